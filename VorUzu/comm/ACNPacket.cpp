@@ -1,0 +1,232 @@
+#include "VorUzu/comm/ACNPacket.h"
+
+#include "VorUzu/comm/ByteOrder.h"
+#include "core/Trace.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kFlagsWritten = 0xBF;
+constexpr uint8_t kFlagVector = 0x10;
+constexpr uint8_t kFlagType = 0x20;
+constexpr uint8_t kFlagData = 0x80;
+
+// Length forms: L up to 255 in one byte; up to 65435 (not 65535) as 0x00 and 16 bits; else 0x01
+// and 32 bits.
+constexpr size_t kMaxShortLength = 255;
+constexpr size_t kMaxMediumLength = 65435;
+constexpr uint8_t kMediumMarker = 0x00;
+constexpr uint8_t kLongMarker = 0x01;
+
+// PDUs whose length leaves this many bytes or fewer after the length field are never written and
+// are refused on reading.
+constexpr size_t kMinBytesAfterLengthField = 3;
+
+} // namespace
+
+CACNPacket::CACNPacket()
+{
+    m_bytes.reserve(kMaxDatagram);
+}
+
+bool CACNPacket::build(uint16_t vector, uint16_t type, const uint8_t* data, size_t length)
+{
+    m_bytes.clear();
+    m_pduCount = 0;
+    m_hasChecksum = false;
+    return addPdu(vector, type, data, length);
+}
+
+bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, size_t length)
+{
+    if (data == nullptr && length > 0)
+        return false;
+    if (length > UINT32_MAX - 10)
+        return false;
+
+    if (m_hasChecksum && m_bytes.size() >= kChecksumSize)
+        m_bytes.resize(m_bytes.size() - kChecksumSize);
+    m_hasChecksum = false;
+    const size_t start = m_bytes.size();
+
+    uint8_t header[10];
+    size_t headerSize;
+    header[0] = kFlagsWritten;
+    if (length + 6 <= kMaxShortLength) {
+        headerSize = 6;
+        header[1] = static_cast<uint8_t>(length + headerSize);
+    } else if (length + 8 > kMaxMediumLength) {
+        headerSize = 10;
+        header[1] = kLongMarker;
+        byteorder::storeLe32(header + 2, static_cast<uint32_t>(length + headerSize));
+    } else {
+        headerSize = 8;
+        header[1] = kMediumMarker;
+        byteorder::storeLe16(header + 2, static_cast<uint16_t>(length + headerSize));
+    }
+    byteorder::storeLe16(header + headerSize - 4, vector);
+    byteorder::storeLe16(header + headerSize - 2, type);
+
+    const size_t pduLength = headerSize + length;
+    m_bytes.resize(start + pduLength + (pduLength & 1), 0);
+    std::memcpy(m_bytes.data() + start, header, headerSize);
+    if (length > 0)
+        std::memcpy(m_bytes.data() + start + headerSize, data, length);
+    if (m_pduCount >= 0)
+        ++m_pduCount;
+    appendChecksum(computeChecksum());
+    return true;
+}
+
+bool CACNPacket::setBytes(const uint8_t* bytes, size_t length, bool withChecksum)
+{
+    m_bytes.clear();
+    m_pduCount = kNotCounted;
+    m_hasChecksum = false;
+    if (length > kMaxDatagram || (bytes == nullptr && length > 0))
+        return false;
+    m_bytes.assign(bytes, bytes + length);
+    m_hasChecksum = withChecksum;
+    return withChecksum ? verifyChecksum() : true;
+}
+
+size_t CACNPacket::contentLength() const
+{
+    if (!m_hasChecksum)
+        return m_bytes.size();
+    return m_bytes.size() >= kChecksumSize ? m_bytes.size() - kChecksumSize : 0;
+}
+
+uint32_t CACNPacket::computeChecksum() const
+{
+    uint32_t a = 0;
+    uint32_t b = 0;
+    const uint8_t* p = m_bytes.data();
+    const size_t n = contentLength();
+    for (size_t i = 0; i < n; ++i) {
+        a += p[i];
+        b += a;
+    }
+    return b;
+}
+
+bool CACNPacket::verifyChecksum() const
+{
+    if (!m_hasChecksum || m_bytes.size() < kChecksumSize)
+        return false;
+    const uint32_t stored = getStoredChecksum();
+    const uint32_t computed = computeChecksum();
+    if (stored != computed)
+        trace("\nCRC1: 0x%08lX, CRC2: 0x%08lX", static_cast<unsigned long>(stored),
+              static_cast<unsigned long>(computed));
+    return stored == computed;
+}
+
+void CACNPacket::appendChecksum(uint32_t value)
+{
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + kChecksumSize);
+    byteorder::storeBe32(m_bytes.data() + at, value);
+    m_hasChecksum = true;
+}
+
+uint32_t CACNPacket::getStoredChecksum() const
+{
+    if (m_bytes.size() < kChecksumSize)
+        return 0;
+    return byteorder::loadBe32(m_bytes.data() + m_bytes.size() - kChecksumSize);
+}
+
+bool CACNPacket::readPduHeader(size_t offset, SPduHeader& out) const
+{
+    const size_t content = contentLength();
+    const uint8_t* p = m_bytes.data();
+    if (offset + 2 > content)
+        return false;
+    out.flags = p[offset];
+    size_t lengthField;
+    if (p[offset + 1] == kMediumMarker) {
+        lengthField = 3;
+        if (offset + 1 + lengthField > content)
+            return false;
+        out.length = byteorder::loadLe16(p + offset + 2);
+    } else if (p[offset + 1] == kLongMarker) {
+        lengthField = 5;
+        if (offset + 1 + lengthField > content)
+            return false;
+        out.length = byteorder::loadLe32(p + offset + 2);
+    } else {
+        lengthField = 1;
+        out.length = p[offset + 1];
+    }
+    out.fields = offset + 1 + lengthField;
+    out.headerSize = 1 + lengthField + ((out.flags & kFlagVector) ? 2 : 0) + ((out.flags & kFlagType) ? 2 : 0);
+    // A length that does not cover the PDU's own header would overlap it (and a length of 0
+    // would never advance the walk).
+    if (out.length < out.headerSize || out.length < 1 + lengthField + kMinBytesAfterLengthField)
+        return false;
+    // The unit itself must lie within the content; only a final pad byte may be missing.
+    if (out.length > content - offset)
+        return false;
+    out.next = offset + out.length + (out.length & 1);
+    return true;
+}
+
+int32_t CACNPacket::walk() const
+{
+    const size_t content = contentLength();
+    int32_t count = 0;
+    SPduHeader pdu;
+    for (size_t offset = 0; offset < content; offset = pdu.next) {
+        if (!readPduHeader(offset, pdu))
+            return kMalformed;
+        ++count;
+    }
+    return count;
+}
+
+int32_t CACNPacket::getPduCount()
+{
+    if (m_pduCount == kNotCounted)
+        m_pduCount = walk();
+    return m_pduCount == kMalformed ? 0 : m_pduCount;
+}
+
+bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, std::vector<uint8_t>& data)
+{
+    if (!verifyChecksum() || index < 0 || index >= getPduCount())
+        return false;
+
+    const uint8_t* p = m_bytes.data();
+    uint16_t lastVector = 0;
+    uint16_t lastType = 0;
+    const uint8_t* lastData = nullptr;
+    size_t lastDataSize = 0;
+    SPduHeader pdu;
+    size_t offset = 0;
+    for (int32_t i = 0; i <= index; ++i) {
+        if (!readPduHeader(offset, pdu))
+            return false;
+        size_t field = pdu.fields;
+        if (pdu.flags & kFlagVector) {
+            lastVector = byteorder::loadLe16(p + field);
+            field += 2;
+        }
+        if (pdu.flags & kFlagType)
+            lastType = byteorder::loadLe16(p + field);
+        if (pdu.flags & kFlagData) {
+            lastData = p + offset + pdu.headerSize;
+            lastDataSize = pdu.length - pdu.headerSize;
+        }
+        offset = pdu.next;
+    }
+    vector = lastVector;
+    type = lastType;
+    if (lastData != nullptr)
+        data.assign(lastData, lastData + lastDataSize);
+    else
+        data.clear();
+    return true;
+}

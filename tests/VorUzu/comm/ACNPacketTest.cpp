@@ -1,0 +1,267 @@
+#include "VorUzu/comm/ACNPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The packet checksum written out independently: A += b, B += A, the result B, big-endian.
+Bytes withChecksum(Bytes content)
+{
+    uint32_t a = 0, b = 0;
+    for (uint8_t byte : content) {
+        a += byte;
+        b += a;
+    }
+    content.insert(content.end(), {uint8_t(b >> 24), uint8_t(b >> 16), uint8_t(b >> 8), uint8_t(b)});
+    return content;
+}
+
+Bytes packetBytes(const CACNPacket& packet)
+{
+    return Bytes(packet.getBytes(), packet.getBytes() + packet.getSize());
+}
+
+Bytes sequence(size_t n)
+{
+    Bytes data(n);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 1);
+    return data;
+}
+
+TEST(ACNPacket, OnePduMessagePacketLayout)
+{
+    const Bytes data = sequence(19);
+    CACNPacket packet;
+    ASSERT_TRUE(packet.build(0xFF00, 1, data.data(), data.size()));
+
+    Bytes expected = {
+        0xBF,       // flags: vector, type, data
+        0x19,       // L = 6 + 19 = 25, one-byte form
+        0x00, 0xFF, // vector 0xFF00, little-endian
+        0x01, 0x00, // type 1, little-endian
+    };
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.push_back(0x00); // pad: L is odd
+    expected = withChecksum(expected);
+    ASSERT_EQ(expected.size(), 30u);
+    EXPECT_EQ(packetBytes(packet), expected);
+    EXPECT_EQ(packet.getPduCount(), 1);
+}
+
+struct LengthFormCase
+{
+    size_t dataLength;
+    Bytes lengthField; // the bytes after the flags byte
+    size_t pduLength;  // L
+};
+
+TEST(ACNPacket, LengthFormsSwitchAtTheirLimits)
+{
+    const LengthFormCase cases[] = {
+        {0, {0x06}, 6},
+        {249, {0xFF}, 255},                                    // largest one-byte form
+        {250, {0x00, 0x02, 0x01}, 258},                        // 16-bit form, L = data + 8
+        {65427, {0x00, 0x9B, 0xFF}, 65435},                    // largest 16-bit form (not 65535)
+        {65428, {0x01, 0x9E, 0xFF, 0x00, 0x00}, 65438},        // 32-bit form, L = data + 10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataLength);
+        const Bytes data = sequence(c.dataLength);
+        CACNPacket packet;
+        ASSERT_TRUE(packet.build(0x1234, 0x5678, data.data(), data.size()));
+        const Bytes bytes = packetBytes(packet);
+        ASSERT_EQ(bytes.size(), c.pduLength + (c.pduLength & 1) + 4);
+        EXPECT_EQ(bytes[0], 0xBF);
+        EXPECT_EQ(Bytes(bytes.begin() + 1, bytes.begin() + 1 + c.lengthField.size()), c.lengthField);
+        const size_t fields = 1 + c.lengthField.size();
+        EXPECT_EQ(Bytes(bytes.begin() + fields, bytes.begin() + fields + 4), (Bytes{0x34, 0x12, 0x78, 0x56}));
+        EXPECT_EQ(Bytes(bytes.begin() + fields + 4, bytes.begin() + fields + 4 + data.size()), data);
+    }
+}
+
+TEST(ACNPacket, OddPduIsPaddedAndTheNextStartsEven)
+{
+    const Bytes first = {0xA1, 0xA2, 0xA3};
+    const Bytes second = {0xB1, 0xB2};
+    CACNPacket packet;
+    ASSERT_TRUE(packet.build(0xFF00, 1, first.data(), first.size()));
+    ASSERT_TRUE(packet.addPdu(0x0002, 3, second.data(), second.size()));
+
+    const Bytes expected = withChecksum({
+        0xBF, 0x09, 0x00, 0xFF, 0x01, 0x00, 0xA1, 0xA2, 0xA3, // L = 9
+        0x00,                                                 // pad
+        0xBF, 0x08, 0x02, 0x00, 0x03, 0x00, 0xB1, 0xB2,       // L = 8, no pad
+    });
+    EXPECT_EQ(packetBytes(packet), expected);
+    EXPECT_EQ(packet.getPduCount(), 2);
+
+    uint16_t vector = 0, type = 0;
+    Bytes data;
+    ASSERT_TRUE(packet.getPdu(1, vector, type, data));
+    EXPECT_EQ(vector, 0x0002);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(data, second);
+    ASSERT_TRUE(packet.getPdu(0, vector, type, data));
+    EXPECT_EQ(vector, 0xFF00);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(data, first);
+    EXPECT_FALSE(packet.getPdu(2, vector, type, data));
+    EXPECT_FALSE(packet.getPdu(-1, vector, type, data));
+}
+
+TEST(ACNPacket, ChecksumOfThreeBytes)
+{
+    CACNPacket packet;
+    const Bytes content = {0x01, 0x02, 0x03};
+    ASSERT_TRUE(packet.setBytes(content.data(), content.size(), false));
+    EXPECT_EQ(packet.computeChecksum(), 10u); // A: 1, 3, 6; B: 1, 4, 10
+    packet.appendChecksum(packet.computeChecksum());
+    EXPECT_EQ(packetBytes(packet), (Bytes{0x01, 0x02, 0x03, 0x00, 0x00, 0x00, 0x0A}));
+    EXPECT_TRUE(packet.verifyChecksum());
+    EXPECT_EQ(packet.getStoredChecksum(), 10u);
+}
+
+TEST(ACNPacket, ChecksumWrapsModulo2To32)
+{
+    // 8192 bytes of 0xFF: B = 255 * n (n + 1) / 2 exceeds 2^32 and wraps.
+    const Bytes content(8188, 0xFF);
+    CACNPacket packet;
+    ASSERT_TRUE(packet.setBytes(content.data(), content.size(), false));
+    const uint64_t n = content.size();
+    EXPECT_EQ(packet.computeChecksum(), static_cast<uint32_t>(255 * n * (n + 1) / 2));
+}
+
+TEST(ACNPacket, AnyChangedByteFailsEveryPdu)
+{
+    const Bytes a = {1, 2, 3, 4, 5};
+    const Bytes b = {6, 7};
+    CACNPacket sent;
+    sent.build(0xFF00, 1, a.data(), a.size());
+    sent.addPdu(0xFF00, 1, b.data(), b.size());
+    const Bytes good = packetBytes(sent);
+
+    for (size_t at = 0; at < good.size(); ++at) {
+        SCOPED_TRACE(at);
+        Bytes bad = good;
+        bad[at] ^= 0x40;
+        CACNPacket received;
+        EXPECT_FALSE(received.setBytes(bad.data(), bad.size(), true));
+        uint16_t vector, type;
+        Bytes data;
+        EXPECT_FALSE(received.getPdu(0, vector, type, data));
+        EXPECT_FALSE(received.getPdu(1, vector, type, data));
+    }
+}
+
+TEST(ACNPacket, PduWithoutFieldsInheritsFromThePduBefore)
+{
+    const Bytes bytes = withChecksum({
+        0xBF, 0x09, 0x00, 0xFF, 0x01, 0x00, 0xD1, 0xD2, 0xD3, 0x00, // full PDU, padded
+        0x80, 0x05, 0xE1, 0xE2, 0xE3, 0x00,                         // data only: vector, type inherited
+        0x30, 0x06, 0x07, 0x00, 0x08, 0x00,                         // vector and type only: data inherited
+    });
+    CACNPacket packet;
+    ASSERT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
+    ASSERT_EQ(packet.getPduCount(), 3);
+
+    uint16_t vector = 0, type = 0;
+    Bytes data;
+    ASSERT_TRUE(packet.getPdu(1, vector, type, data));
+    EXPECT_EQ(vector, 0xFF00);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(data, (Bytes{0xE1, 0xE2, 0xE3}));
+    ASSERT_TRUE(packet.getPdu(2, vector, type, data));
+    EXPECT_EQ(vector, 0x0007);
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(data, (Bytes{0xE1, 0xE2, 0xE3}));
+}
+
+TEST(ACNPacket, MissingFinalPadIsTolerated)
+{
+    const Bytes bytes = withChecksum({0xBF, 0x07, 0x00, 0xFF, 0x01, 0x00, 0x42});
+    CACNPacket packet;
+    ASSERT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
+    EXPECT_EQ(packet.getPduCount(), 1);
+    uint16_t vector, type;
+    Bytes data;
+    ASSERT_TRUE(packet.getPdu(0, vector, type, data));
+    EXPECT_EQ(data, Bytes{0x42});
+}
+
+// Crafted walks with valid checksums: each is refused at once, without a hang or an over-read.
+TEST(ACNPacket, MalformedPduLengthsRejectThePacket)
+{
+    const struct
+    {
+        const char* name;
+        Bytes content;
+    } cases[] = {
+        {"16-bit length 0", {0xBF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00}},
+        {"32-bit length 0", {0xBF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x00}},
+        {"one-byte length 2", {0xBF, 0x02, 0x00, 0xFF, 0x01, 0x00}},
+        {"one-byte length 3", {0xBF, 0x03, 0x00, 0xFF, 0x01, 0x00}},
+        {"one-byte length 4", {0xBF, 0x04, 0x00, 0xFF, 0x01, 0x00}},
+        {"one-byte length 5", {0xBF, 0x05, 0x00, 0xFF, 0x01, 0x00}},
+        {"no fields, 2 bytes after length", {0x80, 0x04, 0xAA, 0xBB}},
+        {"16-bit length below its header", {0xBF, 0x00, 0x07, 0x00, 0x00, 0xFF, 0x01, 0x00}},
+        {"end past the content", {0xBF, 0x0A, 0x00, 0xFF, 0x01, 0x00, 0x01, 0x02}},
+        {"32-bit length past the content", {0xBF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x01, 0x00}},
+        {"truncated 16-bit length field", {0xBF, 0x00, 0x08}},
+        {"lone flags byte after a PDU", {0xBF, 0x06, 0x00, 0xFF, 0x01, 0x00, 0xBF}},
+        {"garbage after a PDU", {0xBF, 0x06, 0x00, 0xFF, 0x01, 0x00, 0xBF, 0x03, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = withChecksum(c.content);
+        CACNPacket packet;
+        ASSERT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
+        EXPECT_EQ(packet.getPduCount(), 0);
+        uint16_t vector, type;
+        Bytes data;
+        EXPECT_FALSE(packet.getPdu(0, vector, type, data));
+    }
+}
+
+TEST(ACNPacket, ReceivedDatagramSizeLimits)
+{
+    CACNPacket packet;
+    const Bytes largest(CACNPacket::kMaxDatagram, 0);
+    EXPECT_TRUE(packet.setBytes(largest.data(), largest.size(), false));
+    EXPECT_EQ(packet.getSize(), CACNPacket::kMaxDatagram);
+
+    const Bytes oversize(CACNPacket::kMaxDatagram + 1, 0);
+    EXPECT_FALSE(packet.setBytes(oversize.data(), oversize.size(), false));
+    EXPECT_EQ(packet.getSize(), 0u);
+
+    const Bytes tooShortForChecksum = {0x00, 0x00, 0x00};
+    EXPECT_FALSE(packet.setBytes(tooShortForChecksum.data(), tooShortForChecksum.size(), true));
+    uint16_t vector, type;
+    Bytes data;
+    EXPECT_FALSE(packet.getPdu(0, vector, type, data));
+
+    const Bytes emptyContent = withChecksum({});
+    EXPECT_TRUE(packet.setBytes(emptyContent.data(), emptyContent.size(), true));
+    EXPECT_EQ(packet.getPduCount(), 0);
+}
+
+TEST(ACNPacket, PacketIsReusedByBuild)
+{
+    const Bytes data = {9, 8};
+    CACNPacket packet;
+    const Bytes junk = withChecksum({0xBF, 0x00, 0x00, 0x00});
+    packet.setBytes(junk.data(), junk.size(), true);
+    ASSERT_TRUE(packet.build(0xFF00, 1, data.data(), data.size()));
+    EXPECT_EQ(packet.getPduCount(), 1);
+    uint16_t vector, type;
+    Bytes out;
+    ASSERT_TRUE(packet.getPdu(0, vector, type, out));
+    EXPECT_EQ(out, data);
+}
+
+} // namespace
