@@ -1,0 +1,42 @@
+#pragma once
+// The ticker thread: about every 10 ms (a 10 ms sleep after each round) it ticks every registered
+// object in the order of registration. With nothing registered it sleeps until an object is added.
+#include "VorUzu/comm/ITicker.h"
+#include "core/GenericMutex.h"
+#include "core/Threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+
+class CTicker : public ITicker {
+public:
+    CTicker();
+    // Stops after the current round and joins the thread: no tick runs after this returns.
+    ~CTicker() override;
+    CTicker(const CTicker&) = delete;
+    CTicker& operator=(const CTicker&) = delete;
+
+    void addTickable(ITickable* tickable) override;
+    void removeTickable(ITickable* tickable) override;
+
+    // False when the thread could not be started.
+    bool isRunning() const { return m_hThread != INVALID_THREAD_HANDLE; }
+
+private:
+    static unsigned threadMain(void* self);
+    void run();
+    // One round: ticks every object once; the number of objects.
+    size_t tickAll();
+    void signal();
+
+    std::list<ITickable*> m_subscribers;
+    CGenericMutex m_lock;
+    // The auto-reset wake-up of an idle thread.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_bWake = false;
+    std::atomic<bool> m_bStop{false};
+    ThreadHandle m_hThread = INVALID_THREAD_HANDLE;
+};

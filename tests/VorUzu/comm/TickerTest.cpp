@@ -1,0 +1,79 @@
+#include "VorUzu/comm/ITickable.h"
+#include "VorUzu/comm/Ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Counts its ticks; the ticker under test is not the one it registers with by itself.
+class CountingTickable : public ITickable {
+public:
+    explicit CountingTickable(ITicker* ticker = nullptr) : ITickable(ticker) {}
+    void tick() override { m_count.fetch_add(1, std::memory_order_relaxed); }
+    int count() const { return m_count.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_count{0};
+};
+
+// Waits (bounded) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(TickerTest, AnIdleTickerStartsTickingWhenTheFirstObjectArrives)
+{
+    CTicker ticker;
+    ASSERT_TRUE(ticker.isRunning());
+    CountingTickable tickable(&ticker);
+    tickable.startTicking();
+    EXPECT_TRUE(tickable.isTicking());
+    EXPECT_TRUE(eventually([&] { return tickable.count() >= 3; }));
+    tickable.stopTicking();
+    // removeTickable waits for a round in progress, so the count is final from here on.
+    const int stopped = tickable.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(tickable.count(), stopped);
+    EXPECT_FALSE(tickable.isTicking());
+}
+
+TEST(TickerTest, AnObjectAddedTwiceIsTickedOncePerRound)
+{
+    CTicker ticker;
+    CountingTickable twice, once;
+    ticker.addTickable(&twice);
+    ticker.addTickable(&once);
+    ticker.addTickable(&twice);
+    ASSERT_TRUE(eventually([&] { return once.count() >= 5; }));
+    ticker.removeTickable(&twice);
+    ticker.removeTickable(&once);
+    // Both are ticked in the same rounds; a second registration would double one of them.
+    EXPECT_EQ(twice.count(), once.count());
+}
+
+TEST(TickerTest, DestroyingTheTickerWithObjectsRegisteredEndsItsTicks)
+{
+    CountingTickable tickable;
+    {
+        CTicker ticker;
+        ticker.addTickable(&tickable);
+        ASSERT_TRUE(eventually([&] { return tickable.count() >= 1; }));
+    }
+    const int final = tickable.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(tickable.count(), final);
+}
+
+} // namespace
