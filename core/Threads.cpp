@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <sched.h>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 // ---- Threads -------------------------------------------------------------------------------
+
+namespace {
 
 struct ThreadRecord {
     ThreadRoutine routine = nullptr;
@@ -29,8 +32,6 @@ struct ThreadRecord {
     bool resumed = false;
     bool running = true;  // cleared under the mutex when the routine has ended
 };
-
-namespace {
 
 ThreadRecord* recordOf(ThreadHandle thread)
 {

@@ -30,7 +30,8 @@ constexpr ThreadHandle INVALID_THREAD_HANDLE = static_cast<ThreadHandle>(-1);
 ThreadHandle startThread(ThreadRoutine routine, uint32_t stackSize, void* argument,
                          uint32_t level, const char* name);
 
-// Ends the calling thread with the exit code; destructors of the thread's stack run.
+// Ends the calling thread with the exit code. The thread's stack unwinds, so its destructors run;
+// a catch-all handler on the way must rethrow.
 [[noreturn]] void endThread(unsigned exitCode);
 
 // Sets the thread's priority from a portable level; false for a level above 6, a thread that has
