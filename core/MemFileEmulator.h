@@ -1,0 +1,47 @@
+#pragma once
+// The memory block behind a memory archive: either a caller's fixed buffer (external: never
+// grown, never freed) or an owned buffer that grows by 4096-byte pages with one spare page.
+// Reads and writes are all or nothing; a transfer that does not fit moves no byte and leaves
+// the position where it was. Sizes are 32-bit; the bounds are computed in 64 bits.
+#include <cstdint>
+
+class CMemFileEmulator {
+public:
+    static constexpr uint32_t PAGE = 4096;
+
+    CMemFileEmulator() = default;
+    virtual ~CMemFileEmulator();
+    CMemFileEmulator(const CMemFileEmulator&) = delete;
+    CMemFileEmulator& operator=(const CMemFileEmulator&) = delete;
+
+    // Wraps a caller's buffer (size and capacity = size, position 0); refused for a null
+    // buffer or size 0.
+    bool wrap(void* buffer, uint32_t size);
+    // Frees an owned block and forgets any block.
+    void release();
+    // Copies elementSize x count bytes from the position; answers count, or 0 (nothing read)
+    // when the data do not hold them all.
+    uint32_t read(void* destination, uint32_t elementSize, uint32_t count);
+    // Copies elementSize x count bytes to the position, growing an owned block as needed;
+    // answers count, or 0 (nothing written) when they do not fit.
+    uint32_t write(const void* source, uint32_t elementSize, uint32_t count);
+    // Refused for a position not below the size.
+    bool seek(uint32_t position);
+
+    uint32_t getPosition() const { return m_nPosition; }
+    // Valid data (an owned block) or the whole length of a wrapped buffer.
+    uint32_t getSize() const { return m_nSize; }
+    uint32_t getCapacity() const { return m_nCapacity; }
+    bool isExternal() const { return m_bExternal; }
+    const uint8_t* getData() const { return m_pData; }
+    uint64_t getRemaining() const { return m_nSize - m_nPosition; }
+
+private:
+    bool grow(uint64_t needed);
+
+    uint8_t* m_pData = nullptr;
+    uint32_t m_nCapacity = 0;
+    uint32_t m_nSize = 0;
+    uint32_t m_nPosition = 0;
+    bool m_bExternal = false;
+};
