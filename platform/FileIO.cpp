@@ -1,0 +1,172 @@
+#include "platform/FileIO.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+FileResult failure(const fs::path& path, const char* what, int error)
+{
+    return {false, path.string() + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : "")};
+}
+
+// Closes the descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now; false when the close reported an error (a delayed write error).
+    bool close()
+    {
+        if (m_fd < 0)
+            return true;
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Creates a temporary file next to the target that no one else uses.
+int createTemporary(const fs::path& target, fs::path& temporary)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target;
+        temporary.replace_filename("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(counter.fetch_add(1)));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void syncFolder(const fs::path& folder)
+{
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());  // durability of the rename only; the file itself is already in place
+}
+
+}  // namespace
+
+FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    // Non-blocking, so that opening a pipe does not wait for a writer before it can be refused.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid())
+        return failure(path, "cannot open", errno);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        return failure(path, "cannot read", errno);
+    if (!S_ISREG(info.st_mode))
+        return failure(path, "not a regular file", 0);
+    if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        return failure(path, "file too large", 0);
+    // Read up to one byte past the limit: a file that grew since fstat is refused as well.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > maxBytes)
+                break;
+            bytes.resize(std::min(maxBytes + 1, total * 2 + 1));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            bytes.clear();
+            return failure(path, "cannot read", error);
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    if (total > maxBytes) {
+        bytes.clear();
+        return failure(path, "file too large", 0);
+    }
+    bytes.resize(total);
+    return {true, {}};
+}
+
+FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    std::error_code error;
+    fs::path target = path;
+    if (fs::is_symlink(target, error)) {
+        const fs::path resolved = fs::canonical(target, error);
+        if (!error)
+            target = resolved;
+    }
+
+    struct stat existing;
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+    if (replacing) {
+        if (!S_ISREG(existing.st_mode))
+            return failure(target, "not a regular file", 0);
+        if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+            return failure(target, "the file is read-only", 0);
+    }
+
+    fs::path temporary;
+    FileDescriptor fd(createTemporary(target, temporary));
+    if (!fd.valid())
+        return failure(target, "cannot create a temporary file", errno);
+
+    const char* step = nullptr;
+    if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
+        step = "cannot set the permissions";
+    else if (!writeAll(fd.get(), bytes))
+        step = "cannot write";
+    else if (::fsync(fd.get()) != 0)
+        step = "cannot flush";
+    else if (!fd.close())
+        step = "cannot write";
+    else if (::rename(temporary.c_str(), target.c_str()) != 0)
+        step = "cannot replace";
+    if (step != nullptr) {
+        const int cause = errno;
+        fd.close();
+        ::unlink(temporary.c_str());
+        return failure(target, step, cause);
+    }
+    syncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    return {true, {}};
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Whole-file reading and writing for the files the program keeps (the configuration file):
+// reading is bounded because the file is untrusted input, writing is atomic because a failed
+// save must never destroy the previous file.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The outcome of a file operation: ok, or a message naming the file and the reason.
+struct FileResult {
+    bool ok = false;
+    std::string message;
+    explicit operator bool() const { return ok; }
+};
+
+// Reads a regular file whole into bytes. Refuses anything that is not a regular file (a device
+// or pipe could block or never end) and files larger than maxBytes.
+FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes);
+
+// Replaces the file at path by the bytes, all or nothing: the bytes go to a new temporary file in
+// the same folder, which is flushed to disk and then renamed over the target. On any failure the
+// temporary file is removed and the target is left as it was.
+// - An existing target that is not writable (no write permission for the user, or no write bit
+//   at all, as a read-only file) is refused without writing: rename could replace it, but the
+//   user marked it read-only.
+// - The new file takes the permissions of the file it replaces; a new file the default ones.
+// - A symbolic link is followed, so the link stays and the file it names is replaced.
+FileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace platform
