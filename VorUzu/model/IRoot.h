@@ -1,0 +1,44 @@
+#pragma once
+// The root of the network tree and the registry of the whole tree: addresses, parents, lists,
+// removal and the listeners. Nodes reach it through getRoot().
+#include "VorUzu/model/INodePersistence.h"
+#include "VorUzu/model/UcaContainer.h"
+#include "core/IVector.h"
+
+class IChannel;
+
+class IRoot : public CUcaContainer, public INodePersistence {
+public:
+    using CUcaContainer::getParent;
+    using CUcaContainer::isAddrValid;
+
+    // Registers a device under a bridge that is in the tree, at the bridge's lowest free device
+    // number.
+    virtual bool registerDevice(CUcaContainer* bridge, CUcaContainer* device) = 0;
+    // Registers a channel under a device that is in the tree, at the channel's own number.
+    virtual bool registerChannel(CUcaContainer* device, IChannel* channel) = 0;
+    // The listener hears every change whose address matches the filter (PA_ROOT: all).
+    virtual bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) = 0;
+    // True when the listener was subscribed under any filter.
+    virtual bool unsubscribeAll(IUcaChangeNotify* listener) = 0;
+    // True when an entry with exactly that filter exists, even without the listener.
+    virtual bool unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) = 0;
+    // Lists in ascending address order.
+    virtual bool getGroups(IVector<tagPROP_ADDR_BF>& list) = 0;
+    virtual bool getPwrGroups(IVector<tagPROP_ADDR_BF>& list) = 0;
+    virtual bool getBridges(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& root) = 0;
+    virtual bool getDevices(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& bridge) = 0;
+    virtual bool getChannels(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& device) = 0;
+    // Takes the node at the address out of the tree (not the root); it is not deleted.
+    virtual bool removeNode(const tagPROP_ADDR_BF& address) = 0;
+    // The node that the address belongs to, or null.
+    virtual IUcaContainer* findNode(const tagPROP_ADDR_BF& address) = 0;
+    virtual IUcaContainer* getParent(const tagPROP_ADDR_BF& address) = 0;
+    // The root, a node in the tree, or a property that the node has.
+    virtual bool isAddrValid(const tagPROP_ADDR_BF& address) = 0;
+    // The address is valid and belongs to the node whose removal is running.
+    virtual bool isBeingRemoved(const tagPROP_ADDR_BF& address) = 0;
+};
+
+// The one root of the process: set while a CRoot exists, null otherwise.
+IRoot* getRoot();

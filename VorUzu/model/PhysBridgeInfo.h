@@ -1,0 +1,23 @@
+#pragma once
+// A bridge found by discovery, as the user's bridge search lists it.
+#include <cstdint>
+
+#include "VorUzu/model/UniqueID.h"
+#include "core/STLString.h"
+
+class CPhysBridgeInfo {
+public:
+    CPhysBridgeInfo() = default;
+    virtual ~CPhysBridgeInfo() = default;
+    CPhysBridgeInfo(const CPhysBridgeInfo&) = default;
+    CPhysBridgeInfo& operator=(const CPhysBridgeInfo&) = default;
+
+    CUniqueID m_uniqueID;
+    CSTLString m_strIPAddress;     // dotted "%d.%d.%d.%d"
+    int32_t m_nSubnet = 0;         // as the bridge reports it
+    bool m_bSupported = false;     // the factory supports the bridge's model identity
+    CSTLString m_strManufacturer;
+    CSTLString m_strModel;
+    CSTLString m_strExtra;
+    CSTLString m_strSerialNo;      // "%08d"
+};
