@@ -1,0 +1,705 @@
+"""Self-test of the bridge simulator: starts it on loopback and plays the program's side of the
+protocol by hand (adapter 127.0.0.1, bridges on 127.0.0.2 and up). Every wait is bounded.
+
+The discovery broadcast to 255.255.255.255 is tested only inside a private network namespace
+(unshare -rn); that test skips itself where unprivileged namespaces are not allowed."""
+
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import amplifier    # noqa: E402
+import wire         # noqa: E402
+from wire import Message, Reader, Writer   # noqa: E402
+
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+# Bytecode caches would land in the source tree.
+sys.dont_write_bytecode = True
+SCRIPT = os.path.join(HERE, "bridgesim.py")
+ADAPTER = "127.0.0.1"
+ADAPTER_INT = wire.ip_to_int(ADAPTER)
+B1, B2 = "127.0.0.2", "127.0.0.3"
+WAIT = 1.5          # the longest single wait for something that must arrive
+QUIET = 0.15        # how long "nothing (more) arrives" is watched
+
+
+class Simulator:
+    """The simulator as a child process, commanded through its stdin."""
+
+    def __init__(self, *args):
+        self.proc = subprocess.Popen([PYTHON, "-B", SCRIPT, "--exit-on-eof"] + list(args),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.buffer = b""
+        self.ready = self.read_line(5.0)
+        if not self.ready or not self.ready.startswith("READY "):
+            self.stop()
+            raise RuntimeError("simulator not ready: %r" % self.ready)
+        self.details = dict(w.split("=", 1) for w in self.ready.split()[1:])
+
+    def read_line(self, timeout):
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return None
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode()
+
+    def command(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+        answer = self.read_line(WAIT)
+        if answer is None or not answer.startswith("OK"):
+            raise AssertionError("%s -> %r" % (line, answer))
+        return answer[3:]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(2.0)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+        return self.proc.returncode
+
+
+class Program:
+    """The program's side: a receive socket on the adapter, an unbound send socket, and a
+    broadcast socket bound to the adapter."""
+
+    def __init__(self):
+        self.rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.rx.bind((ADAPTER, wire.PROGRAM_PORT))
+        self.tx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.bc = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.bc.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+        self.bc.bind((ADAPTER, 0))
+        self.tcp = []
+
+    def close(self):
+        for s in [self.rx, self.tx, self.bc] + self.tcp:
+            s.close()
+
+    def drain(self):
+        while select.select([self.rx], [], [], 0)[0]:
+            self.rx.recvfrom(65536)
+
+    def query(self, address="127.255.255.255"):
+        self.bc.sendto(wire.pack_control(wire.QUERY, ADAPTER_INT, 0), (address, wire.BRIDGE_PORT))
+
+    def send_control(self, code, bridge_ip, port=0, password=b""):
+        self.tx.sendto(wire.pack_control(code, ADAPTER_INT, wire.ip_to_int(bridge_ip), port,
+                                         password), (bridge_ip, wire.BRIDGE_PORT))
+
+    def receive(self, accept, timeout=WAIT):
+        """The first datagram for which accept(data, source ip) is not None, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.rx], [], [], left)[0]:
+                return None
+            data, (src, _) = self.rx.recvfrom(65536)
+            result = accept(data, src)
+            if result is not None:
+                return result
+
+    def control(self, codes, timeout=WAIT):
+        def accept(data, src):
+            if wire.is_control(data):
+                ctrl = wire.parse_control(data)
+                if ctrl.code in codes:
+                    return ctrl, data, src
+            return None
+        return self.receive(accept, timeout)
+
+    def connect(self, bridge_ip, password=b"", port=50001):
+        self.send_control(wire.CONNECT, bridge_ip, port, password)
+        return self.control(set(wire.CODE_NAMES) - {wire.BRIDGEAVAILABLE})
+
+    def open_tcp(self, bridge_ip, port):
+        tcp = socket.create_connection((bridge_ip, port), timeout=WAIT)
+        self.tcp.append(tcp)
+        return tcp
+
+    def session(self, bridge_ip, password=b""):
+        ctrl, _, _ = self.connect(bridge_ip, password)
+        assert ctrl.code == wire.CONNECTOK, ctrl
+        return self.open_tcp(bridge_ip, ctrl.port)
+
+    @staticmethod
+    def messages(data, src):
+        if wire.is_control(data):
+            return []
+        pdus, error = wire.walk_packet(data)
+        assert error is None, error
+        return [(wire.parse_message(unit), src) for _, _, unit in pdus]
+
+    def send_request(self, bridge_ip, msg_id, payload=b"", seq=1):
+        datagram = wire.pack_packet([wire.pack_message(
+            Message(msg_id, wire.MSG_KINDS[msg_id], wire.PAYLOAD_REQUEST, seq, payload))])
+        self.tx.sendto(datagram, (bridge_ip, wire.BRIDGE_PORT))
+        return datagram
+
+    def reply(self, timeout=WAIT):
+        def accept(data, src):
+            for msg, source in self.messages(data, src):
+                if msg.payload_type == wire.PAYLOAD_REPLY:
+                    return msg, source
+            return None
+        found = self.receive(accept, timeout)
+        return found[0] if found else None
+
+    def request(self, bridge_ip, msg_id, payload=b"", seq=1):
+        self.send_request(bridge_ip, msg_id, payload, seq)
+        return self.reply()
+
+
+def amp_commands(*records):
+    """An id-2 payload; records are ("frame", target, bytes) or ("power", device, kind, value)."""
+    w = Writer().u32(len(records))
+    for rec in records:
+        if rec[0] == "frame":
+            w.i32(0).i32(-1).vector(rec[2]).vector(b"").u32(rec[1])
+        else:
+            w.i32(rec[2]).i32(-1).u32(0).u32(rec[1]).i32(rec[3]).i32(-1)
+    return w.bytes()
+
+
+def read_amp_reply(payload):
+    r = Reader(payload)
+    out = []
+    for _ in range(r.u32()):
+        kind, result = r.i32(), r.i32()
+        if kind == 0:
+            r.vector()
+            out.append((kind, result, r.vector(), r.u32()))
+        else:
+            out.append((kind, result, r.u32(), r.u32(), r.i32(), r.i32()))
+    return out
+
+
+def memory_read(mem_type, address, count):
+    return wire.pack_data_frame(bytes([0x20 | mem_type, address >> 8, address & 0xFF, count]))
+
+
+def collect_answers(program, expected):
+    """Availability answers by source address: the expected number, then any more that come
+    within QUIET."""
+    found = {}
+    while len(found) <= expected:
+        got = program.control({wire.BRIDGEAVAILABLE}, WAIT if len(found) < expected else QUIET)
+        if got is None:
+            break
+        found[got[2]] = got
+    return found
+
+
+# ---------------------------------------------------------------------------------------------
+
+class WireTest(unittest.TestCase):
+    """The simulator's own codecs against the worked examples of the protocol."""
+
+    def test_checksum_and_one_pdu_packet(self):
+        self.assertEqual(wire.checksum(b"\x01\x02\x03"), 10)
+        packet = wire.pack_packet([bytes(range(19))])
+        self.assertEqual(len(packet), 30)
+        self.assertEqual(packet[:6], bytes([0xBF, 0x19, 0x00, 0xFF, 0x01, 0x00]))
+        self.assertEqual(packet[25], 0)                                   # pad
+        self.assertEqual(packet[26:], struct.pack(">I", wire.checksum(packet[:26])))
+
+    def test_length_forms(self):
+        for size, head in ((249, bytes([0xBF, 255])),
+                           (250, bytes([0xBF, 0]) + struct.pack("<H", 258)),
+                           (65427, bytes([0xBF, 0]) + struct.pack("<H", 65435)),
+                           (65428, bytes([0xBF, 1]) + struct.pack("<I", 65438))):
+            with self.subTest(size=size):
+                unit = wire.pack_pdu(bytes(size))
+                self.assertEqual(unit[:len(head)], head)
+                pdus, error = wire.walk_packet(unit + struct.pack(">I", wire.checksum(unit)))
+                self.assertIsNone(error)
+                self.assertEqual(len(pdus[0][2]), size)
+
+    def test_walk_refuses_malformed_pdus(self):
+        cases = {
+            "16-bit length 0": bytes([0xBF, 0, 0, 0]),
+            "32-bit length 0": bytes([0xBF, 1, 0, 0, 0, 0]),
+            "one-byte length below the header": bytes([0xBF, 5, 0, 0xFF, 1, 0]),
+            "end past the content": bytes([0xBF, 40, 0, 0xFF, 1, 0, 1, 2]),
+        }
+        for name, content in cases.items():
+            with self.subTest(name):
+                pdus, error = wire.walk_packet(content + struct.pack(">I", wire.checksum(content)))
+                self.assertEqual(pdus, [])
+                self.assertIsNotNone(error)
+        good = wire.pack_packet([bytes(20)])
+        bad = bytearray(good)
+        bad[8] ^= 1
+        self.assertEqual(wire.walk_packet(bytes(bad)), ([], "wrong checksum"))
+
+    def test_pdu_without_vector_and_type_inherits_them(self):
+        first = wire.pack_pdu(b"abcd")
+        second = bytes([0x80, 6]) + b"wxyz"      # data only
+        content = first + second
+        pdus, error = wire.walk_packet(content + struct.pack(">I", wire.checksum(content)))
+        self.assertIsNone(error)
+        self.assertEqual(pdus[1], (wire.PDU_VECTOR, wire.PDU_TYPE, b"wxyz"))
+
+    def test_identity_and_frame_check_bytes(self):
+        example = bytes([0x04, 0, 0, 1, 0, 0x20, 0, 0x20, 0, 0, 0, 0, 0, 0])
+        self.assertEqual(wire.fletcher_check(example), 0x45)
+        rec = wire.pack_identity(1, 1, 1, 0, 0, 0, 0, (1, 0))
+        self.assertEqual(rec[:14], example)
+        self.assertEqual(rec[14], 0x45)
+        self.assertEqual(memory_read(3, 20, 3), bytes([0x05, 0x23, 0x00, 0x14, 0x03, 0xB7]))
+        long_frame = wire.pack_data_frame(bytes(30))
+        self.assertEqual(long_frame[:2], bytes([0, 31]))
+
+    def test_label_memory(self):
+        # The program reads "AMP 1" from 41 02 41 4D 50 B0 31 00: the label starts after 02.
+        self.assertEqual(amplifier.encode_label("AMP 1"), bytes([2, 0x41, 0x4D, 0x50, 0xB0, 0x31, 0]))
+
+
+# ---------------------------------------------------------------------------------------------
+
+class LiveTestCase(unittest.TestCase):
+    ARGS = []
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator(*cls.ARGS)
+        try:
+            cls.program = Program()
+        except OSError:
+            cls.sim.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.close()
+        code = cls.sim.stop()
+        if code != 0:
+            raise AssertionError("the simulator exited with %s" % code)
+
+    def setUp(self):
+        self.program.drain()
+
+    def tearDown(self):
+        for line in ("fault clear", "connect normal", "keepalive normal"):
+            self.sim.command(line)
+        for tcp in self.program.tcp:
+            tcp.close()
+        self.program.tcp.clear()
+        for ip in (B1, B2):
+            self.program.send_control(wire.DISCONNECT, ip)
+
+
+class DiscoveryTest(LiveTestCase):
+    ARGS = ["--bridges", "2", "--amps", "1.1x2,-,5.3"]
+
+    def answers(self, expected):
+        return collect_answers(self.program, expected)
+
+    def test_query_is_answered_by_every_bridge_from_its_own_address(self):
+        self.sim.command("@%s password secret" % B2)
+        try:
+            self.program.query()
+            found = self.answers(2)
+        finally:
+            self.sim.command("@%s password" % B2)
+        self.assertEqual(sorted(found), [B1, B2])
+        for ip, (ctrl, raw, _) in found.items():
+            with self.subTest(bridge=ip):
+                self.assertEqual(len(raw), wire.CTRL_SIZE)
+                self.assertEqual(ctrl.sender, wire.ip_to_int(ip))
+                self.assertEqual(ctrl.target, ADAPTER_INT)
+                self.assertEqual(struct.unpack_from(">HHHH", raw, 48), (3, 1, 5, 0))
+                serial, subnet, devices = struct.unpack_from(">III", raw, 16)
+                self.assertEqual(devices, 3)            # the empty position is no device
+                self.assertEqual(raw[28], 1)
+                self.assertEqual(raw[64:69], b"1.02\0")
+                self.assertEqual(raw[75], 0)
+                self.assertEqual(raw[87], 0)
+        self.assertNotEqual(found[B1][1][16:20], found[B2][1][16:20])
+        self.assertEqual((found[B1][1][88], found[B1][1][77]), (0, 0))     # open, no name
+        self.assertEqual(found[B2][1][88], 1)                              # secure, named
+        self.assertEqual(found[B2][1][77:83], b"SIM-2\0")
+
+    def test_a_bridge_acknowledged_keeps_quiet_until_the_query_is_done(self):
+        self.program.query()
+        self.assertEqual(len(self.answers(2)), 2)
+        self.program.send_control(wire.ANSWERACK, B1)
+        time.sleep(0.05)           # the ack travels on another socket than the next query
+        self.program.query()
+        self.assertEqual(sorted(self.answers(1)), [B2])
+        self.program.send_control(wire.QUERYDONE, B1)
+        time.sleep(0.05)
+        self.program.query()
+        self.assertEqual(sorted(self.answers(2)), [B1, B2])
+
+
+class ConnectTest(LiveTestCase):
+    ARGS = ["--bridges", "2"]
+
+    def setUp(self):
+        super().setUp()
+        self.sim.command("@%s password secret" % B2)
+
+    def test_passwords(self):
+        cases = [(B1, b"", wire.CONNECTOK), (B1, b"anything", wire.CONNECTOK),
+                 (B2, b"secret", wire.CONNECTOK), (B2, b"wrong", wire.INCORRECT_PWD),
+                 (B2, b"", wire.INCORRECT_PWD)]
+        for ip, password, code in cases:
+            with self.subTest(bridge=ip, password=password):
+                ctrl, raw, src = self.program.connect(ip, password)
+                self.assertEqual(ctrl.code, code)
+                self.assertEqual(src, ip)
+                self.assertEqual(ctrl.sender, wire.ip_to_int(ip))
+                self.assertEqual(ctrl.target, ADAPTER_INT)
+                self.assertEqual(len(raw), wire.CTRL_SIZE)
+                if code == wire.CONNECTOK:
+                    self.assertEqual(ctrl.port, 50001)       # the proposed port, echoed
+                    self.program.send_control(wire.DISCONNECT, ip, ctrl.port)
+
+    def test_connect_then_keep_alive_then_disconnect(self):
+        tcp = self.program.session(B2, b"secret")
+        tcp.sendall(b"@P9@\0")
+        self.assertEqual(tcp.recv(64), b"@P21@\0")
+        tcp.sendall(b"@P9@\0@P9@\0")                  # two requests read at once: two answers
+        got = b""
+        deadline = time.monotonic() + WAIT
+        while len(got) < 12 and time.monotonic() < deadline:
+            got += tcp.recv(64)
+        self.assertEqual(got, b"@P21@\0" * 2)
+        self.program.send_control(wire.DISCONNECT, B2, 50001)
+        self.assertEqual(tcp.recv(64), b"")           # the bridge closed its side
+
+    def test_repeated_connect_is_answered_with_the_same_port(self):
+        first, _, _ = self.program.connect(B1)
+        second, _, _ = self.program.connect(B1)
+        self.assertEqual((first.code, second.code), (wire.CONNECTOK, wire.CONNECTOK))
+        self.assertEqual(first.port, second.port)
+        self.program.open_tcp(B1, first.port)
+
+    def test_connect_modes(self):
+        self.sim.command("@%s connect ignore,next=1" % B1)
+        self.program.send_control(wire.CONNECT, B1, 50001)
+        self.assertIsNone(self.program.control({wire.CONNECTOK, wire.CONNECTDENIED}, QUIET))
+        self.assertEqual(self.program.connect(B1)[0].code, wire.CONNECTOK)   # back to normal
+        for mode, code in (("deny", wire.CONNECTDENIED), ("cantalloc", wire.CANTALLOCPORTS),
+                           ("secure-disabled", wire.SECURE_CONNECTION_DISABLED)):
+            with self.subTest(mode=mode):
+                self.sim.command("@%s connect %s" % (B1, mode))
+                self.assertEqual(self.program.connect(B1)[0].code, code)
+        self.sim.command("@%s connect porterror" % B1)
+        ctrl = self.program.connect(B1, port=50123)[0]
+        self.assertEqual((ctrl.code, ctrl.port), (wire.CONNECTPORTERROR, 50123))
+
+
+class ExchangeTest(LiveTestCase):
+    ARGS = ["--amps", "1.1,-,4.5,5.1", "--rate", "0"]
+
+    def setUp(self):
+        super().setUp()
+        self.tcp = self.program.session(B1)
+        self.seq = 100
+
+    def request(self, msg_id, payload=b""):
+        self.seq += 1
+        reply = self.program.request(B1, msg_id, payload, self.seq)
+        self.assertIsNotNone(reply, "no reply to id %d" % msg_id)
+        self.assertEqual((reply.msg_id, reply.kind, reply.seq, reply.unsolicited),
+                         (msg_id, wire.MSG_KINDS[msg_id], self.seq, 0))
+        return reply
+
+    def test_topology(self):
+        r = Reader(self.request(wire.MSG_TOPOLOGY).payload)
+        topology_id, value_b, count = r.u32(), r.boolean(), r.u32()
+        self.assertEqual(count, 4)
+        records = [r.raw(28) for _ in range(count)]
+        self.assertEqual(r.remaining(), 0)
+        self.assertEqual((records[1][6], records[1][7]), (0, 0))           # the empty position
+        identities = [rec[8:25] for rec in records if rec[6] and rec[7]]
+        self.assertEqual([struct.unpack(">I", b"\0" + i[1:4])[0] for i in identities],
+                         [1001, 1002, 1003])
+        self.assertEqual([(i[4] << 3 | i[5] >> 5, i[6] << 3 | i[7] >> 5) for i in identities],
+                         [(1, 1), (4, 5), (5, 1)])
+        for ident in identities:
+            self.assertEqual(ident[0], 4)
+            self.assertEqual(ident[14], wire.fletcher_check(ident[:14]))
+        state = json.loads(self.sim.command("state"))[0]
+        self.assertEqual(state["topology_id"], topology_id)
+
+    def test_frames_mute_solo_memory(self):
+        mute = bytes([0x83, 0x4C, 0xA6, 0x05])
+        solo_p34 = bytes([0x83, 0x4C, 0x55, 0xFE])
+        reply = read_amp_reply(self.request(wire.MSG_AMP_COMMANDS, amp_commands(
+            ("frame", 1001, mute), ("frame", 1002, solo_p34), ("frame", 4242, mute),
+            ("frame", 1001, memory_read(3, 0, 1)), ("frame", 1001, memory_read(2, 0x40, 10)),
+            ("frame", 1001, memory_read(3, 250, 10)))).payload)
+        self.assertEqual(len(reply), 6)
+        self.assertEqual(reply[0], (0, 0, bytes([0x83, 0x4C, 0x56, 0]), 1001))
+        self.assertEqual(reply[1], (0, 0, bytes([0x83, 0x4C, 0x56, 0]), 1002))
+        self.assertEqual(reply[2][:3], (0, 1, b""))                        # nobody there
+        self.assertEqual(reply[3][2], wire.pack_data_frame(bytes([0x23, 0, 0, 1, 0x05])))
+        label = reply[4][2][5:-1]
+        self.assertEqual(label, amplifier.encode_label("Amp 1001"))
+        self.assertEqual(reply[5][2][:3], bytes([0x83, 0x4C, 0x56]))      # outside the memory
+        self.assertNotEqual(reply[5][2][3], 0)
+        amps = {a["serial"]: a for a in json.loads(self.sim.command("state"))[0]["positions"] if a}
+        self.assertEqual((amps[1001]["mute"], amps[1002]["solo"]), (0x05, 0xFE))
+
+    def test_power(self):
+        reply = read_amp_reply(self.request(wire.MSG_AMP_COMMANDS, amp_commands(
+            ("power", 1003, 2, 0), ("power", 1003, 1, 2), ("power", 1003, 2, 0),
+            ("power", 4242, 2, 0))).payload)
+        (_, r0, token0, dev0, on0, st0), (_, r1, token1, _, on1, st1), (_, _, _, _, on2, _), \
+            (_, r3, _, _, _, st3) = reply
+        self.assertEqual((r0, dev0, on0, st0), (0, 1003, 1, 0))
+        self.assertEqual((r1, on1, st1), (0, 0, 0))
+        self.assertNotEqual(token0, token1)
+        self.assertEqual(on2, 0)
+        self.assertEqual((r3, st3), (1, -1))           # absent: no answer from the device
+        self.request(wire.MSG_AMP_COMMANDS, amp_commands(("power", 1003, 1, 3)))
+
+    def test_subnet_control_counts_each_change_once(self):
+        def subnet(value, all_mute, mute, counter, seq=None):
+            payload = Writer().u32(value).raw(wire.pack_subnet_ctrl(all_mute, mute, False,
+                                                                    counter)).bytes()
+            if seq is None:
+                reply = self.request(wire.MSG_SUBNET_CTRL, payload)
+            else:
+                reply = self.program.request(B1, wire.MSG_SUBNET_CTRL, payload, seq)
+            r = Reader(reply.payload)
+            r.u32()
+            return wire.read_subnet_ctrl(r)
+        start = subnet(0, False, False, 0)[3]
+        self.assertEqual(subnet(2, True, False, start), (True, False, False, start + 1))
+        # The same request again (a resend): the cached reply, the counter rises only once.
+        self.assertEqual(subnet(2, True, False, start, seq=self.seq)[3], start + 1)
+        self.assertEqual(subnet(1, True, False, start + 1)[3], start + 1)   # no change
+        self.assertEqual(subnet(1, False, False, start + 1)[3], start + 2)
+
+    def test_settings_messages(self):
+        r = Reader(self.request(wire.MSG_NET_CFG, wire.pack_net_cfg(False, 0, 0, 0, False, ""))
+                   .payload)
+        self.assertEqual(r.u32(), 3)
+        self.assertEqual(len(r.data), 45)
+        r = Reader(self.request(wire.MSG_BRIDGE_CFG, Writer().u32(0).raw(
+            wire.pack_bridge_cfg(False, [0] * 6)).bytes()).payload)
+        self.assertEqual((r.u32(), r.u32(), len(r.data)), (0, 3, 54))
+        payload = Writer().i32(-1).raw(wire.pack_security_password(b"newpw1")).bytes()
+        r = Reader(self.request(wire.MSG_SECURITY_PASSWORD, payload).payload)
+        self.assertEqual(r.u32(), 1)                  # this bridge has no secure connection
+        self.assertEqual(wire.read_security_password(r), b"newpw1")
+        self.assertEqual(self.request(wire.MSG_METER_REQUEST, Writer().u32(0).bytes()).payload, b"")
+
+    def test_unsolicited_status_and_meter_pairs(self):
+        status = self.program.receive(lambda d, s: next(
+            (m for m, _ in self.program.messages(d, s) if m.msg_id == wire.MSG_BRIDGE_STATUS),
+            None))
+        self.assertIsNotNone(status)
+        self.assertEqual((status.unsolicited, status.payload_type, len(status.payload)), (1, 0, 39))
+        topology_id = struct.unpack_from(">I", status.payload, 4)[0]
+        self.request(wire.MSG_METER_REQUEST, Writer().u32(50).bytes())
+        pairs = []
+
+        def accept(data, src):
+            msgs = [m for m, _ in self.program.messages(data, src)]
+            return msgs if msgs and msgs[0].msg_id == wire.MSG_INDICATOR else None
+        for _ in range(3):
+            pairs.append(self.program.receive(accept))
+        self.request(wire.MSG_METER_REQUEST, Writer().u32(0).bytes())
+        seqs = []
+        for indicator, fast in pairs:
+            self.assertEqual((indicator.msg_id, indicator.kind, fast.msg_id, fast.kind), (7, 2, 6, 1))
+            self.assertEqual(indicator.seq, fast.seq)
+            self.assertEqual((indicator.unsolicited, fast.unsolicited), (1, 1))
+            for msg, size in ((indicator, 13), (fast, 12)):
+                key, count = struct.unpack_from(">II", msg.payload)
+                self.assertEqual((key, count), (topology_id, 4))
+                self.assertEqual(len(msg.payload), 8 + count * size)
+            record = indicator.payload[8:21]
+            self.assertEqual(struct.unpack(">I", record[:4])[0], 1001)
+            self.assertEqual(record[6] & 0x40, 0x40)                  # powered
+            self.assertEqual((record[11], record[12]), (1, 0))
+            seqs.append(indicator.seq)
+        self.assertNotIn(0, seqs)
+        self.assertEqual(seqs, sorted(set(seqs)))
+
+    def test_topology_change_raises_the_id_and_sends_a_status(self):
+        before = json.loads(self.sim.command("state"))[0]["topology_id"]
+        self.sim.command("add 2001 P38.3")
+        try:
+            status = self.program.receive(lambda d, s: next(
+                (m for m, _ in self.program.messages(d, s)
+                 if m.msg_id == wire.MSG_BRIDGE_STATUS
+                 and struct.unpack_from(">I", m.payload, 4)[0] != before), None))
+            self.assertIsNotNone(status)
+            r = Reader(self.request(wire.MSG_TOPOLOGY).payload)
+            self.assertEqual(r.u32(), struct.unpack_from(">I", status.payload, 4)[0])
+            r.boolean()
+            records = [r.raw(28) for _ in range(r.u32())]
+            self.assertEqual(struct.unpack(">I", b"\0" + records[1][9:12])[0], 2001)
+        finally:
+            self.sim.command("remove 2001")
+
+
+class FaultTest(LiveTestCase):
+    ARGS = ["--rate", "0", "--status-period", "5000"]
+
+    def test_dropped_reply_is_answered_again_on_resend(self):
+        self.program.session(B1)
+        self.sim.command("fault drop,what=reply,next=1")
+        datagram = self.program.send_request(B1, wire.MSG_TOPOLOGY, seq=7)
+        self.assertIsNone(self.program.reply(QUIET))
+        self.program.tx.sendto(datagram, (B1, wire.BRIDGE_PORT))     # the program's resend
+        reply = self.program.reply()
+        self.assertEqual((reply.msg_id, reply.seq), (wire.MSG_TOPOLOGY, 7))
+        stats = json.loads(self.sim.command("stats"))[B1]
+        self.assertEqual((stats["request_4"], stats["repeats"], stats["fault_drop"]), (2, 1, 1))
+
+    def test_reply_falsifications(self):
+        self.program.session(B1)
+        cases = [("corrupt,what=reply,next=1", "checksum"),
+                 ("wrongseq,next=1", "seq"), ("wrongid,value=12,next=1", "id"),
+                 ("truncate,next=1", "size")]
+        for seq, (rule, field) in enumerate(cases, start=20):
+            with self.subTest(rule=rule):
+                self.sim.command("fault " + rule)
+                self.program.send_request(B1, wire.MSG_TOPOLOGY, seq=seq)
+                data = self.program.receive(lambda d, s: None if wire.is_control(d) else d)
+                pdus, error = wire.walk_packet(data)
+                if field == "checksum":
+                    self.assertEqual(error, "wrong checksum")
+                    continue
+                msg = wire.parse_message(pdus[0][2])
+                self.assertEqual(field == "seq", msg.seq != seq)
+                self.assertEqual(field == "id", msg.msg_id == 12)
+                self.assertEqual(field == "size", len(msg.payload) < 121)
+
+    def test_fewer_records_in_an_amplifier_reply(self):
+        self.program.session(B1)
+        self.sim.command("fault fewer,next=1")
+        reply = self.program.request(B1, wire.MSG_AMP_COMMANDS, amp_commands(
+            ("power", 1001, 2, 0), ("power", 1002, 2, 0)), seq=3)
+        self.assertEqual(len(read_amp_reply(reply.payload)), 1)
+
+    def test_keep_alive_faults(self):
+        tcp = self.program.session(B1)
+        self.sim.command("keepalive stop")
+        tcp.sendall(b"@P9@\0")
+        self.assertEqual(select.select([tcp], [], [], QUIET)[0], [])
+        self.sim.command("keepalive nonul,next=1")
+        tcp.sendall(b"@P9@\0")
+        self.assertEqual(tcp.recv(64), b"@P21@")
+        tcp.sendall(b"@P9@\0")
+        self.assertEqual(tcp.recv(64), b"@P21@\0")                   # back to normal
+        self.sim.command("close")
+        tcp.settimeout(WAIT)
+        self.assertEqual(tcp.recv(64), b"")
+
+    def test_restart_ends_connections_and_silences_the_bridge(self):
+        tcp = self.program.session(B1)
+        self.sim.command("restart 300")
+        tcp.settimeout(WAIT)
+        self.assertEqual(tcp.recv(64), b"")
+        self.program.query()
+        self.assertIsNone(self.program.control({wire.BRIDGEAVAILABLE}, 0.1))
+        deadline = time.monotonic() + WAIT
+        answer = None
+        while answer is None and time.monotonic() < deadline:
+            self.program.query()
+            answer = self.program.control({wire.BRIDGEAVAILABLE}, 0.1)
+        self.assertIsNotNone(answer)
+
+
+class LifetimeTest(unittest.TestCase):
+    def test_silent_program_is_dropped_and_sigterm_ends_the_simulator(self):
+        sim = Simulator("--keepalive-timeout", "0.3", "--rate", "0")
+        try:
+            program = Program()
+            try:
+                tcp = program.session(B1)
+                tcp.settimeout(WAIT)
+                start = time.monotonic()
+                self.assertEqual(tcp.recv(64), b"")               # no "@P9@" for 0.3 s
+                self.assertLess(time.monotonic() - start, 1.0)
+            finally:
+                program.close()
+        finally:
+            start = time.monotonic()
+            self.assertEqual(sim.stop(), 0)
+            self.assertLess(time.monotonic() - start, 1.0)
+
+    def test_bad_configuration_is_refused_before_any_socket(self):
+        import bridgesim
+        for args in (["--ip", "10.1.2.3"], ["--amps", "1.1x99"], ["--fault", "explode"],
+                     ["--connect", "maybe"], ["--serial-base", "16777215"]):
+            with self.subTest(args=args):
+                self.assertEqual(bridgesim.main(["--no-stdin"] + args), 2)
+
+
+# ---------------------------------------------------------------------------------------------
+
+def _namespace_allowed():
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        return False
+    try:
+        return subprocess.run(["unshare", "-rn", "true"], capture_output=True,
+                              timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+class BroadcastInNamespaceTest(unittest.TestCase):
+    """The real discovery broadcast to 255.255.255.255, from a socket bound to the adapter,
+    inside a private network namespace with only lo up."""
+
+    def test_broadcast_discovery(self):
+        if not _namespace_allowed():
+            self.skipTest("unprivileged network namespaces are not allowed here")
+        env = dict(os.environ, VOLMARA_BRIDGESIM_IN_NETNS="1")
+        proc = subprocess.run(
+            ["unshare", "-rn", "sh", "-c",
+             "ip link set lo up && exec %s -B -m unittest -q test_bridgesim.InsideNamespace" % PYTHON],
+            cwd=HERE, env=env, capture_output=True, timeout=60)
+        self.assertEqual(proc.returncode, 0, proc.stderr.decode(errors="replace"))
+
+
+@unittest.skipUnless(os.environ.get("VOLMARA_BRIDGESIM_IN_NETNS"), "runs inside a namespace")
+class InsideNamespace(unittest.TestCase):
+    def test_broadcast_reaches_the_bridges(self):
+        for listen in ("255.255.255.255", "0.0.0.0"):
+            with self.subTest(discovery=listen):
+                sim = Simulator("--bridges", "2", "--discovery", listen)
+                program = Program()
+                try:
+                    program.query("255.255.255.255")
+                    self.assertEqual(sorted(collect_answers(program, 2)), [B1, B2])
+                    self.assertEqual(program.connect(B2)[0].code, wire.CONNECTOK)
+                finally:
+                    program.close()
+                    self.assertEqual(sim.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
