@@ -149,8 +149,9 @@ class Connection:
 
 
 class CachedReply:
-    def __init__(self, request_id, msg_id, kind, payload, records=None):
+    def __init__(self, request_id, request_payload, msg_id, kind, payload, records=None):
         self.request_id = request_id
+        self.request_payload = request_payload
         self.msg_id = msg_id
         self.kind = kind
         self.payload = payload
@@ -279,10 +280,12 @@ class Bridge:
         else:
             transmit()
 
-    def send_control(self, code, target, port=0):
+    def send_control(self, code, adapter, port=0, target=None):
+        """A connect answer to the adapter; its target field names the adapter unless a fault
+        wants another."""
         self.stats["sent_" + wire.CODE_NAMES.get(code, str(code))] += 1
-        self.send_udp(wire.pack_control(code, self.ip_int, target, port),
-                      wire.int_to_ip(target), "control", code=code)
+        self.send_udp(wire.pack_control(code, self.ip_int, adapter if target is None else target,
+                                        port), wire.int_to_ip(adapter), "control", code=code)
 
     # -- receiving ---------------------------------------------------------------------------------
 
@@ -384,7 +387,9 @@ class Bridge:
             self.send_control(refusal, adapter, ctrl.port if refusal == wire.CONNECTPORTERROR else 0)
             return
         conn = self.connections.get(adapter)
-        if conn and conn.requested_port == ctrl.port and (conn.listener or mode == "no-tcp"):
+        wants_listener = mode != "no-tcp"
+        if conn and conn.requested_port == ctrl.port \
+                and (conn.listener is not None) == wants_listener:
             if not conn.live():
                 # A repeat before the program got through, or a reconnect after a loss: a new
                 # executer may count from 0 again.
@@ -393,14 +398,14 @@ class Bridge:
             if conn:
                 self.end_connection(conn, "new CONNECT")
             conn = Connection(adapter, ctrl.port)
-            if mode != "no-tcp":
+            if wants_listener:
                 self._listen(conn)
             else:
                 conn.tcp_port = ctrl.port
             self.connections[adapter] = conn
         conn.last_keepalive = time.monotonic()
-        target = 0 if mode == "wrong-target" else adapter
-        self.send_control(wire.CONNECTOK, target, conn.tcp_port)
+        self.send_control(wire.CONNECTOK, adapter, conn.tcp_port,
+                          target=0 if mode == "wrong-target" else None)
         self.log("CONNECTOK to %s, TCP port %d", conn.adapter_ip, conn.tcp_port)
 
     def _listen(self, conn):
@@ -429,6 +434,9 @@ class Bridge:
             self._stop_unsolicited(conn)
         tcp.setblocking(False)
         tcp.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        # A new TCP connection is a new executer on the program's side (a reconnect, or a
+        # short-lived connection for a password change): its numbers may start again.
+        conn.reset_exchange()
         conn.tcp = tcp
         conn.tcp_tail = b""
         conn.last_keepalive = time.monotonic()
@@ -543,8 +551,10 @@ class Bridge:
         if msg.payload_type != wire.PAYLOAD_REQUEST or msg.unsolicited:
             self.log("ignored %r: not a request", msg)
             return
+        # A resend carries the same bytes; anything else under a known number is a new request.
         cached = conn.replies.get(msg.seq)
-        if cached is not None and cached.request_id == msg.msg_id:
+        if cached is not None and cached.request_id == msg.msg_id \
+                and cached.request_payload == msg.payload:
             self.stats["repeats"] += 1
             self.log("repeat of %r: cached reply", msg)
             self._send_reply(conn, msg.seq, cached)
@@ -598,7 +608,7 @@ class Bridge:
             raise WireError("kind %d for id %d" % (msg.kind, msg.msg_id))
         reader = Reader(msg.payload)
         payload, records = handler(conn, reader)
-        return CachedReply(msg.msg_id, msg.msg_id, msg.kind, payload, records)
+        return CachedReply(msg.msg_id, msg.payload, msg.msg_id, msg.kind, payload, records)
 
     def find_amp(self, serial):
         for amp in self.cfg.positions:

@@ -74,7 +74,7 @@ class Simulator:
             for rule in args.fault:
                 b.faults.add(rule)
             self.bridges.append(b)
-        self.controller = control.Controller(self.bridges, self.loop.stop)
+        self.controller = control.Controller(self.bridges, self.loop)
         self.discovery = None
         self.control_server = None
         self.control_clients = []

@@ -19,9 +19,9 @@ FLAG_NAMES = {"line": 0, "current": 1, "loop": 2}
 
 
 class Controller:
-    def __init__(self, bridges, on_quit):
+    def __init__(self, bridges, loop):
         self.bridges = bridges
-        self.on_quit = on_quit
+        self.loop = loop
 
     def execute(self, line):
         try:
@@ -47,10 +47,12 @@ class Controller:
         if cmd == "help":
             return "OK " + HELP
         if cmd == "quit":
-            self.on_quit()
+            self.loop.stop()
             return "OK bye"
         if cmd == "stats":
-            return "OK " + json.dumps({b.cfg.ip: dict(b.stats) for b in targets}, sort_keys=True)
+            stats = {b.cfg.ip: dict(b.stats) for b in targets}
+            stats["internal_errors"] = self.loop.errors
+            return "OK " + json.dumps(stats, sort_keys=True)
         if cmd == "state":
             return "OK " + json.dumps([b.describe() for b in targets], sort_keys=True)
         if cmd in ("amp", "add", "remove"):

@@ -4,7 +4,9 @@ stop request is seen within one slice."""
 import heapq
 import itertools
 import selectors
+import sys
 import time
+import traceback
 
 SLICE = 0.05   # longest single wait, seconds
 
@@ -25,6 +27,7 @@ class EventLoop:
         self.timers = []
         self.order = itertools.count()
         self.stopping = False
+        self.errors = 0
 
     @staticmethod
     def now():
@@ -65,7 +68,7 @@ class EventLoop:
                     continue
             except (KeyError, ValueError):
                 continue
-            key.data(key.fileobj)
+            self._run(key.data, key.fileobj)
         now = self.now()
         # Timers due now run; timers they add for now wait for the next slice, which bounds
         # one round.
@@ -76,7 +79,17 @@ class EventLoop:
             if self.stopping:
                 return
             if not timer.cancelled:
-                timer.callback()
+                self._run(timer.callback)
+
+    def _run(self, callback, *args):
+        """A fault in one handler is reported and counted, and the simulator goes on: a test
+        then fails on the missing answer and finds the trace in the log."""
+        try:
+            callback(*args)
+        except Exception:      # noqa: BLE001 - report whatever it was
+            self.errors += 1
+            sys.stderr.write("bridgesim: internal error\n" + traceback.format_exc())
+            sys.stderr.flush()
 
     def close(self):
         self.selector.close()

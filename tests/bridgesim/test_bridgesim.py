@@ -278,6 +278,99 @@ class WireTest(unittest.TestCase):
         self.assertEqual(amplifier.encode_label("AMP 1"), bytes([2, 0x41, 0x4D, 0x50, 0xB0, 0x31, 0]))
 
 
+class AmplifierTest(unittest.TestCase):
+    """The status bits and levels the program decodes, per fault switch."""
+
+    @staticmethod
+    def indicator(amp):
+        rec = amp.indicator_record()
+        return rec[4], rec[5], rec[6], rec[11], rec[12]
+
+    @staticmethod
+    def fast_channels(amp, count):
+        rec = amp.fast_record(phase=0)
+        packed = int.from_bytes(rec[4:7], "little") | int.from_bytes(rec[7:10], "little") << 24
+        return [(packed >> (6 * c)) & 0x3F for c in range(count)]
+
+    def test_indicator_bits_of_a_four_channel_amplifier(self):
+        cases = [  # (faults, powered) -> D0, D1, D2, P, Q
+            ({}, True, (0x0F, 0xF0, 0x50, 1, 0)),
+            ({}, False, (0x0F, 0xF0, 0x10, 0, 0)),
+            ({"dc": 0x1}, True, (0x0E, 0xF0, 0x50, 1, 0)),
+            ({"vhf": 0x2}, True, (0x0F, 0xD0, 0x50, 1, 0)),
+            ({"hiz": 0x4}, True, (0x4F, 0xF0, 0x50, 1, 0)),
+            ({"temp": 2}, True, (0x0F, 0xFA, 0x5A, 1, 0)),
+            ({"short": 0x1}, True, (0x0F, 0xF0, 0x70, 1, 0)),
+            ({"avglimiter": None}, True, (0x0F, 0xF0, 0x40, 1, 0)),
+            ({"powerfault": None}, False, (0x0F, 0xF0, 0x10, 1, 0)),
+            ({"powerwarning": None}, True, (0x0F, 0xF0, 0x50, 0, 0)),
+        ]
+        for faults, powered, expected in cases:
+            with self.subTest(faults=faults, powered=powered):
+                amp = amplifier.Amplifier(7, 1, 1, powered=powered, faults=faults)
+                self.assertEqual(self.indicator(amp), expected)
+
+    def test_levels_carry_faults_as_the_platform_codes_them(self):
+        p1 = amplifier.Amplifier(7, 1, 1, faults={"short": 0x1, "limiter": 0x2})
+        channels = self.fast_channels(p1, 4)
+        self.assertEqual(channels[0], 1 << 1)                  # limiter active, level 1
+        self.assertEqual(channels[1] & 1, 0)                   # limiter active
+        self.assertEqual(channels[2] & 1, 1)                   # limiter off
+        p34 = amplifier.Amplifier(8, 4, 5, faults={"short": 0x1, "vhf": 0x2, "dc": 0x4})
+        channels = self.fast_channels(p34, 8)
+        self.assertEqual([c >> 1 for c in channels[:3]], [1, 2, 3])
+        self.assertTrue(all(c >> 1 in (0, 4, 5, 6, 7) for c in channels[3:]))
+        off = amplifier.Amplifier(9, 5, 1, powered=False)
+        self.assertEqual(self.fast_channels(off, 2), [1, 1])   # level 0, limiter off
+
+    def test_frames_follow_the_platform_dialect(self):
+        ok, unknown = wire.pack_status_frame(0), wire.pack_status_frame(3)
+        for platform, model, solo, mute in ((1, 1, 0x96, 0xA6), (4, 3, 0x55, 0x65)):
+            amp = amplifier.Amplifier(7, platform, model)
+            other = 0x55 if solo == 0x96 else 0x96
+            with self.subTest(platform=platform):
+                self.assertEqual(amp.handle_frame(bytes([0x83, 0x4C, solo, 0x0D])), (0, ok))
+                self.assertEqual(amp.handle_frame(bytes([0x83, 0x4C, mute, 0x02])), (0, ok))
+                self.assertEqual(amp.handle_frame(bytes([0x83, 0x4C, other, 0x02])), (0, unknown))
+                self.assertEqual((amp.solo_mask, amp.mute_mask()), (0x0D, 0x02))
+
+    def test_dip_change_is_flagged_until_the_window_is_read(self):
+        amp = amplifier.Amplifier(7, 4, 5)
+        amp.set_dip(bytes([1, 2, 3, 4, 5, 6]))
+        self.assertEqual(self.indicator(amp)[2] & 0x80, 0x80)
+        result, frame = amp.handle_frame(memory_read(3, 16, 6))
+        self.assertEqual(frame, wire.pack_data_frame(bytes([0x23, 0, 16, 6, 1, 2, 3, 4, 5, 6])))
+        self.assertEqual(self.indicator(amp)[2] & 0x80, 0)
+        with self.assertRaises(ValueError):
+            amp.set_dip(bytes(3))                              # P34 has six switch bytes
+
+
+class ConfigTest(unittest.TestCase):
+    def test_amplifier_lists(self):
+        import config
+        self.assertEqual(config.parse_amp_spec("P1.1x2,-,4.5.1"),
+                         [(1, 1, 0), (1, 1, 0), None, (4, 5, 1)])
+        for bad in ("1", "1.1x0", "P9.1", "1.1x61"):
+            with self.subTest(bad=bad), self.assertRaises(ValueError):
+                config.parse_amp_spec(bad)
+
+    def test_json_configuration(self):
+        import config
+        doc = {"bridges": [{"ip": "127.0.0.5", "password": "pw", "topology_id": 9,
+                            "amps": [{"serial": 5, "platform": "P38", "model": 3, "label": "L",
+                                      "faults": {"temp": 1}}, None]}]}
+        (cfg,) = config.configs_from_json(doc, False)
+        self.assertEqual((cfg.secure, cfg.password, cfg.topology_id), (True, b"pw", 9))
+        self.assertEqual(cfg.positions[1], None)
+        self.assertEqual((cfg.positions[0].channels, cfg.positions[0].faults), (4, {"temp": 1}))
+        for broken in ({"bridges": [{"ip": "127.0.0.5", "colour": 1}]},
+                       {"bridges": [{"ip": "192.168.1.5"}]},
+                       {"bridges": [{"ip": "127.0.0.5", "flags": [1]}]},
+                       {"bridges": []}):
+            with self.subTest(broken=broken), self.assertRaises(ValueError):
+                config.configs_from_json(broken, False)
+
+
 # ---------------------------------------------------------------------------------------------
 
 class LiveTestCase(unittest.TestCase):
@@ -295,9 +388,11 @@ class LiveTestCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.program.close()
+        errors = json.loads(cls.sim.command("stats"))["internal_errors"]
         code = cls.sim.stop()
-        if code != 0:
-            raise AssertionError("the simulator exited with %s" % code)
+        if code != 0 or errors:
+            raise AssertionError("the simulator exited with %s after %d internal errors"
+                                 % (code, errors))
 
     def setUp(self):
         self.program.drain()
@@ -412,6 +507,14 @@ class ConnectTest(LiveTestCase):
         self.sim.command("@%s connect porterror" % B1)
         ctrl = self.program.connect(B1, port=50123)[0]
         self.assertEqual((ctrl.code, ctrl.port), (wire.CONNECTPORTERROR, 50123))
+        self.sim.command("@%s connect wrong-target" % B1)
+        ctrl = self.program.connect(B1)[0]
+        self.assertEqual((ctrl.code, ctrl.target), (wire.CONNECTOK, 0))
+        self.sim.command("@%s connect no-tcp" % B1)
+        ctrl = self.program.connect(B1, port=50124)[0]
+        self.assertEqual(ctrl.code, wire.CONNECTOK)
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection((B1, ctrl.port), timeout=WAIT).close()
 
 
 class ExchangeTest(LiveTestCase):
@@ -491,12 +594,28 @@ class ExchangeTest(LiveTestCase):
             r = Reader(reply.payload)
             r.u32()
             return wire.read_subnet_ctrl(r)
-        start = subnet(0, False, False, 0)[3]
-        self.assertEqual(subnet(2, True, False, start), (True, False, False, start + 1))
+        current = subnet(0, False, False, 0)
+        flip, start = not current[0], current[3]
+        self.assertEqual(subnet(2, flip, False, start), (flip, False, False, start + 1))
         # The same request again (a resend): the cached reply, the counter rises only once.
-        self.assertEqual(subnet(2, True, False, start, seq=self.seq)[3], start + 1)
-        self.assertEqual(subnet(1, True, False, start + 1)[3], start + 1)   # no change
-        self.assertEqual(subnet(1, False, False, start + 1)[3], start + 2)
+        self.assertEqual(subnet(2, flip, False, start, seq=self.seq)[3], start + 1)
+        self.assertEqual(subnet(1, flip, False, start + 1)[3], start + 1)   # no change
+        self.assertEqual(subnet(1, not flip, False, start + 1)[3], start + 2)
+
+    def test_a_new_tcp_connection_forgets_the_cached_replies(self):
+        def write(all_mute, seq):
+            payload = Writer().u32(2).raw(wire.pack_subnet_ctrl(all_mute, False, False, 0)).bytes()
+            r = Reader(self.program.request(B1, wire.MSG_SUBNET_CTRL, payload, seq).payload)
+            r.u32()
+            return wire.read_subnet_ctrl(r)
+        first = write(True, 5)
+        write(False, 6)
+        self.tcp.close()                      # the program reconnects: a new executer
+        self.program.send_control(wire.DISCONNECT, B1)
+        self.program.session(B1)
+        again = write(True, 5)                # the same bytes, answered afresh
+        self.assertEqual(again[0], True)
+        self.assertEqual(again[3], first[3] + 2)
 
     def test_settings_messages(self):
         r = Reader(self.request(wire.MSG_NET_CFG, wire.pack_net_cfg(False, 0, 0, 0, False, ""))
