@@ -715,6 +715,24 @@ class FaultTest(LiveTestCase):
                 self.assertEqual(field == "id", msg.msg_id == 12)
                 self.assertEqual(field == "size", len(msg.payload) < 121)
 
+    def test_duplicated_and_delayed_replies(self):
+        self.program.session(B1)
+        self.sim.command("fault dup,what=reply,id=4,next=1")
+        self.program.send_request(B1, wire.MSG_TOPOLOGY, seq=30)
+        self.assertEqual([self.program.reply().seq, self.program.reply().seq], [30, 30])
+        self.assertIsNone(self.program.reply(QUIET))
+        self.sim.command("fault delay,what=reply,ms=200,next=1")
+        start = time.monotonic()
+        self.program.send_request(B1, wire.MSG_TOPOLOGY, seq=31)
+        self.assertEqual(self.program.reply().seq, 31)
+        self.assertGreaterEqual(time.monotonic() - start, 0.2)
+
+    def test_received_connect_requests_lost(self):
+        self.sim.command("fault drop,dir=in,what=control,code=10,next=1")
+        self.program.send_control(wire.CONNECT, B1, 50001)
+        self.assertIsNone(self.program.control({wire.CONNECTOK}, QUIET))
+        self.assertEqual(self.program.connect(B1)[0].code, wire.CONNECTOK)   # the repeat
+
     def test_fewer_records_in_an_amplifier_reply(self):
         self.program.session(B1)
         self.sim.command("fault fewer,next=1")
@@ -753,11 +771,23 @@ class FaultTest(LiveTestCase):
 
 class LifetimeTest(unittest.TestCase):
     def test_silent_program_is_dropped_and_sigterm_ends_the_simulator(self):
-        sim = Simulator("--keepalive-timeout", "0.3", "--rate", "0")
+        sim = Simulator("--keepalive-timeout", "0.3", "--rate", "50", "--meter-mode", "split",
+                        "--control-port", "0")
         try:
+            host, port = sim.details["control"].split(":")
+            with socket.create_connection((host, int(port)), timeout=WAIT) as control:
+                control.sendall(b"ping\nstatus\n")
+                answers = b""
+                while answers.count(b"\n") < 2:
+                    answers += control.recv(256)
+                self.assertEqual(answers, b"OK pong\nOK status sent\n")
             program = Program()
             try:
                 tcp = program.session(B1)
+                # split: indicator and fast meter message in datagrams of their own
+                first = program.receive(lambda d, s: [m.msg_id for m, _ in program.messages(d, s)
+                                                      if m.msg_id in (6, 7)] or None)
+                self.assertIn(first, ([7], [6]))
                 tcp.settimeout(WAIT)
                 start = time.monotonic()
                 self.assertEqual(tcp.recv(64), b"")               # no "@P9@" for 0.3 s
