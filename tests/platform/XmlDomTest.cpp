@@ -1,0 +1,129 @@
+// The DOM's canonical writer and its parser: the text the checksum covers must come out the
+// same however a file was laid out, and must read back as the same document.
+#include "platform/XmlDom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::XmlDocument;
+using platform::XmlElement;
+
+platform::XmlParseResult parseText(XmlDocument& doc, const std::string& text)
+{
+    return doc.parse(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+TEST(XmlDomTest, WritesTheCanonicalFormOfABuiltDocument)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.appendComment(" note "));
+    XmlElement root = doc.appendElement("top");
+    root.setAttribute("b", "2");
+    root.setAttribute("a", "1");
+    root.setAttribute("c", "3");
+    root.setAttribute("b", "two");  // replaced in place
+    EXPECT_TRUE(root.removeAttribute("a"));
+    EXPECT_FALSE(root.removeAttribute("a"));
+    XmlElement child = root.appendChild("child");
+    child.appendChild("leaf").setAttribute("v", "x");
+    root.appendChild("empty");
+    EXPECT_EQ(doc.canonicalText(),
+              "<!-- note -->\r\n<top b=\"two\" c=\"3\"><child><leaf v=\"x\"/></child><empty/></top>\r\n");
+
+    const platform::XmlExtraAttribute afterB{"sum", "-1", "b"};
+    EXPECT_EQ(doc.canonicalText(&afterB),
+              "<!-- note -->\r\n<top b=\"two\" sum=\"-1\" c=\"3\"><child><leaf v=\"x\"/></child><empty/></top>\r\n");
+    const platform::XmlExtraAttribute appended{"sum", "-1", "missing"};
+    EXPECT_EQ(doc.canonicalText(&appended),
+              "<!-- note -->\r\n<top b=\"two\" c=\"3\" sum=\"-1\"><child><leaf v=\"x\"/></child><empty/></top>\r\n");
+    // The extra attribute is written, never stored.
+    EXPECT_EQ(root.attribute("sum"), nullptr);
+}
+
+TEST(XmlDomTest, ElementsAndAttributesByName)
+{
+    XmlDocument doc;
+    XmlElement root = doc.appendElement("root");
+    XmlElement first = root.appendChild("bridge");
+    root.appendChild("group");
+    XmlElement second = root.appendChild("bridge");
+    EXPECT_EQ(doc.documentElement(), root);
+    EXPECT_EQ(root.firstChild("bridge"), first);
+    EXPECT_FALSE(root.firstChild("device"));
+    EXPECT_EQ(root.children("bridge"), (std::vector<XmlElement>{first, second}));
+    EXPECT_EQ(first.name(), "bridge");
+    EXPECT_EQ(first.attribute("strName"), nullptr);
+    first.setAttribute("strName", "");
+    ASSERT_NE(first.attribute("strName"), nullptr);
+    EXPECT_STREQ(first.attribute("strName"), "");
+}
+
+// Each parsed text gives its canonical form, and the canonical form parses to itself: the
+// writer is a fixpoint of parse-then-write.
+TEST(XmlDomTest, ParsedDocumentsHaveOneCanonicalForm)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!--c-->\n<a  x = 'v' >\n  <b></b>\n</a>\n", "<!--c-->\r\n<a x=\"v\"><b/></a>\r\n"},
+        {"\xEF\xBB\xBF<a/>", "<a/>\r\n"},
+        {"<!DOCTYPE a><a/>", "<a/>\r\n"},
+        {"<?pi   data ?><a/><?end?>", "<?pi data ?>\r\n<a/>\r\n<?end?>\r\n"},
+        {"<a><![CDATA[x<y]]></a>", "<a><![CDATA[x<y]]></a>\r\n"},
+        {"<a>x &amp; y &lt; z &gt; \"q\"</a>", "<a>x &amp; y &lt; z &gt; \"q\"</a>\r\n"},
+        {"<a>x<!--c-->y</a>", "<a>x<!--c-->y</a>\r\n"},
+        // Text that is only whitespace, or holds a CR, is written as references; a parser would
+        // drop the one and turn the other into LF.
+        {"<a>&#32;</a>", "<a>&#32;</a>\r\n"},
+        {"<a>&#9;&#10;</a>", "<a>&#9;&#10;</a>\r\n"},
+        {"<a>&#13;x</a>", "<a>&#13;x</a>\r\n"},
+        {"<a>x\r\ny</a>", "<a>x&#10;y</a>\r\n"},
+        // In attribute values every control character is a reference; literal ones become blanks.
+        {"<a x=\"&#9;&#10;&#13;'&quot;&gt;&lt;&amp;\"/>", "<a x=\"&#9;&#10;&#13;'&quot;&gt;&lt;&amp;\"/>\r\n"},
+        {"<a x=\"1\t2\n3\"/>", "<a x=\"1 2 3\"/>\r\n"},
+        {"<a x=\"&#233;&#x20AC;\"/>", "<a x=\"\xC3\xA9\xE2\x82\xAC\"/>\r\n"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xE9\"/>", "<a x=\"\xC3\xA9\"/>\r\n"},
+    };
+    for (const auto& [input, canonical] : cases) {
+        XmlDocument doc;
+        ASSERT_TRUE(parseText(doc, input)) << input;
+        EXPECT_EQ(doc.canonicalText(), canonical) << input;
+        XmlDocument again;
+        ASSERT_TRUE(parseText(again, canonical)) << canonical;
+        EXPECT_EQ(again.canonicalText(), canonical) << canonical;
+    }
+}
+
+TEST(XmlDomTest, RefusesWhatIsNotOneWellFormedDocument)
+{
+    const char* cases[] = {
+        "",
+        "plain text",
+        "<a><b></a>",
+        "<a x=\"1\"",
+        "<a/><b/>",                       // two document elements
+        "<![CDATA[x]]><a/>",              // text at the top level
+        "<a x=\"1\" x=\"2\"/>",           // an attribute given twice
+        "<a x=\"\xE9\"/>",                // not UTF-8 (and no declaration says otherwise)
+        "<a>&#xD800;</a>",                // a surrogate by reference
+    };
+    for (const char* input : cases) {
+        XmlDocument doc;
+        doc.appendElement("old");
+        const platform::XmlParseResult result = parseText(doc, input);
+        EXPECT_FALSE(result) << input;
+        EXPECT_FALSE(result.message.empty()) << input;
+        EXPECT_FALSE(doc.documentElement()) << input;  // nothing half-parsed stays
+    }
+}
+
+TEST(XmlDomTest, MakesSetTextsValidUtf8)
+{
+    XmlDocument doc;
+    XmlElement root = doc.appendElement("a");
+    root.setAttribute("name", "Caf\xE9 \x80");
+    EXPECT_STREQ(root.attribute("name"), "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+}  // namespace
