@@ -171,7 +171,15 @@ int32_t IArchive::readObject(char* nameBuffer, uint32_t bufferLength, IPersisten
     out = factory->create(name);
     if (!out)
         throw CArchiveException(CArchiveException::E_NOT_CREATED);
-    const bool loaded = out->serialize(*this);
+    bool loaded = false;
+    try {
+        loaded = out->serialize(*this);
+    } catch (...) {
+        // A nested record that throws must not strand the object that holds it.
+        delete out;
+        out = nullptr;
+        throw;
+    }
     copyName(name, nameBuffer, bufferLength);
     return loaded ? AR_OK : AR_SHORT;
 }

@@ -14,6 +14,8 @@
 
 #include "core/IPersistent.h"
 
+class IArchiveExt;
+
 namespace persistence {
 
 // Creates persistent objects by class name for IArchive::readObject.
@@ -156,11 +158,17 @@ public:
     // Links the element at the front of the factory list.
     virtual void registerFactory(persistence::CFactoryListElement& element);
 
+    // The archive's class-header interface, or null when it has none. The string and vector
+    // forms need it; an archive hands it over once instead of being cast for every value.
+    IArchiveExt* getExt() const { return m_pExt; }
+
 protected:
     int32_t getMode() const { return m_nMode; }
     void setMode(int32_t mode) { m_nMode = mode; }
+    void setExt(IArchiveExt* ext) { m_pExt = ext; }
 
 private:
     int32_t m_nMode;
+    IArchiveExt* m_pExt = nullptr;
     persistence::CFactoryListElement m_factoryHead;
 };

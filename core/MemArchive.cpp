@@ -8,6 +8,7 @@
 CMemArchive::CMemArchive(void* buffer, uint32_t size, int32_t mode)
     : IArchive(mode != 0 ? MODE_STORING : MODE_LOADING)
 {
+    setExt(this);
     if (buffer && size > 0)
         m_file.wrap(buffer, size);
 }
@@ -19,14 +20,14 @@ CMemArchive::~CMemArchive()
 
 int32_t CMemArchive::write(const void* source, uint32_t elementSize, uint32_t count)
 {
-    if (isLoading())
+    if (getMode() != MODE_STORING)
         return AR_WRONG_MODE;
     return m_file.write(source, elementSize, count) == count ? AR_OK : AR_SHORT;
 }
 
 int32_t CMemArchive::read(void* destination, uint32_t elementSize, uint32_t count)
 {
-    if (isStoring())
+    if (getMode() != MODE_LOADING)
         return AR_WRONG_MODE;
     return m_file.read(destination, elementSize, count) == count ? AR_OK : AR_SHORT;
 }
@@ -81,12 +82,13 @@ int32_t CMemArchive::readClassAndVersion(const char* className, uint32_t& versio
         traceFailure("\nCMemArchive::readClassAndVersion()[r_name]", nameLength, false);
         return AR_SHORT;
     }
-    char name[CLASS_NAME_AREA + 1] = {};
+    char name[CLASS_NAME_AREA + 1];
     result = read(name, 1, nameLength);
     if (result != AR_OK) {
         traceFailure("\nCMemArchive::readClassAndVersion()[r_name]", nameLength, false);
         return result;
     }
+    name[nameLength] = '\0';
     // Only the exact name with its NUL matches: not a prefix, not an empty or longer one.
     const char* expected = className ? className : "";
     const size_t expectedLength = std::strlen(expected) + 1;

@@ -15,6 +15,8 @@ constexpr const char* CLASS_NAME = "CSTLString";
 constexpr uint32_t CLASS_VERSION = 1;
 // printf-style results are composed in a work area of this size (the last byte for the NUL).
 constexpr size_t FORMAT_AREA = 2048;
+// Stored texts up to this size (NUL included) are loaded through a buffer on the stack.
+constexpr uint64_t SHORT_TEXT = 256;
 
 bool inSet(char ch, const char* set)
 {
@@ -50,7 +52,7 @@ CSTLString& CSTLString::operator=(CSTLString&& other) noexcept
 
 bool CSTLString::serialize(IArchive& archive)
 {
-    auto* ext = dynamic_cast<IArchiveExt*>(&archive);
+    auto* ext = archive.getExt();
     if (!ext)
         return false;
     if (archive.isStoring()) {
@@ -75,10 +77,17 @@ bool CSTLString::serialize(IArchive& archive)
     const uint64_t stored = static_cast<uint64_t>(length) + 1;
     if (stored > ext->getRemaining())
         return false;
-    std::string text(stored, '\0');
-    if (archive.read(text.data(), 1, static_cast<uint32_t>(stored)) != IArchive::AR_OK || text.back() != '\0')
+    // Short texts, the common case, are read without a heap buffer of their own.
+    char shortText[SHORT_TEXT];
+    std::string longText;
+    char* text = shortText;
+    if (stored > SHORT_TEXT) {
+        longText.resize(stored);
+        text = longText.data();
+    }
+    if (archive.read(text, 1, static_cast<uint32_t>(stored)) != IArchive::AR_OK || text[length] != '\0')
         return false;
-    setText(text.c_str());
+    setText(text);
     return true;
 }
 
@@ -169,10 +178,14 @@ const char* CSTLString::data() const
 
 IString& CSTLString::format(const char* fmt, ...)
 {
+    if (!fmt) {
+        m_text.clear();
+        return *this;
+    }
     char area[FORMAT_AREA];
     va_list args;
     va_start(args, fmt);
-    const int written = std::vsnprintf(area, sizeof area, fmt ? fmt : "", args);
+    const int written = std::vsnprintf(area, sizeof area, fmt, args);
     va_end(args);
     setText(written < 0 ? "" : area);
     return *this;

@@ -9,7 +9,7 @@ namespace persistence {
 
 bool writeVectorBlock(IArchive& archive, const void* elements, uint32_t width, uint32_t count)
 {
-    auto* ext = dynamic_cast<IArchiveExt*>(&archive);
+    auto* ext = archive.getExt();
     if (!ext || ext->writeClassAndVersion(CLASS_NAME, CLASS_VERSION) != IArchive::AR_OK
         || (archive << count) != IArchive::AR_OK)
         return false;
@@ -18,7 +18,7 @@ bool writeVectorBlock(IArchive& archive, const void* elements, uint32_t width, u
 
 bool readVectorCount(IArchive& archive, uint32_t width, uint32_t& count)
 {
-    auto* ext = dynamic_cast<IArchiveExt*>(&archive);
+    auto* ext = archive.getExt();
     uint32_t version = CLASS_VERSION;
     if (!ext || ext->readClassAndVersion(CLASS_NAME, version) != IArchive::AR_OK
         || (archive >> count) != IArchive::AR_OK)

@@ -167,6 +167,44 @@ TEST(ArchiveObject, ShortRecordsAnswerTheReadCode)
     EXPECT_EQ(CCounted::s_live, 0);
 }
 
+// An object whose data is another record: when that inner record throws, the outer object
+// must not be stranded (the caller never received it).
+class CHolder : public CCounted {
+public:
+    bool serialize(IArchive& ar) override
+    {
+        IPersistent* inner = nullptr;
+        const int32_t result = ar.readObject(inner);
+        delete inner;
+        return result == IArchive::AR_OK;
+    }
+};
+
+TEST(ArchiveObject, AnObjectWhoseNestedRecordThrowsIsDestroyed)
+{
+    struct CHolderFactory : persistence::IFactory {
+        IPersistent* create(const char*) override { return new CHolder; }
+        bool accepts(const char* name) override { return std::string(name) == "CHolder"; }
+    } factory;
+    persistence::CFactoryListElement element(&factory);
+    struct Case {
+        const char* what;
+        Bytes inner;
+        int32_t code;
+    } cases[] = {
+        {"inner name empty", Bytes(126, 0), 4},
+        {"inner name unknown", nameField("CUnknown"), 5},
+    };
+    for (const Case& c : cases) {
+        Loader loader(cat({nameField("CHolder"), nameField("CHolder"), c.inner}));
+        loader->registerFactory(element);
+        IPersistent* out = nullptr;
+        EXPECT_EQ(exceptionCode([&] { loader->readObject(out); }), c.code) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+        EXPECT_EQ(CCounted::s_live, 0) << c.what;
+    }
+}
+
 // A name field without any NUL is read as a terminated 126-character name.
 TEST(ArchiveObject, NameFieldWithoutNulIsNotOverRead)
 {
