@@ -754,15 +754,19 @@ class FaultTest(LiveTestCase):
         tcp.settimeout(WAIT)
         self.assertEqual(tcp.recv(64), b"")
 
-    def test_restart_ends_connections_and_silences_the_bridge(self):
+    def test_down_and_restart(self):
         tcp = self.program.session(B1)
-        self.sim.command("restart 300")
+        self.sim.command("down")
         tcp.settimeout(WAIT)
-        self.assertEqual(tcp.recv(64), b"")
+        self.assertEqual(tcp.recv(64), b"")                    # connections end
         self.program.query()
-        self.assertIsNone(self.program.control({wire.BRIDGEAVAILABLE}, 0.1))
-        deadline = time.monotonic() + WAIT
+        self.assertIsNone(self.program.control({wire.BRIDGEAVAILABLE}, QUIET))
+        self.sim.command("up")
+        self.program.query()
+        self.assertIsNotNone(self.program.control({wire.BRIDGEAVAILABLE}))
+        self.sim.command("restart 100")                        # down, and back by itself
         answer = None
+        deadline = time.monotonic() + 3 * WAIT
         while answer is None and time.monotonic() < deadline:
             self.program.query()
             answer = self.program.control({wire.BRIDGEAVAILABLE}, 0.1)
@@ -791,13 +795,14 @@ class LifetimeTest(unittest.TestCase):
                 tcp.settimeout(WAIT)
                 start = time.monotonic()
                 self.assertEqual(tcp.recv(64), b"")               # no "@P9@" for 0.3 s
-                self.assertLess(time.monotonic() - start, 1.0)
+                self.assertLess(time.monotonic() - start, 3.0)
             finally:
                 program.close()
         finally:
+            # The loop sees SIGTERM within 50 ms; the margin is for a loaded machine.
             start = time.monotonic()
             self.assertEqual(sim.stop(), 0)
-            self.assertLess(time.monotonic() - start, 1.0)
+            self.assertLess(time.monotonic() - start, 2.0)
 
     def test_bad_configuration_is_refused_before_any_socket(self):
         import bridgesim

@@ -118,6 +118,7 @@ bool SimulatorProcess::start(std::chrono::milliseconds readyTimeout)
     m_error.clear();
     m_readyLine.clear();
     m_buffer.clear();
+    m_outputEnded = false;
     const std::vector<std::string> line = commandLine();
     if (line.empty()) {
         m_error = "empty command line";
@@ -172,8 +173,10 @@ bool SimulatorProcess::start(std::chrono::milliseconds readyTimeout)
             return true;
         }
     }
-    m_error = running() ? "no READY line within " + std::to_string(readyTimeout.count()) + " ms"
-                        : "the simulator ended before it was ready";
+    // The end of its output comes a moment before the child can be reaped, so that end, not
+    // the process state, tells an early exit from a time-out.
+    m_error = m_outputEnded ? "the simulator ended before it was ready"
+                            : "no READY line within " + std::to_string(readyTimeout.count()) + " ms";
     const int status = stop();
     if (status != kNotStarted)
         m_error += " (exit " + std::to_string(status) + ")";
@@ -204,8 +207,10 @@ bool SimulatorProcess::readLine(std::string& line, Clock::time_point deadline)
         const ssize_t n = recv(m_channel, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            m_outputEnded = true;
             return false;
+        }
         m_buffer.append(chunk, static_cast<size_t>(n));
     }
 }

@@ -63,6 +63,7 @@ private:
     int m_channel = -1;          // our end of the child's stdin/stdout
     int m_exitStatus = kNotStarted;
     std::string m_buffer;
+    bool m_outputEnded = false;  // the child closed its stdout
     std::string m_readyLine;
     std::string m_error;
 };

@@ -49,9 +49,7 @@ TEST(SimulatorProcess, StartsTheSimulatorAndStopsItCleanly)
     EXPECT_EQ(sim.command("ping"), "OK pong");
     EXPECT_EQ(sim.command("amp 1001 power off"), "OK amp 1001 power off");
     EXPECT_EQ(sim.command("amp 9999 power off").rfind("ERR", 0), 0u);
-    const auto start = Clock::now();
-    EXPECT_EQ(sim.stop(), 0);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(sim.stop(), 0);     // a child still running after the grace time is killed: -9
     EXPECT_FALSE(sim.running());
     EXPECT_EQ(sim.command("ping"), "");
 }

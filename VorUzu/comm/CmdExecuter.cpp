@@ -1,0 +1,361 @@
+#include "VorUzu/comm/CmdExecuter.h"
+
+#include "VorUzu/SubSysServices.h"
+#include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/IMsgSession.h"
+#include "VorUzu/comm/SyncMsgSession.h"
+#include "core/STLString.h"
+
+namespace {
+
+// Replies that end the session they answer; a reply with id 1 restarts its clocks.
+bool endsSession(uint32_t msgId)
+{
+    switch (msgId) {
+    case 2: case 3: case 4: case 8: case 9: case 10: case 14:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr uint32_t kStillWorking = 1;
+
+void wakeService()
+{
+    if (ISubSysServices* services = getSubSysServices())
+        services->wakeServiceThread();
+}
+
+} // namespace
+
+ITicker* CCmdExecuter::serviceTicker()
+{
+    ISubSysServices* services = getSubSysServices();
+    return services ? services->getTicker() : nullptr;
+}
+
+CCmdExecuter::CCmdExecuter(CEthServer* server) : ITickable(serviceTicker())
+{
+    auto node = std::make_unique<CEthServerNode>(this, server);
+    m_pNode = node.get();
+    m_pSlot = node.get();
+    m_pOwnedNode = std::move(node);
+}
+
+CCmdExecuter::CCmdExecuter(ISlotServer* slot, IEthServerNode* node, ITicker* ticker)
+    : ITickable(ticker), m_pSlot(slot), m_pNode(node)
+{
+}
+
+CCmdExecuter::~CCmdExecuter()
+{
+    if (isConnected())
+        disconnect();
+    // The node's threads may still report until it is gone; it goes before the queues.
+    m_pOwnedNode.reset();
+    if (isTicking())
+        stopTicking();
+}
+
+int CCmdExecuter::connectBridge(const CBridgeInfo& bridge, const CSTLString& password)
+{
+    switch (m_pSlot->connect(bridge, password)) {
+    case ISlotServer::CONNECT_OK: return CONNECT_RESULT_OK;
+    case ISlotServer::CONNECT_NO_ANSWER: return CONNECT_RESULT_NO_ANSWER;
+    case ISlotServer::CONNECT_DENIED: return CONNECT_RESULT_DENIED;
+    case ISlotServer::CONNECT_SECURE_DISABLED: return CONNECT_RESULT_SECURE_DISABLED;
+    case ISlotServer::CONNECT_INCORRECT_PWD: return CONNECT_RESULT_INCORRECT_PWD;
+    case ISlotServer::CONNECT_NO_PORT: return CONNECT_RESULT_NO_PORT;
+    default: return CONNECT_RESULT_NO_ADAPTER;
+    }
+}
+
+bool CCmdExecuter::disconnect()
+{
+    if (!m_pSlot->disconnect())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
+        m_fastMeter.entries.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_indicator.mutex);
+        m_indicator.entries.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_eventMutex);
+        m_events.clear();
+    }
+    return true;
+}
+
+bool CCmdExecuter::isConnected() const
+{
+    return m_pNode && m_pNode->isConnected();
+}
+
+// ---- Notifications and meter data -------------------------------------------------------------
+
+void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
+{
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    m_events.emplace_back();
+    m_events.back().type = type;
+    if (status)
+        m_events.back().status = *status;
+}
+
+bool CCmdExecuter::peekEvent(int32_t& type, IComMsg* status)
+{
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    return peekEventUnlocked(type, status);
+}
+
+bool CCmdExecuter::peekEventUnlocked(int32_t& type, IComMsg* status)
+{
+    if (m_events.empty())
+        return false;
+    const CEventRecord& record = m_events.front();
+    type = record.type;
+    if (record.type == EVENT_BRIDGE_STATUS && status) {
+        CBridgeStatusMsg* target = dynamic_cast<CBridgeStatusMsg*>(status);
+        if (!target)
+            return false;
+        *target = record.status;
+    }
+    return true;
+}
+
+bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
+{
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (!peekEventUnlocked(type, status))
+        return false;
+    m_events.pop_front();
+    return true;
+}
+
+template <typename Message>
+void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message, size_t limit)
+{
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        if (queue.entries.size() >= limit) {
+            queue.entries.pop_front();
+            m_nDroppedMeter.fetch_add(1, std::memory_order_relaxed);
+        }
+        queue.entries.emplace_back(queue.nextSerial++, message);
+    }
+    wakeService();
+}
+
+template <typename Message>
+bool CCmdExecuter::frontMeter(CMeterQueue<Message>& queue, Message& out)
+{
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.entries.empty())
+        return false;
+    queue.frontServed = queue.entries.front().first;
+    out = queue.entries.front().second;
+    return true;
+}
+
+template <typename Message>
+void CCmdExecuter::popMeter(CMeterQueue<Message>& queue)
+{
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (!queue.entries.empty() && queue.entries.front().first == queue.frontServed)
+        queue.entries.pop_front();
+    queue.frontServed = UINT64_MAX;
+}
+
+bool CCmdExecuter::hasMeterData()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
+        if (!m_fastMeter.entries.empty())
+            return true;
+    }
+    std::lock_guard<std::mutex> lock(m_indicator.mutex);
+    return !m_indicator.entries.empty();
+}
+
+bool CCmdExecuter::frontFastMeterData(CFastMeterDataMsg& out)
+{
+    return frontMeter(m_fastMeter, out);
+}
+
+void CCmdExecuter::popFastMeterData()
+{
+    popMeter(m_fastMeter);
+}
+
+bool CCmdExecuter::frontIndicatorData(CIndicatorDataMsg& out)
+{
+    return frontMeter(m_indicator, out);
+}
+
+void CCmdExecuter::popIndicatorData()
+{
+    popMeter(m_indicator);
+}
+
+void CCmdExecuter::onServerEvent(int code, const char*)
+{
+    switch (code) {
+    case EV_CONNECTED:
+        pushEvent(EVENT_CONNECTED, nullptr);
+        startTicking();
+        break;
+    case EV_DISCONNECTED: {
+        // Needs neither a tick nor the locks a waiting synchronous sender holds: the session
+        // lock alone serialises the end with the tick's handling of the same session.
+        stopTicking();
+        {
+            std::lock_guard<CGenericMutex> lock(m_sessionLock);
+            if (m_pCurrentSession)
+                endSession();
+        }
+        pushEvent(EVENT_DISCONNECTED, nullptr);
+        break;
+    }
+    case EV_FAST_METER: {
+        CFastMeterDataMsg* latest = nullptr;
+        m_pSlot->getFastMeterData(latest);
+        if (latest)
+            pushMeter(m_fastMeter, *latest, MAX_FAST_METER);
+        break;
+    }
+    case EV_INDICATOR: {
+        CIndicatorDataMsg* latest = nullptr;
+        m_pSlot->getIndicatorData(latest);
+        if (latest)
+            pushMeter(m_indicator, *latest, MAX_INDICATOR);
+        break;
+    }
+    case EV_BRIDGE_STATUS: {
+        CBridgeStatusMsg* latest = nullptr;
+        m_pSlot->getBridgeStatus(latest);
+        if (latest)
+            pushEvent(EVENT_BRIDGE_STATUS, latest);
+        break;
+    }
+    case EV_THREAD_FAILED:
+        pushEvent(EVENT_THREAD_FAILED, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Sessions ---------------------------------------------------------------------------------
+
+int CCmdExecuter::startSession(IMsgSession& session)
+{
+    if (!isConnected())
+        return SESSION_NOT_CONNECTED;
+    if (m_pCurrentSession)
+        return SESSION_BUSY;
+    m_idle.reset();
+    session.prepare(m_nSequence++);
+    m_pCurrentSession = &session;
+    const CComMsgPacket* request = session.getRequestPacket();
+    if (!request) {
+        endSession();
+        return SESSION_SEND_FAILED;
+    }
+    if (!m_pSlot->sendCommand(*request)) {
+        endSession();
+        return isConnected() ? SESSION_SEND_FAILED : SESSION_NOT_CONNECTED;
+    }
+    session.startTimer();
+    return SESSION_OK;
+}
+
+void CCmdExecuter::endSession()
+{
+    m_pCurrentSession->abort();
+    m_pCurrentSession = nullptr;
+    m_idle.set();
+}
+
+int CCmdExecuter::runSyncSession(IComMsg& message)
+{
+    if (!isConnected())
+        return SESSION_NOT_CONNECTED;
+    CSyncMsgSession session(message);
+    int result;
+    {
+        std::lock_guard<CGenericMutex> syncSend(m_syncSendLock);
+        {
+            std::lock_guard<CGenericMutex> executer(m_executerLock);
+            m_idle.wait();
+            std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+            result = startSession(session);
+        }
+        m_idle.wait();
+    }
+    if (result != SESSION_OK)
+        return result;
+    return session.isFailed() ? SESSION_FAILED : SESSION_OK;
+}
+
+bool CCmdExecuter::sendSync(IComMsg& message)
+{
+    return runSyncSession(message) == SESSION_OK;
+}
+
+bool CCmdExecuter::hasCurrentSession()
+{
+    std::lock_guard<CGenericMutex> executer(m_executerLock);
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    return m_pCurrentSession != nullptr;
+}
+
+uint32_t CCmdExecuter::getNextSequenceNumber()
+{
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    return m_nSequence;
+}
+
+void CCmdExecuter::setNextSequenceNumber(uint32_t value)
+{
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    m_nSequence = value;
+}
+
+void CCmdExecuter::tick()
+{
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    pollReply();
+    checkTimeouts();
+}
+
+void CCmdExecuter::pollReply()
+{
+    if (!m_pSlot->takeReply(m_reply) || !m_pCurrentSession)
+        return;
+    const CComMsgPacket* request = m_pCurrentSession->getRequestPacket();
+    if (!request || m_reply.getSeqNr() != request->getSeqNr())
+        return;
+    if (m_reply.getMsgId() == kStillWorking) {
+        m_pCurrentSession->startTimer();
+    } else if (endsSession(m_reply.getMsgId())) {
+        m_pCurrentSession->onReply(&m_reply, false);
+        endSession();
+    }
+}
+
+void CCmdExecuter::checkTimeouts()
+{
+    if (!m_pCurrentSession)
+        return;
+    if (m_pCurrentSession->isTimedOut()) {
+        m_pCurrentSession->onReply(nullptr, true);
+        endSession();
+    } else if (m_pCurrentSession->needsResend()) {
+        m_pCurrentSession->markSent();
+        m_pSlot->sendCommand(*m_pCurrentSession->getRequestPacket());
+    }
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The per-bridge engine through which every command reaches a bridge: it owns the connection,
+// runs at most one message session at a time over it, matches replies to the running session,
+// resends (more than 400 ms without progress) and times sessions out on the ticks of the ticker,
+// and queues what the bridge sends on its own (at most 25 fast meter and 5 indicator messages,
+// the oldest dropped) together with connection notifications until the owning bridge fetches them.
+//
+// Locks, always in this order: sync-send, executer, session. Each queue has its own mutex, never
+// held together with them.
+#include "VorUzu/comm/BridgeStatusMsg.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/comm/ISendSync.h"
+#include "VorUzu/comm/ITickable.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+#include "core/GenericEvent.h"
+#include "core/GenericMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class CBridgeInfo;
+class CEthServer;
+class CSTLString;
+class IComMsg;
+class IEthServerNode;
+class IMsgSession;
+class ISlotServer;
+
+class CCmdExecuter : public IServerSlotOwner, public ISendSync, public ITickable {
+public:
+    // Results of connectBridge.
+    enum : int {
+        CONNECT_RESULT_OK = 18,
+        CONNECT_RESULT_NO_ANSWER = 6,
+        CONNECT_RESULT_DENIED = 7,
+        CONNECT_RESULT_SECURE_DISABLED = 8,
+        CONNECT_RESULT_INCORRECT_PWD = 9,
+        CONNECT_RESULT_NO_PORT = 10,
+        CONNECT_RESULT_NO_ADAPTER = 5,
+    };
+    // Results of starting and running sessions.
+    enum : int {
+        SESSION_OK = 0,           // started (synchronous: ended with a decoded reply); or nothing to send
+        SESSION_BUSY = 1,         // another session is current
+        SESSION_NOT_CONNECTED = 2,
+        SESSION_FAILED = 3,       // synchronous session ended without a usable reply
+        SESSION_UNCOLLECTED = 4,  // an ended asynchronous session waits to be collected
+        SESSION_SEND_FAILED = 5,  // the request could not be built or sent
+    };
+    // Types of event records.
+    enum : int32_t {
+        EVENT_CONNECTED = 0,
+        EVENT_DISCONNECTED = 1,
+        EVENT_BRIDGE_STATUS = 2,
+        EVENT_THREAD_FAILED = 3,
+    };
+    static constexpr size_t MAX_FAST_METER = 25;
+    static constexpr size_t MAX_INDICATOR = 5;
+
+    class CEventRecord {
+    public:
+        int32_t type = EVENT_CONNECTED;
+        CBridgeStatusMsg status;
+    };
+
+    // Builds the connection to the bridges of the server; the ticker is the network service's.
+    explicit CCmdExecuter(CEthServer* server);
+    // Runs over a connection built elsewhere (not owned), ticked by the given ticker.
+    CCmdExecuter(ISlotServer* slot, IEthServerNode* node, ITicker* ticker);
+    ~CCmdExecuter() override;
+    CCmdExecuter(const CCmdExecuter&) = delete;
+    CCmdExecuter& operator=(const CCmdExecuter&) = delete;
+
+    int connectBridge(const CBridgeInfo& bridge, const CSTLString& password);
+    bool disconnect();
+    bool isConnected() const;
+
+    // The oldest notification (it stays queued). For a bridge status with a status message given,
+    // the message must be a CBridgeStatusMsg and receives the status; false otherwise.
+    bool peekEvent(int32_t& type, IComMsg* status);
+    bool popEvent(int32_t& type, IComMsg* status);
+
+    bool hasMeterData();
+    // Copies the oldest queued message; false when the queue is empty. The pop that follows
+    // removes that same message, or nothing when it has been dropped meanwhile.
+    bool frontFastMeterData(CFastMeterDataMsg& out);
+    void popFastMeterData();
+    bool frontIndicatorData(CIndicatorDataMsg& out);
+    void popIndicatorData();
+
+    int runSyncSession(IComMsg& message);
+    bool sendSync(IComMsg& message) override;
+    bool hasCurrentSession();
+
+    void tick() override;
+    void onServerEvent(int code, const char* text) override;
+
+    // The sequence number of the next session (for tests of its wrap).
+    uint32_t getNextSequenceNumber();
+    void setNextSequenceNumber(uint32_t value);
+    // Messages dropped from full meter queues since construction.
+    uint32_t getDroppedMeterData() const { return m_nDroppedMeter.load(std::memory_order_relaxed); }
+
+private:
+    template <typename Message>
+    struct CMeterQueue {
+        std::mutex mutex;
+        std::deque<std::pair<uint64_t, Message>> entries;  // serial, copy
+        uint64_t nextSerial = 0;
+        uint64_t frontServed = UINT64_MAX;
+    };
+
+    template <typename Message>
+    void pushMeter(CMeterQueue<Message>& queue, const Message& message, size_t limit);
+    template <typename Message>
+    static bool frontMeter(CMeterQueue<Message>& queue, Message& out);
+    template <typename Message>
+    static void popMeter(CMeterQueue<Message>& queue);
+
+    int startSession(IMsgSession& session);
+    void endSession();
+    void pollReply();
+    void checkTimeouts();
+    void pushEvent(int32_t type, const CBridgeStatusMsg* status);
+    bool peekEventUnlocked(int32_t& type, IComMsg* status);
+    static ITicker* serviceTicker();
+
+    CMeterQueue<CFastMeterDataMsg> m_fastMeter;
+    CMeterQueue<CIndicatorDataMsg> m_indicator;
+    std::mutex m_eventMutex;
+    std::deque<CEventRecord> m_events;
+
+    uint32_t m_nSequence = 0;            // under the session lock; wraps
+    IMsgSession* m_pCurrentSession = nullptr;  // under the session lock
+
+    std::unique_ptr<ISlotServer> m_pOwnedNode;
+    ISlotServer* m_pSlot;
+    IEthServerNode* m_pNode;
+
+    CGenericMutex m_executerLock;
+    CGenericMutex m_sessionLock;
+    CGenericMutex m_syncSendLock;
+    CGenericEvent m_idle;
+    CComMsgPacket m_reply;  // the tick's reply buffer, under the session lock
+    std::atomic<uint32_t> m_nDroppedMeter{0};
+};

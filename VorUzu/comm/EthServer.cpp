@@ -1,0 +1,275 @@
+#include "VorUzu/comm/EthServer.h"
+
+#include "VorUzu/comm/EthCtrlDatagram.h"
+#include "VorUzu/comm/IEthServerNode.h"
+#include "core/Trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
+constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+constexpr int kListenerStartTries = 200;  // x 20 ms
+
+bool isLoopback(uint32_t ip)
+{
+    return (ip >> 24) == 127;
+}
+} // namespace
+
+struct CEthServer::CAdapter {
+    CAdapterInfo info;
+    CEthServer* server = nullptr;
+    ThreadHandle thread = INVALID_THREAD_HANDLE;
+    platform::WakeEvent stop;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+};
+
+CEthServer::CEthServer(CEthSettings settings)
+    : m_settings(settings), m_nQueryCount(settings.nQueries > 0 ? settings.nQueries : -1)
+{
+    const int server = CreateSendSocket(0, ETH_SERVER_PORT, true, false);
+    m_serverSocket.store(server, std::memory_order_release);
+    if (server < 0 || !openAdapters())
+        closeAdapters();
+}
+
+CEthServer::~CEthServer()
+{
+    closeAdapters();
+}
+
+std::vector<uint32_t> CEthServer::wantedAddresses()
+{
+    std::vector<uint32_t> wanted;
+    for (size_t n = 0; n < 4; ++n) {
+        const CEthSettings::CSlot& slot = m_settings.slots[n];
+        if (!slot.enabled)
+            continue;
+        uint32_t address;
+        if (slot.localHost)
+            address = LOCAL_HOST;
+        else if (n < m_adapterIps.size())
+            address = m_adapterIps[n];
+        else
+            continue;
+        if (std::find(wanted.begin(), wanted.end(), address) == wanted.end())
+            wanted.push_back(address);
+    }
+    return wanted;
+}
+
+bool CEthServer::openAdapters()
+{
+    std::lock_guard<CGenericMutex> rescan(m_rescanLock);
+    GetLocalAdapters();
+    const std::vector<uint32_t> wanted = wantedAddresses();
+
+    std::vector<std::unique_ptr<CAdapter>> gone;
+    std::vector<uint32_t> fresh = wanted;
+    {
+        std::lock_guard<CGenericMutex> lock(m_adapterLock);
+        for (auto it = m_adapters.begin(); it != m_adapters.end();) {
+            const uint32_t address = (*it)->info.adapterIp;
+            fresh.erase(std::remove(fresh.begin(), fresh.end(), address), fresh.end());
+            if (std::find(wanted.begin(), wanted.end(), address) == wanted.end()) {
+                gone.push_back(std::move(*it));
+                it = m_adapters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& adapter : gone)
+        closeAdapter(*adapter);
+
+    for (uint32_t address : fresh) {
+        {
+            std::lock_guard<CGenericMutex> lock(m_adapterLock);
+            if (m_adapters.size() >= MAX_ADAPTERS)
+                return true;
+        }
+        if (!openAdapter(address))
+            return false;
+    }
+    return true;
+}
+
+bool CEthServer::openAdapter(uint32_t address)
+{
+    auto adapter = std::make_unique<CAdapter>();
+    adapter->server = this;
+    CAdapterInfo& info = adapter->info;
+    info.adapterIp = address;
+    info.broadcastIp = isLoopback(address) ? kLoopbackBroadcast : kBroadcast;
+    info.receiveSocket = CreateReceiveSocket(address, ETH_LISTEN_PORT, false);
+    if (info.receiveSocket < 0)
+        return false;
+    info.broadcastSocket = CreateSendSocket(info.broadcastIp, ETH_BRIDGE_PORT, true, true, address);
+    if (info.broadcastSocket < 0 || !adapter->stop.isValid()) {
+        CloseSocket(info.receiveSocket);
+        if (info.broadcastSocket >= 0)
+            CloseSocket(info.broadcastSocket);
+        return false;
+    }
+    info.adapterId = m_nextAdapterId++;
+
+    CAdapter* raw = adapter.get();
+    {
+        std::lock_guard<CGenericMutex> lock(m_adapterLock);
+        m_adapters.push_back(std::move(adapter));
+    }
+    raw->thread = startThread(&CEthServer::listenerMain, 128 * 1024, raw, THREAD_LEVEL_NORMAL, "EthListen");
+    for (int i = 0; raw->thread != INVALID_THREAD_HANDLE && i < kListenerStartTries; ++i) {
+        if (raw->running.load(std::memory_order_acquire))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::unique_ptr<CAdapter> failed;
+    {
+        std::lock_guard<CGenericMutex> lock(m_adapterLock);
+        const auto it = std::find_if(m_adapters.begin(), m_adapters.end(),
+                                     [raw](const std::unique_ptr<CAdapter>& a) { return a.get() == raw; });
+        failed = std::move(*it);
+        m_adapters.erase(it);
+    }
+    closeAdapter(*failed);
+    return false;
+}
+
+void CEthServer::closeAdapter(CAdapter& adapter)
+{
+    // The listener is stopped and joined before its sockets close, so it never reads a handle
+    // that the system may already have given to another socket.
+    adapter.stopRequested.store(true, std::memory_order_release);
+    adapter.stop.signal();
+    if (adapter.thread != INVALID_THREAD_HANDLE)
+        joinThread(adapter.thread);
+    adapter.thread = INVALID_THREAD_HANDLE;
+    CloseSocket(adapter.info.receiveSocket);
+    CloseSocket(adapter.info.broadcastSocket);
+}
+
+void CEthServer::closeAdapters()
+{
+    std::lock_guard<CGenericMutex> rescan(m_rescanLock);
+    std::vector<std::unique_ptr<CAdapter>> all;
+    {
+        std::lock_guard<CGenericMutex> lock(m_adapterLock);
+        all.swap(m_adapters);
+    }
+    for (auto& adapter : all)
+        closeAdapter(*adapter);
+    const int server = m_serverSocket.exchange(-1, std::memory_order_acq_rel);
+    if (server >= 0)
+        CloseSocket(server);
+}
+
+bool CEthServer::registerNode(IEthServerNode* node)
+{
+    {
+        std::lock_guard<CGenericMutex> lock(m_registryLock);
+        if (std::find(m_nodes.begin(), m_nodes.end(), node) != m_nodes.end())
+            return false;
+        m_nodes.push_back(node);
+    }
+    node->setServer(this);
+    return true;
+}
+
+void CEthServer::unregisterNode(IEthServerNode* node)
+{
+    {
+        // Taking the registry lock also waits for a dispatch to this node in progress.
+        std::lock_guard<CGenericMutex> lock(m_registryLock);
+        m_nodes.erase(std::remove(m_nodes.begin(), m_nodes.end(), node), m_nodes.end());
+    }
+    node->setServer(nullptr);
+}
+
+std::vector<CEthServer::CAdapterInfo> CEthServer::getAdapters()
+{
+    std::lock_guard<CGenericMutex> lock(m_adapterLock);
+    std::vector<CAdapterInfo> copy;
+    for (const auto& adapter : m_adapters) {
+        copy.push_back(adapter->info);
+        copy.back().listenerRunning = adapter->running.load(std::memory_order_acquire);
+        copy.back().listenerStop = adapter->stopRequested.load(std::memory_order_acquire);
+    }
+    return copy;
+}
+
+bool CEthServer::findAdapter(int32_t adapterId, CAdapterInfo& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_adapterLock);
+    for (const auto& adapter : m_adapters) {
+        if (adapter->info.adapterId == adapterId) {
+            out = adapter->info;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CEthServer::dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId)
+{
+    const CEthCtrlDatagram datagram = CEthCtrlDatagram::fromBytes(bytes);
+    std::lock_guard<CGenericMutex> lock(m_registryLock);
+    for (IEthServerNode* node : m_nodes) {
+        if (node->getAdapterId() != adapterId)
+            continue;
+        if (node->isQuerying() || node->isConnecting())
+            node->onControlDatagram(datagram, sender);
+    }
+}
+
+void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId)
+{
+    // The node is called under the registry lock, so it cannot be unregistered and destroyed
+    // while it handles the datagram.
+    std::lock_guard<CGenericMutex> lock(m_registryLock);
+    for (IEthServerNode* node : m_nodes) {
+        if (node->getAdapterId() == adapterId && node->isConnected() && node->getBridgeIp() == sender) {
+            node->onDataPacket(bytes, length, sender);
+            return;
+        }
+    }
+}
+
+unsigned CEthServer::listenerMain(void* argument)
+{
+    CAdapter* adapter = static_cast<CAdapter*>(argument);
+    adapter->server->listen(*adapter);
+    return 0;
+}
+
+void CEthServer::listen(CAdapter& adapter)
+{
+    adapter.running.store(true, std::memory_order_release);
+    std::vector<uint8_t> buffer(MAX_DATAGRAM);
+    const int socket = adapter.info.receiveSocket;
+    while (!adapter.stopRequested.load(std::memory_order_acquire)) {
+        const platform::WaitResult waited = WaitReadable(socket, adapter.stop.fd(), -1);
+        if (waited == platform::WaitResult::Woken)
+            continue;
+        if (waited == platform::WaitResult::Failed) {
+            // Back off instead of spinning on a socket that keeps failing.
+            WaitReadable(adapter.stop.fd(), -1, 100);
+            continue;
+        }
+        size_t length = buffer.size();
+        uint32_t sender = 0;
+        // Failed reads, refused oversized datagrams and empty datagrams are all skipped.
+        if (!Receive(socket, buffer.data(), length, &sender) || length == 0)
+            continue;
+        if (CEthCtrlDatagram::isControl(buffer.data(), length))
+            dispatchControlMsg(buffer.data(), sender, adapter.info.adapterId);
+        else
+            dispatchDataPacket(buffer.data(), length, sender, adapter.info.adapterId);
+    }
+    adapter.running.store(false, std::memory_order_release);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The Ethernet server: the UDP sockets of the local adapters the Ethernet settings enable, one
+// listener thread per adapter, and the registry of bridge connections to which the listeners
+// hand what they receive.
+//
+// Slot n (1 to 4) opens when enabled: with "Local Host n" on the loopback adapter 127.0.0.1,
+// otherwise on the n-th local adapter. An adapter address already open is not opened twice, and a
+// slot without its adapter stays closed. A loopback adapter broadcasts to 127.255.255.255, any
+// other to 255.255.255.255; every broadcast socket is bound to its adapter, so a query leaves
+// through the adapter it is meant for.
+#include "VorUzu/comm/SocketBase.h"
+#include "core/GenericMutex.h"
+#include "core/Threads.h"
+#include "platform/WakeEvent.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IEthServerNode;
+
+class CEthServer : public CSocketBase {
+public:
+    static constexpr uint16_t ETH_SERVER_PORT = 65101;
+    static constexpr uint16_t ETH_LISTEN_PORT = 65102;
+    static constexpr uint16_t ETH_BRIDGE_PORT = 65103;
+    static constexpr size_t MAX_ADAPTERS = 16;
+    static constexpr uint32_t LOCAL_HOST = 0x7F000001;  // 127.0.0.1
+
+    // The Ethernet settings: four slots, each enabled or not and on the local host or not, and
+    // the number of query rounds (0 or less: the connection's own count).
+    struct CEthSettings {
+        struct CSlot {
+            bool enabled = false;
+            bool localHost = false;
+        };
+        CSlot slots[4] = {{true, false}, {}, {}, {}};
+        int32_t nQueries = -1;
+    };
+
+    struct CAdapterInfo {
+        int32_t adapterId = -1;
+        uint32_t adapterIp = 0;
+        uint32_t broadcastIp = 0;
+        uint32_t zero = 0;
+        uint16_t bridgePort = ETH_BRIDGE_PORT;
+        int32_t broadcastSocket = -1;
+        uint16_t receivePort = ETH_LISTEN_PORT;
+        int32_t receiveSocket = -1;
+        bool listenerRunning = false;
+        bool listenerStop = false;
+    };
+
+    explicit CEthServer(CEthSettings settings);
+    ~CEthServer() override;
+
+    // Rescans the adapters: closes those no longer wanted, opens the new ones. False when an
+    // adapter failed to open (the ones after it are not tried).
+    bool openAdapters();
+    void closeAdapters();
+
+    bool registerNode(IEthServerNode* node);
+    void unregisterNode(IEthServerNode* node);
+
+    std::vector<CAdapterInfo> getAdapters();
+    bool findAdapter(int32_t adapterId, CAdapterInfo& out);
+    // Number of query rounds: above 0, or -1 for the connection's own count.
+    int32_t getQueryCount() const { return m_nQueryCount; }
+    int getServerSocket() const { return m_serverSocket.load(std::memory_order_acquire); }
+
+    // Passes a control datagram to every node on the adapter that is querying or connecting.
+    void dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId);
+    // Passes a data datagram to the connected node of that bridge on the adapter, if any.
+    void dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId);
+
+private:
+    struct CAdapter;
+
+    // The addresses the settings ask for, in slot order.
+    std::vector<uint32_t> wantedAddresses();
+    bool openAdapter(uint32_t address);
+    // Stops the listener and closes the sockets of an adapter no longer in the table.
+    void closeAdapter(CAdapter& adapter);
+    static unsigned listenerMain(void* argument);
+    void listen(CAdapter& adapter);
+
+    CEthSettings m_settings;
+    int32_t m_nQueryCount;
+    std::atomic<int> m_serverSocket{-1};
+    int32_t m_nextAdapterId = 0;
+    // Guards the adapter table; never held while a listener is joined or a node is called.
+    CGenericMutex m_adapterLock;
+    std::vector<std::unique_ptr<CAdapter>> m_adapters;
+    // Serialises rescans and closing against each other.
+    CGenericMutex m_rescanLock;
+    CGenericMutex m_registryLock;
+    std::vector<IEthServerNode*> m_nodes;
+};

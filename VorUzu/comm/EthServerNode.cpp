@@ -1,0 +1,616 @@
+#include "VorUzu/comm/EthServerNode.h"
+
+#include "VorUzu/comm/EthServer.h"
+#include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/comm/KeepAliveWatch.h"
+#include "VorUzu/model/BridgeInfo.h"
+#include "core/Trace.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr uint16_t kMessageVector = 0xFF00;
+constexpr uint16_t kMessageType = 1;
+constexpr int kDisconnectGapMs = 10;
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+CEthServerNode::CEthServerNode(IServerSlotOwner* owner, CEthServer* server) : m_pOwner(owner)
+{
+    m_answers.reserve(64);
+    createSemaphore(m_semStopConnecting.handle(), 0, "semETHStopConnecting");
+    createSemaphore(m_semConnection.handle(), 0, "semETHConnection");
+    createSemaphore(m_semKeepAlive.handle(), 0, "semETHKeepAlive");
+    setStatusText(false);
+    if (server)
+        server->registerNode(this);
+    selectAdapter(-1);
+}
+
+CEthServerNode::~CEthServerNode()
+{
+    disconnect();
+    joinConnectionThread();
+    if (CEthServer* server = m_pServer.load(std::memory_order_acquire))
+        server->unregisterNode(this);
+    closeLeftOverSocket();
+}
+
+void CEthServerNode::setServer(CEthServer* server)
+{
+    m_pServer.store(server, std::memory_order_release);
+}
+
+void CEthServerNode::selectAdapter(int32_t adapterId)
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (!server)
+        return;
+    const std::vector<CEthServer::CAdapterInfo> adapters = server->getAdapters();
+    if (adapterId == -1) {
+        if (!adapters.empty())
+            m_nAdapterId.store(adapters.front().adapterId, std::memory_order_release);
+        return;
+    }
+    for (const CEthServer::CAdapterInfo& adapter : adapters) {
+        if (adapter.adapterId == adapterId) {
+            m_nAdapterId.store(adapterId, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+std::string CEthServerNode::getStatusText() const
+{
+    std::lock_guard<std::mutex> lock(m_statusLock);
+    return m_statusText;
+}
+
+void CEthServerNode::setStatusText(bool connected)
+{
+    std::string text = "<not connected>";
+    if (connected) {
+        char buffer[46];
+        char address[16];
+        CSocketBase::IpToString(getBridgeIp(), address, sizeof address);
+        std::snprintf(buffer, sizeof buffer, "%s:%d", address, static_cast<int>(m_nPort));
+        text = buffer;
+    }
+    std::lock_guard<std::mutex> lock(m_statusLock);
+    m_statusText = text;
+}
+
+bool CEthServerNode::selectedAdapter(uint32_t& address, int& broadcastSocket, uint16_t& bridgePort)
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    CEthServer::CAdapterInfo info;
+    if (!server || !server->findAdapter(getAdapterId(), info))
+        return false;
+    address = info.adapterIp;
+    broadcastSocket = info.broadcastSocket;
+    bridgePort = info.bridgePort;
+    return true;
+}
+
+bool CEthServerNode::sendBroadcast(const CEthCtrlDatagram& datagram)
+{
+    uint32_t address;
+    int broadcastSocket;
+    uint16_t bridgePort;
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (!server || !selectedAdapter(address, broadcastSocket, bridgePort))
+        return false;
+    return server->Send(broadcastSocket, datagram.bytes(), CEthCtrlDatagram::SIZE);
+}
+
+bool CEthServerNode::sendUnicast(const uint8_t* bytes, size_t length, uint32_t target)
+{
+    uint32_t address;
+    int broadcastSocket;
+    uint16_t bridgePort;
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (!server || !selectedAdapter(address, broadcastSocket, bridgePort))
+        return false;
+    return server->SendTo(server->getServerSocket(), bytes, length, target ? target : getBridgeIp(), bridgePort);
+}
+
+void CEthServerNode::closeLeftOverSocket()
+{
+    // Only a socket no connection thread owns: one left from a failed attempt.
+    if (isConnected() || m_bConnectionRunning.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    const int socket = m_nTcpSocket.exchange(-1, std::memory_order_acq_rel);
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (socket >= 0 && server)
+        server->CloseSocket(socket);
+}
+
+// ---- Discovery ------------------------------------------------------------------------------
+
+bool CEthServerNode::queryForBridges(std::vector<CBridgeInfo>& out)
+{
+    out.clear();
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (isConnected() || !server)
+        return false;
+    server->openAdapters();
+    for (const CEthServer::CAdapterInfo& adapter : server->getAdapters())
+        queryOnAdapter(adapter.adapterId, out);
+    return true;
+}
+
+void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>& out)
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    CEthServer::CAdapterInfo adapter;
+    if (!server || !server->findAdapter(adapterId, adapter))
+        return;
+    selectAdapter(adapterId);
+    closeLeftOverSocket();
+
+    {
+        std::lock_guard<CGenericMutex> lock(m_controlLock);
+        m_answers.clear();
+    }
+    m_nAnswerCounter.store(0, std::memory_order_release);
+    m_bQuerying.store(true, std::memory_order_release);
+    const int32_t rounds = server->getQueryCount() > 0 ? server->getQueryCount() : QUERY_ROUNDS;
+    const CEthCtrlDatagram query(K_IPMSG_QUERY, adapter.adapterIp, 0);
+    for (int32_t round = 0; round < rounds; ++round) {
+        sendBroadcast(query);
+        sleepMs(QUERY_INTERVAL * 10);
+        // Every answer resets the counter: the query ends after the first round that brought none.
+        if (m_nAnswerCounter.fetch_add(1, std::memory_order_acq_rel) != 0)
+            break;
+    }
+    m_bQuerying.store(false, std::memory_order_release);
+
+    std::vector<CEthCtrlDatagram> answers;
+    {
+        // Also the barrier that lets a datagram being handled finish.
+        std::lock_guard<CGenericMutex> lock(m_controlLock);
+        answers = m_answers;
+    }
+    for (const CEthCtrlDatagram& answer : answers) {
+        const CEthCtrlDatagram done(K_IPMSG_QUERYDONE, adapter.adapterIp, answer.getSender());
+        sendUnicast(done.bytes(), CEthCtrlDatagram::SIZE, answer.getSender());
+    }
+    char address[16];
+    CSocketBase::IpToString(adapter.adapterIp, address, sizeof address);
+    trace("\nCEthServerNode::queryForBridges() found %zu items on IP %s \n", answers.size(), address);
+    for (const CEthCtrlDatagram& answer : answers) {
+        out.emplace_back();
+        answer.toBridgeInfo(out.back(), static_cast<uint32_t>(adapterId));
+    }
+}
+
+// ---- Connect hand-shake ---------------------------------------------------------------------
+
+void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_t sender)
+{
+    std::lock_guard<CGenericMutex> lock(m_controlLock);
+    closeLeftOverSocket();
+    const uint32_t code = datagram.getCode();
+    if (code == K_IPMSG_BRIDGEAVAILABLE) {
+        if (!isQuerying())
+            return;
+        trace("\nK_IPMSG_BRIDGEAVAILABLE  ");
+        m_nAnswerCounter.store(0, std::memory_order_release);
+        bool known = false;
+        for (const CEthCtrlDatagram& kept : m_answers)
+            known = known || kept.getIdentity() == datagram.getIdentity();
+        if (!known)
+            m_answers.push_back(datagram);
+        uint32_t address;
+        int broadcastSocket;
+        uint16_t bridgePort;
+        if (selectedAdapter(address, broadcastSocket, bridgePort)) {
+            const CEthCtrlDatagram ack(K_IPMSG_ANSWERACK, address, sender);
+            sendUnicast(ack.bytes(), CEthCtrlDatagram::SIZE, sender);
+        }
+        return;
+    }
+
+    // Connect answers count only while connecting, from the bridge being connected, and addressed
+    // to this adapter: anyone else on the network could send them.
+    uint32_t address;
+    int broadcastSocket;
+    uint16_t bridgePort;
+    if (!isConnecting() || sender != getBridgeIp() || !selectedAdapter(address, broadcastSocket, bridgePort) ||
+        datagram.getTarget() != address)
+        return;
+    switch (code) {
+    case K_IPMSG_CONNECTOK:
+        trace("\nK_IPMSG_CONNECTOK  ");
+        // The TCP connection is made by the connecting thread, not here on the listener.
+        m_nOfferedPort.store(datagram.getPort(), std::memory_order_release);
+        m_bOfferPending.store(true, std::memory_order_release);
+        signalSempaphore(m_semStopConnecting.handle());
+        break;
+    case K_IPMSG_CONNECTDENIED:
+        trace("\nK_IPMSG_CONNECTDENIED  ");
+        m_nResult.store(CONNECT_DENIED, std::memory_order_release);
+        endConnecting();
+        break;
+    case K_IPMSG_CANTALLOCPORTS:
+        trace("\nK_IPMSG_CANTALLOCPORTS  ");
+        m_nResult.store(CONNECT_NO_PORT, std::memory_order_release);
+        endConnecting();
+        break;
+    case K_IPMSG_SECURE_CONNECTION_DISABLED:
+        trace("\nK_IPMSG_SECURE_CONNECTION_DISABLED  ");
+        m_nResult.store(CONNECT_SECURE_DISABLED, std::memory_order_release);
+        endConnecting();
+        break;
+    case K_IPMSG_INCORRECT_PWD:
+        trace("\nK_IPMSG_INCORRECT_PWD  ");
+        m_nResult.store(CONNECT_INCORRECT_PWD, std::memory_order_release);
+        endConnecting();
+        break;
+    case K_IPMSG_CONNECTPORTERROR: {
+        trace("\nK_IPMSG_CONNECTPORTERROR  ");
+        CEthServer* server = m_pServer.load(std::memory_order_acquire);
+        const int port = datagram.getPort();
+        if (!server || server->IsPortFree(address, port))
+            break;
+        const int next = server->FindFreePort(address, port, LAST_LOCAL_PORT);
+        if (next < 0) {
+            m_nResult.store(CONNECT_NO_PORT, std::memory_order_release);
+            endConnecting();
+        } else {
+            m_nPort = static_cast<uint16_t>(next);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CEthServerNode::endConnecting()
+{
+    m_bConnecting.store(false, std::memory_order_release);
+    signalSempaphore(m_semStopConnecting.handle());
+}
+
+int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& password)
+{
+    if (isConnected())
+        return CONNECT_DENIED;
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (!server)
+        return CONNECT_NO_ADAPTER;
+    m_replies.clear();
+    CEthServer::CAdapterInfo adapter;
+    if (!server->findAdapter(static_cast<int32_t>(bridge.m_adapterId), adapter))
+        return CONNECT_NO_ADAPTER;
+    selectAdapter(adapter.adapterId);
+    joinConnectionThread();
+    closeLeftOverSocket();
+    const int port = server->FindFreePort(adapter.adapterIp, FIRST_LOCAL_PORT, LAST_LOCAL_PORT);
+    if (port < 0)
+        return CONNECT_NO_PORT;
+    {
+        std::lock_guard<CGenericMutex> lock(m_controlLock);
+        m_nPort = static_cast<uint16_t>(port);
+    }
+    m_nBridgeIp.store(bridge.m_ipAddress, std::memory_order_release);
+    m_nResult.store(-1, std::memory_order_release);
+    requestConnection(password);
+    int32_t expected = -1;
+    m_nResult.compare_exchange_strong(expected, CONNECT_NO_ANSWER, std::memory_order_acq_rel);
+    return getConnectResult();
+}
+
+int CEthServerNode::reconnect(const CSTLString& password)
+{
+    m_replies.clear();
+    uint16_t port;
+    {
+        std::lock_guard<CGenericMutex> lock(m_controlLock);
+        port = m_nPort;
+    }
+    if (!m_pServer.load(std::memory_order_acquire) || getBridgeIp() == 0 || port == 0 || isConnected())
+        return getConnectResult();
+    joinConnectionThread();
+    closeLeftOverSocket();
+    m_nResult.store(-1, std::memory_order_release);
+    requestConnection(password);
+    int32_t expected = -1;
+    m_nResult.compare_exchange_strong(expected, CONNECT_NO_ANSWER, std::memory_order_acq_rel);
+    return getConnectResult();
+}
+
+void CEthServerNode::requestConnection(const CSTLString& password)
+{
+    drainSemaphore(m_semStopConnecting.handle());
+    m_bOfferPending.store(false, std::memory_order_release);
+    m_bConnecting.store(true, std::memory_order_release);
+    for (int32_t attempt = 0; attempt < CONNECT_TRIES && isConnecting(); ++attempt) {
+        uint32_t address;
+        int broadcastSocket;
+        uint16_t bridgePort;
+        if (selectedAdapter(address, broadcastSocket, bridgePort)) {
+            uint16_t port;
+            {
+                std::lock_guard<CGenericMutex> lock(m_controlLock);
+                port = m_nPort;
+            }
+            const CEthCtrlDatagram request(K_IPMSG_CONNECT, address, getBridgeIp(), port, password.c_str());
+            sendUnicast(request.bytes(), CEthCtrlDatagram::SIZE);
+        }
+        if (waitSemaphoreTimed(m_semStopConnecting.handle(), CONNECT_WAIT) != SEM_OK)
+            continue;
+        if (m_bOfferPending.exchange(false, std::memory_order_acq_rel)) {
+            // A TCP connection that fails leaves the request going on being repeated.
+            if (completeConnection(m_nOfferedPort.load(std::memory_order_acquire)))
+                break;
+            continue;
+        }
+        if (getConnectResult() != -1)
+            break;
+    }
+    m_bConnecting.store(false, std::memory_order_release);
+    std::lock_guard<CGenericMutex> barrier(m_controlLock);
+}
+
+bool CEthServerNode::completeConnection(uint16_t bridgePort)
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (!server)
+        return false;
+    char address[16];
+    CSocketBase::IpToString(getBridgeIp(), address, sizeof address);
+    trace("\nConnecting to: %s : %d   ", address, static_cast<int>(bridgePort));
+    const int socket = server->MakeConnection(getBridgeIp(), bridgePort);
+    if (socket < 0)
+        return false;
+
+    std::lock_guard<CGenericMutex> lock(m_controlLock);
+    {
+        std::lock_guard<std::mutex> socketLock(m_socketLock);
+        m_nTcpSocket.store(socket, std::memory_order_release);
+    }
+    m_nPort = bridgePort;
+    m_bConnectionStop.store(false, std::memory_order_release);
+    m_bConnectionRunning.store(true, std::memory_order_release);
+    m_nResult.store(CONNECT_OK, std::memory_order_release);
+    setStatusText(true);
+    // The thread first passes the control lock held here, so its events follow event 0.
+    ThreadHandle thread = startThread(&CEthServerNode::connectionMain, 128 * 1024, this, THREAD_LEVEL_LOWEST, "EthConn  ");
+    if (thread == INVALID_THREAD_HANDLE) {
+        m_nResult.store(-1, std::memory_order_release);
+        m_bConnectionRunning.store(false, std::memory_order_release);
+        setStatusText(false);
+        closeLeftOverSocket();
+        m_pOwner->onServerEvent(IServerSlotOwner::EV_THREAD_FAILED, address);
+        return true;  // the hand-shake is over, though without a connection
+    }
+    {
+        std::lock_guard<std::mutex> threadLock(m_threadLock);
+        m_hConnection = thread;
+    }
+    m_pOwner->onServerEvent(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());
+    return true;
+}
+
+// ---- Connection and keep-alive ---------------------------------------------------------------
+
+unsigned CEthServerNode::connectionMain(void* self)
+{
+    static_cast<CEthServerNode*>(self)->runConnection();
+    return 0;
+}
+
+unsigned CEthServerNode::keepAliveMain(void* self)
+{
+    static_cast<CEthServerNode*>(self)->runKeepAlive();
+    return 0;
+}
+
+void CEthServerNode::runConnection()
+{
+    { std::lock_guard<CGenericMutex> barrier(m_controlLock); }
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    m_bKeepAliveStop.store(false, std::memory_order_release);
+    m_bKeepAliveRunning.store(true, std::memory_order_release);
+    const ThreadHandle keepAlive =
+        startThread(&CEthServerNode::keepAliveMain, 64 * 1024, this, THREAD_LEVEL_BELOW_NORMAL, "KeepAlive");
+    bool failedStart = keepAlive == INVALID_THREAD_HANDLE;
+    if (failedStart)
+        m_bKeepAliveRunning.store(false, std::memory_order_release);
+
+    const int socket = m_nTcpSocket.load(std::memory_order_acquire);
+    if (!failedStart && server && socket >= 0) {
+        server->SetNonBlocking(socket, true);
+        CKeepAliveWatch watch(platform::getTickCount());
+        uint8_t buffer[CSocketBase::MAX_DATAGRAM];
+        while (!m_bConnectionStop.load(std::memory_order_acquire)) {
+            size_t length = sizeof buffer;
+            const bool read = server->Receive(socket, buffer, length);
+            if (read && length > 0 && CKeepAliveWatch::isAnswer(buffer, length)) {
+                watch.noteAnswer(platform::getTickCount());
+                continue;
+            }
+            // A peer that closed the connection ends it at once, not after the loss time.
+            if ((read && length == 0) || watch.isLost(platform::getTickCount()) ||
+                m_nTcpSocket.load(std::memory_order_acquire) < 0) {
+                m_bConnectionStop.store(true, std::memory_order_release);
+                continue;
+            }
+            waitSemaphoreTimed(m_semConnection.handle(), CKeepAliveWatch::READ_PACING);
+        }
+    }
+
+    if (!failedStart) {
+        m_bKeepAliveStop.store(true, std::memory_order_release);
+        signalSempaphore(m_semKeepAlive.handle());
+        joinThread(keepAlive);
+        drainSemaphore(m_semKeepAlive.handle());
+    }
+    {
+        // The connection's socket is closed when the connection ends, however it ended.
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        const int closing = m_nTcpSocket.exchange(-1, std::memory_order_acq_rel);
+        if (closing >= 0 && server)
+            server->CloseSocket(closing);
+    }
+    setStatusText(false);
+    m_bConnectionRunning.store(false, std::memory_order_release);
+    if (failedStart) {
+        m_bConnectionStop.store(true, std::memory_order_release);
+        m_nResult.store(-1, std::memory_order_release);
+        m_pOwner->onServerEvent(IServerSlotOwner::EV_THREAD_FAILED, getStatusText().c_str());
+        return;
+    }
+    m_nResult.store(CONNECT_NO_ANSWER, std::memory_order_release);
+    m_pOwner->onServerEvent(IServerSlotOwner::EV_DISCONNECTED, getStatusText().c_str());
+}
+
+void CEthServerNode::runKeepAlive()
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    const int socket = m_nTcpSocket.load(std::memory_order_acquire);
+    while (server && !m_bKeepAliveStop.load(std::memory_order_acquire) && m_nTcpSocket.load() >= 0) {
+        server->Send(socket, CKeepAliveWatch::REQUEST, CKeepAliveWatch::REQUEST_LENGTH);
+        waitSemaphoreTimed(m_semKeepAlive.handle(), CKeepAliveWatch::SEND_PERIOD);
+    }
+    m_bKeepAliveRunning.store(false, std::memory_order_release);
+}
+
+void CEthServerNode::joinConnectionThread()
+{
+    ThreadHandle thread;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        thread = m_hConnection;
+        m_hConnection = INVALID_THREAD_HANDLE;
+    }
+    if (thread != INVALID_THREAD_HANDLE)
+        joinThread(thread);
+}
+
+bool CEthServerNode::disconnect()
+{
+    CEthServer* server = m_pServer.load(std::memory_order_acquire);
+    if (isConnected()) {
+        uint32_t address;
+        int broadcastSocket;
+        uint16_t bridgePort;
+        uint16_t port;
+        {
+            std::lock_guard<CGenericMutex> lock(m_controlLock);
+            port = m_nPort;
+        }
+        if (selectedAdapter(address, broadcastSocket, bridgePort)) {
+            const CEthCtrlDatagram notice(K_IPMSG_DISCONNECT, address, getBridgeIp(), port);
+            sendUnicast(notice.bytes(), CEthCtrlDatagram::SIZE);
+            sleepMs(kDisconnectGapMs);
+            sendUnicast(notice.bytes(), CEthCtrlDatagram::SIZE);
+        }
+    }
+    m_bConnectionStop.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        const int socket = m_nTcpSocket.load(std::memory_order_acquire);
+        if (socket >= 0 && server)
+            server->ShutdownSocket(socket);
+    }
+    signalSempaphore(m_semConnection.handle());
+    // The connection thread ends at once (its waits end on the stop); it is joined, never
+    // abandoned. Its end reports event 1, like a lost connection.
+    joinConnectionThread();
+    drainSemaphore(m_semConnection.handle());
+    return true;
+}
+
+// ---- Message exchange -------------------------------------------------------------------------
+
+bool CEthServerNode::sendCommand(const CComMsgPacket& packet)
+{
+    std::lock_guard<CGenericMutex> lock(m_sendLock);
+    if (!isConnected())
+        return false;
+    if (!m_sendPacket.build(kMessageVector, kMessageType, packet.getLinear(), packet.getLinearLength()))
+        return false;
+    return sendUnicast(m_sendPacket.getBytes(), m_sendPacket.getSize());
+}
+
+bool CEthServerNode::takeReply(CComMsgPacket& packet)
+{
+    return isConnected() && m_replies.pop(packet);
+}
+
+void CEthServerNode::getFastMeterData(CFastMeterDataMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
+    out = &m_fastMeterData;
+}
+
+void CEthServerNode::getIndicatorData(CIndicatorDataMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_indicatorLock);
+    out = &m_indicatorData;
+}
+
+void CEthServerNode::getBridgeStatus(CBridgeStatusMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
+    out = &m_bridgeStatus;
+}
+
+void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t sender)
+{
+    (void)sender;
+    if (!isConnected() || !m_receivePacket.setBytes(bytes, length, true))
+        return;
+    const int32_t count = m_receivePacket.getPduCount();
+    CComMsgPacket message;
+    for (int32_t index = 0; index < count; ++index) {
+        uint16_t vector = 0, type = 0;
+        if (!m_receivePacket.getPdu(index, vector, type, m_pduData))
+            break;
+        if (vector != kMessageVector || type != kMessageType || m_pduData.empty())
+            continue;
+        if (!message.serialize(m_pduData.data(), m_pduData.size()))
+            break;
+        bool decoded = false;
+        int event = IServerSlotOwner::EV_REPLY;
+        switch (message.getMsgId()) {
+        case 5: {
+            std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
+            decoded = message.serialize(m_bridgeStatus);
+            event = IServerSlotOwner::EV_BRIDGE_STATUS;
+            break;
+        }
+        case 6: {
+            std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
+            decoded = message.serialize(m_fastMeterData);
+            event = IServerSlotOwner::EV_FAST_METER;
+            break;
+        }
+        case 7: {
+            std::lock_guard<CGenericMutex> lock(m_indicatorLock);
+            decoded = message.serialize(m_indicatorData);
+            event = IServerSlotOwner::EV_INDICATOR;
+            break;
+        }
+        default:
+            m_replies.push(message);
+            decoded = true;
+            break;
+        }
+        if (decoded)
+            m_pOwner->onServerEvent(event, getStatusText().c_str());
+    }
+}

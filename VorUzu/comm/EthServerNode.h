@@ -1,0 +1,145 @@
+#pragma once
+// One connection to one bridge: the discovery query, the connect hand-shake (with an optional
+// password), and once connected the TCP keep-alive and the exchange of framed messages over UDP.
+//
+// Threads: the connecting caller runs the request loop and, when the bridge accepts, makes the
+// TCP connection itself (never the listener, so a bridge whose TCP port drops connection attempts
+// stalls nobody else); "EthConn  " watches the keep-alive answers and "KeepAlive" sends the
+// requests. A connection's TCP socket is closed only by its connection thread, when it ends.
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/BridgeStatusMsg.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/EthCtrlDatagram.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IEthServerNode.h"
+#include "VorUzu/comm/ISlotServer.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+#include "VorUzu/comm/MsgQueue.h"
+#include "core/GenericMutex.h"
+#include "core/GenericSemaphore.h"
+#include "core/STLString.h"
+#include "core/Threads.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CEthServer;
+class IServerSlotOwner;
+class CBridgeInfo;
+
+class CEthServerNode : public ISlotServer, public IEthServerNode {
+public:
+    // Discovery and connect settings; intervals in units of 10 ms.
+    static constexpr int32_t QUERY_ROUNDS = 32;
+    static constexpr int32_t QUERY_INTERVAL = 10;
+    static constexpr int32_t CONNECT_TRIES = 8;
+    static constexpr int32_t CONNECT_WAIT = 15;
+    static constexpr int FIRST_LOCAL_PORT = 49152;
+    static constexpr int LAST_LOCAL_PORT = 65100;
+
+    CEthServerNode(IServerSlotOwner* owner, CEthServer* server);
+    ~CEthServerNode() override;
+    CEthServerNode(const CEthServerNode&) = delete;
+    CEthServerNode& operator=(const CEthServerNode&) = delete;
+
+    // Selects the adapter with that id; -1 selects the first adapter of the server's table.
+    void selectAdapter(int32_t adapterId);
+    std::string getStatusText() const;
+    int32_t getConnectResult() const { return m_nResult.load(std::memory_order_acquire); }
+
+    // ISlot
+    bool disconnect() override;
+    bool sendCommand(const CComMsgPacket& packet) override;
+    bool takeReply(CComMsgPacket& packet) override;
+
+    // ISlotServer
+    int connect(const CBridgeInfo& bridge, const CSTLString& password) override;
+    int reconnect(const CSTLString& password) override;
+    bool queryForBridges(std::vector<CBridgeInfo>& out) override;
+    void getFastMeterData(CFastMeterDataMsg*& out) override;
+    void getIndicatorData(CIndicatorDataMsg*& out) override;
+    void getBridgeStatus(CBridgeStatusMsg*& out) override;
+
+    // IEthServerNode
+    void onDataPacket(const uint8_t* bytes, size_t length, uint32_t sender) override;
+    void onControlDatagram(const CEthCtrlDatagram& datagram, uint32_t sender) override;
+    void setServer(CEthServer* server) override;
+    int32_t getAdapterId() const override { return m_nAdapterId.load(std::memory_order_acquire); }
+    uint32_t getBridgeIp() const override { return m_nBridgeIp.load(std::memory_order_acquire); }
+    bool isQuerying() const override { return m_bQuerying.load(std::memory_order_acquire); }
+    bool isConnected() const override { return getConnectResult() == CONNECT_OK; }
+    bool isConnecting() const override { return m_bConnecting.load(std::memory_order_acquire); }
+
+    // Replies dropped because the reply queue was full.
+    uint32_t getDroppedReplies() const { return m_replies.getDropped(); }
+
+private:
+    // The selected adapter's record; false when it no longer exists.
+    bool selectedAdapter(uint32_t& address, int& broadcastSocket, uint16_t& bridgePort);
+    bool sendBroadcast(const CEthCtrlDatagram& datagram);
+    bool sendUnicast(const uint8_t* bytes, size_t length, uint32_t target = 0);
+    void queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>& out);
+    // The request loop of connect and reconnect.
+    void requestConnection(const CSTLString& password);
+    // Makes the TCP connection the bridge offered; true when connected.
+    bool completeConnection(uint16_t bridgePort);
+    void endConnecting();
+    void closeLeftOverSocket();
+    void joinConnectionThread();
+    void setStatusText(bool connected);
+
+    static unsigned connectionMain(void* self);
+    static unsigned keepAliveMain(void* self);
+    void runConnection();
+    void runKeepAlive();
+
+    IServerSlotOwner* m_pOwner;
+    std::atomic<CEthServer*> m_pServer{nullptr};
+
+    std::atomic<int> m_nTcpSocket{-1};
+    std::atomic<uint32_t> m_nBridgeIp{0};
+    uint16_t m_nPort = 0;                  // under the control lock
+    std::atomic<int32_t> m_nResult{-1};
+    std::atomic<bool> m_bConnecting{false};
+    std::atomic<bool> m_bQuerying{false};
+    std::atomic<int32_t> m_nAdapterId{-1};
+    // A CONNECTOK that the connecting thread has yet to act on, with the offered TCP port.
+    std::atomic<bool> m_bOfferPending{false};
+    std::atomic<uint16_t> m_nOfferedPort{0};
+
+    mutable std::mutex m_statusLock;
+    std::string m_statusText;
+
+    std::vector<CEthCtrlDatagram> m_answers;  // under the control lock
+    std::atomic<int32_t> m_nAnswerCounter{0};
+
+    CMsgQueue m_replies;
+    CFastMeterDataMsg m_fastMeterData;
+    CIndicatorDataMsg m_indicatorData;
+    CBridgeStatusMsg m_bridgeStatus;
+    CACNPacket m_sendPacket;
+    CACNPacket m_receivePacket;
+    std::vector<uint8_t> m_pduData;
+
+    CGenericMutex m_sendLock;
+    CGenericMutex m_fastMeterLock;
+    CGenericMutex m_indicatorLock;
+    CGenericMutex m_statusMsgLock;
+    CGenericMutex m_controlLock;
+    // Guards the TCP handle between the connection thread that closes it and disconnect, which
+    // only shuts it down to wake the thread.
+    std::mutex m_socketLock;
+    std::mutex m_threadLock;
+
+    CGenericSemaphore m_semStopConnecting;  // "semETHStopConnecting"
+    CGenericSemaphore m_semConnection;      // "semETHConnection"
+    CGenericSemaphore m_semKeepAlive;       // "semETHKeepAlive"
+
+    std::atomic<bool> m_bConnectionStop{true};
+    std::atomic<bool> m_bConnectionRunning{false};
+    std::atomic<bool> m_bKeepAliveStop{true};
+    std::atomic<bool> m_bKeepAliveRunning{false};
+    ThreadHandle m_hConnection = INVALID_THREAD_HANDLE;  // under m_threadLock
+};

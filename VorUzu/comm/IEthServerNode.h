@@ -1,0 +1,22 @@
+#pragma once
+// What the Ethernet server's listeners and registry need of a bridge connection.
+#include <cstddef>
+#include <cstdint>
+
+class CEthServer;
+class CEthCtrlDatagram;
+
+class IEthServerNode {
+public:
+    // A data datagram from the node's bridge (listener thread).
+    virtual void onDataPacket(const uint8_t* bytes, size_t length, uint32_t sender) = 0;
+    // A control datagram received on the node's adapter (listener thread).
+    virtual void onControlDatagram(const CEthCtrlDatagram& datagram, uint32_t sender) = 0;
+    virtual void setServer(CEthServer* server) = 0;
+    virtual int32_t getAdapterId() const = 0;
+    virtual uint32_t getBridgeIp() const = 0;
+    virtual bool isQuerying() const = 0;
+    virtual bool isConnected() const = 0;
+    virtual bool isConnecting() const = 0;
+    virtual ~IEthServerNode() = default;
+};

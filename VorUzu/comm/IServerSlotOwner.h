@@ -1,0 +1,21 @@
+#pragma once
+// The owner of a bridge connection (the command executer), told of the connection's events. The
+// events come from the listener, connection and connecting threads: the owner accepts every
+// one of them on any of these threads.
+class IServerSlotOwner {
+public:
+    // Event codes.
+    enum : int {
+        EV_CONNECTED = 0,       // text: the status text
+        EV_DISCONNECTED = 1,    // the connection ended; text: the status text
+        EV_REPLY = 3,           // a reply was queued
+        EV_FAST_METER = 4,      // new fast meter data
+        EV_INDICATOR = 5,       // new indicator data
+        EV_BRIDGE_STATUS = 6,   // new bridge status
+        EV_THREAD_FAILED = 7,   // a connection thread could not start; text: the bridge address or
+                                // the status text
+    };
+
+    virtual void onServerEvent(int code, const char* text) = 0;
+    virtual ~IServerSlotOwner() = default;
+};

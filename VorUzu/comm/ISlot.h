@@ -1,0 +1,14 @@
+#pragma once
+// The message exchange of one connected bridge.
+class CComMsgPacket;
+
+class ISlot {
+public:
+    // Ends the connection; always true.
+    virtual bool disconnect() = 0;
+    // Frames the message and sends it to the bridge; true when it was sent.
+    virtual bool sendCommand(const CComMsgPacket& packet) = 0;
+    // The oldest queued reply; false when none is queued or the bridge is not connected.
+    virtual bool takeReply(CComMsgPacket& packet) = 0;
+    virtual ~ISlot() = default;
+};
