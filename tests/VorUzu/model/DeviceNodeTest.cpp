@@ -9,8 +9,7 @@
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "core/Exception.h"
-#include "core/KeyStrings.h"
-#include "tests/VorUzu/model/support/DipMemoryNode.h"
+#include "tests/VorUzu/model/support/MemoryElement.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
 
 namespace nodetest {
@@ -183,18 +182,6 @@ protected:
         bridge = addBridge(1);
         device = addDevice(bridge, TYPE_2CH);
     }
-    static std::string attr(CDipMemoryNode& node, const char* name)
-    {
-        const std::string* text = node.text(name);
-        return text ? *text : "<missing>";
-    }
-    static CDipMemoryNode& child(INode& node, const CSTLString& name, size_t i)
-    {
-        std::vector<INode*> children;
-        node.getNodes(name, children);
-        EXPECT_LT(i, children.size());
-        return *static_cast<CDipMemoryNode*>(children.at(i));
-    }
     tagPROP_ADDR_BF bridge, device;
 };
 
@@ -207,18 +194,18 @@ TEST_F(DevicePersistence, SaveWritesTheAttributesInFileOrderAndOneChannelChildEa
     ASSERT_TRUE(set(channel(device, 2), I_BRIDGE, true));
     ASSERT_TRUE(setText(channel(device, 2), I_CANVAS_LABEL, "Left & right"));
 
-    CDipMemoryNode node("device");
+    CMemoryElement node("device");
     deviceAt(device).save(node);
-    EXPECT_EQ(node.attributeNames(),
+    EXPECT_EQ(node.names(),
               (std::vector<std::string>{"PLFID", "MDLID", "strSerialNo", "strName", "power", "propAddr"}));
-    EXPECT_EQ(attr(node, "PLFID"), "5");
-    EXPECT_EQ(attr(node, "MDLID"), "1");
-    EXPECT_EQ(attr(node, "strName"), "Amp 1");
-    EXPECT_EQ(attr(node, "power"), "-1");
-    EXPECT_EQ(attr(node, "propAddr"), std::to_string(device.raw));
+    EXPECT_EQ(node.text("PLFID"), "5");
+    EXPECT_EQ(node.text("MDLID"), "1");
+    EXPECT_EQ(node.text("strName"), "Amp 1");
+    EXPECT_EQ(node.text("power"), "-1");
+    EXPECT_EQ(node.text("propAddr"), std::to_string(device.raw));
 
     std::vector<INode*> channels;
-    node.getNodes(KEY_DEV_CHANNEL, channels);
+    node.getNodes("channel", channels);
     ASSERT_EQ(channels.size(), 2u);
     struct Expected {
         const char* mute;
@@ -228,14 +215,14 @@ TEST_F(DevicePersistence, SaveWritesTheAttributesInFileOrderAndOneChannelChildEa
     };
     const Expected expected[] = {{"-1", "0", "A1:A", "0"}, {"0", "-1", "Left & right", "-1"}};
     for (uint32_t i = 0; i < 2; ++i) {
-        CDipMemoryNode& ch = child(node, KEY_DEV_CHANNEL, i);
-        EXPECT_EQ(ch.attributeNames(),
+        CMemoryElement& ch = node.child("channel", i);
+        EXPECT_EQ(ch.names(),
                   (std::vector<std::string>{"muteInd", "soloInd", "strName", "bridged", "propAddr"}));
-        EXPECT_EQ(attr(ch, "muteInd"), expected[i].mute) << i;
-        EXPECT_EQ(attr(ch, "soloInd"), expected[i].solo) << i;
-        EXPECT_EQ(attr(ch, "strName"), expected[i].name) << i;
-        EXPECT_EQ(attr(ch, "bridged"), expected[i].bridged) << i;
-        EXPECT_EQ(attr(ch, "propAddr"), std::to_string(channel(device, i + 1).raw)) << i;
+        EXPECT_EQ(ch.text("muteInd"), expected[i].mute) << i;
+        EXPECT_EQ(ch.text("soloInd"), expected[i].solo) << i;
+        EXPECT_EQ(ch.text("strName"), expected[i].name) << i;
+        EXPECT_EQ(ch.text("bridged"), expected[i].bridged) << i;
+        EXPECT_EQ(ch.text("propAddr"), std::to_string(channel(device, i + 1).raw)) << i;
     }
 }
 
@@ -247,9 +234,9 @@ TEST_F(DevicePersistence, LoadPairsChannelChildrenByPositionAndIgnoresSurplus)
         std::vector<std::string> expected;
         for (tagPROP_ADDR_BF ch : channelsOf(fresh))
             expected.push_back(textAt(ch, I_CANVAS_LABEL));
-        CDipMemoryNode node("device");
+        CMemoryElement node("device");
         for (int i = 0; i < children; ++i) {
-            static_cast<CDipMemoryNode*>(node.addNode(KEY_DEV_CHANNEL))->setRaw("strName", names[i]);
+            node.add("channel").setRaw("strName", names[i]);
             if (i < 2)
                 expected[static_cast<size_t>(i)] = names[i];
         }
@@ -268,11 +255,11 @@ TEST_F(DevicePersistence, LoadTakesDefaultsForMissingKeysAndAnnouncesChanges)
     ASSERT_TRUE(set(channel(device, 1), I_BRIDGE, true));
     recorder.take();
 
-    CDipMemoryNode node("device");
+    CMemoryElement node("device");
     node.setRaw("PLFID", "5");
     node.setRaw("MDLID", "1");
     node.setRaw("strName", "Loaded");
-    node.addNode(KEY_DEV_CHANNEL);  // every key missing
+    node.add("channel");  // every key missing
     deviceAt(device).load(node);
 
     EXPECT_FALSE(boolAt(device, I_DESIRED_PWR_ON));
@@ -288,9 +275,9 @@ TEST_F(DevicePersistence, LoadTakesDefaultsForMissingKeysAndAnnouncesChanges)
 
 TEST_F(DevicePersistence, LoadedSolosKeepOnlyTheLast)
 {
-    CDipMemoryNode node("device");
+    CMemoryElement node("device");
     for (int i = 0; i < 2; ++i)
-        static_cast<CDipMemoryNode*>(node.addNode(KEY_DEV_CHANNEL))->setRaw("soloInd", "-1");
+        node.add("channel").setRaw("soloInd", "-1");
     deviceAt(device).load(node);
     EXPECT_FALSE(boolAt(channel(device, 1), I_SOLO_IND));
     EXPECT_TRUE(boolAt(channel(device, 2), I_SOLO_IND));
@@ -300,7 +287,7 @@ TEST_F(DevicePersistence, LoadedSolosKeepOnlyTheLast)
 TEST_F(DevicePersistence, AMalformedValueIsRefusedNotReadAsDefault)
 {
     ASSERT_TRUE(set(device, I_DESIRED_PWR_ON, true));
-    CDipMemoryNode node("device");
+    CMemoryElement node("device");
     node.setRaw("power", "yes");
     EXPECT_THROW(deviceAt(device).load(node), HARVEX::CException);
     EXPECT_TRUE(boolAt(device, I_DESIRED_PWR_ON));
