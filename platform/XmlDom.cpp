@@ -246,6 +246,10 @@ XmlElement XmlDocument::documentElement() const
 
 XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
 {
+    if (bytes.size() > kMaxFileBytes) {
+        m_doc->reset();
+        return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
+    }
     const pugi::xml_parse_result parsed = m_doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
     XmlParseResult result{true, {}};
     if (!parsed)

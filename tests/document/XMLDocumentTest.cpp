@@ -256,6 +256,16 @@ TEST_F(XMLDocumentTest, RefusesNestingBeyondTheLimit)
               CXMLDocument::LOAD_NOT_LOADED);
     EXPECT_EQ(loadText(doc, signedFile("<VolmaraDataFile", ">" + shallow + "</VolmaraDataFile>\r\n")),
               CXMLDocument::LOAD_VERIFIED);
+
+    // Far deeper, closed or not: refused, without exhausting the stack on the way.
+    std::string hostile;
+    for (int i = 0; i < 200000; ++i)
+        hostile += "<n>";
+    EXPECT_EQ(loadText(doc, signedFile("<VolmaraDataFile", ">" + hostile)), CXMLDocument::LOAD_NOT_LOADED);
+    for (int i = 0; i < 200000; ++i)
+        hostile += "</n>";
+    EXPECT_EQ(loadText(doc, signedFile("<VolmaraDataFile", ">" + hostile + "</VolmaraDataFile>\r\n")),
+              CXMLDocument::LOAD_NOT_LOADED);
 }
 
 TEST_F(XMLDocumentTest, NeitherLoadNorSaveLeavesACheckSumInTheDocument)
