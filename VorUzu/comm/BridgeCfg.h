@@ -28,8 +28,6 @@ public:
     uint32_t getGpiAction(int32_t input, int32_t edge) const;
     bool setGpiAction(int32_t input, int32_t edge, uint32_t code);
 
-    bool operator==(const CBridgeCfg& other) const = default;
-
 private:
     uint32_t m_settings[SETTING_COUNT] = {1, 0, 1000, 5, 0};
     bool m_bVerifyClosedLoop = false;

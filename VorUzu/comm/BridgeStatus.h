@@ -33,8 +33,6 @@ public:
     int32_t getGpiState(int32_t input) const;
     bool setGpiState(int32_t input, int32_t state);
 
-    bool operator==(const CBridgeStatus& other) const = default;
-
 private:
     uint32_t m_nTopologyId = 0;
     uint32_t m_values[VALUE_COUNT] = {};

@@ -30,8 +30,6 @@ public:
     // remaining payload cannot hold before anything is allocated for it.
     bool serialize(bool storing, CEthMemArchive& archive);
 
-    bool operator==(const CMsgRecords& other) const = default;
-
 private:
     uint32_t m_nRecordSize;
     std::vector<uint8_t> m_bytes;

@@ -1,0 +1,47 @@
+// A received datagram: the packet walk and each PDU's message header, as the connection reads
+// them. Every input is also tried with a correct checksum appended, so that the walk itself is
+// reached and not only the checksum test.
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void walk(const uint8_t* data, size_t size)
+{
+    CACNPacket packet;
+    if (!packet.setBytes(data, size, true))
+        return;
+    const int32_t count = packet.getPduCount();
+    std::vector<uint8_t> pdu;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t vector = 0, type = 0;
+        if (!packet.getPdu(i, vector, type, pdu))
+            __builtin_trap(); // a counted PDU of a verified packet is always readable
+        if (pdu.size() > size)
+            __builtin_trap();
+        CComMsgPacket message;
+        message.serialize(pdu.data(), pdu.size());
+    }
+    uint16_t vector = 0, type = 0;
+    if (packet.getPdu(count, vector, type, pdu))
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    walk(data, size);
+
+    CACNPacket content;
+    if (size + CACNPacket::kChecksumSize > CACNPacket::kMaxDatagram || !content.setBytes(data, size, false))
+        return 0;
+    content.appendChecksum(content.computeChecksum());
+    const std::vector<uint8_t> datagram(content.getBytes(), content.getBytes() + content.getSize());
+    walk(datagram.data(), datagram.size());
+    return 0;
+}
