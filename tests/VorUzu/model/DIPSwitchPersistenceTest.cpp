@@ -1,0 +1,334 @@
+// The switch sets in the "dips" element: attribute names and order as the file holds them, the
+// round trip through a configuration file, defaults for missing attributes, and refusal of
+// values outside the tables.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VorUzu/model/DIPSwitchesP1.h"
+#include "VorUzu/model/DIPSwitchesP34.h"
+#include "VorUzu/model/DIPSwitchesP38.h"
+#include "core/Exception.h"
+#include "core/KeyStrings.h"
+#include "document/XMLDocument.h"
+#include "support/MemoryElement.h"
+
+namespace {
+
+using nodetest::CMemoryElement;
+
+using CTexts = std::vector<std::pair<std::string, std::string>>;
+
+// What a set writes, as (attribute, text) in write order.
+CTexts saved(CDIPSwitchSet& set)
+{
+    CMemoryElement node;
+    set.save(node);
+    CTexts texts;
+    for (const std::string& name : node.names())
+        texts.emplace_back(name, node.text(name));
+    return texts;
+}
+
+std::vector<std::string> names(const CTexts& texts)
+{
+    std::vector<std::string> result;
+    for (const auto& [name, text] : texts)
+        result.push_back(name);
+    return result;
+}
+
+// Sets whose switches differ from their defaults almost everywhere.
+const uint8_t THREE_BYTES[] = {0x2E, 0xD1, 0x45};
+const uint8_t SIX_BYTES[] = {0x2D, 0x9C, 0x8E, 0x31, 0x79, 0x06};
+
+std::unique_ptr<CDIPSwitchSet> filledP1()
+{
+    auto set = std::make_unique<CDIPSwitchesP1>(4, 2);
+    set->decodeSwitchBytes(THREE_BYTES);
+    set->setOptionActive(true);
+    return set;
+}
+
+std::unique_ptr<CDIPSwitchSet> filledP38(unsigned nChannels)
+{
+    auto set = std::make_unique<CDIPSwitchesP38>(nChannels, 17);
+    set->decodeSwitchBytes(THREE_BYTES);
+    set->setBridged(true, 3);
+    return set;
+}
+
+std::unique_ptr<CDIPSwitchSet> filledP34(unsigned nChannels)
+{
+    auto set = std::make_unique<CDIPSwitchesP34>(nChannels, 9);
+    set->decodeSwitchBytes(SIX_BYTES);
+    return set;
+}
+
+std::unique_ptr<CDIPSwitchSet> emptyLike(const CDIPSwitchSet& set)
+{
+    const unsigned n = set.getChannelCount();
+    const int type = set.getDevType();
+    if (dynamic_cast<const CDIPSwitchesP1*>(&set) != nullptr)
+        return std::make_unique<CDIPSwitchesP1>(n, type);
+    if (dynamic_cast<const CDIPSwitchesP38*>(&set) != nullptr)
+        return std::make_unique<CDIPSwitchesP38>(n, type);
+    return std::make_unique<CDIPSwitchesP34>(n, type);
+}
+
+struct CPlatformCase {
+    const char* what;
+    std::function<std::unique_ptr<CDIPSwitchSet>()> make;
+    std::vector<std::string> attributes;
+};
+
+const std::vector<std::string> P38_TWO = {"Gain", "OptionActive", "FanMasked", "BridgedAB",
+                                          "VPLA", "VPLB", "ModeA", "ModeB"};
+const std::vector<std::string> P34_FOUR = {
+    "GainABCD", "BridgedAB", "BridgedCD", "VPLA", "VPLB", "VPLC", "VPLD", "ModeA", "ModeB",
+    "ModeC", "ModeD", "HPFilterModeA", "HPFilterModeB", "HPFilterModeC", "HPFilterModeD",
+    "GPIMode", "CommunicationMode", "FanMasked"};
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+const std::vector<CPlatformCase> PLATFORMS = {
+    {"P1", filledP1,
+     {"Gain", "OptionActive", "FanMasked", "BridgedCD", "BridgedAB", "VPLD", "ModeD", "VPLC", "ModeC",
+      "VPLB", "ModeB", "VPLA", "ModeA"}},
+    {"P38 two channels", [] { return filledP38(2); }, P38_TWO},
+    {"P38 three channels", [] { return filledP38(3); }, joined(P38_TWO, {"VPLC", "ModeC"})},
+    {"P38 four channels", [] { return filledP38(4); },
+     joined(P38_TWO, {"VPLC", "ModeC", "BridgedCD", "VPLD", "ModeD"})},
+    {"P34 four channels", [] { return filledP34(4); }, P34_FOUR},
+    {"P34 eight channels", [] { return filledP34(8); },
+     joined(P34_FOUR, {"GainEFGH", "BridgedEF", "BridgedGH", "VPLE", "VPLF", "VPLG", "VPLH", "ModeE",
+                       "ModeF", "ModeG", "ModeH", "HPFilterModeE", "HPFilterModeF", "HPFilterModeG",
+                       "HPFilterModeH"})},
+};
+
+TEST(DIPSwitchPersistence, AttributesInFileOrder)
+{
+    for (const CPlatformCase& c : PLATFORMS) {
+        SCOPED_TRACE(c.what);
+        auto set = c.make();
+        EXPECT_EQ(names(saved(*set)), c.attributes);
+    }
+}
+
+TEST(DIPSwitchPersistence, CodesAsNumbersAndSwitchesAsBooleans)
+{
+    CDIPSwitchesP1 set(4, 1);
+    set.setDIPGain(6);
+    set.setDIPVPL(7, 4);
+    set.setBridged(true, 2);
+    set.setMode(true, 1);
+    const CTexts expected = {{"Gain", "6"},      {"OptionActive", "0"}, {"FanMasked", "0"},
+                             {"BridgedCD", "0"}, {"BridgedAB", "-1"},   {"VPLD", "7"},
+                             {"ModeD", "0"},     {"VPLC", "0"},         {"ModeC", "0"},
+                             {"VPLB", "0"},      {"ModeB", "0"},        {"VPLA", "0"},
+                             {"ModeA", "-1"}};
+    EXPECT_EQ(saved(set), expected);
+}
+
+TEST(DIPSwitchPersistence, RoundTrip)
+{
+    for (const CPlatformCase& c : PLATFORMS) {
+        SCOPED_TRACE(c.what);
+        auto original = c.make();
+        CMemoryElement node;
+        original->save(node);
+
+        auto loaded = emptyLike(*original);
+        loaded->load(node);
+        EXPECT_EQ(saved(*loaded), saved(*original));
+        EXPECT_NE(saved(*loaded), saved(*emptyLike(*original)));
+    }
+    // Equality of the loaded set itself, for each class.
+    CDIPSwitchesP34 p34(8, 9);
+    p34.decodeSwitchBytes(SIX_BYTES);
+    CMemoryElement node;
+    p34.save(node);
+    CDIPSwitchesP34 loaded(8, 9);
+    loaded.load(node);
+    EXPECT_TRUE(loaded == p34);
+    EXPECT_FALSE(loaded.isDecoded());
+}
+
+TEST(DIPSwitchPersistence, MissingAttributesLoadAsZeroAndFalse)
+{
+    for (const CPlatformCase& c : PLATFORMS) {
+        SCOPED_TRACE(c.what);
+        auto set = c.make();
+        CMemoryElement empty;
+        set->load(empty);
+        for (const auto& [name, text] : saved(*set))
+            EXPECT_EQ(text, "0") << name;
+    }
+    // Loading does not raise VPL codes to the model's minimum.
+    CDIPSwitchesP38 set(4, 17);
+    CMemoryElement empty;
+    set.load(empty);
+    EXPECT_EQ(set.getDIPVPL(1), 0u);
+    EXPECT_FALSE(set.isDIPVPLAllowed(1));
+    EXPECT_EQ(set.getVPLVoltage(1, true), 0.0f);
+}
+
+TEST(DIPSwitchPersistence, ValuesOutsideTheTablesAreRefusedAndChangeNothing)
+{
+    struct CCase {
+        const char* what;
+        std::function<std::unique_ptr<CDIPSwitchSet>()> make;
+        std::string attribute;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {"P1 VPL code 9", filledP1, "VPLA", "9"},
+        {"P1 VPL code 8", filledP1, "VPLD", "8"},
+        {"P1 VPL code -1", filledP1, "VPLC", "-1"},
+        {"P1 gain code 8", filledP1, "Gain", "8"},
+        {"P1 gain code 2^32 - 1", filledP1, "Gain", "4294967295"},
+        {"P1 malformed gain", filledP1, "Gain", "4x"},
+        {"P1 malformed mode", filledP1, "ModeB", "maybe"},
+        {"P38 VPL code 8", [] { return filledP38(4); }, "VPLD", "8"},
+        {"P38 gain code -2^31", [] { return filledP38(2); }, "Gain", "-2147483648"},
+        {"P34 VPL code 5", [] { return filledP34(4); }, "VPLA", "5"},
+        {"P34 VPL code 4", [] { return filledP34(8); }, "VPLH", "4"},
+        {"P34 gain code 4", [] { return filledP34(4); }, "GainABCD", "4"},
+        {"P34 gain code 7 of group EFGH", [] { return filledP34(8); }, "GainEFGH", "7"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = c.make();
+        const CTexts before = saved(*set);
+        CMemoryElement node;
+        emptyLike(*set)->save(node);
+        node.setRaw(c.attribute, c.text);
+        EXPECT_THROW(set->load(node), HARVEX::CException);
+        EXPECT_EQ(saved(*set), before);
+    }
+}
+
+TEST(DIPSwitchPersistence, AttributesOfAbsentChannelsAreNotRead)
+{
+    struct CCase {
+        const char* what;
+        std::function<std::unique_ptr<CDIPSwitchSet>()> make;
+        std::vector<std::string> attributes;
+    };
+    const CCase cases[] = {
+        {"P38 two channels", [] { return filledP38(2); }, {"VPLC", "ModeC", "BridgedCD", "VPLD", "ModeD"}},
+        {"P38 three channels", [] { return filledP38(3); }, {"BridgedCD", "VPLD", "ModeD"}},
+        {"P34 four channels", [] { return filledP34(4); },
+         {"GainEFGH", "BridgedEF", "BridgedGH", "VPLE", "ModeF", "HPFilterModeH"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = c.make();
+        CMemoryElement node;
+        set->save(node);
+        for (const std::string& attribute : c.attributes)
+            node.setRaw(attribute, "9");
+        auto loaded = emptyLike(*set);
+        EXPECT_NO_THROW(loaded->load(node));
+        EXPECT_EQ(saved(*loaded), saved(*set));
+    }
+}
+
+// Through a real configuration file: each set in the "dips" element of its device.
+class DIPSwitchFileTest : public testing::Test {
+protected:
+    DIPSwitchFileTest()
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("dipswitches-" + std::to_string(::getpid()) + ".cfa"))
+    {
+    }
+    ~DIPSwitchFileTest() override { std::filesystem::remove(m_path); }
+
+    std::string fileText() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_path;
+};
+
+TEST_F(DIPSwitchFileTest, EveryPlatformSurvivesAConfigurationFile)
+{
+    std::vector<std::unique_ptr<CDIPSwitchSet>> originals;
+    {
+        CXMLDocument document(5);
+        for (const CPlatformCase& c : PLATFORMS) {
+            originals.push_back(c.make());
+            originals.back()->save(*document.addNode(KEY_ELEM_DEVICE)->addNode(KEY_DEV_DIPS));
+        }
+        ASSERT_TRUE(document.saveFile(m_path));
+    }
+    EXPECT_NE(fileText().find(R"(<dips Gain="4" OptionActive="-1" FanMasked="-1" BridgedCD="0" )"
+                              R"(BridgedAB="-1" VPLD="6" ModeD="0" VPLC="0" ModeC="0" VPLB="1" )"
+                              R"(ModeB="-1" VPLA="7" ModeA="-1"/>)"),
+              std::string::npos)
+        << fileText();
+
+    CXMLDocument document(5);
+    ASSERT_EQ(document.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
+    std::vector<INode*> devices;
+    document.getNodes(KEY_ELEM_DEVICE, devices);
+    ASSERT_EQ(devices.size(), originals.size());
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(PLATFORMS[i].what);
+        INode* dips = devices[i]->findNode(KEY_DEV_DIPS);
+        ASSERT_NE(dips, nullptr);
+        auto loaded = emptyLike(*originals[i]);
+        loaded->load(*dips);
+        EXPECT_EQ(saved(*loaded), saved(*originals[i]));
+    }
+}
+
+TEST_F(DIPSwitchFileTest, ACodeOutsideItsTableInTheFileIsRefused)
+{
+    struct CCase {
+        const char* what;
+        std::function<std::unique_ptr<CDIPSwitchSet>()> make;
+        const CSTLString& key;
+        uint32_t code;
+    };
+    const CCase cases[] = {
+        {"P1 VPL code 9", filledP1, KEY_DIP_VPL_A, 9},
+        {"P38 gain code 8", [] { return filledP38(4); }, KEY_DIP_GAIN, 8},
+        {"P34 VPL code 5", [] { return filledP34(8); }, KEY_DIP_VPL_A, 5},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = c.make();
+        {
+            CXMLDocument document(5);
+            INode* dips = document.addNode(KEY_DEV_DIPS);
+            emptyLike(*set)->save(*dips);
+            dips->setUInt32(c.key, c.code);
+            ASSERT_TRUE(document.saveFile(m_path));
+        }
+        CXMLDocument document(5);
+        ASSERT_EQ(document.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
+        const CTexts before = saved(*set);
+        EXPECT_THROW(set->load(*document.findNode(KEY_DEV_DIPS)), HARVEX::CException);
+        EXPECT_EQ(saved(*set), before);
+    }
+}
+
+} // namespace
