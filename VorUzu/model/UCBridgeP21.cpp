@@ -313,6 +313,9 @@ void CUCBridgeP21::onRegistered(const tagPROP_ADDR_BF&)
     addProperty(&m_label);
     if (IRoot* root = getRoot())
         root->subscribe(this, PA_ROOT);
+    // A bridge that joins while a solo is active mirrors it from the start, not only from the
+    // next solo change.
+    mirrorSoloActive();
     CSTLString label;
     label.format(getStringByIndex(E_TEXT_SUBNET_LABEL), m_infoBlock.getInfo().m_nSubnet);
     setProperty(I_CANVAS_LABEL, static_cast<const IString&>(label));
@@ -327,13 +330,17 @@ void CUCBridgeP21::onUnregistering(const tagPROP_ADDR_BF&)
     removeAllDevices();
 }
 
-void CUCBridgeP21::onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t)
+void CUCBridgeP21::mirrorSoloActive()
 {
-    if (address.propIndex() != I_SOLO_ACTIVE)
-        return;
     bool active = false;
     if (IRoot* root = getRoot(); root && root->getProperty(I_SOLO_ACTIVE, active))
         m_soloActive.setValue(active, true);
+}
+
+void CUCBridgeP21::onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t)
+{
+    if (address.propIndex() == I_SOLO_ACTIVE)
+        mirrorSoloActive();
 }
 
 void CUCBridgeP21::save(INode& node)

@@ -86,6 +86,8 @@ private:
     // Tells every channel of the bridge's devices of a subnet mute change.
     void forwardSubnetMute(bool mute);
     void forwardPower(bool on);
+    // Copies the root's solo-active value into the bridge's own (past its read-only flag).
+    void mirrorSoloActive();
 
     CUcaBool m_status1;
     CUcaBool m_status2;

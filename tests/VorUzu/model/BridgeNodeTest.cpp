@@ -409,9 +409,13 @@ TEST_F(BridgeNode, EveryBridgeMirrorsTheRootsSoloActiveValue)
     EXPECT_NE(std::find(events.begin(), events.end(), changed(bridgeA, I_SOLO_ACTIVE)), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), changed(bridgeB, I_SOLO_ACTIVE)), events.end());
 
+    // A bridge that joins while the solo is on mirrors it at once.
+    const tagPROP_ADDR_BF bridgeC = addBridge(3);
+    EXPECT_TRUE(boolAt(bridgeC, I_SOLO_ACTIVE));
+
     ASSERT_TRUE(set(channel(deviceA, 1), I_SOLO_IND, false));
-    EXPECT_FALSE(boolAt(bridgeA, I_SOLO_ACTIVE));
-    EXPECT_FALSE(boolAt(bridgeB, I_SOLO_ACTIVE));
+    for (tagPROP_ADDR_BF bridge : {bridgeA, bridgeB, bridgeC})
+        EXPECT_FALSE(boolAt(bridge, I_SOLO_ACTIVE)) << std::hex << bridge.raw;
 }
 
 TEST_F(BridgeNode, RemovingABridgeLeavesTheSoloOfAnotherBridgeAlone)

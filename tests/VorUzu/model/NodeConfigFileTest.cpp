@@ -1,0 +1,198 @@
+// Bridges, devices and channels stored in a real configuration file and read back: the nodes'
+// elements byte for byte as the file format fixes them, and a whole configuration that loads
+// back equal. The DIP-switch element of the amplifiers joins this round trip with the
+// amplifier classes of the drivers; the test devices here have none.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VorUzu/model/ConfiguredType.h"
+#include "core/KeyStrings.h"
+#include "document/XMLDocument.h"
+#include "tests/VorUzu/model/support/NodeFixture.h"
+
+namespace nodetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NodeConfigFile : public NodeFixture {
+protected:
+    NodeConfigFile()
+        : m_path(fs::temp_directory_path() /
+                 ("volmara-nodes-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfa"))
+    {
+    }
+    ~NodeConfigFile() override
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+
+    // The network content as the service writes it: bridges in address order, each with its
+    // devices in ascending configured position.
+    void saveTree(INode& document)
+    {
+        INode* content = document.addNode(KEY_ELEM_ROOT);
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            INode* bridgeNode = content->addNode(KEY_ELEM_BRIDGE);
+            bridgeAt(bridge).save(*bridgeNode);
+            for (tagPROP_ADDR_BF device : devicesByNumber(bridge))
+                deviceAt(device).save(*bridgeNode->addNode(KEY_ELEM_DEVICE));
+        }
+    }
+    // And read back as the service does: each bridge added with its stored subnet, each device
+    // appended, then each node loads its own element.
+    void loadTree(INode& document)
+    {
+        INode* content = document.findNode(KEY_ELEM_ROOT);
+        ASSERT_NE(content, nullptr);
+        std::vector<INode*> bridgeNodes;
+        content->getNodes(KEY_ELEM_BRIDGE, bridgeNodes);
+        for (INode* bridgeNode : bridgeNodes) {
+            uint32_t subnet = 0;
+            bridgeNode->getUInt32(KEY_CFG_BRIDGE_SUBNET_ID, subnet, 99);
+            const int type = loadConfiguredType(*bridgeNode, KEY_CFG_BRIDGE_PLFID, KEY_CFG_BRIDGE_MDLID,
+                                                KEY_CFG_BRIDGE_DEV_TYPE);
+            tagPROP_ADDR_BF bridge = PA_NONE;
+            ASSERT_TRUE(root.addBridge(bridge, type, static_cast<int>(subnet)));
+            bridgeAt(bridge).load(*bridgeNode);
+            std::vector<INode*> deviceNodes;
+            bridgeNode->getNodes(KEY_ELEM_DEVICE, deviceNodes);
+            for (INode* deviceNode : deviceNodes) {
+                const int deviceType = loadConfiguredType(*deviceNode, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID,
+                                                          KEY_CFG_DEV_DEV_TYPE);
+                tagPROP_ADDR_BF device = PA_NONE;
+                ASSERT_TRUE(bridgeAt(bridge).addDevice(device, deviceType));
+                deviceAt(device).load(*deviceNode);
+            }
+        }
+    }
+
+    std::vector<tagPROP_ADDR_BF> bridges()
+    {
+        CSTLVector<tagPROP_ADDR_BF> list;
+        root.getBridges(list, PA_ROOT);
+        return {list.data(), list.data() + list.size()};
+    }
+    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge)
+    {
+        std::vector<tagPROP_ADDR_BF> devices = devicesOf(bridge);
+        std::sort(devices.begin(), devices.end(),
+                  [this](tagPROP_ADDR_BF a, tagPROP_ADDR_BF b) { return numberOf(a) < numberOf(b); });
+        return devices;
+    }
+
+    // Everything the configuration holds, without addresses (loading gives new ones).
+    std::string snapshot()
+    {
+        std::ostringstream out;
+        out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            CCfgBridgeInfo info;
+            bridgeAt(bridge).getCfgBridgeInfo(info);
+            out << "bridge " << info.m_devType << " subnet " << info.m_nSubnet << " '" << textAt(bridge, I_CANVAS_LABEL)
+                << "' mute " << boolAt(bridge, I_SUBNET_MUTE_IND) << boolAt(bridge, I_SUBNET_MUTE_ALL) << " solo "
+                << boolAt(bridge, I_SOLO_ACTIVE) << " serial '" << info.m_strSerialNo.c_str() << "'\n";
+            for (tagPROP_ADDR_BF device : devicesByNumber(bridge)) {
+                CCfgDevInfo dev;
+                deviceAt(device).getDevInfo(dev);
+                out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " '" << dev.m_strName.c_str()
+                    << "' power " << boolAt(device, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
+                    << "'\n";
+                for (tagPROP_ADDR_BF ch : channelsOf(device)) {
+                    out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND)
+                        << " total " << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM)
+                        << " solo " << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged "
+                        << boolAt(ch, I_BRIDGE) << "\n";
+                }
+            }
+        }
+        return out.str();
+    }
+
+    std::string fileText()
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path m_path;
+};
+
+TEST_F(NodeConfigFile, TheNodesWriteTheirElementsAsTheFileFormatFixesThem)
+{
+    const tagPROP_ADDR_BF bridge = addBridge(1);
+    ASSERT_TRUE(setText(bridge, I_CANVAS_LABEL, "Stage"));
+    const tagPROP_ADDR_BF device = addDevice(bridge, DEVICE_TYPE_NS::E_P38_VT_8500);
+    ASSERT_TRUE(setText(device, I_CANVAS_LABEL, "Amp 1"));
+    for (tagPROP_ADDR_BF ch : channelsOf(device))
+        ASSERT_TRUE(setText(ch, I_CANVAS_LABEL, ""));
+
+    CXMLDocument document(5);
+    saveTree(document);
+    ASSERT_TRUE(document.saveFile(m_path));
+    // The worked example of the file format, less the facade, the DIP switches and the groups.
+    const std::string expected =
+        R"(<root>)"
+        R"(<bridge mute="0" allMute="0" strName="Stage" PLFID="3" MDLID="1" subnetID="1" strSerialNo="">)"
+        R"(<device PLFID="5" MDLID="1" strSerialNo="" strName="Amp 1" power="0" propAddr="67239936">)"
+        R"(<channel muteInd="0" soloInd="0" strName="" bridged="0" propAddr="67240960"/>)"
+        R"(<channel muteInd="0" soloInd="0" strName="" bridged="0" propAddr="67241984"/>)"
+        R"(</device>)"
+        R"(</bridge>)"
+        R"(</root>)";
+    EXPECT_NE(fileText().find(expected), std::string::npos) << fileText();
+}
+
+TEST_F(NodeConfigFile, AConfigurationLoadsBackEqual)
+{
+    // Three subnets: one named, muted and all-muted, one two-letter, one "@".
+    const tagPROP_ADDR_BF stage = addBridge(1);
+    const tagPROP_ADDR_BF hall = addBridge(27);
+    const tagPROP_ADDR_BF spare = addBridge(0);
+    ASSERT_TRUE(setText(stage, I_CANVAS_LABEL, "Stage <left> & \"right\""));
+    ASSERT_TRUE(set(stage, I_SUBNET_MUTE_IND, true));
+    ASSERT_TRUE(set(stage, I_SUBNET_MUTE_ALL, true));
+    ASSERT_TRUE(set(hall, I_SUBNET_MUTE_ALL, true));
+
+    const tagPROP_ADDR_BF p1 = addDevice(stage, DEVICE_TYPE_NS::E_P1_M90_4);
+    const tagPROP_ADDR_BF p34 = addDevice(stage, DEVICE_TYPE_NS::E_P34_M14_8);
+    const tagPROP_ADDR_BF p38 = addDevice(stage, DEVICE_TYPE_NS::E_P38_VT_4000_Q);
+    addDevice(stage, 8);  // an unknown device
+    // Configured positions no longer follow the addresses.
+    ASSERT_TRUE(bridgeAt(stage).moveDevice(p38, 1));
+    ASSERT_TRUE(setText(p1, I_CANVAS_LABEL, "Front fill"));
+    ASSERT_TRUE(set(p1, I_DESIRED_PWR_ON, true));
+    ASSERT_TRUE(set(channel(p1, 2), I_MUTE_IND, true));
+    ASSERT_TRUE(set(channel(p34, 7), I_BRIDGE, true));
+    ASSERT_TRUE(setText(channel(p34, 8), I_CANVAS_LABEL, "Sub"));
+    ASSERT_TRUE(set(channel(p38, 3), I_SOLO_IND, true));
+    addDevices(hall, 3, DEVICE_TYPE_NS::E_P1_M18_4);
+    tagPROP_ADDR_BF inserted = PA_NONE;
+    ASSERT_TRUE(bridgeAt(hall).insertDevice(inserted, DEVICE_TYPE_NS::E_P38_VT_9500, devicesOf(hall)[1]));
+    addDevice(spare, DEVICE_TYPE_NS::E_P34_M7_4);
+
+    const std::string saved = snapshot();
+    CXMLDocument document(5);
+    saveTree(document);
+    ASSERT_TRUE(document.saveFile(m_path));
+
+    ASSERT_TRUE(root.removeAllNodes());
+    ASSERT_TRUE(bridges().empty());
+    CXMLDocument reread(5);
+    ASSERT_EQ(reread.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
+    loadTree(reread);
+    EXPECT_EQ(snapshot(), saved);
+}
+
+} // namespace
+} // namespace nodetest
