@@ -1,0 +1,337 @@
+// The transport against the bridge simulator on the loopback: discovery, connect, keep-alive,
+// sessions and unsolicited data, in real time with bounded waits. The program listens on the
+// Local Host slot (127.0.0.1); the simulated bridges sit on 127.0.0.2 and up.
+#include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/EthCtrlDatagram.h"
+#include "VorUzu/comm/EthServer.h"
+#include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/TopologyMsg.h"
+#include "VorUzu/model/BridgeInfo.h"
+#include "core/STLString.h"
+#include "platform/LocalAdapters.h"
+#include "tests/bridgesim/harness/SimulatorProcess.h"
+
+#include "support/TransportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using transport_test::eventually;
+
+constexpr uint32_t kBridge1 = 0x7F000002;  // 127.0.0.2
+constexpr uint32_t kBridge2 = 0x7F000003;
+
+CEthServer::CEthSettings localHostOnly()
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, true};
+    return settings;
+}
+
+// Sends raw bytes to the program's listener from the given loopback address.
+void sendToListener(uint32_t from, const void* bytes, size_t length)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
+    target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+    sendto(fd, bytes, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+    close(fd);
+}
+
+class BridgeTransportTest : public ::testing::Test {
+protected:
+    // No real adapter is ever looked at: only the Local Host slot is enabled.
+    platform::FixedLocalAdapters noAdapters;
+    platform::ScopedLocalAdapters scopedAdapters{noAdapters};
+    transport_test::TestServices services;
+    CEthServer server{localHostOnly()};
+    std::unique_ptr<bridgesim::SimulatorProcess> sim;
+
+    void startSimulator(std::vector<std::string> arguments)
+    {
+        sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
+        ASSERT_TRUE(sim->start()) << sim->error();
+    }
+    void command(const std::string& line)
+    {
+        ASSERT_EQ(sim->command(line).rfind("OK", 0), 0u) << line;
+    }
+    std::vector<CBridgeInfo> discover()
+    {
+        CEthServerNode node(nullptr, &server);
+        std::vector<CBridgeInfo> found;
+        EXPECT_TRUE(node.queryForBridges(found));
+        return found;
+    }
+    CBridgeInfo bridgeAt(uint32_t ip)
+    {
+        for (const CBridgeInfo& info : discover())
+            if (info.m_ipAddress == ip)
+                return info;
+        ADD_FAILURE() << "bridge not found";
+        return CBridgeInfo();
+    }
+    int32_t popEvents(CCmdExecuter& executer, int32_t wanted)
+    {
+        int32_t type = -1;
+        while (executer.popEvent(type, nullptr))
+            if (type == wanted)
+                return type;
+        return -1;
+    }
+};
+
+TEST_F(BridgeTransportTest, DiscoveryFindsEverySimulatedBridgeWithItsRecord)
+{
+    ASSERT_EQ(server.getAdapters().size(), 1u);
+    startSimulator({"--bridges", "3", "--password", "secret", "--name", "Hall", "--subnet", "4"});
+    const std::vector<CBridgeInfo> found = discover();
+    ASSERT_EQ(found.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const CBridgeInfo& info = found[i];
+        EXPECT_EQ(info.m_ipAddress, kBridge1 + i);
+        EXPECT_EQ(info.m_identity, 500001u + i);
+        EXPECT_EQ(info.m_subnet, 4u + i);
+        EXPECT_EQ(info.m_model[0], 3u);
+        EXPECT_EQ(info.m_model[1], 1u);
+        EXPECT_EQ(info.m_model[2], 5u);
+        EXPECT_STREQ(info.m_version.c_str(), "1.02");
+        EXPECT_STREQ(info.m_name.c_str(), ("Hall-" + std::to_string(i + 1)).c_str());
+        EXPECT_TRUE(info.m_bProtected);
+        EXPECT_TRUE(info.m_bVersionCompatible);
+        EXPECT_EQ(info.m_adapterId, static_cast<uint32_t>(server.getAdapters()[0].adapterId));
+    }
+}
+
+TEST_F(BridgeTransportTest, HostileDatagramsNeitherStopTheListenerNorCountAsAnswers)
+{
+    startSimulator({"--bridges", "1"});
+    // An empty datagram, an oversized one, a short control-looking one and garbage.
+    const std::vector<uint8_t> oversized(9000, 0x19);
+    const uint8_t shortControl[8] = {0x19, 0x79, 0x04, 0x01, 0, 0, 0, 1};
+    sendToListener(kBridge1, "", 0);
+    sendToListener(kBridge1, oversized.data(), oversized.size());
+    sendToListener(kBridge1, shortControl, sizeof shortControl);
+    sendToListener(0x7F000009, "garbage", 7);
+    const std::vector<CBridgeInfo> found = discover();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_ipAddress, kBridge1);
+}
+
+TEST_F(BridgeTransportTest, ConnectGivesTheCodeOfEachAnswer)
+{
+    startSimulator({"--bridges", "1", "--password", "secret"});
+    const CBridgeInfo bridge = bridgeAt(kBridge1);
+    const struct {
+        const char* mode;
+        const char* password;
+        int expected;
+    } cases[] = {
+        {"normal", "secret", CCmdExecuter::CONNECT_RESULT_OK},
+        {"normal", "wrong", CCmdExecuter::CONNECT_RESULT_INCORRECT_PWD},
+        {"deny", "secret", CCmdExecuter::CONNECT_RESULT_DENIED},
+        {"secure-disabled", "secret", CCmdExecuter::CONNECT_RESULT_SECURE_DISABLED},
+        {"cantalloc", "secret", CCmdExecuter::CONNECT_RESULT_NO_PORT},
+        {"ignore", "secret", CCmdExecuter::CONNECT_RESULT_NO_ANSWER},
+        {"no-tcp", "secret", CCmdExecuter::CONNECT_RESULT_NO_ANSWER},
+        {"wrong-target", "secret", CCmdExecuter::CONNECT_RESULT_NO_ANSWER},
+    };
+    for (const auto& c : cases) {
+        command(std::string("connect ") + c.mode);
+        CCmdExecuter executer(&server);
+        EXPECT_EQ(executer.connectBridge(bridge, CSTLString(c.password)), c.expected) << c.mode;
+        EXPECT_EQ(executer.isConnected(), c.expected == CCmdExecuter::CONNECT_RESULT_OK) << c.mode;
+    }
+    // A connected executer refuses a second connect.
+    command("connect normal");
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridge, CSTLString("secret")), CCmdExecuter::CONNECT_RESULT_OK);
+    EXPECT_EQ(executer.connectBridge(bridge, CSTLString("secret")), CCmdExecuter::CONNECT_RESULT_DENIED);
+}
+
+TEST_F(BridgeTransportTest, ConnectAnswersFromAnotherAddressAreIgnored)
+{
+    startSimulator({"--bridges", "1", "--connect", "ignore,next=2"});
+    const CBridgeInfo bridge = bridgeAt(kBridge1);
+    CCmdExecuter executer(&server);
+    std::thread forger([] {
+        // While the bridge stays silent, someone else denies the connection in its stead.
+        const CEthCtrlDatagram denied(K_IPMSG_CONNECTDENIED, 0x7F000009, CEthServer::LOCAL_HOST);
+        for (int i = 0; i < 5; ++i) {
+            sendToListener(0x7F000009, denied.bytes(), CEthCtrlDatagram::SIZE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    const int result = executer.connectBridge(bridge, CSTLString(""));
+    forger.join();
+    EXPECT_EQ(result, CCmdExecuter::CONNECT_RESULT_OK);
+}
+
+TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
+{
+    transport_test::OffsetClock clock;
+    platform::ScopedClock scopedClock(clock);
+    startSimulator({"--bridges", "1"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    EXPECT_EQ(popEvents(executer, CCmdExecuter::EVENT_CONNECTED), CCmdExecuter::EVENT_CONNECTED);
+
+    // Answers keep coming: 9 s skipped twice, each time followed by a fresh answer, is no loss.
+    for (int i = 0; i < 2; ++i) {
+        clock.skip(9000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        EXPECT_TRUE(executer.isConnected());
+    }
+    command("keepalive stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    clock.skip(10100);
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
+    EXPECT_FALSE(executer.isTicking());
+}
+
+TEST_F(BridgeTransportTest, ABridgeClosingTheConnectionEndsItAtOnce)
+{
+    startSimulator({"--bridges", "1"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    command("close");
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    // And it connects again afterwards.
+    command("connect normal");
+    EXPECT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+}
+
+TEST_F(BridgeTransportTest, SynchronousSessionsGetTheirReplyResendAndTimeOut)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+
+    CTopologyMsg topology;
+    EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
+    EXPECT_EQ(topology.getRecords().getCount(), 4);
+
+    command("fault drop,what=reply,next=1");
+    auto start = std::chrono::steady_clock::now();
+    CTopologyMsg resent;
+    EXPECT_EQ(executer.runSyncSession(resent), CCmdExecuter::SESSION_OK);
+    const auto resendTook = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(resendTook, std::chrono::milliseconds(400));
+    EXPECT_LT(resendTook, std::chrono::milliseconds(1400));
+    EXPECT_EQ(resent.getRecords().getCount(), 4);
+
+    command("fault drop,what=reply");
+    start = std::chrono::steady_clock::now();
+    CTopologyMsg lost;
+    EXPECT_EQ(executer.runSyncSession(lost), CCmdExecuter::SESSION_FAILED);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    command("fault clear");
+    EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
+}
+
+TEST_F(BridgeTransportTest, AConnectionLossEndsAWaitingSynchronousSend)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    command("fault drop,what=reply");
+    std::thread closer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        command("close");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    CTopologyMsg topology;
+    EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    closer.join();
+    EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_NOT_CONNECTED);
+}
+
+TEST_F(BridgeTransportTest, UnsolicitedDataReachTheQueuesWithinTheirLimits)
+{
+    startSimulator({"--bridges", "1", "--rate", "100", "--status-period", "200"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    // 100 pairs a second: after 600 ms both queues have overflowed.
+    ASSERT_TRUE(eventually([&] { return executer.getDroppedMeterData() > 30; }));
+    EXPECT_GT(services.wakes(), 30);
+
+    CFastMeterDataMsg fast;
+    CIndicatorDataMsg indicator;
+    ASSERT_TRUE(executer.frontFastMeterData(fast));
+    ASSERT_TRUE(executer.frontIndicatorData(indicator));
+    EXPECT_EQ(fast.getRecords().getCount(), 4);
+    EXPECT_EQ(indicator.getRecords().getCount(), 4);
+    EXPECT_NE(fast.getSeqNr(), 0u);
+
+    // Stop the stream, then count what is queued.
+    command("meter off");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    size_t fastCount = 0, indicatorCount = 0;
+    while (executer.frontFastMeterData(fast) && fastCount < 100) {
+        executer.popFastMeterData();
+        ++fastCount;
+    }
+    while (executer.frontIndicatorData(indicator) && indicatorCount < 100) {
+        executer.popIndicatorData();
+        ++indicatorCount;
+    }
+    EXPECT_EQ(fastCount, CCmdExecuter::MAX_FAST_METER);
+    EXPECT_EQ(indicatorCount, CCmdExecuter::MAX_INDICATOR);
+
+    bool sawStatus = false;
+    CBridgeStatusMsg status;
+    int32_t type = -1;
+    for (int i = 0; i < 50 && executer.popEvent(type, &status); ++i)
+        sawStatus = sawStatus || type == CCmdExecuter::EVENT_BRIDGE_STATUS;
+    EXPECT_TRUE(sawStatus);
+}
+
+TEST_F(BridgeTransportTest, ABridgeThatRefusesTcpDoesNotStallAnotherBridgesData)
+{
+    startSimulator({"--bridges", "2", "--rate", "50"});
+    CCmdExecuter streaming(&server);
+    ASSERT_EQ(streaming.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    command("@127.0.0.3 connect no-tcp");
+    std::atomic<bool> connecting{true};
+    std::thread other([&] {
+        CCmdExecuter refused(&server);
+        EXPECT_EQ(refused.connectBridge(bridgeAt(kBridge2), CSTLString("")), CCmdExecuter::CONNECT_RESULT_NO_ANSWER);
+        connecting = false;
+    });
+    // Meter data of the first bridge keep arriving while the second one's connect fails.
+    int rounds = 0;
+    CFastMeterDataMsg fast;
+    auto lastArrival = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap{};
+    while (connecting && rounds++ < 1000) {
+        if (streaming.frontFastMeterData(fast)) {
+            streaming.popFastMeterData();
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, now - lastArrival);
+            lastArrival = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    other.join();
+    EXPECT_LT(longestGap, std::chrono::milliseconds(300));
+}
+
+} // namespace

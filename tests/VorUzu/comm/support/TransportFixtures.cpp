@@ -1,0 +1,16 @@
+#include "TransportFixtures.h"
+
+#include "VorUzu/SubSysServices.h"
+
+namespace transport_test {
+
+TestServices::TestServices() : m_pPrevious(setSubSysServices(this))
+{
+}
+
+TestServices::~TestServices()
+{
+    setSubSysServices(m_pPrevious);
+}
+
+} // namespace transport_test

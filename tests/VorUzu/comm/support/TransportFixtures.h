@@ -1,0 +1,67 @@
+#pragma once
+// What the transport's end-to-end tests share: a network service that offers a real ticker and
+// counts its wake-ups, and a clock that runs in real time but can be moved ahead.
+#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/comm/Ticker.h"
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace transport_test {
+
+class TestServices : public ISubSysServices {
+public:
+    TestServices();
+    ~TestServices() override;
+
+    ITicker* getTicker() override { return &m_ticker; }
+    IMeterDataService* getMeterDataService() override { return nullptr; }
+    CDeviceFactory* getDeviceFactory() override { return nullptr; }
+    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
+    void lock() override {}
+    void unlock() override {}
+    void lockAll() override {}
+    void unlockAll() override {}
+    bool tryLockNet() override { return true; }
+    void lockNet() override {}
+    void unlockNet() override {}
+    void wakeServiceThread() override { m_wakes.fetch_add(1, std::memory_order_relaxed); }
+
+    int wakes() const { return m_wakes.load(std::memory_order_relaxed); }
+
+private:
+    CTicker m_ticker;
+    ISubSysServices* m_pPrevious;
+    std::atomic<int> m_wakes{0};
+};
+
+// The system clock plus an offset that a test raises to skip ahead.
+class OffsetClock final : public platform::IClock {
+public:
+    uint32_t tickCount() const override
+    {
+        return m_system.tickCount() + m_offset.load(std::memory_order_acquire);
+    }
+    void skip(uint32_t ms) { m_offset.fetch_add(ms, std::memory_order_acq_rel); }
+
+private:
+    platform::SystemClock m_system;
+    std::atomic<uint32_t> m_offset{0};
+};
+
+// Waits (bounded) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace transport_test
