@@ -32,32 +32,6 @@ void CMemFileEmulator::release()
     m_bExternal = false;
 }
 
-uint32_t CMemFileEmulator::read(void* destination, uint32_t elementSize, uint32_t count)
-{
-    // Both factors are below 2^32, so neither the product nor the end overflows 64 bits.
-    const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
-    if (m_nPosition + bytes > m_nSize)
-        return 0;
-    if (bytes > 0) {
-        std::memcpy(destination, m_pData + m_nPosition, bytes);
-        m_nPosition += static_cast<uint32_t>(bytes);
-    }
-    return count;
-}
-
-uint32_t CMemFileEmulator::write(const void* source, uint32_t elementSize, uint32_t count)
-{
-    const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
-    const uint64_t end = m_nPosition + bytes;
-    if (end > m_nSize && !grow(end))
-        return 0;
-    if (bytes > 0) {
-        std::memcpy(m_pData + m_nPosition, source, bytes);
-        m_nPosition += static_cast<uint32_t>(bytes);
-    }
-    return count;
-}
-
 bool CMemFileEmulator::seek(uint32_t position)
 {
     if (position >= m_nSize)

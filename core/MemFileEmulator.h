@@ -4,6 +4,7 @@
 // Reads and writes are all or nothing; a transfer that does not fit moves no byte and leaves
 // the position where it was. Sizes are 32-bit; the bounds are computed in 64 bits.
 #include <cstdint>
+#include <cstring>
 
 class CMemFileEmulator {
 public:
@@ -21,10 +22,33 @@ public:
     void release();
     // Copies elementSize x count bytes from the position; answers count, or 0 (nothing read)
     // when the data do not hold them all.
-    uint32_t read(void* destination, uint32_t elementSize, uint32_t count);
+    // Inline: the archive forms make many small transfers.
+    uint32_t read(void* destination, uint32_t elementSize, uint32_t count)
+    {
+        // Both factors are below 2^32, so neither the product nor the end overflows 64 bits.
+        const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
+        if (m_nPosition + bytes > m_nSize)
+            return 0;
+        if (bytes > 0) {
+            std::memcpy(destination, m_pData + m_nPosition, bytes);
+            m_nPosition += static_cast<uint32_t>(bytes);
+        }
+        return count;
+    }
     // Copies elementSize x count bytes to the position, growing an owned block as needed;
     // answers count, or 0 (nothing written) when they do not fit.
-    uint32_t write(const void* source, uint32_t elementSize, uint32_t count);
+    uint32_t write(const void* source, uint32_t elementSize, uint32_t count)
+    {
+        const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
+        const uint64_t end = m_nPosition + bytes;
+        if (end > m_nSize && !grow(end))
+            return 0;
+        if (bytes > 0) {
+            std::memcpy(m_pData + m_nPosition, source, bytes);
+            m_nPosition += static_cast<uint32_t>(bytes);
+        }
+        return count;
+    }
     // Refused for a position not below the size.
     bool seek(uint32_t position);
 

@@ -1,7 +1,8 @@
 // Cost of the memory archive per byte, as a ratio to a plain memcpy of the same bytes
 // (counter "x_memcpy"): a vector of 100,000 four-byte addresses, written as one block, and
 // 10,000 short strings, each with its own class header. Targets: the vector within 2x, the
-// strings within 10x.
+// strings within 10x. The string cases also give "x_memcpy_each", the ratio to one memcpy per
+// stored string, which shows how much of their cost is per call rather than per byte.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +39,30 @@ double memcpySeconds(size_t n)
     return samples[100];
 }
 
+// Median time of copying the records of the given sizes one memcpy each.
+double memcpyEachSeconds(const std::vector<size_t>& sizes)
+{
+    size_t total = 0;
+    for (size_t n : sizes)
+        total += n;
+    std::vector<uint8_t> from(total, 0x5A);
+    std::vector<uint8_t> to(total);
+    std::vector<double> samples;
+    for (int i = 0; i < 201; ++i) {
+        const auto start = Clock::now();
+        size_t offset = 0;
+        for (size_t n : sizes) {
+            std::memcpy(to.data() + offset, from.data() + offset, n);
+            offset += n;
+        }
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(samples.begin(), samples.begin() + 100, samples.end());
+    return samples[100];
+}
+
 CSTLVector<uint32_t> addresses()
 {
     CSTLVector<uint32_t> v;
@@ -54,9 +79,19 @@ std::vector<CSTLString> labels()
     return v;
 }
 
-// Runs body once per iteration, timing each run, and reports the average against memcpy.
+// The stored size of each string: class header, length, text and NUL.
+std::vector<size_t> recordSizes(const std::vector<CSTLString>& strings)
+{
+    std::vector<size_t> sizes;
+    for (const CSTLString& s : strings)
+        sizes.push_back(19 + 4 + size_t(s.size()) + 1);
+    return sizes;
+}
+
+// Runs body once per iteration, timing each run, and reports the average against memcpy (and,
+// given the record sizes, against one memcpy per record).
 template <typename Body>
-void measure(benchmark::State& state, size_t bytes, Body body)
+void measure(benchmark::State& state, size_t bytes, Body body, const std::vector<size_t>* records = nullptr)
 {
     const double baseline = memcpySeconds(bytes);
     double total = 0;
@@ -67,9 +102,12 @@ void measure(benchmark::State& state, size_t bytes, Body body)
         state.SetIterationTime(seconds);
         total += seconds;
     }
+    const double average = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["bytes"] = double(bytes);
-    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
+    state.counters["x_memcpy"] = average / baseline;
+    if (records)
+        state.counters["x_memcpy_each"] = average / memcpyEachSeconds(*records);
 }
 
 template <typename Writer>
@@ -119,11 +157,12 @@ void StringsWrite(benchmark::State& state)
             s.serialize(ar);
     };
     const size_t bytes = storeAll(writeAll).size();
+    const std::vector<size_t> records = recordSizes(strings);
     measure(state, bytes, [&] {
         CMemArchive archive(buffer.data(), uint32_t(buffer.size()), IArchive::MODE_STORING);
         writeAll(archive);
         benchmark::DoNotOptimize(buffer.data());
-    });
+    }, &records);
 }
 
 void StringsRead(benchmark::State& state)
@@ -134,13 +173,14 @@ void StringsRead(benchmark::State& state)
             s.serialize(ar);
     });
     std::vector<CSTLString> back(STRINGS);
+    const std::vector<size_t> records = recordSizes(strings);
     measure(state, stored.size(), [&] {
         CMemArchive archive(stored.data(), uint32_t(stored.size()), IArchive::MODE_LOADING);
         for (CSTLString& s : back)
             if (!s.serialize(archive))
                 state.SkipWithError("load failed");
         benchmark::DoNotOptimize(back.data());
-    });
+    }, &records);
     for (int i = 0; i < STRINGS; ++i)
         if (!back[size_t(i)].isEqual(strings[size_t(i)]))
             state.SkipWithError("read back differs");
