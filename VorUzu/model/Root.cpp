@@ -18,10 +18,8 @@ constexpr uint32_t CHANNEL_NUMBER_MASK = 0x7F;
 // Subnets that device labels can letter ("@", "A" to "ZZ").
 constexpr int LAST_SUBNET = NUM_LETTER_NAMES;
 
-constexpr uint64_t BRIDGE_STRIDE = uint64_t{1} << tagPROP_ADDR_BF::BRIDGE_SHIFT;
-constexpr uint64_t DEVICE_STRIDE = uint64_t{1} << tagPROP_ADDR_BF::DEVICE_SHIFT;
-constexpr uint64_t CHANNEL_STRIDE = uint64_t{1} << tagPROP_ADDR_BF::CHANNEL_SHIFT;
-constexpr uint64_t ADDRESS_END = uint64_t{1} << 32;
+// Channel and group numbers as the address can hold them; lists look at all of them.
+constexpr uint32_t LAST_CHANNEL_FIELD = 127;
 
 bool isDeviceAddr(tagPROP_ADDR_BF a) { return isDeviceOfBridge(a, a); }
 
@@ -46,7 +44,7 @@ CRoot::~CRoot()
     removeAllNodes();
     if (g_pRoot == this)
         g_pRoot = nullptr;
-    m_nodes.erase(PA_ROOT.raw);
+    m_nodes.erase(PA_ROOT);
     m_addr = PA_NONE;
 }
 
@@ -137,15 +135,15 @@ bool CRoot::isRegistered(const CUcaContainer* node) const
 {
     if (!node || node->m_addr == PA_NONE)
         return false;
-    const auto it = m_nodes.find(node->m_addr.raw);
-    return it != m_nodes.end() && it->second.node == node;
+    const CAddressMap::SEntry* entry = m_nodes.find(node->m_addr);
+    return entry && entry->node == node;
 }
 
 bool CRoot::registerNode(const tagPROP_ADDR_BF& address, CUcaContainer* node, CUcaContainer* parent)
 {
     if (!node || node->m_addr != PA_NONE || address.propIndex() != 0)
         return false;
-    if (!m_nodes.try_emplace(address.raw, SNodeEntry{node, parent}).second)
+    if (!m_nodes.insert(address, {node, parent}))
         return false;
     node->m_addr = address;
     node->onRegistered(address);
@@ -160,7 +158,7 @@ bool CRoot::registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_
         return false;
     for (uint32_t number = 1; number <= last; ++number) {
         const tagPROP_ADDR_BF address(base.raw | (number << shift));
-        if (!m_nodes.contains(address.raw))
+        if (!m_nodes.find(address))
             return registerNode(address, node, parent);
     }
     return false;
@@ -207,7 +205,7 @@ bool CRoot::addBridge(tagPROP_ADDR_BF& address, int type, int subnet)
 {
     if (subnet < 0 || subnet > LAST_SUBNET)
         return false;
-    for (const tagPROP_ADDR_BF& existing : listKind(BRIDGE_STRIDE, ADDRESS_END, BRIDGE_STRIDE, isBridgeAddr)) {
+    for (const tagPROP_ADDR_BF& existing : listBridges()) {
         if (auto* other = dynamic_cast<IBridge*>(findNode(existing))) {
             CCfgBridgeInfo info;
             other->getCfgBridgeInfo(info);
@@ -232,19 +230,19 @@ bool CRoot::addBridge(tagPROP_ADDR_BF& address, int type, int subnet)
 bool CRoot::removeNode(const tagPROP_ADDR_BF& address)
 {
     const tagPROP_ADDR_BF nodeAddr = address.nodeAddr();
-    const auto it = m_nodes.find(nodeAddr.raw);
-    if (it == m_nodes.end() || it->second.node == this)
+    const CAddressMap::SEntry* entry = m_nodes.find(nodeAddr);
+    if (!entry || entry->node == this)
         return false;
     if (std::find(m_removing.begin(), m_removing.end(), nodeAddr) != m_removing.end())
         return false;
-    CUcaContainer* node = it->second.node;
+    CUcaContainer* node = entry->node;
 
     m_removing.push_back(nodeAddr);
     const tagPROP_ADDR_BF outer = m_beingRemoved;
     m_beingRemoved = nodeAddr;
     dispatchNodeRemoved(nodeAddr);
     node->onUnregistering(nodeAddr);
-    m_nodes.erase(nodeAddr.raw);
+    m_nodes.erase(nodeAddr);
     node->m_addr = PA_NONE;
     m_beingRemoved = outer;
     m_removing.pop_back();
@@ -276,13 +274,9 @@ bool CRoot::deleteNodes(const std::vector<tagPROP_ADDR_BF>& addresses)
 bool CRoot::removeAllNodes()
 {
     // Each list is taken before deleting: deletion changes the map being listed.
-    bool all = deleteNodes(listKind(withDevice(PA_ROOT, GROUP_KIND_OUTPUT).raw,
-                                    withDevice(PA_ROOT, GROUP_KIND_OUTPUT + 1).raw, CHANNEL_STRIDE,
-                                    isOutputGroupAddr));
-    all = deleteNodes(listKind(withDevice(PA_ROOT, GROUP_KIND_POWER).raw,
-                               withDevice(PA_ROOT, GROUP_KIND_POWER + 1).raw, CHANNEL_STRIDE,
-                               isPwrGroupAddr)) && all;
-    all = deleteNodes(listKind(BRIDGE_STRIDE, ADDRESS_END, BRIDGE_STRIDE, isBridgeAddr)) && all;
+    bool all = deleteNodes(listGroups(GROUP_KIND_OUTPUT));
+    all = deleteNodes(listGroups(GROUP_KIND_POWER)) && all;
+    all = deleteNodes(listBridges()) && all;
     return all;
 }
 
@@ -290,14 +284,14 @@ bool CRoot::removeAllNodes()
 
 IUcaContainer* CRoot::findNode(const tagPROP_ADDR_BF& address)
 {
-    const auto it = m_nodes.find(address.nodeAddr().raw);
-    return it == m_nodes.end() ? nullptr : it->second.node;
+    const CAddressMap::SEntry* entry = m_nodes.find(address.nodeAddr());
+    return entry ? entry->node : nullptr;
 }
 
 IUcaContainer* CRoot::getParent(const tagPROP_ADDR_BF& address)
 {
-    const auto it = m_nodes.find(address.nodeAddr().raw);
-    return it == m_nodes.end() ? nullptr : it->second.parent;
+    const CAddressMap::SEntry* entry = m_nodes.find(address.nodeAddr());
+    return entry ? entry->parent : nullptr;
 }
 
 bool CRoot::isAddrValid(const tagPROP_ADDR_BF& address)
@@ -316,21 +310,27 @@ bool CRoot::isBeingRemoved(const tagPROP_ADDR_BF& address)
 }
 
 template <typename KindTest>
-std::vector<tagPROP_ADDR_BF> CRoot::listKind(uint64_t from, uint64_t to, uint64_t stride,
+std::vector<tagPROP_ADDR_BF> CRoot::listKind(tagPROP_ADDR_BF base, uint32_t shift, uint32_t last,
                                              KindTest isKind) const
 {
     std::vector<tagPROP_ADDR_BF> found;
-    uint64_t next = from;
-    while (next < to) {
-        const auto it = m_nodes.lower_bound(static_cast<uint32_t>(next));
-        if (it == m_nodes.end() || it->first >= to)
-            break;
-        const tagPROP_ADDR_BF address(it->first);
-        if (isKind(address))
+    for (uint32_t number = 1; number <= last; ++number) {
+        const tagPROP_ADDR_BF address(base.raw | (number << shift));
+        if (m_nodes.find(address) && isKind(address))
             found.push_back(address);
-        next = (it->first / stride + 1) * stride;
     }
     return found;
+}
+
+std::vector<tagPROP_ADDR_BF> CRoot::listBridges() const
+{
+    return listKind(PA_ROOT, tagPROP_ADDR_BF::BRIDGE_SHIFT, LAST_BRIDGE, isBridgeAddr);
+}
+
+std::vector<tagPROP_ADDR_BF> CRoot::listGroups(uint32_t kind) const
+{
+    return listKind(withDevice(PA_ROOT, kind), tagPROP_ADDR_BF::CHANNEL_SHIFT, LAST_CHANNEL_FIELD,
+                    [kind](tagPROP_ADDR_BF a) { return isGroupOfKind(a, kind); });
 }
 
 bool CRoot::toList(IVector<tagPROP_ADDR_BF>& list, const std::vector<tagPROP_ADDR_BF>& found)
@@ -343,35 +343,78 @@ bool CRoot::toList(IVector<tagPROP_ADDR_BF>& list, const std::vector<tagPROP_ADD
 
 bool CRoot::getGroups(IVector<tagPROP_ADDR_BF>& list)
 {
-    return toList(list, listKind(withDevice(PA_ROOT, GROUP_KIND_OUTPUT).raw,
-                                 withDevice(PA_ROOT, GROUP_KIND_OUTPUT + 1).raw, CHANNEL_STRIDE,
-                                 isOutputGroupAddr));
+    return toList(list, listGroups(GROUP_KIND_OUTPUT));
 }
 
 bool CRoot::getPwrGroups(IVector<tagPROP_ADDR_BF>& list)
 {
-    return toList(list, listKind(withDevice(PA_ROOT, GROUP_KIND_POWER).raw,
-                                 withDevice(PA_ROOT, GROUP_KIND_POWER + 1).raw, CHANNEL_STRIDE,
-                                 isPwrGroupAddr));
+    return toList(list, listGroups(GROUP_KIND_POWER));
 }
 
 bool CRoot::getBridges(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF&)
 {
-    return toList(list, listKind(BRIDGE_STRIDE, ADDRESS_END, BRIDGE_STRIDE, isBridgeAddr));
+    return toList(list, listBridges());
 }
 
 bool CRoot::getDevices(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& bridge)
 {
-    const uint64_t from = bridge.raw & tagPROP_ADDR_BF::BRIDGE_MASK;
-    return toList(list, listKind(from, from + BRIDGE_STRIDE, DEVICE_STRIDE,
+    return toList(list, listKind(makeBridgeAddr(bridge.bridge()), tagPROP_ADDR_BF::DEVICE_SHIFT, LAST_DEVICE,
                                  [bridge](tagPROP_ADDR_BF a) { return isDeviceOfBridge(a, bridge); }));
 }
 
 bool CRoot::getChannels(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& device)
 {
-    const uint64_t from = device.raw & (tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK);
-    return toList(list, listKind(from, from + DEVICE_STRIDE, CHANNEL_STRIDE,
+    return toList(list, listKind(withDevice(device, device.device()), tagPROP_ADDR_BF::CHANNEL_SHIFT,
+                                 LAST_CHANNEL_FIELD,
                                  [device](tagPROP_ADDR_BF a) { return isChannelOfDevice(a, device); }));
+}
+
+// ---- the address map ----
+
+const CRoot::CAddressMap::SEntry* CRoot::CAddressMap::find(tagPROP_ADDR_BF address) const
+{
+    const SDevices* devices = m_bridges[address.bridge()].get();
+    if (!devices)
+        return nullptr;
+    const SChannels* channels = devices->slots[address.device()].get();
+    if (!channels)
+        return nullptr;
+    const SEntry& entry = channels->slots[address.channel()];
+    return entry.node ? &entry : nullptr;
+}
+
+bool CRoot::CAddressMap::insert(tagPROP_ADDR_BF address, const SEntry& entry)
+{
+    std::unique_ptr<SDevices>& devices = m_bridges[address.bridge()];
+    if (!devices)
+        devices = std::make_unique<SDevices>();
+    std::unique_ptr<SChannels>& channels = devices->slots[address.device()];
+    if (!channels) {
+        channels = std::make_unique<SChannels>();
+        ++devices->used;
+    }
+    SEntry& slot = channels->slots[address.channel()];
+    if (slot.node)
+        return false;
+    slot = entry;
+    ++channels->used;
+    return true;
+}
+
+void CRoot::CAddressMap::erase(tagPROP_ADDR_BF address)
+{
+    std::unique_ptr<SDevices>& devices = m_bridges[address.bridge()];
+    if (!devices)
+        return;
+    std::unique_ptr<SChannels>& channels = devices->slots[address.device()];
+    if (!channels || !channels->slots[address.channel()].node)
+        return;
+    channels->slots[address.channel()] = SEntry();
+    if (--channels->used == 0) {
+        channels.reset();
+        if (--devices->used == 0)
+            devices.reset();
+    }
 }
 
 // ---- typed access by address ----

@@ -8,8 +8,9 @@
 // No lock of its own: every call from outside comes under the network service's lock, and
 // dispatch runs synchronously on the writing thread. Nothing throws; refusals return false and
 // leave the tree as it was.
+#include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -120,9 +121,32 @@ public:
     static bool filterMatches(tagPROP_ADDR_BF filter, tagPROP_ADDR_BF address);
 
 private:
-    struct SNodeEntry {
-        CUcaContainer* node;
-        CUcaContainer* parent;
+    // Every node of the tree by node address, with its parent (null for the root). One table
+    // per field of the address (bridge, device, channel), so that a lookup costs three indexed
+    // loads whatever the size of the tree; tables are made when a node needs them and freed
+    // when their last node leaves.
+    class CAddressMap {
+    public:
+        struct SEntry {
+            CUcaContainer* node = nullptr;
+            CUcaContainer* parent = nullptr;
+        };
+        // The entry of a node address, or null.
+        const SEntry* find(tagPROP_ADDR_BF address) const;
+        // False when the address holds a node already.
+        bool insert(tagPROP_ADDR_BF address, const SEntry& entry);
+        void erase(tagPROP_ADDR_BF address);
+
+    private:
+        struct SChannels {
+            std::array<SEntry, 128> slots;
+            int used = 0;
+        };
+        struct SDevices {
+            std::array<std::unique_ptr<SChannels>, 512> slots;
+            int used = 0;
+        };
+        std::array<std::unique_ptr<SDevices>, 64> m_bridges;
     };
     enum EEvent { E_CHANGED, E_ADDED, E_REMOVED };
 
@@ -132,11 +156,13 @@ private:
     bool isRegistered(const CUcaContainer* node) const;
     bool registerGroupOfKind(CUcaContainer* group, uint32_t kind);
     void dispatch(EEvent event, const tagPROP_ADDR_BF& address, uint32_t reserved);
-    // Every node address in [from, to) that passes the kind test, in ascending order. Nodes of
-    // a kind sit at multiples of stride; what lies between belongs to them and is skipped.
+    // The nodes at base with one field numbered 1..last (at shift) that pass the kind test,
+    // in ascending order.
     template <typename KindTest>
-    std::vector<tagPROP_ADDR_BF> listKind(uint64_t from, uint64_t to, uint64_t stride,
+    std::vector<tagPROP_ADDR_BF> listKind(tagPROP_ADDR_BF base, uint32_t shift, uint32_t last,
                                           KindTest isKind) const;
+    std::vector<tagPROP_ADDR_BF> listBridges() const;
+    std::vector<tagPROP_ADDR_BF> listGroups(uint32_t kind) const;
     static bool toList(IVector<tagPROP_ADDR_BF>& list, const std::vector<tagPROP_ADDR_BF>& found);
     // The solo exclusivity: a write of index 11 fires 12 when the new or the old value is on.
     bool setSoloActive(bool active);
@@ -146,8 +172,7 @@ private:
     bool getByAddr(const tagPROP_ADDR_BF& address, T& value);
     bool deleteNodes(const std::vector<tagPROP_ADDR_BF>& addresses);
 
-    // Every node of the tree by node address, with its parent (null for the root).
-    std::map<uint32_t, SNodeEntry> m_nodes;
+    CAddressMap m_nodes;
     tagPROP_ADDR_BF m_beingRemoved = PA_NONE;
     CUcaBool m_soloActive;
     CUcaTrigger m_soloChanged;

@@ -171,7 +171,7 @@ public:
     }
 
     // A device of the type from the service's factory, registered at the first free number.
-    bool addDevice(tagPROP_ADDR_BF& address, int type)
+    bool addDevice(tagPROP_ADDR_BF& address, const int& type) override
     {
         IDeviceFactory* factory = getDeviceFactory();
         IDevice* device = factory ? factory->createDevice(type, static_cast<int>(m_devices.size()) + 1) : nullptr;

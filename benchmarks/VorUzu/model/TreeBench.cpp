@@ -1,0 +1,165 @@
+// The network tree at its largest: 63 bridges, each with its limit of 60 devices of 8
+// channels (30,240 channels), every channel and device listening to the tree as the real nodes
+// do. Figures, each also as a ratio to its target (counter "x_target", below 1 is within it):
+//   Memory       whole tree in MB (target 100 MB), and bytes per channel
+//   Lookup       ns per node lookup by address, every node in address and in random order
+//                (target 100 ns)
+//   Dispatch     ns per subscriber checked when one property change is dispatched to 1,000
+//                subscribers with filters of every kind (target 20 ns)
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "VorUzu/model/Root.h"
+#include "tests/VorUzu/model/support/TestServices.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int BRIDGES = 63;
+constexpr int DEVICES = 60;
+constexpr int CHANNELS = BRIDGES * DEVICES * 8;
+constexpr int SUBSCRIBERS = 1000;
+constexpr double TARGET_MB = 100.0;
+constexpr double TARGET_LOOKUP_NS = 100.0;
+constexpr double TARGET_SUBSCRIBER_NS = 20.0;
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The service, the root and the largest tree it can hold.
+struct SFullTree {
+    SFullTree()
+    {
+        for (int subnet = 1; subnet <= BRIDGES; ++subnet) {
+            tagPROP_ADDR_BF bridge = PA_NONE;
+            root.addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, subnet);
+            auto* node = dynamic_cast<modeltest::CTestBridge*>(root.findNode(bridge));
+            for (int d = 0; d < DEVICES; ++d) {
+                tagPROP_ADDR_BF device = PA_NONE;
+                node->addDevice(device, DEVICE_TYPE_NS::E_P34_M30_8);
+            }
+        }
+    }
+    std::vector<tagPROP_ADDR_BF> nodes()
+    {
+        std::vector<tagPROP_ADDR_BF> all{PA_ROOT};
+        CSTLVector<tagPROP_ADDR_BF> bridges, devices, channels;
+        root.getBridges(bridges, PA_ROOT);
+        for (const tagPROP_ADDR_BF& b : bridges) {
+            all.push_back(b);
+            root.getDevices(devices, b);
+            for (const tagPROP_ADDR_BF& d : devices) {
+                all.push_back(d);
+                root.getChannels(channels, d);
+                all.insert(all.end(), channels.begin(), channels.end());
+            }
+        }
+        return all;
+    }
+
+    modeltest::CTestServices services;
+    CRoot root;
+};
+
+void Memory(benchmark::State& state)
+{
+    double bytes = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto tree = std::make_unique<SFullTree>();
+        bytes = double(heapInUse() - before);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.counters["MB_tree"] = bytes / 1e6;
+    state.counters["bytes_per_channel"] = bytes / CHANNELS;
+    state.counters["x_target"] = bytes / 1e6 / TARGET_MB;
+}
+BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Lookup(benchmark::State& state)
+{
+    SFullTree tree;
+    std::vector<tagPROP_ADDR_BF> addresses = tree.nodes();
+    if (state.range(0) != 0)
+        std::shuffle(addresses.begin(), addresses.end(), std::mt19937(7));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const tagPROP_ADDR_BF& address : addresses)
+            benchmark::DoNotOptimize(tree.root.findNode(address));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double ns = total / double(state.iterations()) / double(addresses.size()) * 1e9;
+    state.counters["lookups"] = double(addresses.size());
+    state.counters["ns_per_lookup"] = ns;
+    state.counters["x_target"] = ns / TARGET_LOOKUP_NS;
+}
+BENCHMARK(Lookup)->Arg(0)->Arg(1)->ArgName("random")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class CCounter : public IUcaChangeNotify {
+public:
+    void onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t) override { ++m_nCalls; }
+    void onNodeAdded(const tagPROP_ADDR_BF&) override {}
+    void onNodeRemoved(const tagPROP_ADDR_BF&) override {}
+    long m_nCalls = 0;
+};
+
+// Filters of every kind spread over the network: bridges, devices, channels, single
+// properties, groups, and the whole tree.
+tagPROP_ADDR_BF filterOf(int i)
+{
+    const auto bridge = makeBridgeAddr(uint32_t(i % BRIDGES + 1));
+    const auto device = withDevice(bridge, uint32_t(i % DEVICES + 1));
+    const auto channel = withChannel(device, uint32_t(i % 8 + 1));
+    switch (i % 6) {
+    case 0: return bridge;
+    case 1: return device;
+    case 2: return channel;
+    case 3: return makePA(channel, I_MUTE_IND);
+    case 4: return makeGroupAddr(GROUP_KIND_OUTPUT, uint32_t(i % 126 + 1));
+    default: return i % 60 == 5 ? PA_ROOT : makePA(device, I_DESIRED_PWR_ON);
+    }
+}
+
+void Dispatch(benchmark::State& state)
+{
+    modeltest::CTestServices services;
+    CRoot root;
+    std::vector<CCounter> subscribers(SUBSCRIBERS);
+    for (int i = 0; i < SUBSCRIBERS; ++i)
+        root.subscribe(&subscribers[size_t(i)], filterOf(i));
+    const tagPROP_ADDR_BF changed = makePA(withChannel(withDevice(makeBridgeAddr(1), 1), 1), I_MUTE_IND);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        root.dispatchChange(changed, 0);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    long heard = 0;
+    for (const CCounter& c : subscribers)
+        heard += c.m_nCalls;
+    const double ns = total / double(state.iterations()) / SUBSCRIBERS * 1e9;
+    state.counters["heard_per_change"] = double(heard) / double(state.iterations());
+    state.counters["ns_per_subscriber"] = ns;
+    state.counters["x_target"] = ns / TARGET_SUBSCRIBER_NS;
+    for (CCounter& c : subscribers)
+        root.unsubscribeAll(&c);
+}
+BENCHMARK(Dispatch)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
