@@ -28,6 +28,12 @@ TEST_F(BridgeNode, RegistrationNamesTheBridgeAfterItsSubnetBeforeAnnouncingIt)
     EXPECT_EQ(info.m_nSubnet, 12);
     EXPECT_EQ(info.m_nDeviceLimit, 60u);
     EXPECT_STREQ(info.m_strModel.c_str(), "RBX-24E");
+
+    std::vector<CGenDevTypeInfo> types;
+    ASSERT_TRUE(bridgeAt(bridge).getSupportedDeviceTypes(types));
+    ASSERT_EQ(types.size(), 16u);
+    EXPECT_EQ(types.front().m_devType, DEVICE_TYPE_NS::E_P1_M90_4);
+    EXPECT_EQ(types.back().m_devType, DEVICE_TYPE_NS::E_P38_VT_2500);
 }
 
 TEST_F(BridgeNode, PropertiesAnswerWithTheirAccess)
