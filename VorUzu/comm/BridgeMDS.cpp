@@ -1,0 +1,130 @@
+#include "VorUzu/comm/BridgeMDS.h"
+
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IMDSProcessor.h"
+#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+
+#include <mutex>
+
+CBridgeMDS::CBridgeMDS(IMDSProcessor* processor) : m_pProcessor(processor)
+{
+}
+
+CBridgeMDS::~CBridgeMDS()
+{
+    disconnectService();
+}
+
+bool CBridgeMDS::connectService(IMeterDataService* service)
+{
+    if (m_pService != nullptr || service == nullptr)
+        return false;
+    m_pService = service;
+    if (!service->addProvider(this)) {
+        m_pService = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CBridgeMDS::disconnectService()
+{
+    if (m_pService == nullptr)
+        return false;
+    m_pService->removeProvider(this);
+    m_pService = nullptr;
+    return true;
+}
+
+void CBridgeMDS::reset()
+{
+    {
+        std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+        m_buffer.getFront().reset();
+    }
+    m_buffer.getBack().reset();
+}
+
+void CBridgeMDS::putIndicatorData(const CIndicatorDataMsg& indicator, const CFastMeterDataMsg* fastMeter)
+{
+    if (fastMeter != nullptr && fastMeter->getTopologyKey() != indicator.getTopologyKey())
+        fastMeter = nullptr;
+    put(fastMeter, &indicator);
+}
+
+void CBridgeMDS::putFastMeterData(const CFastMeterDataMsg& fastMeter)
+{
+    put(&fastMeter, nullptr);
+}
+
+void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator)
+{
+    CMDProcSet& back = m_buffer.getBack();
+    if (indicator != nullptr) {
+        back.prepare(indicator->getTopologyKey(), static_cast<uint32_t>(indicator->getRecords().getCount()));
+        back.setIndicatorData(indicator->getSeqNr(), indicator->getRecords());
+        if (fastMeter != nullptr)
+            back.setFastMeterData(fastMeter->getSeqNr(), fastMeter->getRecords());
+    } else if (fastMeter != nullptr) {
+        back.prepare(fastMeter->getTopologyKey(), static_cast<uint32_t>(fastMeter->getRecords().getCount()));
+        back.setFastMeterData(fastMeter->getSeqNr(), fastMeter->getRecords());
+    }
+    if (!back.isNewFast() && !back.isNewIndicator())
+        return;
+    // Data of another topology, or with nobody to lay it out, is not offered.
+    if (m_pProcessor == nullptr || m_pProcessor->process(back) != IMDSProcessor::PROCESS_OK)
+        return;
+
+    std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+    CMDProcSet& front = m_buffer.getFront();
+    if (front.hasUnreadData() && front.merge(back))
+        return;
+    m_buffer.flip();
+}
+
+uint32_t CBridgeMDS::getListVersion()
+{
+    std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+    uint32_t version = 0;
+    getAddressList(version, m_versionScratch);
+    return version;
+}
+
+void CBridgeMDS::getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses)
+{
+    std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+    const CMDProcSet& front = m_buffer.getFront();
+    if (front.hasUnreadData()) {
+        front.getAddresses(version, addresses);
+    } else if (m_pProcessor != nullptr) {
+        m_pProcessor->getAddressList(version, addresses);
+    } else {
+        version = 0;
+        addresses.resize(0);
+    }
+}
+
+int CBridgeMDS::getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                               const std::vector<IMeterDataService::CMDValue*>& outputs)
+{
+    std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+    CMDProcSet& front = m_buffer.getFront();
+    if (!front.hasUnreadData()) {
+        if (version != getListVersion())
+            return CHANGE_STALE_LIST;
+        // Data that another set has taken is still new to a reader whose sequence differs; a
+        // single reader's sequence equals what it took, so for it nothing is new here.
+        if (front.getVersion() != version)
+            return CHANGE_NONE;
+    } else if (front.getVersion() != version) {
+        return CHANGE_STALE_LIST;
+    }
+    const bool fast = front.takeFast(fastSequence, outputs);
+    const bool indicator = front.takeIndicator(indicatorSequence, outputs);
+    if (fast && indicator)
+        return CHANGE_BOTH;
+    if (fast)
+        return CHANGE_FAST;
+    return indicator ? CHANGE_INDICATOR : CHANGE_NONE;
+}

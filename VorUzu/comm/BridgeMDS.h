@@ -1,0 +1,57 @@
+#pragma once
+// The meter-data supplier of one bridge. The bridge's processing step puts each fast meter and
+// indicator message (or a pair of one of each with the same topology key) into the back buffer
+// of a double buffer, where the processor (the bridge's binding hub) lays it out per meter
+// address and the bound devices decode their records; the buffer is then offered to the
+// meter-data service, which copies the words into its records on its refresh. The receiving
+// side never waits for a reader longer than a swap or a fold.
+//
+// When new data arrives before the reader has taken what is offered, it is folded into the
+// offered buffer (flags OR-ed, levels and the 2-bit indicator field at their peak), so nothing
+// raised between two reads is lost.
+//
+// Lock order: the meter-data service's lock before this buffer's lock, never the reverse; so no
+// operation here calls the service while holding the buffer's lock.
+#include "VorUzu/comm/IMeterDataSupplier.h"
+#include "VorUzu/comm/MDProcSet.h"
+#include "VorUzu/comm/TSDblBuff.h"
+
+class CFastMeterDataMsg;
+class CIndicatorDataMsg;
+class IMDSProcessor;
+class IMeterDataService;
+
+class CBridgeMDS : public IMeterDataSupplier {
+public:
+    // The processor is not owned; without one no data is offered.
+    explicit CBridgeMDS(IMDSProcessor* processor);
+    ~CBridgeMDS() override;
+    CBridgeMDS(const CBridgeMDS&) = delete;
+    CBridgeMDS& operator=(const CBridgeMDS&) = delete;
+
+    // Registers with the service as a provider; false when already registered.
+    bool connectService(IMeterDataService* service);
+    // False when not registered.
+    bool disconnectService();
+    // Empties both buffers. Must not overlap a put: its callers keep the two apart.
+    void reset();
+
+    // The writer's side, on the processing thread. An indicator message with the fast meter
+    // message of the same topology key (a fast meter message of another key is dropped).
+    void putIndicatorData(const CIndicatorDataMsg& indicator, const CFastMeterDataMsg* fastMeter);
+    void putFastMeterData(const CFastMeterDataMsg& fastMeter);
+
+    uint32_t getListVersion() override;
+    void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                       const std::vector<IMeterDataService::CMDValue*>& outputs) override;
+
+private:
+    void put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator);
+
+    IMeterDataService* m_pService = nullptr;
+    CTSDblBuff<CMDProcSet> m_buffer;
+    IMDSProcessor* m_pProcessor;
+    // getListVersion's scratch list, under the buffer's lock, kept to reuse its room.
+    CSTLVector<tagPROP_ADDR_BF> m_versionScratch;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The meter-data subscription service: clients subscribe to sets of meter addresses (amplifier
+// channels) and group addresses (channel groups); each refresh brings the newest fast meter and
+// indicator words of every address into its value record and recomputes the group summaries.
+// Data comes from one IMeterDataSupplier per bridge, summaries from one IMeterDataConcentrator
+// per channel group.
+//
+// The records a client reads are declared here, next to the handle that hands them out; the
+// service class (CMeterDataService) inherits them, so they are also CMeterDataService::CMDValue
+// and CMeterDataService::CMDSummary.
+//
+// Every operation takes the service's lock for its whole length. The service calls into the
+// suppliers, which take their own buffer locks: the service's lock always comes first.
+//
+// The order of the virtual operations is fixed: add new ones only at the end.
+#include "VorUzu/model/PropAddr.h"
+#include "core/STLVector.h"
+
+#include <cstdint>
+#include <vector>
+
+class IMeterDataConcentrator;
+class IMeterDataSupplier;
+
+class IMeterDataService {
+public:
+    // One meter address of a set. Shared by every list of the set that names the address, so
+    // that a channel and the same channel as a group member are one record.
+    struct CMDValue {
+        tagPROP_ADDR_BF address;
+        bool present = false;          // a provider supplies the address
+        uint32_t references = 0;       // list positions of the set that refer to the record
+        // The set's flags for the record's provider, 1 when the last refresh brought new data
+        // from it; for an address without provider, flags that stay 0.
+        const uint32_t* fastChanged = nullptr;
+        const uint32_t* indicatorChanged = nullptr;
+        // Bits 0-4 flags, bits 5-9 a 5-bit level.
+        uint32_t fastMeterWord = 0;
+        // Bits 0-6 and 9-13 flags, bits 7-8 a 2-bit field.
+        uint32_t indicatorWord = 0;
+    };
+
+    // The summary of one channel group of a set, written by the group's concentrator.
+    struct CMDSummary {
+        tagPROP_ADDR_BF groupAddress;
+        bool updated = false;          // the last refresh changed the summary
+        bool hasSource = false;        // a concentrator is registered for the group
+        // counts[n]: present members whose fast meter word has bit n set; counts[1] also
+        // counts the members that no provider supplies.
+        uint32_t counts[4] = {0, 0, 0, 0};
+        // Bits 0-4 the highest, bits 5-9 the lowest level of the present members.
+        uint32_t levels = 0;
+    };
+
+    // A set as its client holds it. The two lists stay valid (and in the order the client gave)
+    // until the client changes them or deletes the set.
+    struct CSetHandle {
+        uint32_t setNumber = 0;
+        const std::vector<CMDValue*>* values = nullptr;
+        const std::vector<CMDSummary*>* summaries = nullptr;
+    };
+
+    virtual ~IMeterDataService() = default;
+
+    // Makes a new set (numbers count up from 0 and are never reused) and fills the handle.
+    virtual void createSet(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses,
+                           const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) = 0;
+    // False for an unknown set.
+    virtual bool refreshSet(uint32_t setNumber) = 0;
+    virtual bool deleteSet(uint32_t setNumber) = 0;
+    // The list operations read the set number from the handle; false for an unknown set (the
+    // handle is left alone), else they refill the handle's lists whatever their result.
+    // Appending refuses (false, nothing changes) when a given address is already in the list.
+    virtual bool appendSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) = 0;
+    virtual bool appendSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // Removing refuses (false, nothing changes) unless every given address is in the list and
+    // none is given twice.
+    virtual bool removeSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) = 0;
+    virtual bool removeSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // Fetches every provider's address list and every source's member list again.
+    virtual void updateLists() = 0;
+    // False when the supplier is already registered (or every provider slot is taken).
+    virtual bool addProvider(IMeterDataSupplier* supplier) = 0;
+    // False when the supplier is not registered.
+    virtual bool removeProvider(IMeterDataSupplier* supplier) = 0;
+    // False when the group address already has a source.
+    virtual bool addSource(IMeterDataConcentrator* concentrator, tagPROP_ADDR_BF groupAddress) = 0;
+    // False when no source has this concentrator.
+    virtual bool removeSource(IMeterDataConcentrator* concentrator) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The meter data of one bridge as the meter-data service sees it: a versioned list of meter
+// addresses, and the newest words for them.
+//
+// The order of the virtual operations is fixed: add new ones only at the end.
+#include "VorUzu/comm/IMeterDataService.h"
+
+#include <cstdint>
+#include <vector>
+
+class IMeterDataSupplier {
+public:
+    // Results of getChangeState.
+    enum : int {
+        CHANGE_STALE_LIST = 0,   // the caller's address list is stale: fetch it again
+        CHANGE_NONE = 1,
+        CHANGE_INDICATOR = 2,
+        CHANGE_FAST = 3,
+        CHANGE_BOTH = 4,
+    };
+
+    virtual ~IMeterDataSupplier() = default;
+
+    // The version of the current address list.
+    virtual uint32_t getListVersion() = 0;
+    virtual void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // Copies data the caller has not taken yet into its records: one record per address of the
+    // list of the given version, in list order. A part (fast meter or indicator data) is new
+    // when its sequence number differs from the caller's, which is then updated.
+    virtual int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                               const std::vector<IMeterDataService::CMDValue*>& outputs) = 0;
+};

@@ -1,0 +1,268 @@
+#include "VorUzu/comm/MDProcSet.h"
+
+#include "VorUzu/comm/MsgRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Clusters start with room for the channels of the largest amplifiers, so that laying a set out
+// does not allocate per entry.
+constexpr size_t ENTRIES_RESERVED = 8;
+} // namespace
+
+const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
+    FAST_RECORD_SIZE,
+    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_fastMeterRecord; },
+    &CMDCluster::CEntry::fastMeterWord,
+    &IMeterDataService::CMDValue::fastMeterWord,
+    0x001Fu,  // bits 0-4
+    0x03E0u,  // bits 5-9, the level
+};
+
+const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
+    INDICATOR_RECORD_SIZE,
+    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_indicatorRecord; },
+    &CMDCluster::CEntry::indicatorWord,
+    &IMeterDataService::CMDValue::indicatorWord,
+    0x3E7Fu,  // bits 0-6 and 9-13
+    0x0180u,  // bits 7-8
+};
+
+CMDProcSet::CMDCluster::CMDCluster()
+{
+    m_entries.reserve(ENTRIES_RESERVED);
+}
+
+void CMDProcSet::CMDCluster::setFlagPointers(const bool* newFast, const bool* newIndicator)
+{
+    m_pNewFast = newFast != nullptr ? newFast : &NEVER;
+    m_pNewIndicator = newIndicator != nullptr ? newIndicator : &NEVER;
+}
+
+void CMDProcSet::CMDCluster::addEntry(tagPROP_ADDR_BF address)
+{
+    m_entries.push_back(CEntry{address, 0, 0});
+}
+
+CMDProcSet::CMDProcSet()
+{
+    reset();
+}
+
+void CMDProcSet::reset()
+{
+    clearValues();
+    removeClusters();
+}
+
+void CMDProcSet::clearValues()
+{
+    for (CPart* part : {&m_fast, &m_indicator}) {
+        part->valid = false;
+        part->taken = false;
+        part->sequence = 0;
+        part->values.clear();
+    }
+    m_nVersion = 0;
+    m_clusterList.clear();
+    for (CMDCluster& cluster : m_clusters)
+        cluster.m_entries.clear();
+}
+
+void CMDProcSet::removeClusters()
+{
+    // The layout points into the clusters: it goes with them.
+    clearValues();
+    for (CPart* part : {&m_fast, &m_indicator}) {
+        part->fresh = false;
+        part->pendingSequence = 0;
+    }
+    m_nTopologyKey = 0;
+    m_clusters.clear();
+}
+
+void CMDProcSet::prepare(uint32_t topologyKey, uint32_t recordCount)
+{
+    if (topologyKey == m_nTopologyKey) {
+        for (CPart* part : {&m_fast, &m_indicator}) {
+            part->fresh = false;
+            part->valid = false;
+            part->taken = false;
+            part->pendingSequence = 0;
+            part->sequence = 0;
+        }
+        return;
+    }
+    reset();
+    m_nTopologyKey = topologyKey;
+    m_clusters.resize(recordCount);
+    for (CMDCluster& cluster : m_clusters)
+        cluster.setFlagPointers(&m_fast.fresh, &m_indicator.fresh);
+}
+
+bool CMDProcSet::store(CPart& part, uint32_t sequence, const CMsgRecords& records)
+{
+    const CPartKind& kind = *part.kind;
+    if (records.getRecordSize() != kind.recordSize || records.getCount() < 0
+        || static_cast<size_t>(records.getCount()) != m_clusters.size())
+        return false;
+    for (size_t i = 0; i < m_clusters.size(); ++i)
+        std::memcpy(kind.record(m_clusters[i]), records.getRecord(static_cast<int32_t>(i)), kind.recordSize);
+    part.fresh = true;
+    part.pendingSequence = sequence;
+    return true;
+}
+
+bool CMDProcSet::setFastMeterData(uint32_t sequence, const CMsgRecords& records)
+{
+    return store(m_fast, sequence, records);
+}
+
+bool CMDProcSet::setIndicatorData(uint32_t sequence, const CMsgRecords& records)
+{
+    return store(m_indicator, sequence, records);
+}
+
+void CMDProcSet::setup(uint32_t version, const CSTLVector<tagPROP_ADDR_BF>& addresses,
+                       const CSTLVector<uint32_t>& clusterIndices)
+{
+    clearValues();
+    m_nVersion = version;
+    m_addresses = addresses;
+
+    const int32_t count = addresses.size();
+    // Entries first, pointers after: the entry vectors must stop growing before anything
+    // points into them.
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        if (!clusterIndices.getAt(i, index) || index >= m_clusters.size())
+            continue;  // no record for this device's position: not laid out
+        CMDCluster& cluster = m_clusters[index];
+        // A cluster joins the list with its first entry, so that it is listed once even if a
+        // device's addresses were not adjacent.
+        if (cluster.m_entries.empty())
+            m_clusterList.push_back(&cluster);
+        cluster.addEntry(addresses[i]);
+    }
+
+    // One word pointer per address, in address order, so that the reader's records line up
+    // with the address list whatever was laid out. With the addresses of one device adjacent
+    // this is the order of the cluster list and, within a cluster, of its entries.
+    std::vector<size_t> taken(m_clusters.size(), 0);
+    for (CPart* part : {&m_fast, &m_indicator})
+        part->values.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        if (!clusterIndices.getAt(i, index) || index >= m_clusters.size()) {
+            m_fast.values.push_back(nullptr);
+            m_indicator.values.push_back(nullptr);
+            continue;
+        }
+        CMDCluster::CEntry& entry = m_clusters[index].m_entries[taken[index]++];
+        m_fast.values.push_back(&(entry.*FAST_KIND.entryWord));
+        m_indicator.values.push_back(&(entry.*INDICATOR_KIND.entryWord));
+    }
+}
+
+void CMDProcSet::commitPart(CPart& part)
+{
+    if (!part.fresh)
+        return;
+    part.sequence = part.pendingSequence;
+    part.valid = true;
+    part.taken = false;
+    part.fresh = false;
+}
+
+void CMDProcSet::commit()
+{
+    commitPart(m_fast);
+    commitPart(m_indicator);
+}
+
+bool CMDProcSet::hasUnreadData() const
+{
+    return (m_fast.valid && !m_fast.taken) || (m_indicator.valid && !m_indicator.taken);
+}
+
+void CMDProcSet::mergePart(CPart& into, const CPart& newer)
+{
+    if (!newer.valid)
+        return;
+    const CPartKind& kind = *into.kind;
+    const size_t count = std::min(into.values.size(), newer.values.size());
+    if (into.valid) {
+        const uint32_t kept = ~(kind.orMask | kind.maxMask);
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t* word = into.values[i];
+            if (word == nullptr)
+                continue;
+            const uint32_t other = newer.values[i] != nullptr ? *newer.values[i] : 0;
+            *word = (*word & kept) | ((*word | other) & kind.orMask)
+                    | std::max(*word & kind.maxMask, other & kind.maxMask);
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            if (into.values[i] != nullptr)
+                *into.values[i] = newer.values[i] != nullptr ? *newer.values[i] : 0;
+        }
+        into.valid = true;
+    }
+    into.sequence = newer.sequence;
+}
+
+bool CMDProcSet::merge(const CMDProcSet& newer)
+{
+    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey)
+        return false;
+    mergePart(m_fast, newer.m_fast);
+    mergePart(m_indicator, newer.m_indicator);
+    return true;
+}
+
+void CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs)
+{
+    uint32_t IMeterDataService::CMDValue::*word = part.kind->valueWord;
+    const size_t count = std::min(outputs.size(), part.values.size());
+    for (size_t i = 0; i < count; ++i)
+        outputs[i]->*word = part.values[i] != nullptr ? *part.values[i] : 0;
+}
+
+void CMDProcSet::copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const
+{
+    copyPart(m_fast, outputs);
+}
+
+void CMDProcSet::copyIndicatorValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const
+{
+    copyPart(m_indicator, outputs);
+}
+
+bool CMDProcSet::takePart(CPart& part, uint32_t& readerSequence,
+                          const std::vector<IMeterDataService::CMDValue*>& outputs)
+{
+    if (!part.valid || part.sequence == readerSequence)
+        return false;
+    readerSequence = part.sequence;
+    part.taken = true;
+    copyPart(part, outputs);
+    return true;
+}
+
+bool CMDProcSet::takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs)
+{
+    return takePart(m_fast, readerSequence, outputs);
+}
+
+bool CMDProcSet::takeIndicator(uint32_t& readerSequence,
+                               const std::vector<IMeterDataService::CMDValue*>& outputs)
+{
+    return takePart(m_indicator, readerSequence, outputs);
+}
+
+void CMDProcSet::getAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) const
+{
+    version = m_nVersion;
+    addresses = m_addresses;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// One buffer of a bridge's processed meter data: the raw records of the last fast meter and
+// indicator messages, one cluster per topology position (per physical device), and the words
+// decoded from them per meter address.
+//
+// The two words of a meter address:
+//   fast meter word  bits 0-4 flags, bits 5-9 a 5-bit level
+//   indicator word   bits 0-6 and 9-13 flags, bits 7-8 a 2-bit field
+// When data arrives faster than it is read, merge folds it in: flags are OR-ed, and the level
+// and the 2-bit field keep the larger value until the reader takes them.
+//
+// Nothing here locks: the double buffer's owner decides who touches which buffer. A set is
+// never copied, because its clusters point at its flags and its value lists at its entries.
+#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/PropAddr.h"
+#include "core/STLVector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CMsgRecords;
+
+class CMDProcSet {
+public:
+    static constexpr uint32_t FAST_RECORD_SIZE = 12;
+    static constexpr uint32_t INDICATOR_RECORD_SIZE = 13;
+
+    // The records of one topology position and the words of the meter addresses of the device
+    // bound there, which that device's decoder writes.
+    class CMDCluster {
+    public:
+        struct CEntry {
+            tagPROP_ADDR_BF address;
+            uint32_t fastMeterWord = 0;
+            uint32_t indicatorWord = 0;
+        };
+
+        CMDCluster();
+
+        void setFlagPointers(const bool* newFast, const bool* newIndicator);
+        void addEntry(tagPROP_ADDR_BF address);
+
+        std::vector<CEntry>& getEntries() { return m_entries; }
+        const std::vector<CEntry>& getEntries() const { return m_entries; }
+        // Whether the record is the one the message just stored brought; the decoder reads only
+        // new records.
+        bool isNewFast() const { return *m_pNewFast; }
+        bool isNewIndicator() const { return *m_pNewIndicator; }
+        // The records as received, the first 32 bits of each a host-order value.
+        const uint8_t* getFastMeterRecord() const { return m_fastMeterRecord; }
+        const uint8_t* getIndicatorRecord() const { return m_indicatorRecord; }
+
+    private:
+        friend class CMDProcSet;
+
+        std::vector<CEntry> m_entries;
+        uint8_t m_indicatorRecord[INDICATOR_RECORD_SIZE] = {};
+        uint8_t m_fastMeterRecord[FAST_RECORD_SIZE] = {};
+        static constexpr bool NEVER = false;
+        const bool* m_pNewFast = &NEVER;
+        const bool* m_pNewIndicator = &NEVER;
+    };
+
+    CMDProcSet();
+    virtual ~CMDProcSet() = default;
+    CMDProcSet(const CMDProcSet&) = delete;
+    CMDProcSet& operator=(const CMDProcSet&) = delete;
+
+    // clearValues, then removeClusters: empty as after construction.
+    void reset();
+    // Readies the set for a message pair: the same topology key keeps the clusters and the
+    // layout and clears what the set offers; another key gives recordCount fresh clusters.
+    void prepare(uint32_t topologyKey, uint32_t recordCount);
+    // Store the records of a message; false (nothing stored) when their count is not the
+    // cluster count or their size is not the kind's.
+    bool setFastMeterData(uint32_t sequence, const CMsgRecords& records);
+    bool setIndicatorData(uint32_t sequence, const CMsgRecords& records);
+    // Lays the set out for the processor's registry: clusterIndices[i] is the topology position
+    // of the device that addresses[i] belongs to, the addresses of one device adjacent. An
+    // address whose position has no cluster (the message carried fewer records than the
+    // topology has devices) is not laid out: its words read as 0.
+    void setup(uint32_t version, const CSTLVector<tagPROP_ADDR_BF>& addresses,
+               const CSTLVector<uint32_t>& clusterIndices);
+    // Offers the parts that the message just stored brought.
+    void commit();
+    // Folds the newer set into this one; false (nothing changed) when the two are laid out for
+    // another version or topology key. The taken flags stay.
+    bool merge(const CMDProcSet& newer);
+    // outputs[i]'s word := the word of the set's address i, for as many outputs as both have.
+    void copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
+    void copyIndicatorValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
+    void getAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) const;
+    // Forgets the layout and what the set offers; the clusters and their records stay.
+    void clearValues();
+    // Forgets the clusters with the layout, the topology key and what was just stored.
+    void removeClusters();
+
+    // For the processor.
+    uint32_t getTopologyKey() const { return m_nTopologyKey; }
+    uint32_t getVersion() const { return m_nVersion; }
+    size_t getClusterCount() const { return m_clusters.size(); }
+    // The clusters holding entries, in the order the address list reaches them; null beyond.
+    size_t getClusterListSize() const { return m_clusterList.size(); }
+    CMDCluster* getListedCluster(size_t k) const { return k < m_clusterList.size() ? m_clusterList[k] : nullptr; }
+
+    // For the reader. A part is unread while it is valid and not taken.
+    bool hasUnreadData() const;
+    bool isFastValid() const { return m_fast.valid; }
+    bool isIndicatorValid() const { return m_indicator.valid; }
+    bool isNewFast() const { return m_fast.fresh; }
+    bool isNewIndicator() const { return m_indicator.fresh; }
+    uint32_t getFastSequence() const { return m_fast.sequence; }
+    uint32_t getIndicatorSequence() const { return m_indicator.sequence; }
+    // Marks the part taken and copies it (as copyFastValues) when its sequence differs from the
+    // reader's, which then becomes the set's; true when the part was new to the reader.
+    bool takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs);
+    bool takeIndicator(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs);
+
+private:
+    // What the fast meter part and the indicator part differ in.
+    struct CPartKind {
+        uint32_t recordSize;
+        uint8_t* (*record)(CMDCluster&);
+        uint32_t CMDCluster::CEntry::*entryWord;
+        uint32_t IMeterDataService::CMDValue::*valueWord;
+        uint32_t orMask;   // flag bits, OR-ed by merge
+        uint32_t maxMask;  // the field that keeps the larger value
+    };
+    static const CPartKind FAST_KIND;
+    static const CPartKind INDICATOR_KIND;
+
+    struct CPart {
+        explicit CPart(const CPartKind* partKind) : kind(partKind) {}
+
+        const CPartKind* kind;
+        bool fresh = false;          // the message just stored brought this part
+        bool valid = false;          // the set offers this part
+        bool taken = false;          // the reader has taken it
+        uint32_t pendingSequence = 0;
+        uint32_t sequence = 0;
+        // The word of every address in list order; null for an address not laid out.
+        std::vector<uint32_t*> values;
+    };
+
+    bool store(CPart& part, uint32_t sequence, const CMsgRecords& records);
+    static void commitPart(CPart& part);
+    static void mergePart(CPart& into, const CPart& newer);
+    static void copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
+    static bool takePart(CPart& part, uint32_t& readerSequence,
+                         const std::vector<IMeterDataService::CMDValue*>& outputs);
+
+    std::vector<CMDCluster> m_clusters;
+    std::vector<CMDCluster*> m_clusterList;
+    CSTLVector<tagPROP_ADDR_BF> m_addresses;
+    CPart m_fast{&FAST_KIND};
+    CPart m_indicator{&INDICATOR_KIND};
+    uint32_t m_nVersion = 0;       // 0: not laid out
+    uint32_t m_nTopologyKey = 0;
+};

@@ -1,0 +1,458 @@
+// The meter-data service: sets of meter and group addresses, providers (bridges' double buffers)
+// and sources (channel groups) that come and go, list versions, and group summaries. The
+// providers are real bridge buffers fed with hand-made meter records.
+#include "VorUzu/comm/MeterDataService.h"
+
+#include "VorUzu/comm/BridgeMDS.h"
+#include "core/Trace.h"
+#include "support/MeterFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace metertest;
+
+namespace {
+
+using Value = IMeterDataService::CMDValue;
+using Summary = IMeterDataService::CMDSummary;
+
+// A bridge with amplifiers of two channels bound at consecutive topology positions.
+struct Bridge {
+    TestProcessor processor;
+    CBridgeMDS mds{&processor};
+    uint32_t number;
+    uint32_t sequence = 0;
+
+    Bridge(uint32_t bridgeNumber, uint32_t devices) : number(bridgeNumber)
+    {
+        for (uint32_t d = 1; d <= devices; ++d)
+            processor.bindDevice(bridgeNumber, d, 2);
+    }
+    // One message pair in which every channel carries the same fast meter word.
+    void send(uint16_t fast, uint16_t indicator = 0)
+    {
+        ++sequence;
+        const size_t n = processor.devices.size();
+        const CFastMeterDataMsg fastMsg =
+            fastMeterMsg(sequence, processor.topologyKey, DeviceWords(n, std::vector<uint16_t>(2, fast)));
+        mds.putIndicatorData(indicatorMsg(sequence, processor.topologyKey, DeviceWords(n, std::vector<uint16_t>(2, indicator))),
+                             &fastMsg);
+    }
+    tagPROP_ADDR_BF channel(uint32_t device, uint32_t channel) const { return channelAddr(number, device, channel); }
+};
+
+tagPROP_ADDR_BF groupAddr(uint32_t group)
+{
+    return makeGroupAddr(GROUP_KIND_OUTPUT, group);
+}
+
+std::vector<tagPROP_ADDR_BF> addressesOf(const IMeterDataService::CSetHandle& handle)
+{
+    std::vector<tagPROP_ADDR_BF> out;
+    for (const Value* value : *handle.values)
+        out.push_back(value->address);
+    return out;
+}
+
+class MeterDataServiceTest : public ::testing::Test {
+protected:
+    CMeterDataService service;
+    IMeterDataService::CSetHandle handle;
+
+    const Value& value(size_t i) const { return *(*handle.values)[i]; }
+    const Summary& summary(size_t i) const { return *(*handle.summaries)[i]; }
+};
+
+} // namespace
+
+TEST_F(MeterDataServiceTest, SetNumbersCountUpAndUnknownSetsAreRefused)
+{
+    const AddressList none;
+    for (uint32_t expected : {0u, 1u, 2u}) {
+        service.createSet(handle, none, none);
+        EXPECT_EQ(handle.setNumber, expected);
+    }
+    EXPECT_TRUE(service.deleteSet(1));
+    service.createSet(handle, none, none);
+    EXPECT_EQ(handle.setNumber, 3u);
+
+    IMeterDataService::CSetHandle unknown;
+    unknown.setNumber = 1;
+    const AddressList one = addressList({channelAddr(1, 1, 1)});
+    EXPECT_FALSE(service.refreshSet(1));
+    EXPECT_FALSE(service.deleteSet(1));
+    EXPECT_FALSE(service.appendSetGroups(unknown, one));
+    EXPECT_FALSE(service.appendSetAddresses(unknown, one));
+    EXPECT_FALSE(service.removeSetGroups(unknown, one));
+    EXPECT_FALSE(service.removeSetAddresses(unknown, one));
+    EXPECT_EQ(unknown.values, nullptr);
+    EXPECT_EQ(unknown.summaries, nullptr);
+    // The lock was released on every refusing path.
+    EXPECT_TRUE(service.refreshSet(3));
+}
+
+// A set made before its bridge registers holds orphans; they become the bridge's records without
+// the client's pointers changing, and orphans again with their last words when it leaves.
+TEST_F(MeterDataServiceTest, RecordsFollowTheirBridgeWithoutChangingIdentity)
+{
+    Bridge bridge(4, 2);
+    service.createSet(handle, addressList({bridge.channel(2, 1), bridge.channel(1, 2)}), AddressList());
+    const Value* first = &value(0);
+    EXPECT_FALSE(first->present);
+    EXPECT_EQ(*first->fastChanged, 0u);
+
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    EXPECT_EQ(&value(0), first);
+    EXPECT_TRUE(first->present);
+
+    bridge.send(fastWord(0x01, 12), 0x0081);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 12));
+    EXPECT_EQ(value(1).indicatorWord, 0x0081u);
+    EXPECT_EQ(*value(0).fastChanged, 1u);
+    EXPECT_EQ(*value(0).indicatorChanged, 1u);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*value(0).fastChanged, 0u);
+
+    ASSERT_TRUE(bridge.mds.disconnectService());
+    EXPECT_EQ(&value(0), first);
+    EXPECT_FALSE(first->present);
+    EXPECT_EQ(first->fastMeterWord, fastWord(0x01, 12));
+    bridge.send(fastWord(0x02, 1));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*first->fastChanged, 0u);
+    EXPECT_EQ(first->fastMeterWord, fastWord(0x01, 12));
+}
+
+// A new list version (binding or topology change): the next refresh reports no data for the
+// bridge and remaps its records, the one after delivers; records keep their identity.
+TEST_F(MeterDataServiceTest, AChangedAddressListIsRemapped)
+{
+    Bridge bridge(4, 2);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    const tagPROP_ADDR_BF added = channelAddr(4, 7, 1);
+    service.createSet(handle, addressList({bridge.channel(2, 2), added, bridge.channel(1, 1)}), AddressList());
+    const Value* kept = &value(0);
+    const Value* removed = &value(2);
+    EXPECT_FALSE(value(1).present);
+
+    // Device 1 is unbound, device 7 (one channel) bound after device 2.
+    bridge.processor.devices.erase(bridge.processor.devices.begin());
+    bridge.processor.bindDevice(4, 7, 1);
+    bridge.processor.version = 2;
+    bridge.send(fastWord(0x04, 6));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*kept->fastChanged, 0u);
+    EXPECT_EQ(kept->fastMeterWord, 0u);
+    EXPECT_EQ(&value(0), kept);
+    EXPECT_TRUE(value(1).present);
+    EXPECT_FALSE(removed->present);
+    EXPECT_EQ(*removed->fastChanged, 0u);
+
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*kept->fastChanged, 1u);
+    EXPECT_EQ(kept->fastMeterWord, fastWord(0x04, 6));
+    EXPECT_EQ(value(1).fastMeterWord, fastWord(0x04, 6));
+    EXPECT_EQ(removed->fastMeterWord, 0u);
+}
+
+TEST_F(MeterDataServiceTest, OnlyTheBridgeThatSentIsMarkedChanged)
+{
+    Bridge quiet(1, 1), busy(2, 1);
+    ASSERT_TRUE(quiet.mds.connectService(&service));
+    ASSERT_TRUE(busy.mds.connectService(&service));
+    service.createSet(handle, addressList({quiet.channel(1, 1), busy.channel(1, 2)}), AddressList());
+    busy.send(fastWord(0x08, 30));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*value(0).fastChanged, 0u);
+    EXPECT_EQ(*value(1).fastChanged, 1u);
+    EXPECT_EQ(value(1).fastMeterWord, fastWord(0x08, 30));
+    EXPECT_EQ(value(0).fastMeterWord, 0u);
+}
+
+// Two sets of one bridge: what one refresh takes is still delivered to the other set.
+TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
+{
+    Bridge bridge(2, 1);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    IMeterDataService::CSetHandle other;
+    service.createSet(handle, addressList({bridge.channel(1, 1)}), AddressList());
+    service.createSet(other, addressList({bridge.channel(1, 2)}), AddressList());
+    bridge.send(fastWord(0x01, 4), 0x0100);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    ASSERT_TRUE(service.refreshSet(other.setNumber));
+    const Value& second = *(*other.values)[0];
+    EXPECT_EQ(second.fastMeterWord, fastWord(0x01, 4));
+    EXPECT_EQ(second.indicatorWord, 0x0100u);
+    EXPECT_EQ(*second.fastChanged, 1u);
+    ASSERT_TRUE(service.refreshSet(other.setNumber));
+    EXPECT_EQ(*second.fastChanged, 0u);
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 4));
+}
+
+// A channel of the set that is also a group member is one record, counted once per list.
+TEST_F(MeterDataServiceTest, AChannelAndAGroupMemberShareOneRecord)
+{
+    Bridge bridge(1, 1);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    TestGroup group;
+    group.members = addressList({bridge.channel(1, 1), channelAddr(9, 9, 9)});
+    ASSERT_TRUE(service.addSource(&group, groupAddr(1)));
+    service.createSet(handle, addressList({bridge.channel(1, 1), channelAddr(9, 9, 9)}), addressList({groupAddr(1)}));
+    const Value* channel = &value(0);
+    EXPECT_EQ(channel->references, 2u);
+    EXPECT_EQ(value(1).references, 2u);  // an orphan is shared as well
+
+    ASSERT_TRUE(service.removeSetAddresses(handle, addressList({bridge.channel(1, 1), channelAddr(9, 9, 9)})));
+    EXPECT_EQ(channel->references, 1u);
+    bridge.send(fastWord(0x01, 5));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(channel->fastMeterWord, fastWord(0x01, 5));
+    EXPECT_EQ(summary(0).counts[0], 1u);
+    EXPECT_EQ(summary(0).counts[1], 1u);  // the member no bridge supplies
+}
+
+TEST_F(MeterDataServiceTest, AppendingAndRemovingAddresses)
+{
+    const tagPROP_ADDR_BF a = channelAddr(1, 1, 1), b = channelAddr(1, 1, 2), c = channelAddr(1, 2, 1),
+                          d = channelAddr(1, 2, 2), missing = channelAddr(5, 5, 5);
+    service.createSet(handle, addressList({a, b, a}), AddressList());
+    EXPECT_EQ(&value(0), &value(2));  // an address named twice refers twice to one record
+
+    struct Step {
+        const char* what;
+        bool append;
+        AddressList given;
+        bool result;
+        std::vector<tagPROP_ADDR_BF> after;
+    };
+    const Step steps[] = {
+        {"append an address already present", true, addressList({c, b}), false, {a, b, a}},
+        {"append new ones", true, addressList({c, d}), true, {a, b, a, c, d}},
+        {"remove with one address not in the set", false, addressList({c, missing}), false, {a, b, a, c, d}},
+        {"remove an address given twice", false, addressList({c, c}), false, {a, b, a, c, d}},
+        {"remove an address the set holds twice: its last position", false, addressList({a, d}), true, {a, b, c}},
+        {"remove the rest", false, addressList({c, a, b}), true, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        handle.values = nullptr;
+        const bool result = step.append ? service.appendSetAddresses(handle, step.given)
+                                        : service.removeSetAddresses(handle, step.given);
+        EXPECT_EQ(result, step.result);
+        ASSERT_NE(handle.values, nullptr);  // refilled whatever the result
+        EXPECT_EQ(addressesOf(handle), step.after);
+    }
+}
+
+TEST_F(MeterDataServiceTest, RefusedRemovalTracesBothLists)
+{
+    std::string traced;
+    setTraceSink([&](const char* line) { traced += line; });
+    service.createSet(handle, addressList({tagPROP_ADDR_BF(0x04000400u), tagPROP_ADDR_BF(0x04000800u)}), AddressList());
+    EXPECT_FALSE(service.removeSetAddresses(handle, addressList({tagPROP_ADDR_BF(0x04000800u), tagPROP_ADDR_BF(7)})));
+    setTraceSink(nullptr);
+    EXPECT_EQ(traced, "\nExisting MD PA List\n[67109888], [67110912], "
+                      "\nRemoving MD PA List\n[67110912], [7], "
+                      "\nCut set PA List\n[0]->[1],  ");
+}
+
+TEST_F(MeterDataServiceTest, AppendingAndRemovingGroups)
+{
+    TestGroup group;
+    group.members = addressList({channelAddr(1, 1, 1)});
+    ASSERT_TRUE(service.addSource(&group, groupAddr(2)));
+    service.createSet(handle, AddressList(), addressList({groupAddr(1), groupAddr(2)}));
+    EXPECT_FALSE(summary(0).hasSource);
+    EXPECT_TRUE(summary(1).hasSource);
+
+    EXPECT_FALSE(service.appendSetGroups(handle, addressList({groupAddr(3), groupAddr(2)})));
+    EXPECT_EQ(handle.summaries->size(), 2u);
+    EXPECT_TRUE(service.appendSetGroups(handle, addressList({groupAddr(3)})));
+    EXPECT_FALSE(service.removeSetGroups(handle, addressList({groupAddr(3), groupAddr(4)})));
+    EXPECT_FALSE(service.removeSetGroups(handle, addressList({groupAddr(3), groupAddr(3)})));
+    EXPECT_EQ(handle.summaries->size(), 3u);
+    EXPECT_TRUE(service.removeSetGroups(handle, addressList({groupAddr(2), groupAddr(1)})));
+    ASSERT_EQ(handle.summaries->size(), 1u);
+    EXPECT_EQ(summary(0).groupAddress, groupAddr(3));
+}
+
+// Summaries by the state of the members, refresh after refresh.
+TEST_F(MeterDataServiceTest, GroupSummariesFollowTheirMembers)
+{
+    Bridge bridge(3, 2);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    TestGroup unsupplied, supplied, partly;
+    unsupplied.members = addressList({channelAddr(8, 1, 1), channelAddr(8, 1, 2), channelAddr(8, 2, 1)});
+    supplied.members = addressList({bridge.channel(1, 1), bridge.channel(2, 2)});
+    partly.members = addressList({bridge.channel(1, 2), channelAddr(8, 1, 1)});
+    ASSERT_TRUE(service.addSource(&unsupplied, groupAddr(1)));
+    ASSERT_TRUE(service.addSource(&supplied, groupAddr(2)));
+    ASSERT_TRUE(service.addSource(&partly, groupAddr(3)));
+    service.createSet(handle, AddressList(), addressList({groupAddr(1), groupAddr(2), groupAddr(3), groupAddr(4)}));
+
+    // No data yet: the unsupplied group is written on every refresh, the supplied one not.
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(summary(0).updated);
+    EXPECT_EQ(summary(0).counts[1], 3u);
+    EXPECT_EQ(summary(0).counts[0] + summary(0).counts[2] + summary(0).counts[3], 0u);
+    EXPECT_EQ(summary(0).levels & 0x3FFu, 0u);
+    EXPECT_FALSE(summary(1).updated);
+    EXPECT_TRUE(summary(2).updated);
+    EXPECT_FALSE(summary(3).updated);  // no source
+    EXPECT_FALSE(summary(3).hasSource);
+
+    bridge.send(fastWord(0x05, 9));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(summary(1).updated);
+    EXPECT_EQ(summary(1).counts[0], 2u);
+    EXPECT_EQ(summary(1).counts[2], 2u);
+    EXPECT_EQ(summary(1).levels & 0x3FFu, 9u | (9u << 5));
+    EXPECT_EQ(summary(2).counts[1], 1u);
+
+    // Nothing new: the fully supplied group keeps its summary, the others are recomputed.
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_FALSE(summary(1).updated);
+    EXPECT_EQ(summary(1).counts[0], 2u);
+    EXPECT_TRUE(summary(0).updated);
+    EXPECT_TRUE(summary(2).updated);
+}
+
+// A member list that changed since the service fetched it: that refresh fetches it again and
+// reports no update; the next one summarises the new members.
+TEST_F(MeterDataServiceTest, AStaleMemberListIsFetchedAgain)
+{
+    Bridge bridge(3, 2);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    TestGroup group;
+    group.members = addressList({bridge.channel(1, 1)});
+    ASSERT_TRUE(service.addSource(&group, groupAddr(1)));
+    service.createSet(handle, AddressList(), addressList({groupAddr(1)}));
+    EXPECT_EQ(group.memberFetches, 1);
+
+    group.members = addressList({bridge.channel(1, 1), channelAddr(9, 1, 1)});
+    group.version = 2;
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_FALSE(summary(0).updated);
+    EXPECT_EQ(group.memberFetches, 2);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(summary(0).updated);
+    EXPECT_EQ(summary(0).counts[1], 1u);
+
+    // updateLists fetches every list without waiting for a refresh to meet it.
+    group.members = addressList({bridge.channel(2, 1)});
+    group.version = 3;
+    service.updateLists();
+    EXPECT_EQ(group.memberFetches, 3);  // at registration, when stale, for updateLists
+    bridge.send(fastWord(0x02, 3));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(summary(0).updated);
+    EXPECT_EQ(summary(0).counts[1], 1u);
+    EXPECT_EQ(summary(0).levels & 0x3FFu, 3u | (3u << 5));
+
+    ASSERT_TRUE(service.removeSource(&group));
+    EXPECT_FALSE(summary(0).hasSource);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_FALSE(summary(0).updated);
+}
+
+TEST_F(MeterDataServiceTest, RegistrationsAreCheckedAndProviderSlotsLimited)
+{
+    Bridge one(1, 1);
+    EXPECT_TRUE(one.mds.connectService(&service));
+    EXPECT_FALSE(one.mds.connectService(&service));
+    EXPECT_FALSE(service.addProvider(&one.mds));
+    EXPECT_TRUE(one.mds.disconnectService());
+    EXPECT_FALSE(one.mds.disconnectService());
+    EXPECT_FALSE(service.removeProvider(&one.mds));
+
+    TestGroup group, other;
+    EXPECT_TRUE(service.addSource(&group, groupAddr(1)));
+    EXPECT_FALSE(service.addSource(&other, groupAddr(1)));
+    EXPECT_FALSE(service.removeSource(&other));
+    EXPECT_TRUE(service.removeSource(&group));
+    EXPECT_FALSE(service.removeSource(&group));
+
+    // The records point into per-provider flags of fixed room: the provider after the last
+    // slot is refused, and a freed slot is taken again.
+    std::vector<std::unique_ptr<Bridge>> bridges;
+    for (uint32_t i = 0; i < CMeterDataService::MAX_PROVIDERS; ++i) {
+        bridges.push_back(std::make_unique<Bridge>(i % 63 + 1, 0));
+        ASSERT_TRUE(bridges.back()->mds.connectService(&service)) << i;
+    }
+    Bridge extra(5, 1);
+    EXPECT_FALSE(extra.mds.connectService(&service));
+    EXPECT_TRUE(bridges[40]->mds.disconnectService());
+    EXPECT_TRUE(extra.mds.connectService(&service));
+    service.createSet(handle, addressList({extra.channel(1, 1)}), AddressList());
+    extra.send(fastWord(0x01, 1));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 1));
+}
+
+// The receiving thread feeds two bridges while the poll thread refreshes a set and a third
+// thread edits another set: the service's lock comes before each buffer's, and the values the
+// poll thread reads are whole.
+TEST(MeterDataServiceThreadTest, FeedingRefreshingAndEditingAtOnce)
+{
+    constexpr uint32_t MESSAGES = 1500;
+    CMeterDataService service;
+    Bridge first(1, 4), second(2, 4);
+    ASSERT_TRUE(first.mds.connectService(&service));
+    ASSERT_TRUE(second.mds.connectService(&service));
+    AddressList all;
+    for (Bridge* bridge : {&first, &second}) {
+        for (uint32_t d = 1; d <= 4; ++d) {
+            all.push_back(bridge->channel(d, 1));
+            all.push_back(bridge->channel(d, 2));
+        }
+    }
+    IMeterDataService::CSetHandle poll;
+    service.createSet(poll, all, AddressList());
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (uint32_t s = 1; s <= MESSAGES; ++s) {
+            const uint16_t word = fastWord(1u << (s % 5), std::min<uint32_t>(31, s * 32 / MESSAGES));
+            first.send(word);
+            second.send(word);
+        }
+        done = true;
+    });
+    std::thread editor([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            IMeterDataService::CSetHandle other;
+            service.createSet(other, addressList({first.channel(1, 1)}), AddressList());
+            service.appendSetAddresses(other, addressList({second.channel(2, 2)}));
+            service.refreshSet(other.setNumber);
+            service.updateLists();
+            service.deleteSet(other.setNumber);
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool finished = false;
+    uint32_t lastLevel = 0;
+    for (int round = 0; round < 10'000'000 && !finished && std::chrono::steady_clock::now() < deadline; ++round) {
+        finished = done.load();
+        ASSERT_TRUE(service.refreshSet(poll.setNumber));
+        for (size_t half = 0; half < 2; ++half) {
+            const Value& head = *(*poll.values)[half * 8];
+            for (size_t i = half * 8; i < half * 8 + 8; ++i)
+                ASSERT_EQ((*poll.values)[i]->fastMeterWord, head.fastMeterWord);
+        }
+        EXPECT_GE(levelOf((*poll.values)[0]->fastMeterWord), lastLevel);
+        lastLevel = levelOf((*poll.values)[0]->fastMeterWord);
+    }
+    writer.join();
+    editor.join();
+    ASSERT_TRUE(finished) << "the poll thread ran out of time";
+    EXPECT_EQ(lastLevel, 31u);
+    EXPECT_EQ(levelOf((*poll.values)[15]->fastMeterWord), 31u);
+}
