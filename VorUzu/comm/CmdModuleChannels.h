@@ -1,0 +1,75 @@
+#pragma once
+// The common part of the solo and mute modules: one flag per channel of the owning amplifier.
+// The module keeps the flags the amplifier last confirmed (CActual) and compares them with each
+// channel's total in the model; while they differ it prepares the command frame of the whole
+// channel mask, and a reply that the amplifier accepted makes the sent mask the confirmed state.
+// A rejected command leaves the confirmed state as it was, so the same frame goes out again.
+//
+// The frame dialect follows the platform selector: four-channel frames (P1 and P38 amplifiers)
+// or eight-channel frames (P34); the mask is padded with false or cut to the dialect's width.
+#include "VorUzu/comm/CmdModuleAmp.h"
+#include "VorUzu/comm/P1DevSpecCmd.h"
+#include "VorUzu/comm/P34DevSpecCmd.h"
+#include "core/STLVector.h"
+
+class IChannel;
+class IDevice;
+
+class CCmdModuleChannels : public CCmdModuleAmp {
+public:
+    static constexpr int32_t SELECTOR_P1 = 0;   // four-channel frames
+    static constexpr int32_t SELECTOR_P34 = 1;  // eight-channel frames
+
+    // The confirmed flag of every channel.
+    using CActual = CDevSpecCmd::CFlags;
+
+    const CActual& getActual() const { return m_actual; }
+    // Every channel's total in the model equals its confirmed flag.
+    bool isInStep();
+
+    void prepareMessage() override;
+    bool handleReply(bool failed) override;
+
+    // What differs between solo and mute: the channel total compared, and the frame.
+    struct SKind {
+        int totalIndex;
+        bool (CDevSpecCmd::*build)(uint32_t target, const CDevSpecCmd::CFlags& states);
+        bool (CDevSpecCmd::*sent)(CDevSpecCmd::CFlags& states) const;
+    };
+
+protected:
+    // The channels are the device's, in channel order; channelCount flags are kept.
+    CCmdModuleChannels(const SKind& kind, IDevice& device, int32_t selector, int32_t channelCount,
+                       const uint32_t& deviceNumber);
+
+    // Sends the model's mask and takes newState when the amplifier accepted it (or skips the
+    // send when the module only changes between online states in step); the confirmed state
+    // stays as it is either way.
+    bool download(ISendSync& sender, int32_t newState);
+
+    int32_t channelCount() const { return m_nChannelCount; }
+    // Channel i (from 0), or null when the device has no such channel.
+    IChannel* channel(int32_t i) const;
+    CActual& actual() { return m_actual; }
+
+private:
+    // The command object of the selector's dialect among the two given; null for another
+    // selector.
+    CDevSpecCmd* dialect(CP1DevSpecCmd& p1, CP34DevSpecCmd& p34) const;
+    // Every channel's total (false where none can be read); true when one differs from its
+    // confirmed flag.
+    bool readTotals(CActual& totals);
+    // Builds the frame of the totals padded or cut to the dialect's width.
+    bool buildFrame(CDevSpecCmd& command, CActual totals) const;
+    // The mask of an answered frame command, when the bridge carried it out and the amplifier
+    // reported status 0.
+    bool acceptedMask(const CDevSpecCmd& command, CActual& mask) const;
+
+    const SKind& m_kind;
+    int32_t m_nSelector;
+    int32_t m_nChannelCount;
+    CSTLVector<IChannel*> m_channels;
+    CActual m_actual;
+    CP1DevSpecCmd m_p1;    // the prepared command and its answer, four-channel dialect
+    CP34DevSpecCmd m_p34;  // the same, eight-channel dialect
+};
