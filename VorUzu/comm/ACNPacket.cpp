@@ -1,6 +1,7 @@
 #include "VorUzu/comm/ACNPacket.h"
 
 #include "VorUzu/comm/ByteOrder.h"
+#include "VorUzu/comm/PacketChecksum.h"
 #include "core/Trace.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ bool CACNPacket::build(uint16_t vector, uint16_t type, const uint8_t* data, size
     m_bytes.clear();
     m_pduCount = 0;
     m_hasChecksum = false;
+    m_checksumState = EChecksum::UNKNOWN;
     return addPdu(vector, type, data, length);
 }
 
@@ -82,14 +84,31 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
 
 bool CACNPacket::setBytes(const uint8_t* bytes, size_t length, bool withChecksum)
 {
-    m_bytes.clear();
     m_pduCount = kNotCounted;
     m_hasChecksum = false;
-    if (length > kMaxDatagram || (bytes == nullptr && length > 0))
+    m_checksumState = EChecksum::UNKNOWN;
+    if (length > kMaxDatagram || (bytes == nullptr && length > 0)) {
+        m_bytes.clear();
         return false;
-    m_bytes.assign(bytes, bytes + length);
-    m_hasChecksum = withChecksum;
-    return withChecksum ? verifyChecksum() : true;
+    }
+    // Resized, not cleared first: every byte is overwritten, and nothing is zero-filled in vain.
+    m_bytes.resize(length);
+    if (!withChecksum || length < kChecksumSize) {
+        if (length > 0)
+            std::memcpy(m_bytes.data(), bytes, length);
+        m_hasChecksum = withChecksum;
+        return withChecksum ? verifyChecksum() : true;
+    }
+    // The datagram is summed while it is copied.
+    const size_t content = length - kChecksumSize;
+    const uint32_t computed = packetchecksum::compute(bytes, content, m_bytes.data());
+    std::memcpy(m_bytes.data() + content, bytes + content, kChecksumSize);
+    m_hasChecksum = true;
+    m_checksumState = computed == getStoredChecksum() ? EChecksum::GOOD : EChecksum::BAD;
+    if (m_checksumState == EChecksum::BAD)
+        trace("\nCRC1: 0x%08lX, CRC2: 0x%08lX", static_cast<unsigned long>(getStoredChecksum()),
+              static_cast<unsigned long>(computed));
+    return m_checksumState == EChecksum::GOOD;
 }
 
 size_t CACNPacket::contentLength() const
@@ -101,27 +120,23 @@ size_t CACNPacket::contentLength() const
 
 uint32_t CACNPacket::computeChecksum() const
 {
-    uint32_t a = 0;
-    uint32_t b = 0;
-    const uint8_t* p = m_bytes.data();
-    const size_t n = contentLength();
-    for (size_t i = 0; i < n; ++i) {
-        a += p[i];
-        b += a;
-    }
-    return b;
+    return packetchecksum::compute(m_bytes.data(), contentLength());
 }
 
 bool CACNPacket::verifyChecksum() const
 {
     if (!m_hasChecksum || m_bytes.size() < kChecksumSize)
         return false;
-    const uint32_t stored = getStoredChecksum();
-    const uint32_t computed = computeChecksum();
-    if (stored != computed)
-        trace("\nCRC1: 0x%08lX, CRC2: 0x%08lX", static_cast<unsigned long>(stored),
-              static_cast<unsigned long>(computed));
-    return stored == computed;
+    // Every PDU read verifies: the result is kept until the bytes change.
+    if (m_checksumState == EChecksum::UNKNOWN) {
+        const uint32_t stored = getStoredChecksum();
+        const uint32_t computed = computeChecksum();
+        if (stored != computed)
+            trace("\nCRC1: 0x%08lX, CRC2: 0x%08lX", static_cast<unsigned long>(stored),
+                  static_cast<unsigned long>(computed));
+        m_checksumState = stored == computed ? EChecksum::GOOD : EChecksum::BAD;
+    }
+    return m_checksumState == EChecksum::GOOD;
 }
 
 void CACNPacket::appendChecksum(uint32_t value)
@@ -130,6 +145,7 @@ void CACNPacket::appendChecksum(uint32_t value)
     m_bytes.resize(at + kChecksumSize);
     byteorder::storeBe32(m_bytes.data() + at, value);
     m_hasChecksum = true;
+    m_checksumState = EChecksum::UNKNOWN;
 }
 
 uint32_t CACNPacket::getStoredChecksum() const

@@ -62,7 +62,10 @@ private:
     static constexpr int32_t kNotCounted = -1;
     static constexpr int32_t kMalformed = -2;
 
+    enum class EChecksum { UNKNOWN, GOOD, BAD };
+
     std::vector<uint8_t> m_bytes;
     int32_t m_pduCount = kNotCounted;
     bool m_hasChecksum = false;
+    mutable EChecksum m_checksumState = EChecksum::UNKNOWN;
 };

@@ -72,8 +72,11 @@ bool CMsgRecords::serialize(bool storing, CEthMemArchive& archive)
     m_bytes.resize(static_cast<size_t>(total));
     if (total > 0 && archive.read(m_bytes.data(), m_nRecordSize, count) != IArchive::AR_OK)
         return false;
-    // The archive is big-endian: turn each record's head to host order in place.
-    for (uint8_t* record = m_bytes.data(); record != m_bytes.data() + total; record += m_nRecordSize) {
+    // The archive is big-endian: turn each record's head to host order in place. Stride and end
+    // are held in locals: the byte stores may alias the members, which would be read again.
+    const size_t stride = m_nRecordSize;
+    uint8_t* const end = m_bytes.data() + total;
+    for (uint8_t* record = m_bytes.data(); record != end; record += stride) {
         const uint32_t head = byteorder::loadBe32(record);
         std::memcpy(record, &head, kHeadSize);
     }

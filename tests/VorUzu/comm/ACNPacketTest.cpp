@@ -137,6 +137,20 @@ TEST(ACNPacket, ChecksumWrapsModulo2To32)
     EXPECT_EQ(packet.computeChecksum(), static_cast<uint32_t>(255 * n * (n + 1) / 2));
 }
 
+TEST(ACNPacket, ChecksumAgreesWithTheBytewiseSumAtEveryLength)
+{
+    // Lengths around the block size of the fast sum, and bytes that make the weights matter.
+    for (size_t n = 0; n <= 200; ++n) {
+        SCOPED_TRACE(n);
+        Bytes content(n);
+        for (size_t i = 0; i < n; ++i)
+            content[i] = static_cast<uint8_t>(0xFF - (i * 37) % 256);
+        const Bytes bytes = withChecksum(content);
+        CACNPacket packet;
+        EXPECT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
+    }
+}
+
 TEST(ACNPacket, AnyChangedByteFailsEveryPdu)
 {
     const Bytes a = {1, 2, 3, 4, 5};

@@ -1,0 +1,185 @@
+// Decoding of the live data a bridge sends many times a second, at the largest size the protocol
+// allows: one fast meter data or indicator data message in a datagram of at most 8192 bytes
+// (679 fast meter records, 8188 bytes; 627 indicator records, 8190 bytes). Each datagram goes the
+// way the connection takes it: checksum and PDU walk, message header, payload into the message
+// object. Figures: datagrams per second (items_per_second), the time per byte as a ratio to a
+// memcpy of the same datagram (counter "x_memcpy", target within 10), and heap allocations per
+// datagram once warmed up (counter "allocs_per_datagram", target 0).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+} // namespace
+
+// Every heap allocation of the process is counted. The replacements stay out of line, so that the
+// compiler never pairs an inlined free with an allocation it takes for the built-in new.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Datagrams decoded per timed batch, so that reading the clock costs nothing that matters.
+constexpr int BATCH = 64;
+constexpr uint16_t MESSAGE_VECTOR = 0xFF00;
+constexpr uint16_t MESSAGE_TYPE = 1;
+// The largest payload of a message that fits one datagram of 8192 bytes with the 8 bytes of its
+// 16-bit-length PDU header and the 4-byte checksum.
+constexpr size_t MAX_PAYLOAD_IN_DATAGRAM = CACNPacket::kMaxDatagram - 8 - 4 - CComMsgPacket::HEADER_SIZE;
+
+// What a connection keeps for receiving: the packet, the PDU buffer and the message packet.
+struct SReceiver
+{
+    CACNPacket packet;
+    std::vector<uint8_t> pdu;
+    CComMsgPacket message;
+
+    SReceiver() { pdu.reserve(CACNPacket::kMaxDatagram); }
+
+    bool decode(const std::vector<uint8_t>& datagram, IComMsg& into)
+    {
+        if (!packet.setBytes(datagram.data(), datagram.size(), true))
+            return false;
+        const int32_t count = packet.getPduCount();
+        bool decoded = false;
+        for (int32_t i = 0; i < count; ++i) {
+            uint16_t vector = 0, type = 0;
+            if (!packet.getPdu(i, vector, type, pdu))
+                return false;
+            if (vector != MESSAGE_VECTOR || type != MESSAGE_TYPE || pdu.empty())
+                continue;
+            if (!message.serialize(pdu.data(), pdu.size()) || !message.serialize(into))
+                return false;
+            decoded = true;
+        }
+        return decoded;
+    }
+};
+
+// The largest datagram of a meter message class, its records filled with varied bytes.
+template <typename TMsg>
+std::vector<uint8_t> largestDatagram()
+{
+    TMsg message;
+    message.setSeqNr(1);
+    message.setTopologyKey(0x1234);
+    const int32_t records = static_cast<int32_t>((MAX_PAYLOAD_IN_DATAGRAM - 8) / TMsg::RECORD_SIZE);
+    message.getRecords().resize(records);
+    for (int32_t r = 0; r < records; ++r) {
+        uint8_t* record = message.getRecords().getRecord(r);
+        for (uint32_t i = 0; i < TMsg::RECORD_SIZE; ++i)
+            record[i] = static_cast<uint8_t>(r * 31 + i * 7);
+    }
+    CComMsgPacket linear;
+    CACNPacket packet;
+    if (!linear.serialize(message, IComMsg::PAYLOAD_UNSOLICITED)
+        || !packet.build(MESSAGE_VECTOR, MESSAGE_TYPE, linear.getLinear(), linear.getLinearLength()))
+        return {};
+    return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
+}
+
+// Median time of a batch of memcpys of n bytes between two buffers that stay warm.
+double memcpyBatchSeconds(size_t n)
+{
+    std::vector<uint8_t> from(n, 0x5A);
+    std::vector<uint8_t> to(n);
+    std::vector<double> samples;
+    for (int s = 0; s < 201; ++s) {
+        const auto start = Clock::now();
+        for (int i = 0; i < BATCH; ++i) {
+            std::memcpy(to.data(), from.data(), n);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(samples.begin(), samples.begin() + 100, samples.end());
+    return samples[100];
+}
+
+template <typename TMsg>
+void decodeLargest(benchmark::State& state)
+{
+    const std::vector<uint8_t> datagram = largestDatagram<TMsg>();
+    if (datagram.empty() || datagram.size() > CACNPacket::kMaxDatagram) {
+        state.SkipWithError("no datagram of the largest size");
+        return;
+    }
+    SReceiver receiver;
+    TMsg message;
+    // Warm-up: the record block grows once to the largest message.
+    if (!receiver.decode(datagram, message)) {
+        state.SkipWithError("decode failed");
+        return;
+    }
+    const double baseline = memcpyBatchSeconds(datagram.size());
+
+    uint64_t allocations = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const uint64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        const auto start = Clock::now();
+        for (int i = 0; i < BATCH; ++i) {
+            if (!receiver.decode(datagram, message))
+                state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(message.getRecords().getRecord(0));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double datagrams = double(state.iterations()) * BATCH;
+    state.SetItemsProcessed(int64_t(datagrams));
+    state.SetBytesProcessed(int64_t(datagrams * double(datagram.size())));
+    state.counters["bytes"] = double(datagram.size());
+    state.counters["records"] = double(message.getRecords().getCount());
+    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
+    state.counters["allocs_per_datagram"] = double(allocations) / datagrams;
+}
+
+void FastMeterData(benchmark::State& state)
+{
+    decodeLargest<CFastMeterDataMsg>(state);
+}
+
+void IndicatorData(benchmark::State& state)
+{
+    decodeLargest<CIndicatorDataMsg>(state);
+}
+
+BENCHMARK(FastMeterData)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(IndicatorData)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
