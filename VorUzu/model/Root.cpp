@@ -5,6 +5,8 @@
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IChannel.h"
+#include "VorUzu/model/OutputGroup.h"
+#include "VorUzu/model/PwrGroup.h"
 
 namespace {
 
@@ -199,6 +201,24 @@ bool CRoot::registerGroup(CUcaContainer* group)
 bool CRoot::registerPwrGroup(CUcaContainer* group)
 {
     return registerGroupOfKind(group, GROUP_KIND_POWER);
+}
+
+bool CRoot::createGroup(std::unique_ptr<CUcaContainer> group, uint32_t kind, tagPROP_ADDR_BF& address)
+{
+    if (!registerGroupOfKind(group.get(), kind))
+        return false;
+    address = group.release()->getNodeAddr();
+    return true;
+}
+
+bool CRoot::createOutputGroup(tagPROP_ADDR_BF& address)
+{
+    return createGroup(std::make_unique<COutputGroup>(), GROUP_KIND_OUTPUT, address);
+}
+
+bool CRoot::createPwrGroup(tagPROP_ADDR_BF& address)
+{
+    return createGroup(std::make_unique<CPwrGroup>(), GROUP_KIND_POWER, address);
 }
 
 bool CRoot::addBridge(tagPROP_ADDR_BF& address, int type, int subnet)

@@ -87,6 +87,9 @@ public:
     // Creates a bridge of the type for the subnet and registers it. Refuses a subnet that
     // another bridge has and one outside 0..702 (the subnets that device labels can letter).
     bool addBridge(tagPROP_ADDR_BF& address, int type, int subnet);
+    // Create a group at the first free address of its kind; the tree owns it then.
+    bool createOutputGroup(tagPROP_ADDR_BF& address);
+    bool createPwrGroup(tagPROP_ADDR_BF& address);
     // Removes the node and deletes it.
     bool deleteNode(const tagPROP_ADDR_BF& address);
     bool deletePwrGroup(const tagPROP_ADDR_BF& address);
@@ -155,6 +158,7 @@ private:
     // The node is in the tree at its own address.
     bool isRegistered(const CUcaContainer* node) const;
     bool registerGroupOfKind(CUcaContainer* group, uint32_t kind);
+    bool createGroup(std::unique_ptr<CUcaContainer> group, uint32_t kind, tagPROP_ADDR_BF& address);
     void dispatch(EEvent event, const tagPROP_ADDR_BF& address, uint32_t reserved);
     // The nodes at base with one field numbered 1..last (at shift) that pass the kind test,
     // in ascending order.

@@ -1,0 +1,165 @@
+#include "VorUzu/model/Group.h"
+
+#include <algorithm>
+
+#include "VorUzu/model/IChannel.h"
+#include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/IRoot.h"
+#include "core/STLVector.h"
+#include "document/INode.h"
+
+namespace {
+
+// The name of a member's entry in the member list: the address key and the position from 0.
+CSTLString memberKey(const CSTLString& addressKey, uint32_t position)
+{
+    CSTLString key;
+    key.format("%s%d", addressKey.c_str(), static_cast<int>(position));
+    return key;
+}
+
+} // namespace
+
+CGroup::CGroup(const SKind& kind) : m_kind(kind), m_label(I_CANVAS_LABEL, this, "", false) {}
+
+CGroup::~CGroup() = default;
+
+void CGroup::enterTree()
+{
+    addProperty(&m_label);
+    if (IRoot* root = getRoot())
+        root->subscribe(this, PA_ROOT);
+}
+
+void CGroup::leaveTree()
+{
+    if (IRoot* root = getRoot())
+        root->unsubscribe(this, PA_ROOT);
+    while (!m_members.empty())
+        removeMember(m_members.begin()->first);
+}
+
+bool CGroup::isMemberKind(const tagPROP_ADDR_BF& address, IUcaContainer& node) const
+{
+    // The address must name the node itself: a property address finds the same node but is no
+    // member address.
+    switch (m_kind.members) {
+    case E_CHANNELS:
+        return isChannelOfDevice(address, address) && dynamic_cast<IChannel*>(&node) != nullptr;
+    case E_DEVICES:
+        return isDeviceOfBridge(address, address) && dynamic_cast<IDevice*>(&node) != nullptr;
+    }
+    return false;
+}
+
+bool CGroup::addMember(const tagPROP_ADDR_BF& address)
+{
+    // A group outside the tree hears no removals, so it could keep a member that is gone.
+    IRoot* root = getRoot();
+    if (!root || getNodeAddr() == PA_NONE || m_members.count(address) != 0)
+        return false;
+    IUcaContainer* node = root->findNode(address);
+    if (!node || !isMemberKind(address, *node))
+        return false;
+    m_members.emplace(address, node);
+    memberJoined(address, *node);
+    root->setProperty(I_CFG_CHANGED, true);
+    return true;
+}
+
+bool CGroup::removeMember(const tagPROP_ADDR_BF& address)
+{
+    const auto member = m_members.find(address);
+    if (member == m_members.end())
+        return false;
+    memberLeaving(address, *member->second);
+    // By key: listeners that hear the member's change may have changed the list meanwhile.
+    m_members.erase(address);
+    if (IRoot* root = getRoot())
+        root->setProperty(I_CFG_CHANGED, true);
+    return true;
+}
+
+void CGroup::getMembers(IVector<tagPROP_ADDR_BF>& members)
+{
+    members.resize(0);
+    for (const auto& member : m_members)
+        members.push_back(member.first);
+}
+
+std::vector<tagPROP_ADDR_BF> CGroup::memberAddresses() const
+{
+    std::vector<tagPROP_ADDR_BF> addresses;
+    addresses.reserve(m_members.size());
+    for (const auto& member : m_members)
+        addresses.push_back(member.first);
+    return addresses;
+}
+
+void CGroup::onNodeRemoved(const tagPROP_ADDR_BF& address)
+{
+    if (m_members.count(address) != 0)
+        removeMember(address);
+}
+
+void CGroup::load(INode& node)
+{
+    CSTLString label;
+    node.getString(m_kind.nameKey, label, CSTLString());
+    setProperty(I_CANVAS_LABEL, static_cast<const IString&>(label));
+}
+
+void CGroup::save(INode& node)
+{
+    node.setString(m_kind.nameKey, m_label.getValue());
+    node.setUInt32(m_kind.addressKey, getNodeAddr().raw);
+    INode* list = node.addNode(m_kind.listKey);
+    uint32_t position = 0;
+    for (const auto& member : m_members)
+        list->setUInt32(memberKey(m_kind.addressKey, position++), member.first.raw);
+    list->setUInt32(m_kind.countKey, position);
+}
+
+uint32_t CGroup::countNodesOfKind() const
+{
+    IRoot* root = getRoot();
+    if (!root)
+        return 0;
+    uint32_t count = 0;
+    CSTLVector<tagPROP_ADDR_BF> bridges;
+    CSTLVector<tagPROP_ADDR_BF> devices;
+    CSTLVector<tagPROP_ADDR_BF> channels;
+    root->getBridges(bridges, PA_ROOT);
+    for (int32_t b = 0; b < bridges.size(); ++b) {
+        root->getDevices(devices, bridges[b]);
+        if (m_kind.members == E_DEVICES) {
+            count += static_cast<uint32_t>(devices.size());
+            continue;
+        }
+        for (int32_t d = 0; d < devices.size(); ++d) {
+            root->getChannels(channels, devices[d]);
+            count += static_cast<uint32_t>(channels.size());
+        }
+    }
+    return count;
+}
+
+bool CGroup::loadMembers(INode& node, const AddressTranslator& translate)
+{
+    INode* list = node.findNode(m_kind.listKey);
+    if (!list)
+        return false;
+    uint32_t stored = 0;
+    list->getUInt32(m_kind.countKey, stored, 0);
+    // A damaged count (4294967295, say) would mean billions of look-ups.
+    const uint32_t count = stored == 0 ? 0 : std::min(stored, countNodesOfKind());
+    for (uint32_t position = 0; position < count; ++position) {
+        uint32_t address = 0;
+        if (!list->getUInt32(memberKey(m_kind.addressKey, position), address, 0))
+            continue;
+        const tagPROP_ADDR_BF current = translate ? translate(tagPROP_ADDR_BF(address)) : PA_NONE;
+        if (current != PA_NONE)
+            addMember(current);
+    }
+    return true;
+}
