@@ -1,6 +1,5 @@
 #include "VorUzu/model/Group.h"
 
-#include <algorithm>
 
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IDevice.h"
@@ -149,14 +148,20 @@ bool CGroup::loadMembers(INode& node, const AddressTranslator& translate)
     INode* list = node.findNode(m_kind.listKey);
     if (!list)
         return false;
-    uint32_t stored = 0;
-    list->getUInt32(m_kind.countKey, stored, 0);
-    // A damaged count (4294967295, say) would mean billions of look-ups.
-    const uint32_t count = stored == 0 ? 0 : std::min(stored, countNodesOfKind());
+    uint32_t count = 0;
+    list->getUInt32(m_kind.countKey, count, 0);
+    // A damaged count (4294967295, say) must not mean billions of look-ups of entries that are
+    // not there. A sound list has no more entries than the tree has nodes of the member kind;
+    // past that many positions the first missing entry ends the list. Every entry that is
+    // there is still read.
+    const uint32_t sound = count == 0 ? 0 : countNodesOfKind();
     for (uint32_t position = 0; position < count; ++position) {
         uint32_t address = 0;
-        if (!list->getUInt32(memberKey(m_kind.addressKey, position), address, 0))
+        if (!list->getUInt32(memberKey(m_kind.addressKey, position), address, 0)) {
+            if (position >= sound)
+                break;
             continue;
+        }
         const tagPROP_ADDR_BF current = translate ? translate(tagPROP_ADDR_BF(address)) : PA_NONE;
         if (current != PA_NONE)
             addMember(current);

@@ -48,8 +48,8 @@ public:
 
     // Adds the members that save wrote into the element, each translated to its node's
     // address now; addresses without a node of the member kind are skipped. The file's member
-    // count is not trusted: it reads at most as many entries as the tree has nodes of the
-    // member kind, which no sound list exceeds. False when the element has no member list.
+    // count is not trusted to drive the reading: missing entries end the list once it is longer
+    // than the tree has nodes of the member kind. False when the element has no member list.
     bool loadMembers(INode& node, const AddressTranslator& translate);
 
 protected:
