@@ -1,0 +1,312 @@
+// A whole configuration through a real configuration file: bridges, amplifiers of the three
+// platforms with their channels and configured DIP switches, and unknown devices, saved, cleared,
+// loaded back and compared field by field, every switch included; a second save of the loaded
+// configuration gives the same file byte for byte.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VorUzu/model/ConfiguredType.h"
+#include "VorUzu/model/DeviceUnknown.h"
+#include "core/KeyStrings.h"
+#include "document/XMLDocument.h"
+#include "tests/VorUzu/model/support/DipsTestAmp.h"
+#include "tests/VorUzu/model/support/NodeFixture.h"
+
+namespace nodetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Switch bytes that set almost every switch away from its default.
+const uint8_t THREE_BYTES[] = {0x2E, 0xD1, 0x45};
+const uint8_t SIX_BYTES[] = {0x2D, 0x9C, 0x8E, 0x31, 0x79, 0x06};
+
+// Every value of a switch set, through its public face.
+std::string dipsText(CDIPSwitchSet& set)
+{
+    std::ostringstream out;
+    out << "  dips type " << set.getDevType() << " channels " << set.getChannelCount() << " fan "
+        << set.getFanMasked();
+    if (auto* common = dynamic_cast<CDIPSwitchSetCommonGain*>(&set))
+        out << " gain " << common->getDIPGain() << " option " << common->getOptionActive();
+    auto* p34 = dynamic_cast<CDIPSwitchesP34*>(&set);
+    if (p34)
+        out << " gpi " << p34->getGPIMode() << " communication " << p34->getCommunicationMode();
+    out << "\n";
+    for (unsigned channel = 1; channel <= set.getChannelCount(); ++channel) {
+        out << "   " << channel << ": bridged " << set.getBridged(channel) << " vpl " << set.getDIPVPL(channel)
+            << " (" << set.getVPLVoltage(channel, false) << " V) mode " << set.getMode(channel);
+        if (p34)
+            out << " gain " << p34->getDIPGain(channel) << " hp " << p34->getHPFilterMode(channel);
+        out << "\n";
+    }
+    return out.str();
+}
+
+// A check that a device holds the same switch set as the given device does now.
+template <class TDips>
+std::function<bool(IDevice&)> sameSwitchesAs(IDevice& device)
+{
+    auto* amp = dynamic_cast<CDipsTestAmp<TDips>*>(&device);
+    if (!amp)
+        return nullptr;
+    return [copy = amp->dips()](IDevice& other) {
+        auto* loaded = dynamic_cast<CDipsTestAmp<TDips>*>(&other);
+        return loaded && loaded->dips() == copy;
+    };
+}
+
+class ConfigRoundTrip : public NodeFixture {
+protected:
+    ConfigRoundTrip()
+    {
+        installDipsTestAmps(services.factory());
+        services.factory().setDeviceCreator(CDeviceFactory::E_NODE_UNKNOWN,
+                                            [](const CDeviceTypeInfo& type, int number) -> IDevice* {
+                                                return new CDeviceUnknown(type, number);
+                                            });
+    }
+    ~ConfigRoundTrip() override
+    {
+        std::error_code ignored;
+        fs::remove(m_first, ignored);
+        fs::remove(m_second, ignored);
+    }
+
+    IDevice& nodeAt(tagPROP_ADDR_BF address)
+    {
+        auto* device = dynamic_cast<IDevice*>(root.findNode(address));
+        EXPECT_NE(device, nullptr) << std::hex << address.raw;
+        return *device;
+    }
+    template <class TDips>
+    TDips& dipsOf(tagPROP_ADDR_BF address)
+    {
+        auto* amp = dynamic_cast<CDipsTestAmp<TDips>*>(&nodeAt(address));
+        EXPECT_NE(amp, nullptr);
+        return amp->dips();
+    }
+
+    std::vector<tagPROP_ADDR_BF> bridges()
+    {
+        CSTLVector<tagPROP_ADDR_BF> list;
+        root.getBridges(list, PA_ROOT);
+        return {list.data(), list.data() + list.size()};
+    }
+    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge)
+    {
+        std::vector<std::pair<int, tagPROP_ADDR_BF>> numbered;
+        for (tagPROP_ADDR_BF device : devicesOf(bridge)) {
+            CCfgDevInfo info;
+            nodeAt(device).getDevInfo(info);
+            numbered.emplace_back(info.m_nDeviceNumber, device);
+        }
+        std::sort(numbered.begin(), numbered.end());
+        std::vector<tagPROP_ADDR_BF> devices;
+        for (const auto& entry : numbered)
+            devices.push_back(entry.second);
+        return devices;
+    }
+
+    // The network content as the service writes it: bridges in address order, each with its
+    // devices in ascending configured position.
+    void saveFile(const fs::path& path)
+    {
+        CXMLDocument document(5);
+        INode* content = document.addNode(KEY_ELEM_ROOT);
+        ASSERT_NE(content, nullptr);
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            INode* bridgeNode = content->addNode(KEY_ELEM_BRIDGE);
+            bridgeAt(bridge).save(*bridgeNode);
+            for (tagPROP_ADDR_BF device : devicesByNumber(bridge))
+                nodeAt(device).save(*bridgeNode->addNode(KEY_ELEM_DEVICE));
+        }
+        ASSERT_TRUE(document.saveFile(path));
+    }
+    // Read back as the service does: each bridge added with its stored subnet and type, each
+    // device appended with the type its element stores, then each node loads its own element.
+    void loadFile(const fs::path& path)
+    {
+        CXMLDocument document(5);
+        ASSERT_EQ(document.loadFile(path), CXMLDocument::LOAD_VERIFIED);
+        INode* content = document.findNode(KEY_ELEM_ROOT);
+        ASSERT_NE(content, nullptr);
+        std::vector<INode*> bridgeNodes;
+        content->getNodes(KEY_ELEM_BRIDGE, bridgeNodes);
+        for (INode* bridgeNode : bridgeNodes) {
+            uint32_t subnet = 0;
+            bridgeNode->getUInt32(KEY_CFG_BRIDGE_SUBNET_ID, subnet, 99);
+            const int type =
+                loadConfiguredType(*bridgeNode, KEY_CFG_BRIDGE_PLFID, KEY_CFG_BRIDGE_MDLID, KEY_CFG_BRIDGE_DEV_TYPE);
+            tagPROP_ADDR_BF bridge = PA_NONE;
+            ASSERT_TRUE(root.addBridge(bridge, type, static_cast<int>(subnet)));
+            bridgeAt(bridge).load(*bridgeNode);
+            std::vector<INode*> deviceNodes;
+            bridgeNode->getNodes(KEY_ELEM_DEVICE, deviceNodes);
+            for (INode* deviceNode : deviceNodes) {
+                const int deviceType =
+                    loadConfiguredType(*deviceNode, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID, KEY_CFG_DEV_DEV_TYPE);
+                tagPROP_ADDR_BF device = PA_NONE;
+                ASSERT_TRUE(bridgeAt(bridge).addDevice(device, deviceType));
+                nodeAt(device).load(*deviceNode);
+            }
+        }
+    }
+
+    // Everything the configuration holds, in file order, without addresses.
+    std::string snapshot()
+    {
+        std::ostringstream out;
+        out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            CCfgBridgeInfo info;
+            bridgeAt(bridge).getCfgBridgeInfo(info);
+            out << "bridge " << info.m_devType << " subnet " << info.m_nSubnet << " '" << textAt(bridge, I_CANVAS_LABEL)
+                << "' mute " << boolAt(bridge, I_SUBNET_MUTE_IND) << " all " << boolAt(bridge, I_SUBNET_MUTE_ALL)
+                << " solo " << boolAt(bridge, I_SOLO_ACTIVE) << " serial '" << info.m_strSerialNo.c_str() << "'\n";
+            for (tagPROP_ADDR_BF address : devicesByNumber(bridge)) {
+                IDevice& device = nodeAt(address);
+                CCfgDevInfo dev;
+                device.getDevInfo(dev);
+                out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " "
+                    << dev.m_strManufacturer.c_str() << " " << dev.m_strModel.c_str() << " '" << dev.m_strName.c_str()
+                    << "' power " << boolAt(address, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
+                    << "' version '" << dev.m_strVersion.c_str() << "' channels " << device.getChannelCount() << "\n";
+                if (auto* owner = dynamic_cast<IDipsOwner*>(&device))
+                    out << dipsText(owner->configuredDips());
+                for (tagPROP_ADDR_BF ch : channelsOf(address)) {
+                    out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND)
+                        << " total " << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM)
+                        << " solo " << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged "
+                        << boolAt(ch, I_BRIDGE) << "\n";
+                }
+            }
+        }
+        return out.str();
+    }
+    // One check per device in file order: its switch set (none for the unknown device).
+    std::vector<std::function<bool(IDevice&)>> switchChecks()
+    {
+        std::vector<std::function<bool(IDevice&)>> checks;
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            for (tagPROP_ADDR_BF address : devicesByNumber(bridge)) {
+                IDevice& device = nodeAt(address);
+                std::function<bool(IDevice&)> check = sameSwitchesAs<CDIPSwitchesP1>(device);
+                if (!check)
+                    check = sameSwitchesAs<CDIPSwitchesP34>(device);
+                if (!check)
+                    check = sameSwitchesAs<CDIPSwitchesP38>(device);
+                if (!check)
+                    check = [](IDevice& other) { return dynamic_cast<IDipsOwner*>(&other) == nullptr; };
+                checks.push_back(check);
+            }
+        }
+        return checks;
+    }
+
+    static std::string bytesOf(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path tempPath(const char* which)
+    {
+        return fs::temp_directory_path() / ("volmara-roundtrip-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name() + which +
+                                            ".cfa");
+    }
+
+    fs::path m_first = tempPath("-1");
+    fs::path m_second = tempPath("-2");
+};
+
+TEST_F(ConfigRoundTrip, EveryPlatformWithItsSwitchesLoadsBackEqualAndSavesTheSameBytes)
+{
+    // Subnet A: one amplifier of each platform and an unknown device, muted as a subnet.
+    const tagPROP_ADDR_BF stage = addBridge(1);
+    ASSERT_TRUE(setText(stage, I_CANVAS_LABEL, "Stage <left> & \"right\""));
+    ASSERT_TRUE(set(stage, I_SUBNET_MUTE_IND, true));
+    const tagPROP_ADDR_BF p1 = addDevice(stage, DEVICE_TYPE_NS::E_P1_M90_4);
+    const tagPROP_ADDR_BF p34 = addDevice(stage, DEVICE_TYPE_NS::E_P34_M30_8);
+    const tagPROP_ADDR_BF p38 = addDevice(stage, DEVICE_TYPE_NS::E_P38_VT_4000_Q);
+    const tagPROP_ADDR_BF mystery = addDevice(stage, DEVICE_TYPE_NS::E_UNKNOWN_DEVICE);
+    ASSERT_TRUE(setText(p1, I_CANVAS_LABEL, "Front fill"));
+    ASSERT_TRUE(set(p1, I_DESIRED_PWR_ON, true));
+    ASSERT_TRUE(set(channel(p1, 2), I_MUTE_IND, true));
+    ASSERT_TRUE(set(channel(p34, 7), I_BRIDGE, true));
+    ASSERT_TRUE(setText(channel(p34, 8), I_CANVAS_LABEL, "Sub"));
+    ASSERT_TRUE(set(channel(p38, 3), I_SOLO_IND, true));
+    ASSERT_TRUE(setText(mystery, I_CANVAS_LABEL, "Rack 7"));
+
+    CDIPSwitchesP1& p1Dips = dipsOf<CDIPSwitchesP1>(p1);
+    p1Dips.decodeSwitchBytes(THREE_BYTES);
+    p1Dips.setOptionActive(true);
+    CDIPSwitchesP34& p34Dips = dipsOf<CDIPSwitchesP34>(p34);
+    p34Dips.decodeSwitchBytes(SIX_BYTES);
+    p34Dips.setDIPGain(1, 6);
+    p34Dips.setHPFilterMode(true, 8);
+    CDIPSwitchesP38& p38Dips = dipsOf<CDIPSwitchesP38>(p38);
+    p38Dips.decodeSwitchBytes(THREE_BYTES);
+    p38Dips.setBridged(true, 3);
+
+    // Subnet AA, all-muted: the smaller models of each platform.
+    const tagPROP_ADDR_BF hall = addBridge(27);
+    ASSERT_TRUE(set(hall, I_SUBNET_MUTE_ALL, true));
+    CDIPSwitchesP38& twoChannels = dipsOf<CDIPSwitchesP38>(addDevice(hall, DEVICE_TYPE_NS::E_P38_VT_8500));
+    twoChannels.setDIPGain(6);
+    twoChannels.setBridged(true, 1);
+    twoChannels.setMode(true, 2);
+    CDIPSwitchesP34& fourChannels = dipsOf<CDIPSwitchesP34>(addDevice(hall, DEVICE_TYPE_NS::E_P34_M14_4));
+    fourChannels.decodeSwitchBytes(SIX_BYTES);
+    fourChannels.setGPIMode(false);
+    CDIPSwitchesP1& smallP1 = dipsOf<CDIPSwitchesP1>(addDevice(hall, DEVICE_TYPE_NS::E_P1_M18_4));
+    smallP1.setDIPVPL(2, 4);
+    smallP1.setFanMasked(true);
+
+    // Subnet "@": a device with defaults only and an unknown device of a code without a model.
+    const tagPROP_ADDR_BF spare = addBridge(0);
+    addDevice(spare, DEVICE_TYPE_NS::E_P34_M7_4);
+    addDevice(spare, 8);
+
+    const std::string saved = snapshot();
+    const auto sameSwitches = switchChecks();
+    saveFile(m_first);
+    const std::string firstBytes = bytesOf(m_first);
+    // Every amplifier's element starts with its switches; the unknown devices have no children.
+    const std::regex ampElement(R"(<device [^>]*><dips )");
+    EXPECT_EQ(std::distance(std::sregex_iterator(firstBytes.begin(), firstBytes.end(), ampElement),
+                            std::sregex_iterator()),
+              7);
+    EXPECT_NE(firstBytes.find(R"(<device PLFID="0" MDLID="0" strName="Rack 7" propAddr=")"), std::string::npos);
+
+    ASSERT_TRUE(root.removeAllNodes());
+    ASSERT_TRUE(bridges().empty());
+    loadFile(m_first);
+
+    EXPECT_EQ(snapshot(), saved);
+    size_t i = 0;
+    for (tagPROP_ADDR_BF bridge : bridges()) {
+        for (tagPROP_ADDR_BF device : devicesByNumber(bridge)) {
+            ASSERT_LT(i, sameSwitches.size());
+            EXPECT_TRUE(sameSwitches[i++](nodeAt(device))) << "device " << std::hex << device.raw;
+        }
+    }
+    EXPECT_EQ(i, sameSwitches.size());
+
+    saveFile(m_second);
+    EXPECT_EQ(bytesOf(m_second), firstBytes);
+}
+
+} // namespace
+} // namespace nodetest
