@@ -84,7 +84,10 @@ void CMDProcSet::removeClusters()
 
 void CMDProcSet::prepare(uint32_t topologyKey, uint32_t recordCount)
 {
-    if (topologyKey == m_nTopologyKey) {
+    // A record count other than the clusters' is treated as a new topology too: kept clusters
+    // would refuse every later message of the key, and one stray datagram would stop the
+    // bridge's live data until its topology changed.
+    if (topologyKey == m_nTopologyKey && recordCount == m_clusters.size()) {
         for (CPart* part : {&m_fast, &m_indicator}) {
             part->fresh = false;
             part->valid = false;

@@ -69,8 +69,9 @@ public:
 
     // clearValues, then removeClusters: empty as after construction.
     void reset();
-    // Readies the set for a message pair: the same topology key keeps the clusters and the
-    // layout and clears what the set offers; another key gives recordCount fresh clusters.
+    // Readies the set for a message pair: the same topology key and record count keep the
+    // clusters and the layout and clear what the set offers; otherwise the set gets recordCount
+    // fresh clusters and no layout.
     void prepare(uint32_t topologyKey, uint32_t recordCount);
     // Store the records of a message; false (nothing stored) when their count is not the
     // cluster count or their size is not the kind's.

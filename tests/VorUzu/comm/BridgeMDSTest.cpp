@@ -250,6 +250,23 @@ TEST_F(BridgeMDSTest, RecordCountsOtherThanTheTopology)
     EXPECT_EQ(processor.decoded, 3);  // one cluster, then two
 }
 
+// One datagram of the bridge's topology key but another record count (a stray or forged one)
+// does not stop the live data: the messages after it are shown again.
+TEST_F(BridgeMDSTest, AStrayRecordCountDoesNotStopLiveData)
+{
+    putPair(1, FAST_A, IND_A);
+    ASSERT_EQ(read(), IMeterDataSupplier::CHANGE_BOTH);
+    putPair(2, {{1, 1}, {2, 2}, {3, 3}}, {{4, 4}, {5, 5}, {6, 6}});
+    ASSERT_EQ(read(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(values[3].fastMeterWord, 2u);
+    for (uint16_t sequence = 3; sequence <= 5; ++sequence) {
+        SCOPED_TRACE(sequence);
+        putPair(sequence, {{sequence, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+        ASSERT_EQ(read(), IMeterDataSupplier::CHANGE_BOTH);
+        EXPECT_EQ(values[0].fastMeterWord, sequence);
+    }
+}
+
 // Hostile datagrams never reach the buffer: a record count beyond the payload fails the decode
 // before anything is allocated or read for it.
 TEST_F(BridgeMDSTest, AMessageWhoseCountExceedsItsPayloadIsRefused)

@@ -122,13 +122,18 @@ TEST(MDProcSetTest, PrepareKeepsTheLayoutOnlyForTheSameTopology)
     laid.store(1, 0x21, 0x81);
     ASSERT_TRUE(laid.set.hasUnreadData());
 
-    laid.set.prepare(0x42, 7);  // the count is the message's: the clusters stay as they were
+    laid.set.prepare(0x42, 2);
     EXPECT_FALSE(laid.set.hasUnreadData());
     EXPECT_FALSE(laid.set.isNewFast());
     EXPECT_EQ(laid.set.getFastSequence(), 0u);
     EXPECT_EQ(laid.set.getVersion(), 5u);
     EXPECT_EQ(laid.set.getClusterCount(), 2u);
     EXPECT_EQ(laid.set.getClusterListSize(), 2u);
+
+    // Another record count under the same key gets fresh clusters as well.
+    laid.set.prepare(0x42, 4);
+    EXPECT_EQ(laid.set.getClusterCount(), 4u);
+    EXPECT_EQ(laid.set.getVersion(), 0u);
 
     laid.set.prepare(0x43, 3);
     EXPECT_EQ(laid.set.getTopologyKey(), 0x43u);

@@ -1,0 +1,299 @@
+// The live-data pipeline of a full network: 63 bridges, each sending an indicator message and a
+// fast meter message of its whole topology as one datagram, 25 times a second; the poll thread
+// refreshing a set of every channel about as often (every 38 ms at that rate).
+//
+// One round: for each bridge, the datagram goes the way the program takes it (checksum and PDU
+// walk, message headers, payloads into the connection's message objects), then into the bridge's
+// double buffer (records into clusters, layout, decoding per channel, swap or fold); then one
+// refresh of the set copies every channel's words into its records.
+//
+// The binding hub is not there yet: a stand-in processor binds one amplifier of four channels at
+// every topology position and decodes the records by the project's layout (levels and limiter
+// flags from record bytes 4-6, status bits from bytes 4-6, 11 and 12), as a device's decoder
+// would. Groups are not in the set (their concentrators come with the output groups).
+//
+// Figures, in CPU time of the thread: ns_per_datagram (decode and fold), us_per_refresh, and
+// core_pct, the share of one core that 63 bridges at 25 datagrams a second and 26 refreshes a
+// second take, with x_budget, its ratio to the budget of 1% of one core. allocs_per_round counts
+// heap allocations of a round once warmed up (target 0).
+#include <benchmark/benchmark.h>
+
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/BridgeMDS.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IMDSProcessor.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+#include "VorUzu/comm/MDProcSet.h"
+#include "VorUzu/comm/MeterDataService.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+// The share of a core is CPU time: the calling thread's, which other load on the machine does
+// not inflate as it does wall time.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+constexpr uint32_t BRIDGES = 63;
+constexpr uint32_t CHANNELS = 4;
+constexpr double DATAGRAMS_PER_SECOND = 25.0;
+constexpr double REFRESHES_PER_SECOND = 1000.0 / 38.0;
+constexpr double BUDGET_PCT = 1.0;
+constexpr uint16_t MESSAGE_VECTOR = 0xFF00;
+constexpr uint16_t MESSAGE_TYPE = 1;
+// Datagrams prepared per bridge, sent in turn: their sequence numbers and levels differ.
+constexpr uint32_t VARIANTS = 4;
+
+tagPROP_ADDR_BF channelAddr(uint32_t bridge, uint32_t device, uint32_t channel)
+{
+    return withChannel(withDevice(makeBridgeAddr(bridge), device), channel);
+}
+
+// The binding hub's part in the pipeline: one four-channel amplifier bound at every position.
+class BenchProcessor : public IMDSProcessor {
+public:
+    BenchProcessor(uint32_t bridge, uint32_t devices, uint32_t topologyKey) : m_nTopologyKey(topologyKey)
+    {
+        for (uint32_t d = 0; d < devices; ++d) {
+            for (uint32_t c = 1; c <= CHANNELS; ++c) {
+                m_addresses.push_back(channelAddr(bridge, d + 1, c));
+                m_positions.push_back(d);
+            }
+        }
+    }
+
+    void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override
+    {
+        version = VERSION;
+        addresses = m_addresses;
+    }
+
+    int process(CMDProcSet& set) override
+    {
+        if (set.getTopologyKey() != m_nTopologyKey)
+            return PROCESS_OTHER_TOPOLOGY;
+        if (set.getVersion() != VERSION)
+            set.setup(VERSION, m_addresses, m_positions);
+        for (size_t k = 0; k < set.getClusterListSize(); ++k)
+            decode(*set.getListedCluster(k));
+        set.commit();
+        return PROCESS_OK;
+    }
+
+private:
+    static constexpr uint32_t VERSION = 1;
+
+    static void decode(CMDProcSet::CMDCluster& cluster)
+    {
+        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        if (cluster.isNewFast()) {
+            const uint8_t* r = cluster.getFastMeterRecord();
+            const uint32_t levels = r[4] | (r[5] << 8) | (r[6] << 16);
+            for (size_t c = 0; c < entries.size() && c < CHANNELS; ++c) {
+                const uint32_t six = (levels >> (6 * c)) & 0x3F;
+                entries[c].fastMeterWord = (six & 1) | ((six >> 1) << 5);
+            }
+        }
+        if (cluster.isNewIndicator()) {
+            const uint8_t* r = cluster.getIndicatorRecord();
+            const uint32_t d0 = r[4], d1 = r[5], d2 = r[6], p = r[11], q = r[12];
+            const uint32_t temperatures = d1 | (d2 << 8);
+            for (size_t c = 0; c < entries.size() && c < CHANNELS; ++c) {
+                entries[c].indicatorWord = ((d0 >> c) & 1) | (((d0 >> (4 + c)) & 1) << 1)
+                                           | (((d1 >> (4 + c)) & 1) << 2) | (((d2 >> 6) & 1) << 3)
+                                           | (((d2 >> 4) & 1) << 4) | ((p & 1) << 5) | ((q & 1) << 6)
+                                           | (((temperatures >> (2 * c)) & 3) << 7);
+            }
+        }
+    }
+
+    uint32_t m_nTopologyKey;
+    CSTLVector<tagPROP_ADDR_BF> m_addresses;
+    CSTLVector<uint32_t> m_positions;
+};
+
+// What one bridge's connection keeps for receiving, the bridge's buffer and its processor.
+struct Bridge {
+    BenchProcessor processor;
+    CBridgeMDS mds{&processor};
+    std::vector<std::vector<uint8_t>> datagrams;
+    CACNPacket packet;
+    std::vector<uint8_t> pdu;
+    CComMsgPacket message;
+    CFastMeterDataMsg fastMeter;
+    CIndicatorDataMsg indicator;
+
+    Bridge(uint32_t number, uint32_t devices) : processor(number, devices, 0x5000 + number)
+    {
+        pdu.reserve(CACNPacket::kMaxDatagram);
+        for (uint32_t v = 0; v < VARIANTS; ++v)
+            datagrams.push_back(makeDatagram(number, devices, v + 1));
+    }
+
+    static std::vector<uint8_t> makeDatagram(uint32_t number, uint32_t devices, uint32_t sequence)
+    {
+        CIndicatorDataMsg ind;
+        CFastMeterDataMsg fast;
+        for (CMeterRecordsMsg* m : {static_cast<CMeterRecordsMsg*>(&ind), static_cast<CMeterRecordsMsg*>(&fast)}) {
+            m->setSeqNr(sequence);
+            m->setTopologyKey(0x5000 + number);
+            m->getRecords().resize(static_cast<int32_t>(devices));
+        }
+        for (uint32_t d = 0; d < devices; ++d) {
+            uint8_t* f = fast.getRecords().getRecord(static_cast<int32_t>(d));
+            const uint32_t level = (d * 7 + sequence * 5) % 32;
+            const uint32_t six = (level << 1) | (d & 1);
+            const uint32_t packed = six | (six << 6) | (six << 12) | (six << 18);
+            f[4] = uint8_t(packed), f[5] = uint8_t(packed >> 8), f[6] = uint8_t(packed >> 16);
+            uint8_t* i = ind.getRecords().getRecord(static_cast<int32_t>(d));
+            i[4] = 0x0F, i[5] = uint8_t(0xF0 | (sequence & 3)), i[6] = 0x50, i[11] = 1, i[12] = 0;
+        }
+        CComMsgPacket first, second;
+        CACNPacket datagram;
+        if (!first.serialize(ind, IComMsg::PAYLOAD_UNSOLICITED) || !second.serialize(fast, IComMsg::PAYLOAD_UNSOLICITED)
+            || !datagram.build(MESSAGE_VECTOR, MESSAGE_TYPE, first.getLinear(), first.getLinearLength())
+            || !datagram.addPdu(MESSAGE_VECTOR, MESSAGE_TYPE, second.getLinear(), second.getLinearLength()))
+            return {};
+        return std::vector<uint8_t>(datagram.getBytes(), datagram.getBytes() + datagram.getSize());
+    }
+
+    // The connection's decoding, then the bridge's processing step with the pair.
+    bool receive(const std::vector<uint8_t>& datagram)
+    {
+        if (!packet.setBytes(datagram.data(), datagram.size(), true))
+            return false;
+        const int32_t count = packet.getPduCount();
+        bool gotFast = false, gotIndicator = false;
+        for (int32_t i = 0; i < count; ++i) {
+            uint16_t vector = 0, type = 0;
+            if (!packet.getPdu(i, vector, type, pdu) || vector != MESSAGE_VECTOR || type != MESSAGE_TYPE
+                || !message.serialize(pdu.data(), pdu.size()))
+                return false;
+            if (message.getMsgId() == CFastMeterDataMsg::MSG_ID)
+                gotFast = message.serialize(fastMeter);
+            else if (message.getMsgId() == CIndicatorDataMsg::MSG_ID)
+                gotIndicator = message.serialize(indicator);
+        }
+        if (!gotFast || !gotIndicator)
+            return false;
+        mds.putIndicatorData(indicator, indicator.getTopologyKey() == fastMeter.getTopologyKey() ? &fastMeter : nullptr);
+        return true;
+    }
+};
+
+void MeterPipeline(benchmark::State& state)
+{
+    const uint32_t devices = static_cast<uint32_t>(state.range(0));
+    CMeterDataService service;
+    std::vector<std::unique_ptr<Bridge>> bridges;
+    CSTLVector<tagPROP_ADDR_BF> channels;
+    for (uint32_t b = 1; b <= BRIDGES; ++b) {
+        bridges.push_back(std::make_unique<Bridge>(b, devices));
+        if (bridges.back()->datagrams[0].empty() || !bridges.back()->mds.connectService(&service)) {
+            state.SkipWithError("bridge setup failed");
+            return;
+        }
+        for (uint32_t d = 1; d <= devices; ++d) {
+            for (uint32_t c = 1; c <= CHANNELS; ++c)
+                channels.push_back(channelAddr(b, d, c));
+        }
+    }
+    IMeterDataService::CSetHandle set;
+    service.createSet(set, channels, CSTLVector<tagPROP_ADDR_BF>());
+
+    uint32_t round = 0;
+    uint64_t allocations = 0;
+    auto runRound = [&](double& receiveSeconds, double& refreshSeconds) {
+        const std::vector<uint8_t>* chosen[BRIDGES];
+        for (uint32_t b = 0; b < BRIDGES; ++b)
+            chosen[b] = &bridges[b]->datagrams[round % VARIANTS];
+        ++round;
+        const uint64_t allocationsBefore = g_allocations.load();
+        const double start = threadSeconds();
+        bool ok = true;
+        for (uint32_t b = 0; b < BRIDGES; ++b)
+            ok &= bridges[b]->receive(*chosen[b]);
+        const double received = threadSeconds();
+        ok &= service.refreshSet(set.setNumber);
+        const double refreshed = threadSeconds();
+        allocations += g_allocations.load() - allocationsBefore;
+        receiveSeconds = received - start;
+        refreshSeconds = refreshed - received;
+        return ok;
+    };
+
+    // Warm-up: clusters, layouts and the sets' records are made once.
+    double receiveSeconds = 0, refreshSeconds = 0;
+    for (int i = 0; i < 2 * int(VARIANTS); ++i) {
+        if (!runRound(receiveSeconds, refreshSeconds)) {
+            state.SkipWithError("a datagram or the refresh failed");
+            return;
+        }
+    }
+    const IMeterDataService::CMDValue& probe = *set.values->back();
+    if (!probe.present || probe.fastMeterWord == 0) {
+        state.SkipWithError("no meter data reached the set");
+        return;
+    }
+
+    allocations = 0;
+    double totalReceive = 0, totalRefresh = 0;
+    for (auto _ : state) {
+        if (!runRound(receiveSeconds, refreshSeconds))
+            state.SkipWithError("a datagram or the refresh failed");
+        totalReceive += receiveSeconds;
+        totalRefresh += refreshSeconds;
+        state.SetIterationTime(receiveSeconds + refreshSeconds);
+        benchmark::DoNotOptimize(probe.fastMeterWord);
+    }
+    const double rounds = double(state.iterations());
+    const double perDatagram = totalReceive / rounds / BRIDGES;
+    const double perRefresh = totalRefresh / rounds;
+    const double corePct =
+        100.0 * (BRIDGES * DATAGRAMS_PER_SECOND * perDatagram + REFRESHES_PER_SECOND * perRefresh);
+    state.SetItemsProcessed(int64_t(rounds * BRIDGES));
+    state.counters["channels"] = double(channels.size());
+    state.counters["ns_per_datagram"] = perDatagram * 1e9;
+    state.counters["us_per_refresh"] = perRefresh * 1e6;
+    state.counters["core_pct"] = corePct;
+    state.counters["x_budget"] = corePct / BUDGET_PCT;
+    state.counters["allocs_per_round"] = double(allocations) / rounds;
+}
+
+// Amplifiers per bridge: 8 (a typical subnet) and 32 (a large one).
+BENCHMARK(MeterPipeline)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
