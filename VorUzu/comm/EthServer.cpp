@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
 constexpr uint32_t kBroadcast = 0xFFFFFFFF;
 constexpr int kListenerStartTries = 200;  // x 20 ms
+constexpr int kReadsPerWait = 64;
 
 bool isLoopback(uint32_t ip)
 {
@@ -261,15 +262,21 @@ void CEthServer::listen(CAdapter& adapter)
             WaitReadable(adapter.stop.fd(), -1, 100);
             continue;
         }
-        size_t length = buffer.size();
-        uint32_t sender = 0;
-        // Failed reads, refused oversized datagrams and empty datagrams are all skipped.
-        if (!Receive(socket, buffer.data(), length, &sender) || length == 0)
-            continue;
-        if (CEthCtrlDatagram::isControl(buffer.data(), length))
-            dispatchControlMsg(buffer.data(), sender, adapter.info.adapterId);
-        else
-            dispatchDataPacket(buffer.data(), length, sender, adapter.info.adapterId);
+        // Everything that has arrived is read before the next wait, a wait per burst instead of
+        // one per datagram.
+        for (int read = 0; read < kReadsPerWait && !adapter.stopRequested.load(std::memory_order_acquire); ++read) {
+            size_t length = buffer.size();
+            uint32_t sender = 0;
+            // Nothing more to read, a failed read or a refused oversized datagram ends the burst.
+            if (!Receive(socket, buffer.data(), length, &sender))
+                break;
+            if (length == 0)
+                continue;  // an empty datagram is no message
+            if (CEthCtrlDatagram::isControl(buffer.data(), length))
+                dispatchControlMsg(buffer.data(), sender, adapter.info.adapterId);
+            else
+                dispatchDataPacket(buffer.data(), length, sender, adapter.info.adapterId);
+        }
     }
     adapter.running.store(false, std::memory_order_release);
 }

@@ -1,0 +1,251 @@
+// The bridge transport on the loopback, against the bridge simulator:
+//
+// - SyncSessionRoundTrip: 1,000 synchronous sessions (a topology request and its reply), one after
+//   another. The reply is taken by the executer's 10 ms tick, so a round trip is paced by the
+//   ticker. Counters: median_ms and p99_ms, and their ratios to one tick (median_x_tick,
+//   p99_x_tick). Targets: median within 1 ms over one tick (median_ms <= 11), p99 within 2 ms
+//   over it (p99_ms <= 12).
+// - MeterIntake: the sustained rate of meter datagrams (an indicator and a fast meter message in
+//   one datagram, as the bridge sends them) that one adapter's listener takes in, hands to the
+//   connection, decodes and queues in the executer; and the same datagrams read by a bare
+//   recvfrom loop on a socket bound to the same address and port. The sender keeps at most a
+//   small window in flight, so the figure is the receiver's own rate, without losses. Counters:
+//   listener_per_s, bare_per_s and bare_x_listener (target within 2).
+#include <benchmark/benchmark.h>
+
+#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/SubSysServices.h"
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/EthServer.h"
+#include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+#include "VorUzu/comm/Ticker.h"
+#include "VorUzu/comm/TopologyMsg.h"
+#include "VorUzu/model/BridgeInfo.h"
+#include "core/STLString.h"
+#include "platform/LocalAdapters.h"
+
+// The simulator harness, compiled in: this benchmark folder links the communication library only.
+#define VOLMARA_BRIDGESIM_PYTHON "/usr/bin/python3"
+#define VOLMARA_BRIDGESIM_SCRIPT kSimulatorScript
+namespace {
+const std::string kRepoRoot = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/benchmarks/"));
+const char* const kSimulatorScript = (new std::string(kRepoRoot + "/tests/bridgesim/bridgesim.py"))->c_str();
+} // namespace
+#include "tests/bridgesim/harness/SimulatorProcess.cpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kBridge = 0x7F000002;
+constexpr double kTickMs = 10.0;
+
+class BenchServices : public ISubSysServices {
+public:
+    BenchServices() : m_pPrevious(setSubSysServices(this)) {}
+    ~BenchServices() override { setSubSysServices(m_pPrevious); }
+    ITicker* getTicker() override { return &m_ticker; }
+    IMeterDataService* getMeterDataService() override { return nullptr; }
+    CDeviceFactory* getDeviceFactory() override { return nullptr; }
+    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
+    void lock() override {}
+    void unlock() override {}
+    void lockAll() override {}
+    void unlockAll() override {}
+    bool tryLockNet() override { return true; }
+    void lockNet() override {}
+    void unlockNet() override {}
+    void wakeServiceThread() override { wakes.fetch_add(1, std::memory_order_release); }
+
+    std::atomic<uint64_t> wakes{0};
+
+private:
+    CTicker m_ticker;
+    ISubSysServices* m_pPrevious;
+};
+
+// The transport connected to one simulated bridge on the Local Host slot.
+struct Connected {
+    platform::FixedLocalAdapters noAdapters;
+    platform::ScopedLocalAdapters scopedAdapters{noAdapters};
+    BenchServices services;
+    bridgesim::SimulatorProcess sim{{"--bridges", "1", "--rate", "0", "--status-period", "100000"}};
+    std::unique_ptr<CEthServer> server;
+    std::unique_ptr<CCmdExecuter> executer;
+
+    bool open(benchmark::State& state)
+    {
+        if (!sim.start()) {
+            state.SkipWithError(("bridge simulator: " + sim.error()).c_str());
+            return false;
+        }
+        CEthServer::CEthSettings settings;
+        settings.slots[0] = {true, true};
+        server = std::make_unique<CEthServer>(settings);
+        std::vector<CBridgeInfo> found;
+        {
+            CEthServerNode query(nullptr, server.get());
+            query.queryForBridges(found);
+        }
+        executer = std::make_unique<CCmdExecuter>(server.get());
+        if (found.empty() || executer->connectBridge(found[0], CSTLString("")) != CCmdExecuter::CONNECT_RESULT_OK) {
+            state.SkipWithError("no connection to the simulated bridge");
+            return false;
+        }
+        return true;
+    }
+    ~Connected()
+    {
+        executer.reset();
+        server.reset();
+    }
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[index];
+}
+
+void SyncSessionRoundTrip(benchmark::State& state)
+{
+    Connected link;
+    if (!link.open(state))
+        return;
+    std::vector<double> milliseconds;
+    milliseconds.reserve(1000);
+    for (auto _ : state) {
+        milliseconds.clear();
+        for (int i = 0; i < 1000; ++i) {
+            CTopologyMsg topology;
+            const auto start = Clock::now();
+            const int result = link.executer->runSyncSession(topology);
+            milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (result != CCmdExecuter::SESSION_OK) {
+                state.SkipWithError("a session failed");
+                return;
+            }
+        }
+    }
+    const double median = percentile(milliseconds, 0.5);
+    const double p99 = percentile(milliseconds, 0.99);
+    state.counters["median_ms"] = median;
+    state.counters["p99_ms"] = p99;
+    state.counters["median_x_tick"] = median / kTickMs;
+    state.counters["p99_x_tick"] = p99 / kTickMs;
+}
+BENCHMARK(SyncSessionRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One datagram as the bridge sends its live data: indicator then fast meter message, 4 records.
+std::vector<uint8_t> meterDatagram(uint32_t sequence)
+{
+    CIndicatorDataMsg indicator;
+    CFastMeterDataMsg fast;
+    for (CMeterRecordsMsg* message : {static_cast<CMeterRecordsMsg*>(&indicator), static_cast<CMeterRecordsMsg*>(&fast)}) {
+        message->setSeqNr(sequence);
+        message->setTopologyKey(1);
+        message->getRecords().resize(4);
+    }
+    CComMsgPacket first, second;
+    first.serialize(indicator, IComMsg::PAYLOAD_UNSOLICITED);
+    second.serialize(fast, IComMsg::PAYLOAD_UNSOLICITED);
+    CACNPacket packet;
+    packet.build(0xFF00, 1, first.getLinear(), first.getLinearLength());
+    packet.addPdu(0xFF00, 1, second.getLinear(), second.getLinearLength());
+    return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
+}
+
+// Sends count datagrams from the bridge's address to the program's listener, never more than
+// window ahead of what the receiver has taken; the receiver's rate in datagrams per second.
+template <typename Taken>
+double drive(uint64_t count, Taken taken)
+{
+    constexpr uint64_t kWindow = 32;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(kBridge);
+    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
+    target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+    const std::vector<uint8_t> datagram = meterDatagram(1);
+
+    const auto start = Clock::now();
+    const auto limit = start + std::chrono::seconds(20);
+    uint64_t sent = 0;
+    while (taken() < count && Clock::now() < limit) {
+        while (sent < count && sent < taken() + kWindow) {
+            sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+            ++sent;
+        }
+        std::this_thread::yield();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    close(fd);
+    return static_cast<double>(taken()) / seconds;
+}
+
+void MeterIntake(benchmark::State& state)
+{
+    constexpr uint64_t kDatagrams = 50000;
+    double listenerRate = 0;
+    double bareRate = 0;
+    for (auto _ : state) {
+        {
+            Connected link;
+            if (!link.open(state))
+                return;
+            // Two queued messages (and two wake-ups) per datagram.
+            const uint64_t base = link.services.wakes.load();
+            listenerRate = drive(kDatagrams, [&] { return (link.services.wakes.load(std::memory_order_acquire) - base) / 2; });
+        }
+        // The same address and port, read by nothing but recvfrom.
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
+        address.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::atomic<uint64_t> received{0};
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            std::vector<uint8_t> buffer(8192);
+            timeval timeout{0, 100000};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            while (!stop.load(std::memory_order_acquire)) {
+                sockaddr_in from{};
+                socklen_t size = sizeof from;
+                if (recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &size) >= 0)
+                    received.fetch_add(1, std::memory_order_release);
+            }
+        });
+        bareRate = drive(kDatagrams, [&] { return received.load(std::memory_order_acquire); });
+        stop = true;
+        reader.join();
+        close(fd);
+    }
+    state.counters["listener_per_s"] = listenerRate;
+    state.counters["bare_per_s"] = bareRate;
+    state.counters["bare_x_listener"] = listenerRate > 0 ? bareRate / listenerRate : 0;
+}
+BENCHMARK(MeterIntake)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
