@@ -1,6 +1,5 @@
 #include "VorUzu/model/Group.h"
 
-
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
@@ -66,12 +65,14 @@ bool CGroup::addMember(const tagPROP_ADDR_BF& address)
     return true;
 }
 
-bool CGroup::removeMember(const tagPROP_ADDR_BF& address)
+bool CGroup::removeMember(const tagPROP_ADDR_BF& member)
 {
-    const auto member = m_members.find(address);
-    if (member == m_members.end())
+    // A copy: the caller's address may be the key in the map, which goes with the member.
+    const tagPROP_ADDR_BF address = member;
+    const auto found = m_members.find(address);
+    if (found == m_members.end())
         return false;
-    memberLeaving(address, *member->second);
+    memberLeaving(address, *found->second);
     // By key: listeners that hear the member's change may have changed the list meanwhile.
     m_members.erase(address);
     if (IRoot* root = getRoot())
