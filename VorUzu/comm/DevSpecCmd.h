@@ -1,7 +1,7 @@
 #pragma once
-// An amplifier command record that also keeps the per-channel solo and mute states it sends,
-// and builds the solo and mute command frames. The amplifier families differ only in their
-// dialect: channel count, command codes and parameter digits (one table row each).
+// A device-specific amplifier command record: it also keeps the per-channel solo and mute states
+// it sends, and builds the solo and mute command frames. The amplifier families differ only in
+// their dialect: channel count, command codes and parameter digits (one table row each).
 //
 // Frame: 0x83, 'L', code, mask, with bit i for channel i+1. The solo mask is inverted (1 = the
 // channel is NOT soloed), the mute mask is not (1 = muted).
