@@ -23,6 +23,26 @@ public:
     // fixed; bridge numbers have 6 bits, so at most 63 bridges exist.
     static constexpr uint32_t MAX_PROVIDERS = 100;
 
+    CMeterDataService();
+    ~CMeterDataService() override;
+    CMeterDataService(const CMeterDataService&) = delete;
+    CMeterDataService& operator=(const CMeterDataService&) = delete;
+
+    void createSet(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses,
+                   const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
+    bool refreshSet(uint32_t setNumber) override;
+    bool deleteSet(uint32_t setNumber) override;
+    bool appendSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
+    bool appendSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    bool removeSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
+    bool removeSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    void updateLists() override;
+    bool addProvider(IMeterDataSupplier* supplier) override;
+    bool removeProvider(IMeterDataSupplier* supplier) override;
+    bool addSource(IMeterDataConcentrator* concentrator, tagPROP_ADDR_BF groupAddress) override;
+    bool removeSource(IMeterDataConcentrator* concentrator) override;
+
+private:
     class CMDSet;
 
     // Where an address lies: the provider slot and the position in that provider's list.
@@ -92,26 +112,6 @@ public:
         std::map<tagPROP_ADDR_BF, CSource> m_sources;
     };
 
-    CMeterDataService();
-    ~CMeterDataService() override;
-    CMeterDataService(const CMeterDataService&) = delete;
-    CMeterDataService& operator=(const CMeterDataService&) = delete;
-
-    void createSet(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses,
-                   const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
-    bool refreshSet(uint32_t setNumber) override;
-    bool deleteSet(uint32_t setNumber) override;
-    bool appendSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
-    bool appendSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
-    bool removeSetGroups(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& groupAddresses) override;
-    bool removeSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
-    void updateLists() override;
-    bool addProvider(IMeterDataSupplier* supplier) override;
-    bool removeProvider(IMeterDataSupplier* supplier) override;
-    bool addSource(IMeterDataConcentrator* concentrator, tagPROP_ADDR_BF groupAddress) override;
-    bool removeSource(IMeterDataConcentrator* concentrator) override;
-
-private:
     // The set of the handle's number, or null.
     CMDSet* findSet(uint32_t setNumber);
 
