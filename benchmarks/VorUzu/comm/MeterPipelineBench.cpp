@@ -46,6 +46,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The replacement operators pair malloc and free themselves; the compiler, seeing free under
+// operator delete once inlined, would take them for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -55,6 +59,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
