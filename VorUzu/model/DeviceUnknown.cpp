@@ -7,6 +7,7 @@
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/KeyStrings.h"
 #include "document/INode.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -145,6 +146,10 @@ CSTLString CDeviceUnknown::labelFromMemory(const CSTLVector<uint8_t>& data)
     for (++byte; byte != data.end() && *byte > LABEL_END_MAX; ++byte)
         label.appendChar(static_cast<char>(*byte));
     convertDeviceMemoryText(label);
+    // The program's texts are UTF-8; the other bytes of device memory are Windows-1252, as the
+    // configuration file's older 8-bit texts are. Taken raw, they would change on the file's
+    // round trip.
+    label.assign(platform::toValidUtf8(label.c_str()).c_str());
     return label;
 }
 

@@ -74,7 +74,7 @@ public:
     uint32_t getSerial() const { return m_nSerial; }
 
     // The label that device memory holds: the bytes after the first 0x02 up to the first byte
-    // not above '.', with the memory's encoding of blank to '/' turned back.
+    // not above '.', with the memory's encoding of blank to '/' turned back, in UTF-8.
     static CSTLString labelFromMemory(const CSTLVector<uint8_t>& data);
 
 private:

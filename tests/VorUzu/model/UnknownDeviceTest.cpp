@@ -327,7 +327,9 @@ TEST(UnknownDeviceLabel, TheLabelIsTheRunAfterTheFirstStartByte)
         {"a second start byte ends it", {0x02, 0x42, 0x02, 0x43}, "B"},
         {"'.' ends it, '/' does not", {0x02, 0x2F, 0x41, 0x2E, 0x42}, "/A"},
         {"a plain blank ends it", {0x02, 0x41, 0x20, 0x42}, "A"},
-        {"0xB0 to 0xBF are blank to '/'", {0x02, 0xB0, 0xB1, 0xBE, 0xBF, 0xC0, 0xAF}, " !./\xC0\xAF"},
+        {"0xB0 to 0xBF are blank to '/'", {0x02, 0xB0, 0xB1, 0xBE, 0xBF}, " !./"},
+        // Kept raw, these would be no UTF-8 and change on the configuration file's round trip.
+        {"other high bytes are Windows-1252", {0x02, 0x41, 0xC0, 0xAF, 0x80}, "A\xC3\x80\xC2\xAF\xE2\x82\xAC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
