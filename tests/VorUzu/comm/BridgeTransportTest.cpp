@@ -54,8 +54,30 @@ void sendToListener(uint32_t from, const void* bytes, size_t length)
     close(fd);
 }
 
+// True when another process holds the program's port on the loopback (a test run outside CTest,
+// whose lock keeps such runs apart).
+bool listenPortBusy()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
+    address.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+    const bool busy = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    close(fd);
+    return busy;
+}
+
 class BridgeTransportTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { s_busy = listenPortBusy(); }
+    void SetUp() override
+    {
+        if (s_busy)
+            GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+    }
+    static inline bool s_busy = false;
+
     // No real adapter is ever looked at: only the Local Host slot is enabled.
     platform::FixedLocalAdapters noAdapters;
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};

@@ -123,13 +123,39 @@ protected:
     CCmdExecuter executer{&slot, &slot, nullptr};
     CTopologyMsg request;
 
-    // Starts a synchronous send of the request on another thread and waits for its first send.
-    std::future<int> sendInBackground()
+    // A synchronous send of the request running on another thread. Should a check fail while it
+    // waits, the connection is dropped, so the sender returns and the test ends.
+    class Pending {
+    public:
+        Pending(CmdExecuterTest& test, std::future<int> result) : m_test(test), m_result(std::move(result)) {}
+        Pending(Pending&&) = default;
+        ~Pending()
+        {
+            if (m_result.valid()) {
+                m_test.slot.connected = false;
+                m_test.executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
+            }
+        }
+        int get() { return m_result.get(); }
+        bool readyWithin(std::chrono::milliseconds limit)
+        {
+            return m_result.wait_for(limit) == std::future_status::ready;
+        }
+
+    private:
+        CmdExecuterTest& m_test;
+        std::future<int> m_result;
+    };
+
+    // Starts the send and waits until its session has started: the first request went out and
+    // the session's clocks run (the sender holds the session lock until they do).
+    Pending sendInBackground()
     {
         const size_t before = slot.sentCount();
-        auto result = std::async(std::launch::async, [this] { return executer.runSyncSession(request); });
+        Pending pending(*this, std::async(std::launch::async, [this] { return executer.runSyncSession(request); }));
         slot.awaitSent(before + 1);
-        return result;
+        executer.hasCurrentSession();
+        return pending;
     }
     void advanceAndTick(uint32_t ms)
     {
@@ -227,7 +253,7 @@ TEST_F(CmdExecuterTest, AConnectionLossEndsAWaitingSynchronousSendWithoutATick)
     auto result = sendInBackground();
     slot.connected = false;
     executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_TRUE(result.readyWithin(std::chrono::seconds(5)));
     EXPECT_EQ(result.get(), CCmdExecuter::SESSION_FAILED);
     EXPECT_FALSE(executer.hasCurrentSession());
     int32_t type = -1;
