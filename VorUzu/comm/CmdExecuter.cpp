@@ -1,7 +1,10 @@
 #include "VorUzu/comm/CmdExecuter.h"
 
 #include "VorUzu/SubSysServices.h"
+#include "VorUzu/comm/AsyncMsgSession.h"
+#include "VorUzu/comm/CmdGenerator.h"
 #include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/IMsgSession.h"
 #include "VorUzu/comm/SyncMsgSession.h"
 #include "core/STLString.h"
@@ -304,6 +307,63 @@ int CCmdExecuter::runSyncSession(IComMsg& message)
 bool CCmdExecuter::sendSync(IComMsg& message)
 {
     return runSyncSession(message) == SESSION_OK;
+}
+
+int CCmdExecuter::startAsyncSession(std::unique_ptr<CAsyncMsgSession> session)
+{
+    // The caller holds the executer lock and the session lock.
+    const int result = startSession(*session);
+    if (result == SESSION_OK || result == SESSION_SEND_FAILED)
+        m_pAsyncSession = std::move(session);  // a failed start has ended it: it is collected as failed
+    return result;
+}
+
+int CCmdExecuter::startGeneratorSession(CCmdGenerator& generator)
+{
+    std::lock_guard<CGenericMutex> executer(m_executerLock);
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    if (isAsyncSessionDone())
+        return SESSION_UNCOLLECTED;
+    if (generator.hasMessage() == 0)
+        return SESSION_OK;
+    return startAsyncSession(std::make_unique<CAsyncMsgSession>(generator));
+}
+
+int CCmdExecuter::startIssuerSession(const CMsgIssuerVec& issuers)
+{
+    std::lock_guard<CGenericMutex> executer(m_executerLock);
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    if (isAsyncSessionDone())
+        return SESSION_UNCOLLECTED;
+    CMsgIssuerVec candidates;
+    for (int32_t i = 0; i < issuers.size(); ++i)
+        if (issuers[i] && issuers[i]->hasMessage() != 0)
+            candidates.push_back(issuers[i]);
+    if (candidates.size() == 0)
+        return SESSION_OK;
+    return startAsyncSession(std::make_unique<CAsyncMsgSession>(candidates));
+}
+
+bool CCmdExecuter::isAsyncSessionDone()
+{
+    std::lock_guard<CGenericMutex> executer(m_executerLock);
+    std::lock_guard<CGenericMutex> sessionLock(m_sessionLock);
+    return m_pAsyncSession && m_pAsyncSession->isDone();
+}
+
+bool CCmdExecuter::collectAsyncSession()
+{
+    std::unique_ptr<CAsyncMsgSession> session;
+    {
+        std::lock_guard<CGenericMutex> executer(m_executerLock);
+        if (!isAsyncSessionDone())
+            return false;
+        session = std::move(m_pAsyncSession);
+    }
+    // The issuers hear the outcome without the executer's locks: one of them may send a message
+    // synchronously from its handler, which takes the sync-send lock first.
+    session->notifyIssuers(session->isFailed());
+    return true;
 }
 
 bool CCmdExecuter::hasCurrentSession()

@@ -23,8 +23,11 @@
 #include <memory>
 #include <mutex>
 
+class CAsyncMsgSession;
 class CBridgeInfo;
+class CCmdGenerator;
 class CEthServer;
+class CMsgIssuerVec;
 class CSTLString;
 class IComMsg;
 class IEthServerNode;
@@ -95,6 +98,13 @@ public:
 
     int runSyncSession(IComMsg& message);
     bool sendSync(IComMsg& message) override;
+    // Start one asynchronous session for the generator, or for the issuers of the list that have
+    // a message; 0 without a session when there is nothing to send.
+    int startGeneratorSession(CCmdGenerator& generator);
+    int startIssuerSession(const CMsgIssuerVec& issuers);
+    bool isAsyncSessionDone();
+    // Tells the issuers of an ended asynchronous session its outcome and destroys it.
+    bool collectAsyncSession();
     bool hasCurrentSession();
 
     void tick() override;
@@ -123,6 +133,7 @@ private:
     static void popMeter(CMeterQueue<Message>& queue);
 
     int startSession(IMsgSession& session);
+    int startAsyncSession(std::unique_ptr<CAsyncMsgSession> session);
     void endSession();
     void pollReply();
     void checkTimeouts();
@@ -137,6 +148,7 @@ private:
 
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock
+    std::unique_ptr<CAsyncMsgSession> m_pAsyncSession;  // under the executer lock
 
     std::unique_ptr<ISlotServer> m_pOwnedNode;
     ISlotServer* m_pSlot;

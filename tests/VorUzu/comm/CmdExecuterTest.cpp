@@ -1,6 +1,8 @@
 // The executer's sessions, resends, time-outs and queues over a connection fake, with the test
 // clock: each tick is driven by hand and time only moves when the test advances it.
 #include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/MsgIssuerVec.h"
+#include "VorUzu/comm/P1CmdMsg.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/ISlotServer.h"
 #include "VorUzu/comm/TopologyMsg.h"
@@ -321,6 +323,166 @@ TEST_F(CmdExecuterTest, StatusEventsCarryTheStatusAndNeedAStatusMessageToBeTaken
     EXPECT_TRUE(executer.popEvent(type, &status));
     EXPECT_EQ(type, CCmdExecuter::EVENT_BRIDGE_STATUS);
     EXPECT_FALSE(executer.popEvent(type, nullptr));
+}
+
+// An issuer with one prepared message under a given order number.
+class FakeIssuer : public IMsgIssuer {
+public:
+    FakeIssuer(uint32_t order, std::unique_ptr<IComMsg> message) : m_order(order), m_message(std::move(message)) {}
+    uint32_t hasMessage() override { return m_busy ? 0 : m_order; }
+    IComMsg* peekMessage() override { return m_busy || m_order == 0 ? nullptr : m_message.get(); }
+    IComMsg* takeMessage() override
+    {
+        if (m_busy || m_order == 0)
+            return nullptr;
+        m_busy = true;
+        return m_message.get();
+    }
+    bool handleReply(bool failed) override
+    {
+        outcomes.push_back(failed);
+        m_busy = false;
+        m_order = 0;
+        return true;
+    }
+    IComMsg& message() { return *m_message; }
+    std::vector<bool> outcomes;
+
+private:
+    uint32_t m_order;
+    std::unique_ptr<IComMsg> m_message;
+    bool m_busy = false;
+};
+
+std::unique_ptr<IComMsg> powerCommands(uint32_t firstDevice, int count)
+{
+    auto message = std::make_unique<CP1CmdMsg>();
+    for (int i = 0; i < count; ++i) {
+        message->getCommands().emplace_back();
+        message->getCommands().back().setPowerCommand(firstDevice + static_cast<uint32_t>(i), 0, 1);
+    }
+    return message;
+}
+
+// The bridge's answer to an amplifier command message: one record per command, each marked by
+// its result.
+CComMsgPacket commandReply(const CComMsgPacket& request, int records)
+{
+    CP1CmdMsg sent;
+    EXPECT_TRUE(request.serialize(sent));
+    CP1CmdMsg reply;
+    reply.setSeqNr(request.getSeqNr());
+    for (int i = 0; i < records; ++i) {
+        reply.getCommands().push_back(sent.getCommands()[static_cast<size_t>(i)]);
+        reply.getCommands().back().setResult(10 + i);
+    }
+    CComMsgPacket packet;
+    EXPECT_TRUE(packet.serialize(reply, IComMsg::PAYLOAD_REPLY));
+    return packet;
+}
+
+class AsyncSessionTest : public CmdExecuterTest {
+protected:
+    FakeIssuer first{1, powerCommands(1, 2)};   // two commands: only the first goes
+    FakeIssuer second{2, powerCommands(5, 1)};
+    FakeIssuer topology{3, std::make_unique<CTopologyMsg>()};
+    FakeIssuer fourth{4, powerCommands(9, 1)};
+    CMsgIssuerVec issuers;
+
+    void SetUp() override
+    {
+        for (FakeIssuer* issuer : {&fourth, &topology, &second, &first})
+            issuers.push_back(issuer);
+    }
+    // Answers the last request and lets the executer's periodic owner collect the session.
+    void answerAndCollect(const CComMsgPacket& reply)
+    {
+        slot.queueReply(reply);
+        advanceAndTick(10);
+        EXPECT_TRUE(executer.isAsyncSessionDone());
+        EXPECT_TRUE(executer.collectAsyncSession());
+        EXPECT_FALSE(executer.isAsyncSessionDone());
+    }
+};
+
+TEST_F(AsyncSessionTest, ConsecutiveCommandMessagesAreMergedOldestFirstAndOtherMessagesGoAlone)
+{
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    CComMsgPacket request = slot.awaitSent(1);
+    CP1CmdMsg merged;
+    ASSERT_TRUE(request.serialize(merged));
+    ASSERT_EQ(merged.getCommands().size(), 2u);
+    EXPECT_EQ(merged.getCommands()[0].getPower().getDevice(), 1u);
+    EXPECT_EQ(merged.getCommands()[1].getPower().getDevice(), 5u);
+    EXPECT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_BUSY);
+    answerAndCollect(commandReply(request, 2));
+    EXPECT_EQ(first.outcomes, std::vector<bool>{false});
+    EXPECT_EQ(second.outcomes, std::vector<bool>{false});
+    // Each issuer's own message holds the answer at its position.
+    EXPECT_EQ(static_cast<CP1CmdMsg&>(first.message()).getCommands()[0].getResult(), 10);
+    EXPECT_EQ(static_cast<CP1CmdMsg&>(second.message()).getCommands()[0].getResult(), 11);
+
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    request = slot.awaitSent(2);
+    EXPECT_EQ(request.getMsgId(), CTopologyMsg::MSG_ID);
+    answerAndCollect(replyPacket(request.getSeqNr(), CTopologyMsg::MSG_ID));
+    EXPECT_EQ(topology.outcomes, std::vector<bool>{false});
+
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    request = slot.awaitSent(3);
+    ASSERT_TRUE(request.serialize(merged));
+    EXPECT_EQ(merged.getCommands().size(), 1u);
+    answerAndCollect(commandReply(request, 1));
+    EXPECT_EQ(fourth.outcomes, std::vector<bool>{false});
+
+    // Nothing left to send: no session.
+    EXPECT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    EXPECT_FALSE(executer.hasCurrentSession());
+    EXPECT_FALSE(executer.collectAsyncSession());
+}
+
+TEST_F(AsyncSessionTest, AReplyWithFewerRecordsThanCommandsFailsEveryTakenIssuer)
+{
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    answerAndCollect(commandReply(slot.awaitSent(1), 1));
+    EXPECT_EQ(first.outcomes, std::vector<bool>{true});
+    EXPECT_EQ(second.outcomes, std::vector<bool>{true});
+    EXPECT_TRUE(topology.outcomes.empty());
+}
+
+TEST_F(AsyncSessionTest, AnEndedSessionWaitsForCollectionWhileASynchronousSendMayRun)
+{
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    clock.advance(1501);
+    executer.tick();  // timed out
+    EXPECT_TRUE(executer.isAsyncSessionDone());
+    EXPECT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_UNCOLLECTED);
+
+    auto result = sendInBackground();
+    slot.queueReply(replyPacket(slot.awaitSent(slot.sentCount()).getSeqNr(), CTopologyMsg::MSG_ID));
+    advanceAndTick(10);
+    EXPECT_EQ(result.get(), CCmdExecuter::SESSION_OK);
+
+    EXPECT_TRUE(executer.collectAsyncSession());
+    EXPECT_EQ(first.outcomes, std::vector<bool>{true});
+    EXPECT_EQ(second.outcomes, std::vector<bool>{true});
+}
+
+TEST_F(AsyncSessionTest, AConnectionLossEndsTheSessionAsFailedAndRefusedStartsTakeNothing)
+{
+    ASSERT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_OK);
+    slot.connected = false;
+    executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
+    EXPECT_FALSE(executer.hasCurrentSession());
+    EXPECT_TRUE(executer.collectAsyncSession());
+    EXPECT_EQ(first.outcomes, std::vector<bool>{true});
+
+    // Not connected: refused, nothing taken, no number used.
+    const uint32_t next = executer.getNextSequenceNumber();
+    EXPECT_EQ(executer.startIssuerSession(issuers), CCmdExecuter::SESSION_NOT_CONNECTED);
+    EXPECT_EQ(topology.hasMessage(), 3u);
+    EXPECT_EQ(executer.getNextSequenceNumber(), next);
+    EXPECT_FALSE(executer.isAsyncSessionDone());
 }
 
 } // namespace
