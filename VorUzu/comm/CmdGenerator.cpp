@@ -15,8 +15,11 @@ void CCmdGenerator::prepareMessage()
         m_pCurrent = nullptr;
         return;
     }
-    m_pCurrent = m_modules[static_cast<size_t>(index)];
-    setPrepared(m_pCurrent->peekMessage(), orderNumber);
+    // A number without a message would stop the generator from ever preparing again.
+    IComMsg* message = issuer->peekMessage();
+    m_pCurrent = message ? m_modules[static_cast<size_t>(index)] : nullptr;
+    if (message)
+        setPrepared(message, orderNumber);
 }
 
 IComMsg* CCmdGenerator::takeMessage()
