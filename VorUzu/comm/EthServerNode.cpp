@@ -135,6 +135,13 @@ void CEthServerNode::closeLeftOverSocket()
         server->CloseSocket(socket);
 }
 
+void CEthServerNode::notify(int code, const char* text)
+{
+    // A node made only to query bridges has no owner to tell.
+    if (m_pOwner)
+        m_pOwner->onServerEvent(code, text);
+}
+
 // ---- Discovery ------------------------------------------------------------------------------
 
 bool CEthServerNode::queryForBridges(std::vector<CBridgeInfo>& out)
@@ -382,6 +389,8 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
         m_nTcpSocket.store(socket, std::memory_order_release);
     }
     m_nPort = bridgePort;
+    // The keep-alive counts from the connection, not from when its thread gets to run.
+    m_nConnectedAt.store(platform::getTickCount(), std::memory_order_release);
     m_bConnectionStop.store(false, std::memory_order_release);
     m_bConnectionRunning.store(true, std::memory_order_release);
     m_nResult.store(CONNECT_OK, std::memory_order_release);
@@ -393,14 +402,14 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
         m_bConnectionRunning.store(false, std::memory_order_release);
         setStatusText(false);
         closeLeftOverSocket();
-        m_pOwner->onServerEvent(IServerSlotOwner::EV_THREAD_FAILED, address);
+        notify(IServerSlotOwner::EV_THREAD_FAILED, address);
         return true;  // the hand-shake is over, though without a connection
     }
     {
         std::lock_guard<std::mutex> threadLock(m_threadLock);
         m_hConnection = thread;
     }
-    m_pOwner->onServerEvent(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());
+    notify(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());
     return true;
 }
 
@@ -433,7 +442,7 @@ void CEthServerNode::runConnection()
     const int socket = m_nTcpSocket.load(std::memory_order_acquire);
     if (!failedStart && server && socket >= 0) {
         server->SetNonBlocking(socket, true);
-        CKeepAliveWatch watch(platform::getTickCount());
+        CKeepAliveWatch watch(m_nConnectedAt.load(std::memory_order_acquire));
         uint8_t buffer[CSocketBase::MAX_DATAGRAM];
         while (!m_bConnectionStop.load(std::memory_order_acquire)) {
             size_t length = sizeof buffer;
@@ -470,11 +479,11 @@ void CEthServerNode::runConnection()
     if (failedStart) {
         m_bConnectionStop.store(true, std::memory_order_release);
         m_nResult.store(-1, std::memory_order_release);
-        m_pOwner->onServerEvent(IServerSlotOwner::EV_THREAD_FAILED, getStatusText().c_str());
+        notify(IServerSlotOwner::EV_THREAD_FAILED, getStatusText().c_str());
         return;
     }
     m_nResult.store(CONNECT_NO_ANSWER, std::memory_order_release);
-    m_pOwner->onServerEvent(IServerSlotOwner::EV_DISCONNECTED, getStatusText().c_str());
+    notify(IServerSlotOwner::EV_DISCONNECTED, getStatusText().c_str());
 }
 
 void CEthServerNode::runKeepAlive()
@@ -611,6 +620,6 @@ void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t 
             break;
         }
         if (decoded)
-            m_pOwner->onServerEvent(event, getStatusText().c_str());
+            notify(event, getStatusText().c_str());
     }
 }

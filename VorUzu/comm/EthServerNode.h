@@ -39,6 +39,7 @@ public:
     static constexpr int FIRST_LOCAL_PORT = 49152;
     static constexpr int LAST_LOCAL_PORT = 65100;
 
+    // The owner hears the connection's events; none for a node that only queries.
     CEthServerNode(IServerSlotOwner* owner, CEthServer* server);
     ~CEthServerNode() override;
     CEthServerNode(const CEthServerNode&) = delete;
@@ -89,6 +90,7 @@ private:
     void closeLeftOverSocket();
     void joinConnectionThread();
     void setStatusText(bool connected);
+    void notify(int code, const char* text);
 
     static unsigned connectionMain(void* self);
     static unsigned keepAliveMain(void* self);
@@ -102,6 +104,7 @@ private:
     std::atomic<uint32_t> m_nBridgeIp{0};
     uint16_t m_nPort = 0;                  // under the control lock
     std::atomic<int32_t> m_nResult{-1};
+    std::atomic<uint32_t> m_nConnectedAt{0};
     std::atomic<bool> m_bConnecting{false};
     std::atomic<bool> m_bQuerying{false};
     std::atomic<int32_t> m_nAdapterId{-1};

@@ -356,4 +356,57 @@ TEST_F(BridgeTransportTest, ABridgeThatRefusesTcpDoesNotStallAnotherBridgesData)
     EXPECT_LT(longestGap, std::chrono::milliseconds(300));
 }
 
+// The simulator's counter of that name, from its statistics line; -1 when absent.
+int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
+{
+    const std::string stats = sim.command("stats");
+    const size_t at = stats.find("\"" + name + "\": ");
+    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + name.size() + 4);
+}
+
+TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLastPort)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CEthServerNode node(nullptr, &server);
+    std::vector<CBridgeInfo> found;
+    ASSERT_TRUE(node.queryForBridges(found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(node.queryForBridges(found) && node.isConnected());
+
+    EXPECT_TRUE(node.disconnect());  // not connected: nothing is sent
+    EXPECT_EQ(simulatorCount(*sim, "got_DISCONNECT"), -1);
+
+    ASSERT_EQ(node.connect(found[0], CSTLString("")), ISlotServer::CONNECT_OK);
+    EXPECT_FALSE(node.queryForBridges(found));  // no query while connected
+    EXPECT_TRUE(node.disconnect());
+    EXPECT_FALSE(node.isConnected());
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "got_DISCONNECT") == 2; }));
+
+    EXPECT_EQ(node.reconnect(CSTLString("")), ISlotServer::CONNECT_OK);
+    EXPECT_TRUE(node.isConnected());
+    EXPECT_EQ(simulatorCount(*sim, "tcp_accepts"), 2);
+}
+
+TEST_F(BridgeTransportTest, ALostKeepAliveClosesTheConnectionOnTheProgramsSide)
+{
+    transport_test::OffsetClock clock;
+    platform::ScopedClock scopedClock(clock);
+    startSimulator({"--bridges", "1", "--rate", "0", "--keepalive-timeout", "0", "--keepalive", "stop"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    clock.skip(10100);
+    ASSERT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    // The bridge sees the TCP connection close at once, not only at the next connect.
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+}
+
+TEST_F(BridgeTransportTest, APortErrorForAPortFreeHereRepeatsTheSamePort)
+{
+    startSimulator({"--bridges", "1", "--rate", "0", "--connect", "porterror,next=2"});
+    CCmdExecuter executer(&server);
+    EXPECT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    EXPECT_EQ(simulatorCount(*sim, "got_CONNECT"), 3);
+    EXPECT_EQ(simulatorCount(*sim, "sent_CONNECTPORTERROR"), 2);
+}
+
 } // namespace
