@@ -3,6 +3,7 @@
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/P1CmdMsg.h"
+#include "VorUzu/comm/SyncMsgSession.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/ISlotServer.h"
 #include "VorUzu/comm/TopologyMsg.h"
@@ -483,6 +484,49 @@ TEST_F(AsyncSessionTest, AConnectionLossEndsTheSessionAsFailedAndRefusedStartsTa
     EXPECT_EQ(topology.hasMessage(), 3u);
     EXPECT_EQ(executer.getNextSequenceNumber(), next);
     EXPECT_FALSE(executer.isAsyncSessionDone());
+}
+
+TEST(MsgSessionTest, ClocksCountAcrossTheWrapAndOnlyPastTheirLimits)
+{
+    platform::TestClock clock(0xFFFFFFFFu - 255);
+    platform::ScopedClock scoped(clock);
+    CTopologyMsg message;
+    message.setTimeout(512);
+    CSyncMsgSession session(message);
+    session.startTimer();
+    clock.set(256);  // 512 ms later, across the wrap
+    EXPECT_FALSE(session.isTimedOut());
+    clock.advance(1);
+    EXPECT_TRUE(session.isTimedOut());
+
+    session.markSent();
+    clock.advance(400);
+    EXPECT_FALSE(session.needsResend());
+    clock.advance(1);
+    EXPECT_TRUE(session.needsResend());
+}
+
+TEST(MsgSessionTest, ASynchronousSessionFailsWithoutADecodedReplyOnly)
+{
+    CTopologyMsg message;
+    CSyncMsgSession aborted(message);
+    ASSERT_TRUE(aborted.prepare(3));
+    EXPECT_EQ(aborted.getRequestPacket()->getSeqNr(), 3u);
+    aborted.abort();
+    EXPECT_TRUE(aborted.isFailed());
+
+    CSyncMsgSession replied(message);
+    ASSERT_TRUE(replied.prepare(4));
+    const CComMsgPacket reply = replyPacket(4, CTopologyMsg::MSG_ID);
+    replied.onReply(&reply, false);
+    replied.abort();
+    EXPECT_FALSE(replied.isFailed());
+
+    // A reply that does not fit the message (another sequence number) fails it.
+    CSyncMsgSession mismatched(message);
+    ASSERT_TRUE(mismatched.prepare(5));
+    mismatched.onReply(&reply, false);
+    EXPECT_TRUE(mismatched.isFailed());
 }
 
 } // namespace
