@@ -28,14 +28,7 @@
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
 
-// The simulator harness, compiled in: this benchmark folder links the communication library only.
-#define VOLMARA_BRIDGESIM_PYTHON "/usr/bin/python3"
-#define VOLMARA_BRIDGESIM_SCRIPT kSimulatorScript
-namespace {
-const std::string kRepoRoot = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/benchmarks/"));
-const char* const kSimulatorScript = (new std::string(kRepoRoot + "/tests/bridgesim/bridgesim.py"))->c_str();
-} // namespace
-#include "tests/bridgesim/harness/SimulatorProcess.cpp"
+#include "tests/bridgesim/harness/SimulatorProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
