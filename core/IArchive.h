@@ -14,6 +14,7 @@
 
 #include "core/IPersistent.h"
 
+class CMemFileEmulator;
 class IArchiveExt;
 
 namespace persistence {
@@ -162,13 +163,33 @@ public:
     // forms need it; an archive hands it over once instead of being cast for every value.
     IArchiveExt* getExt() const { return m_pExt; }
 
-protected:
+    // In-place access for value types that compose or parse a whole record in the memory
+    // block under the archive rather than field by field through the typed operators: the
+    // block, null when the archive has none, and whether the archive's typed 32-bit values
+    // (its class header's included) are big-endian rather than little-endian. An archive hands
+    // out its block only when its class header is the one IArchiveExt describes and its raw
+    // reads and writes go straight to the block. A record that does not fit or does not parse
+    // in place is left to the typed operators, which then decide.
+    // Plain members rather than virtual operations, as is getMode: a short string costs a few
+    // nanoseconds in place, and each virtual call would add one or two.
+    CMemFileEmulator* getBlock() const { return m_pBlock; }
+    bool isBlockBigEndian() const { return m_bBlockBigEndian; }
+    // MODE_STORING or MODE_LOADING; isStoring and isLoading are its virtual forms.
     int32_t getMode() const { return m_nMode; }
+
+protected:
     void setMode(int32_t mode) { m_nMode = mode; }
     void setExt(IArchiveExt* ext) { m_pExt = ext; }
+    void setBlock(CMemFileEmulator* block, bool bigEndian)
+    {
+        m_pBlock = block;
+        m_bBlockBigEndian = bigEndian;
+    }
 
 private:
     int32_t m_nMode;
     IArchiveExt* m_pExt = nullptr;
+    CMemFileEmulator* m_pBlock = nullptr;
+    bool m_bBlockBigEndian = false;
     persistence::CFactoryListElement m_factoryHead;
 };

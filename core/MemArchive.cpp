@@ -6,9 +6,15 @@
 #include "core/Trace.h"
 
 CMemArchive::CMemArchive(void* buffer, uint32_t size, int32_t mode)
+    : CMemArchive(buffer, size, mode, false)
+{
+}
+
+CMemArchive::CMemArchive(void* buffer, uint32_t size, int32_t mode, bool networkOrder)
     : IArchive(mode != 0 ? MODE_STORING : MODE_LOADING)
 {
     setExt(this);
+    setBlock(&m_file, networkOrder);
     if (buffer && size > 0)
         m_file.wrap(buffer, size);
 }
@@ -137,7 +143,7 @@ bool CMemArchive::isFileBacked()
 
 bool CMemArchive::isNetworkOrder()
 {
-    return false;
+    return isBlockBigEndian();
 }
 
 uint64_t CMemArchive::getRemaining()

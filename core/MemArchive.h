@@ -14,7 +14,8 @@ public:
     static constexpr uint32_t PEEK_NAME_AREA = 260;
 
     // Open at once: mode storing when mode is not 0, else loading; wraps buffer when one and a
-    // size above 0 are given, else starts with an empty block.
+    // size above 0 are given, else starts with an empty block. The typed values are
+    // little-endian.
     CMemArchive(void* buffer, uint32_t size, int32_t mode);
     ~CMemArchive() override;
 
@@ -36,6 +37,12 @@ public:
     virtual bool open(int32_t mode, void* buffer, uint32_t size);
     // After storing from position 0, the number of bytes written.
     virtual uint32_t getPosition();
+
+protected:
+    // For a subclass whose typed 16- and 32-bit values are big-endian (network order): it
+    // overrides the typed operators and declares the order here, so that isNetworkOrder and
+    // the records composed in the block (IArchive::getBlock) follow its operators.
+    CMemArchive(void* buffer, uint32_t size, int32_t mode, bool networkOrder);
 
 private:
     // Trace line of a failed header operation, followed by the whole block; marker places

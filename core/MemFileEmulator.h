@@ -40,14 +40,39 @@ public:
     uint32_t write(const void* source, uint32_t elementSize, uint32_t count)
     {
         const uint64_t bytes = static_cast<uint64_t>(elementSize) * count;
-        const uint64_t end = m_nPosition + bytes;
-        if (end > m_nSize && !grow(end))
-            return 0;
         if (bytes > 0) {
-            std::memcpy(m_pData + m_nPosition, source, bytes);
-            m_nPosition += static_cast<uint32_t>(bytes);
+            uint8_t* room = reserve(bytes);
+            if (!room)
+                return 0;
+            std::memcpy(room, source, bytes);
         }
         return count;
+    }
+
+    // In-place access, for records that are composed or parsed whole rather than copied field
+    // by field. reserve hands out room for bytes more at the position (above 0, and at most
+    // the product of two 32-bit sizes as in write), growing an owned block as needed, and
+    // moves the position past it for the caller to fill; null, nothing moved, when they do not
+    // fit. getCursor is the data from the position on (getRemaining bytes of it); skip moves
+    // past bytes of it that were used, refusing (false, nothing moved) more than remains.
+    uint8_t* reserve(uint64_t bytes)
+    {
+        // grow and a wrapped buffer's size refuse 4 GiB anyway; saying it here as well lets
+        // the compiler see that no larger copy follows.
+        const uint64_t end = m_nPosition + bytes;
+        if (end > UINT32_MAX || (end > m_nSize && !grow(end)))
+            return nullptr;
+        uint8_t* room = m_pData + m_nPosition;
+        m_nPosition = static_cast<uint32_t>(end);
+        return room;
+    }
+    const uint8_t* getCursor() const { return m_pData + m_nPosition; }
+    bool skip(uint64_t bytes)
+    {
+        if (bytes > getRemaining())
+            return false;
+        m_nPosition += static_cast<uint32_t>(bytes);
+        return true;
     }
     // Refused for a position not below the size.
     bool seek(uint32_t position);

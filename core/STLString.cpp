@@ -8,15 +8,131 @@
 
 #include "core/IArchive.h"
 #include "core/IArchiveExt.h"
+#include "core/MemFileEmulator.h"
 
 namespace {
 
-constexpr const char* CLASS_NAME = "CSTLString";
+constexpr char CLASS_NAME[] = "CSTLString";
 constexpr uint32_t CLASS_VERSION = 1;
 // printf-style results are composed in a work area of this size (the last byte for the NUL).
 constexpr size_t FORMAT_AREA = 2048;
-// Stored texts up to this size (NUL included) are loaded through a buffer on the stack.
-constexpr uint64_t SHORT_TEXT = 256;
+
+// Every stored string begins with the same class header, then its 32-bit length; both in the
+// archive's byte order.
+constexpr size_t HEADER_BYTES = 4 + sizeof CLASS_NAME + 4;
+constexpr size_t PREFIX_BYTES = HEADER_BYTES + 4;
+
+constexpr uint32_t inOrder(uint32_t value, bool bigEndian)
+{
+    return bigEndian ? __builtin_bswap32(value) : value;
+}
+
+constexpr void put32(uint8_t* at, uint32_t value, bool bigEndian)
+{
+    value = inOrder(value, bigEndian);
+    for (unsigned i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+constexpr uint32_t get32(const uint8_t* at, bool bigEndian)
+{
+    uint32_t value = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(at[i]) << (8 * i);
+    return inOrder(value, bigEndian);
+}
+
+struct ClassHeader {
+    uint8_t bytes[HEADER_BYTES];
+};
+
+// The bytes writeClassAndVersion gives for this class in either byte order.
+constexpr ClassHeader classHeader(bool bigEndian)
+{
+    ClassHeader header{};
+    put32(header.bytes, sizeof CLASS_NAME, bigEndian);
+    for (size_t i = 0; i < sizeof CLASS_NAME; ++i)
+        header.bytes[4 + i] = static_cast<uint8_t>(CLASS_NAME[i]);
+    put32(header.bytes + 4 + sizeof CLASS_NAME, CLASS_VERSION, bigEndian);
+    return header;
+}
+
+constexpr ClassHeader HEADERS[2] = {classHeader(false), classHeader(true)};
+
+// The whole record composed in the block: one reservation and one copy of the text. False,
+// nothing written, when the block cannot take it.
+bool storeInPlace(CMemFileEmulator& block, bool bigEndian, const std::string& text)
+{
+    const auto length = static_cast<uint32_t>(text.size());
+    uint8_t* at = block.reserve(PREFIX_BYTES + (length > 0 ? uint64_t{length} + 1 : 0));
+    if (!at)
+        return false;
+    std::memcpy(at, HEADERS[bigEndian].bytes, HEADER_BYTES);
+    put32(at + HEADER_BYTES, length, bigEndian);
+    if (length > 0)
+        std::memcpy(at + PREFIX_BYTES, text.c_str(), uint64_t{length} + 1);
+    return true;
+}
+
+// Takes the text of a whole, well-formed record at the block's position and moves past it.
+// False, nothing taken or moved, for anything else; the typed path then decides (and traces)
+// what is wrong with it.
+bool loadInPlace(CMemFileEmulator& block, bool bigEndian, std::string& text)
+{
+    const uint8_t* at = block.getCursor();
+    const uint64_t available = block.getRemaining();
+    if (available < PREFIX_BYTES || std::memcmp(at, HEADERS[bigEndian].bytes, HEADER_BYTES) != 0)
+        return false;
+    const uint32_t length = get32(at + HEADER_BYTES, bigEndian);
+    // 64-bit sum: a length of 0xFFFFFFFF does not wrap to an empty text.
+    const uint64_t stored = length > 0 ? uint64_t{length} + 1 : 0;
+    if (stored > available - PREFIX_BYTES || (length > 0 && at[PREFIX_BYTES + length] != 0))
+        return false;
+    if (!block.skip(PREFIX_BYTES + stored))
+        return false;
+    // The text ends at its first NUL; the one after it was just checked. assign keeps the
+    // string's buffer when it is large enough.
+    const auto* chars = reinterpret_cast<const char*>(at + PREFIX_BYTES);
+    text.assign(chars, length > 0 ? std::strlen(chars) : 0);
+    return true;
+}
+
+// The field-by-field forms, for archives without a block and for records the block does not
+// take; cold, so that the in-place forms stay small.
+[[gnu::cold]] bool storeTyped(IArchive& archive, const std::string& text)
+{
+    IArchiveExt* ext = archive.getExt();
+    const auto length = static_cast<uint32_t>(text.size());
+    if (!ext || ext->writeClassAndVersion(CLASS_NAME, CLASS_VERSION) != IArchive::AR_OK
+        || (archive << length) != IArchive::AR_OK)
+        return false;
+    return length == 0 || archive.write(text.c_str(), 1, length + 1) == IArchive::AR_OK;
+}
+
+[[gnu::cold]] bool loadTyped(IArchive& archive, std::string& text)
+{
+    IArchiveExt* ext = archive.getExt();
+    uint32_t version = CLASS_VERSION;
+    uint32_t length = 0;
+    if (!ext || ext->readClassAndVersion(CLASS_NAME, version) != IArchive::AR_OK
+        || (archive >> length) != IArchive::AR_OK)
+        return false;
+    if (length == 0) {
+        text.clear();
+        return true;
+    }
+    // The stored length is untrusted: the text and its NUL must be there before anything is
+    // allocated for them (64-bit sum, so 0xFFFFFFFF + 1 does not wrap).
+    const uint64_t stored = uint64_t{length} + 1;
+    if (stored > ext->getRemaining())
+        return false;
+    std::string buffer(stored, '\0');
+    if (archive.read(buffer.data(), 1, static_cast<uint32_t>(stored)) != IArchive::AR_OK
+        || buffer[length] != '\0')
+        return false;
+    text.assign(buffer.c_str());
+    return true;
+}
 
 bool inSet(char ch, const char* set)
 {
@@ -52,43 +168,13 @@ CSTLString& CSTLString::operator=(CSTLString&& other) noexcept
 
 bool CSTLString::serialize(IArchive& archive)
 {
-    auto* ext = archive.getExt();
-    if (!ext)
-        return false;
-    if (archive.isStoring()) {
-        const auto length = static_cast<uint32_t>(m_text.size());
-        if (ext->writeClassAndVersion(CLASS_NAME, CLASS_VERSION) != IArchive::AR_OK
-            || (archive << length) != IArchive::AR_OK)
-            return false;
-        return length == 0 || archive.write(m_text.c_str(), 1, length + 1) == IArchive::AR_OK;
-    }
-
-    uint32_t version = CLASS_VERSION;
-    uint32_t length = 0;
-    if (ext->readClassAndVersion(CLASS_NAME, version) != IArchive::AR_OK
-        || (archive >> length) != IArchive::AR_OK)
-        return false;
-    if (length == 0) {
-        m_text.clear();
-        return true;
-    }
-    // The stored length is untrusted: the text and its NUL must be there before anything is
-    // allocated for them (64-bit sum, so 0xFFFFFFFF + 1 does not wrap).
-    const uint64_t stored = static_cast<uint64_t>(length) + 1;
-    if (stored > ext->getRemaining())
-        return false;
-    // Short texts, the common case, are read without a heap buffer of their own.
-    char shortText[SHORT_TEXT];
-    std::string longText;
-    char* text = shortText;
-    if (stored > SHORT_TEXT) {
-        longText.resize(stored);
-        text = longText.data();
-    }
-    if (archive.read(text, 1, static_cast<uint32_t>(stored)) != IArchive::AR_OK || text[length] != '\0')
-        return false;
-    setText(text);
-    return true;
+    // A memory block takes the record whole; any other archive, and any record that does not
+    // fit or parse in place, goes field by field through the typed operators.
+    CMemFileEmulator* block = archive.getBlock();
+    const bool bigEndian = archive.isBlockBigEndian();
+    if (archive.getMode() == IArchive::MODE_STORING)
+        return (block && storeInPlace(*block, bigEndian, m_text)) || storeTyped(archive, m_text);
+    return (block && loadInPlace(*block, bigEndian, m_text)) || loadTyped(archive, m_text);
 }
 
 char CSTLString::getAt(int32_t index) const

@@ -5,7 +5,7 @@
 static_assert(sizeof(wchar_t) == 4 && sizeof(char32_t) == 4, "the 32-bit typed slots take 4 bytes");
 
 CEthMemArchive::CEthMemArchive(void* buffer, uint32_t size, int32_t mode)
-    : CMemArchive(buffer, size, mode)
+    : CMemArchive(buffer, size, mode, true)
 {
 }
 
@@ -100,8 +100,3 @@ int32_t CEthMemArchive::operator<<(char32_t value) { return writeBe32(static_cas
 int32_t CEthMemArchive::operator<<(wchar_t value) { return writeBe32(static_cast<uint32_t>(value)); }
 int32_t CEthMemArchive::operator<<(uint16_t value) { return writeBe16(value); }
 int32_t CEthMemArchive::operator<<(int16_t value) { return writeBe16(static_cast<uint16_t>(value)); }
-
-bool CEthMemArchive::isNetworkOrder()
-{
-    return true;
-}

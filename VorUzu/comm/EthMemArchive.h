@@ -35,8 +35,6 @@ public:
     int32_t operator<<(int16_t value) override;
     int32_t operator<<(uint16_t value) override;
 
-    bool isNetworkOrder() override;
-
 private:
     int32_t readBe32(uint32_t& value);
     int32_t writeBe32(uint32_t value);

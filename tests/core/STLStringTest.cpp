@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/MemFileEmulator.h"
 #include "core/STLString.h"
 #include "tests/core/ArchiveBytes.h"
+#include "tests/core/TestMemArchive.h"
 
 using namespace archivetest;
 
@@ -204,6 +208,128 @@ TEST(STLString, LoadingTakesTheTextUpToItsFirstNul)
     EXPECT_TRUE(target.serialize(loader.archive()));
     EXPECT_STREQ(target.c_str(), "ab");
     EXPECT_EQ(target.size(), 2);
+}
+
+// A memory block takes a string whole, without the typed operators; an archive without one
+// takes it field by field through them. Both must give the same bytes, in the archive's byte
+// order, and read them back alike.
+Bytes field32(uint32_t value, bool networkOrder)
+{
+    Bytes bytes = u32(value);
+    if (networkOrder)
+        std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+constexpr int32_t STORING = IArchive::MODE_STORING;
+constexpr int32_t LOADING = IArchive::MODE_LOADING;
+
+TEST(STLString, InPlaceAndFieldByFieldFormsAgreeInBothByteOrders)
+{
+    // Short and long texts, high bytes, and one that takes an owned block past its first pages.
+    const std::string texts[] = {"", "a", "Amp 0001 Ch A", "\xE9\x80\xFF", std::string(300, 'x'),
+                                 std::string(9000, 'y')};
+    for (const bool networkOrder : {false, true}) {
+        SCOPED_TRACE(networkOrder ? "network order" : "host order");
+        auto storeAll = [&](CTestMemArchive& archive) {
+            for (const std::string& text : texts) {
+                CSTLString s(text.c_str());
+                EXPECT_TRUE(s.serialize(archive));
+            }
+        };
+        Bytes reference(1 << 15);
+        CTestMemArchive fieldByField(reference, STORING, networkOrder, false);
+        storeAll(fieldByField);
+        reference.resize(fieldByField.getPosition());
+        // The first record, the empty text: class header and a 32-bit 0 in the archive's order.
+        EXPECT_EQ(Bytes(reference.begin(), reference.begin() + 23),
+                  cat({field32(11, networkOrder), text("CSTLString"), field32(1, networkOrder),
+                       /*length*/ field32(0, networkOrder)}));
+
+        Bytes wrapped(reference.size());
+        CTestMemArchive inPlace(wrapped, STORING, networkOrder, true);
+        storeAll(inPlace);
+        EXPECT_EQ(wrapped, reference);
+        EXPECT_EQ(inPlace.typedTransfers(), 0);
+        EXPECT_GT(fieldByField.typedTransfers(), 0);
+        Bytes none;
+        CTestMemArchive owned(none, STORING, networkOrder, true);
+        storeAll(owned);
+        ASSERT_EQ(owned.getPosition(), reference.size());
+        const uint8_t* ownedData = owned.getBlock()->getData();
+        EXPECT_EQ(Bytes(ownedData, ownedData + reference.size()), reference);
+
+        for (const bool takeInPlace : {true, false}) {
+            Bytes bytes = reference;
+            CTestMemArchive loader(bytes, LOADING, networkOrder, takeInPlace);
+            uint32_t position = 0;
+            for (const std::string& text : texts) {
+                CSTLString back("previous");
+                EXPECT_TRUE(back.serialize(loader));
+                EXPECT_EQ(std::string(back.c_str()), text);
+                // Each record ends 4 + n + 1 bytes after its header (4 bytes when empty).
+                position += uint32_t(19 + 4 + (text.empty() ? 0 : text.size() + 1));
+                EXPECT_EQ(loader.getPosition(), position);
+            }
+            EXPECT_EQ(loader.getRemaining(), 0u);
+            EXPECT_EQ(loader.typedTransfers() == 0, takeInPlace);
+        }
+    }
+}
+
+// Every cut and every single changed byte of a stored string: reading in place takes only what
+// the field-by-field reader takes, with the same text and leaving the same position. Every cut
+// is refused and leaves the target's text.
+TEST(STLString, DamagedRecordsReadInPlaceAsFieldByField)
+{
+    for (const bool networkOrder : {false, true}) {
+        for (const char* original : {"", "Hello"}) {
+            SCOPED_TRACE(std::string(networkOrder ? "network order, " : "host order, ") + '"' + original + '"');
+            Bytes whole(64);
+            CTestMemArchive writer(whole, STORING, networkOrder, false);
+            CSTLString(original).serialize(writer);
+            whole.resize(writer.getPosition());
+
+            struct Damaged {
+                std::string what;
+                Bytes bytes;
+                bool cut;
+            };
+            std::vector<Damaged> cases;
+            for (size_t n = 0; n < whole.size(); ++n)
+                cases.push_back(
+                    {"cut to " + std::to_string(n), Bytes(whole.begin(), whole.begin() + ptrdiff_t(n)), true});
+            for (size_t i = 0; i < whole.size(); ++i)
+                for (const uint8_t flip : {0x01, 0x80}) {
+                    Bytes bytes = whole;
+                    bytes[i] ^= flip;
+                    cases.push_back({"byte " + std::to_string(i) + " ^ " + std::to_string(flip), bytes, false});
+                }
+
+            for (const Damaged& c : cases) {
+                struct Outcome {
+                    bool loaded;
+                    std::string text;
+                    uint32_t position;
+                } outcomes[2];
+                for (const bool takeInPlace : {true, false}) {
+                    // An exact-size copy, so a read past the data is caught by the sanitizer.
+                    Bytes bytes = c.bytes;
+                    CTestMemArchive loader(bytes, LOADING, networkOrder, takeInPlace);
+                    CSTLString target("kept");
+                    const bool loaded = target.serialize(loader);
+                    outcomes[takeInPlace] = {loaded, target.c_str(), loader.getPosition()};
+                }
+                EXPECT_EQ(outcomes[1].loaded, outcomes[0].loaded) << c.what;
+                EXPECT_EQ(outcomes[1].text, outcomes[0].text) << c.what;
+                EXPECT_EQ(outcomes[1].position, outcomes[0].position) << c.what;
+                if (c.cut) {
+                    EXPECT_FALSE(outcomes[1].loaded) << c.what;
+                    EXPECT_EQ(outcomes[1].text, "kept") << c.what;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
