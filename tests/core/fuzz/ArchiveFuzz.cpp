@@ -2,6 +2,8 @@
 // object records (through a factory that creates strings, vectors and nested records),
 // versioned records, peekClassName and typed values. Each reader runs alone over the whole
 // input, then once more in a chain where each step's reader is picked by the next input byte.
+// Strings are also read once in place and once field by field, in both byte orders, and must
+// come out alike.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +11,10 @@
 #include <vector>
 
 #include "core/MemArchive.h"
+#include "core/MemFileEmulator.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
+#include "tests/core/TestMemArchive.h"
 
 namespace {
 
@@ -54,6 +58,23 @@ void check(bool condition)
         std::abort();
 }
 
+// A string read in place and one read field by field from the same bytes, in either byte
+// order: the same outcome, the same text and the same end.
+void compareStringReads(const std::vector<uint8_t>& bytes, bool networkOrder)
+{
+    std::vector<uint8_t> copies[2] = {bytes, bytes};
+    CSTLString texts[2] = {"kept", "kept"};
+    bool loaded[2];
+    uint32_t ends[2];
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+        archivetest::CTestMemArchive archive(copies[inPlace].data(), static_cast<uint32_t>(bytes.size()),
+                                             IArchive::MODE_LOADING, networkOrder, inPlace == 1);
+        loaded[inPlace] = texts[inPlace].serialize(archive);
+        ends[inPlace] = archive.getPosition();
+    }
+    check(loaded[0] == loaded[1] && texts[0].isEqual(texts[1]) && ends[0] == ends[1]);
+}
+
 void readOne(CMemArchive& archive, uint8_t which)
 {
     const uint32_t before = archive.getPosition();
@@ -65,6 +86,11 @@ void readOne(CMemArchive& archive, uint8_t which)
         break;
     }
     case 1: {
+        // Exact-size copies of the rest, so that a read past it is caught by the sanitizer.
+        const uint8_t* rest = archive.getBlock()->getCursor();
+        const std::vector<uint8_t> restBytes(rest, rest + remaining);
+        compareStringReads(restBytes, false);
+        compareStringReads(restBytes, true);
         CSTLString text;
         if (text.serialize(archive))
             check(static_cast<uint64_t>(text.size()) < remaining);
