@@ -61,7 +61,7 @@ def build_parser():
                    help="address of the first bridge (default 127.0.0.2)")
     g.add_argument("--ip", action="append", default=[], metavar="ADDR",
                    help="a bridge on this address (repeatable; replaces --bridges/--first-ip)")
-    g.add_argument("--amps", default=DEFAULT_AMPS, metavar="SPEC",
+    g.add_argument("--amps", default=DEFAULT_AMPS, metavar="LIST",
                    help="amplifiers of every bridge, in topology order: comma-separated "
                         "[P]PLATFORM.MODEL[.VARIANT][xCOUNT], '-' for an empty position "
                         "(default %s)" % DEFAULT_AMPS)

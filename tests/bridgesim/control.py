@@ -13,7 +13,7 @@ HELP = ("commands: ping | stats | state | fault RULE | fault clear | connect MOD
         "flag line|current|loop 0|1 | gpi N STATE | secure on|off | password PW | "
         "amp SERIAL power on|off | amp SERIAL fault NAME[=V] | amp SERIAL clear | "
         "amp SERIAL dip HEX | amp SERIAL temp T1,T2,... | amp SERIAL label TEXT | "
-        "add SERIAL SPEC [POSITION] | remove SERIAL | quit")
+        "add SERIAL MODEL [POSITION] | remove SERIAL | quit")
 
 FLAG_NAMES = {"line": 0, "current": 1, "loop": 2}
 
