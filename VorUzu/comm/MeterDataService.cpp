@@ -232,6 +232,17 @@ void CMeterDataService::CMDSet::releaseMembers(size_t summary)
 
 void CMeterDataService::CMDSet::refresh()
 {
+    // Only the set's own providers report a stale list, so an address the set holds as an
+    // orphan could never become present when it enters the list of a provider the set does not
+    // use: one whose list was empty, or out of date, when the set named the address. While
+    // the set holds orphans, those providers' lists are fetched again (an unchanged version
+    // costs nothing more); one that now lists an orphan's address is adopted and read below.
+    if (!m_orphans.empty()) {
+        for (uint32_t slot = 0; slot < m_pProviders->getSlotCount(); ++slot) {
+            if (!m_used[slot])
+                m_pProviders->updateProvider(slot);
+        }
+    }
     for (uint32_t slot = 0; slot < m_pProviders->getSlotCount(); ++slot) {
         if (!m_used[slot])
             continue;

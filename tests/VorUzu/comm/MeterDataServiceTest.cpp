@@ -130,6 +130,29 @@ TEST_F(MeterDataServiceTest, RecordsFollowTheirBridgeWithoutChangingIdentity)
     EXPECT_EQ(first->fastMeterWord, fastWord(0x01, 12));
 }
 
+// A bridge registers before its devices are bound and lists their addresses only later. A set
+// made meanwhile holds them as orphans of a provider it does not use, whose stale list none of
+// its refreshes would ever see: while it holds orphans, its refresh fetches such lists again,
+// adopts the orphans that a new list names and delivers their data.
+TEST_F(MeterDataServiceTest, OrphansListedLaterByABridgeTheSetDoesNotUseBecomeItsRecords)
+{
+    Bridge bridge(4, 0);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    bridge.processor.bindDevice(4, 1, 2);
+    ++bridge.processor.version;
+    service.createSet(handle, addressList({bridge.channel(1, 2), channelAddr(9, 1, 1)}), AddressList());
+    const Value* record = &value(0);
+    EXPECT_FALSE(record->present);
+
+    bridge.send(fastWord(0x01, 9));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(&value(0), record);
+    EXPECT_TRUE(record->present);
+    EXPECT_EQ(*record->fastChanged, 1u);
+    EXPECT_EQ(record->fastMeterWord, fastWord(0x01, 9));
+    EXPECT_FALSE(value(1).present) << "no bridge lists it";
+}
+
 // A new list version (binding or topology change): the next refresh reports no data for the
 // bridge and remaps its records, the one after delivers; records keep their identity.
 TEST_F(MeterDataServiceTest, AChangedAddressListIsRemapped)
