@@ -68,6 +68,11 @@ public:
     // other number.
     static bool subnetLetters(int subnet, IString& letters);
 
+protected:
+    // The connection state (index 9): read-only in the tree, written only by the driver's
+    // bridge class, through setValue.
+    CUcaInt& connState() { return m_connState; }
+
 private:
     // The devices of this bridge by address, in address order.
     std::vector<tagPROP_ADDR_BF> deviceAddresses();
