@@ -1,0 +1,118 @@
+#include "tests/VorUzu/comm/support/TestBridgeAssembly.h"
+
+#include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/model/BridgeInfo.h"
+#include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/UniqueIDFactory.h"
+#include "core/STLString.h"
+
+namespace e2etest {
+
+namespace {
+
+CEthServer::CEthSettings localHostOnly()
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, true};
+    return settings;
+}
+
+} // namespace
+
+CTestBridgeAssembly::CTestBridgeAssembly() : m_server(localHostOnly())
+{
+    CDeviceFactory& factory = *m_services.getDeviceFactory();
+    factory.setBridgeCreator([this](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
+        return new CTestBridge(type, subnet, &m_server);
+    });
+    for (auto nodeClass : {CDeviceFactory::E_NODE_P1, CDeviceFactory::E_NODE_P34, CDeviceFactory::E_NODE_P38})
+        factory.setDeviceCreator(nodeClass, [](const CDeviceTypeInfo& type, int number) -> IDevice* {
+            return new CTestAmp(type, number);
+        });
+}
+
+CTestBridgeAssembly::~CTestBridgeAssembly()
+{
+    // The bridges disconnect and leave the meter-data service while the server, the ticker and
+    // the service still exist.
+    root().removeAllNodes();
+}
+
+bool CTestBridgeAssembly::isListening()
+{
+    return m_server.getAdapters().size() == 1;
+}
+
+CTestBridge& CTestBridgeAssembly::addBridge(int subnet)
+{
+    tagPROP_ADDR_BF address = PA_NONE;
+    EXPECT_TRUE(root().addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
+    return dynamic_cast<CTestBridge&>(*root().findNode(address));
+}
+
+tagPROP_ADDR_BF CTestBridgeAssembly::addAmp(CTestBridge& bridge, int type)
+{
+    tagPROP_ADDR_BF address = PA_NONE;
+    EXPECT_TRUE(bridge.addDevice(address, type)) << "type " << type;
+    return address;
+}
+
+CTestAmp& CTestBridgeAssembly::amp(tagPROP_ADDR_BF device)
+{
+    return dynamic_cast<CTestAmp&>(*root().findNode(device));
+}
+
+int CTestBridgeAssembly::attach(CTestBridge& bridge, uint32_t ip, const std::string& password)
+{
+    CEthServerNode query(nullptr, &m_server);
+    std::vector<CBridgeInfo> found;
+    EXPECT_TRUE(query.queryForBridges(found));
+    for (const CBridgeInfo& info : found)
+        if (info.m_ipAddress == ip)
+            return bridge.attach(info, CSTLString(password.c_str()));
+    ADD_FAILURE() << "no bridge answered from " << std::hex << ip;
+    return CCmdExecuter::CONNECT_RESULT_NO_ANSWER;
+}
+
+bool CTestBridgeAssembly::bindBySerial(CTestBridge& bridge, tagPROP_ADDR_BF device, uint32_t serial)
+{
+    const CTopologyData topology = bridge.topology();
+    for (int32_t i = 0; i < topology.getCount(); ++i) {
+        CDeviceUIDValue identity;
+        const CUniqueID uid = topology.getDeviceUID(i);
+        if (m_services.getUniqueIDFactory()->findDeviceUIDValue(identity, uid) && identity.getSerialNumber() == serial)
+            return bridge.bindDevice(device, uid);
+    }
+    return false;
+}
+
+std::vector<CTestBridge*> CTestBridgeAssembly::connectedBridges()
+{
+    std::vector<CTestBridge*> bridges;
+    CSTLVector<tagPROP_ADDR_BF> addresses;
+    root().getBridges(addresses, PA_ROOT);
+    for (const tagPROP_ADDR_BF& address : addresses) {
+        auto* bridge = dynamic_cast<CTestBridge*>(root().findNode(address));
+        if (bridge && bridge->isConnected())
+            bridges.push_back(bridge);
+    }
+    return bridges;
+}
+
+bool CTestBridgeAssembly::step()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool periodic = now - m_lastService >= std::chrono::milliseconds(100);
+    if (periodic)
+        m_lastService = now;
+    bool pending = false;
+    for (CTestBridge* bridge : connectedBridges()) {
+        if (periodic)
+            bridge->service();
+        bridge->process();
+        pending = bridge->hasPendingWork() || pending;
+    }
+    return pending;
+}
+
+} // namespace e2etest
