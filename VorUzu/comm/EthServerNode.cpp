@@ -236,6 +236,26 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
     if (!isConnecting() || sender != getBridgeIp() || !selectedAdapter(address, broadcastSocket, bridgePort) ||
         datagram.getTarget() != address)
         return;
+    // The bridge's refusals all end the attempt with their own result.
+    struct CRefusal {
+        uint32_t code;
+        const char* traceLine;
+        int result;
+    };
+    static constexpr CRefusal REFUSALS[] = {
+        {K_IPMSG_CONNECTDENIED, "\nK_IPMSG_CONNECTDENIED  ", CONNECT_DENIED},
+        {K_IPMSG_CANTALLOCPORTS, "\nK_IPMSG_CANTALLOCPORTS  ", CONNECT_NO_PORT},
+        {K_IPMSG_SECURE_CONNECTION_DISABLED, "\nK_IPMSG_SECURE_CONNECTION_DISABLED  ", CONNECT_SECURE_DISABLED},
+        {K_IPMSG_INCORRECT_PWD, "\nK_IPMSG_INCORRECT_PWD  ", CONNECT_INCORRECT_PWD},
+    };
+    for (const CRefusal& refusal : REFUSALS) {
+        if (code == refusal.code) {
+            trace("%s", refusal.traceLine);
+            m_nResult.store(refusal.result, std::memory_order_release);
+            endConnecting();
+            return;
+        }
+    }
     switch (code) {
     case K_IPMSG_CONNECTOK:
         trace("\nK_IPMSG_CONNECTOK  ");
@@ -243,26 +263,6 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
         m_nOfferedPort.store(datagram.getPort(), std::memory_order_release);
         m_bOfferPending.store(true, std::memory_order_release);
         signalSempaphore(m_semStopConnecting.handle());
-        break;
-    case K_IPMSG_CONNECTDENIED:
-        trace("\nK_IPMSG_CONNECTDENIED  ");
-        m_nResult.store(CONNECT_DENIED, std::memory_order_release);
-        endConnecting();
-        break;
-    case K_IPMSG_CANTALLOCPORTS:
-        trace("\nK_IPMSG_CANTALLOCPORTS  ");
-        m_nResult.store(CONNECT_NO_PORT, std::memory_order_release);
-        endConnecting();
-        break;
-    case K_IPMSG_SECURE_CONNECTION_DISABLED:
-        trace("\nK_IPMSG_SECURE_CONNECTION_DISABLED  ");
-        m_nResult.store(CONNECT_SECURE_DISABLED, std::memory_order_release);
-        endConnecting();
-        break;
-    case K_IPMSG_INCORRECT_PWD:
-        trace("\nK_IPMSG_INCORRECT_PWD  ");
-        m_nResult.store(CONNECT_INCORRECT_PWD, std::memory_order_release);
-        endConnecting();
         break;
     case K_IPMSG_CONNECTPORTERROR: {
         trace("\nK_IPMSG_CONNECTPORTERROR  ");
