@@ -8,6 +8,8 @@ packages=(
   libpugixml-dev zlib1g-dev libminizip-dev
   clang libclang-rt-14-dev
   python3 iproute2 util-linux
+  qt6-base-dev libgl-dev
+  xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()
