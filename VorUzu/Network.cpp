@@ -1,0 +1,367 @@
+// The network service's life: its parts, its locks, its two service threads, online and
+// offline, and the process-wide instance.
+#include "VorUzu/Network.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "VorUzu/NetworkLocks.h"
+#include "VorUzu/SubSysServices.h"
+#include "VorUzu/comm/MeterDataService.h"
+#include "VorUzu/comm/Ticker.h"
+#include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/IBridge.h"
+#include "VorUzu/model/Root.h"
+#include "VorUzu/model/UniqueIDFactory.h"
+#include "core/STLVector.h"
+
+namespace {
+
+CNetwork* g_pInstance = nullptr;
+
+// Runs after main has returned, so after the user interface has stopped, and before the
+// process-wide objects of the libraries are destroyed (they were constructed before the
+// handler was registered on the first getInstance).
+void shutdownInstanceAtExit()
+{
+    CNetwork* network = g_pInstance;
+    if (network == nullptr)
+        return;
+    if (network->isOnline())
+        network->goOffline();
+    network->shutdown();
+    g_pInstance = nullptr;
+    delete network;
+}
+
+} // namespace
+
+CNetwork* CNetwork::getInstance()
+{
+    if (g_pInstance == nullptr) {
+        auto* network = new CNetwork();
+        network->init();
+        g_pInstance = network;
+        std::atexit(shutdownInstanceAtExit);
+    }
+    return g_pInstance;
+}
+
+CNetwork::CNetwork(const CEthServer::CEthSettings& ethSettings, platform::IClock& clock)
+    : m_ethSettings(ethSettings), m_clock(clock)
+{
+    // The processing loop sleeps until the first wake.
+    m_wakeEvent.reset();
+}
+
+CNetwork::~CNetwork()
+{
+    shutdown();
+}
+
+void CNetwork::init()
+{
+    if (m_bRunning)
+        return;
+    {
+        CAllLock all(*this);
+        m_pTicker = std::make_unique<CTicker>();
+        m_pEthServer = std::make_unique<CEthServer>(m_ethSettings);
+        m_pMeterDataService = std::make_unique<CMeterDataService>();
+        m_pUIDFactory = std::make_unique<CUniqueIDFactory>();
+        m_pDeviceFactory = std::make_unique<CDeviceFactory>(m_pEthServer.get(), m_pUIDFactory.get());
+        // Nodes reach the factory and the locks through the installed service, from the
+        // root's creation on.
+        m_pPreviousServices = setSubSysServices(this);
+        m_pRoot = std::make_unique<CRoot>();
+        m_bStopProcessing = false;
+        m_bStopService = false;
+        m_bRunning = true;
+    }
+    m_hProcessingThread = startThread(&CNetwork::processingThreadMain, 0, this, THREAD_LEVEL_NORMAL, "net-process");
+    m_hServiceThread = startThread(&CNetwork::serviceThreadMain, 0, this, THREAD_LEVEL_NORMAL, "net-service");
+}
+
+void CNetwork::shutdown()
+{
+    if (!m_bRunning)
+        return;
+    // Both flags first, then the wake, so the processing loop's last pass sees its flag.
+    m_bStopProcessing = true;
+    {
+        std::lock_guard<std::mutex> pause(m_pauseMutex);
+        m_bStopService = true;
+    }
+    m_pauseChanged.notify_all();
+    m_wakeEvent.set();
+    if (m_hProcessingThread != INVALID_THREAD_HANDLE && joinThread(m_hProcessingThread))
+        m_hProcessingThread = INVALID_THREAD_HANDLE;
+    if (m_hServiceThread != INVALID_THREAD_HANDLE && joinThread(m_hServiceThread))
+        m_hServiceThread = INVALID_THREAD_HANDLE;
+
+    CAllLock all(*this);
+    m_meterSets.clear();
+    m_pRoot.reset();
+    m_pDeviceFactory.reset();
+    m_pUIDFactory.reset();
+    m_pMeterDataService.reset();
+    m_pEthServer.reset();
+    m_pTicker.reset();
+    if (getSubSysServices() == this)
+        setSubSysServices(m_pPreviousServices);
+    m_bOnline = false;
+    m_bRunning = false;
+}
+
+// ---- Parts and locks ---------------------------------------------------------------------------
+
+ITicker* CNetwork::getTicker()
+{
+    return m_pTicker.get();
+}
+
+IMeterDataService* CNetwork::getMeterDataService()
+{
+    return m_pMeterDataService.get();
+}
+
+CDeviceFactory* CNetwork::getDeviceFactory()
+{
+    return m_pDeviceFactory.get();
+}
+
+CUniqueIDFactory* CNetwork::getUniqueIDFactory()
+{
+    return m_pUIDFactory.get();
+}
+
+void CNetwork::lock()
+{
+    m_treeLock.lock();
+}
+
+void CNetwork::unlock()
+{
+    m_treeLock.unlock();
+}
+
+void CNetwork::lockAll()
+{
+    m_treeLock.lock();
+    m_netLock.lock();
+    m_processingLock.lock();
+}
+
+void CNetwork::unlockAll()
+{
+    m_processingLock.unlock();
+    m_netLock.unlock();
+    m_treeLock.unlock();
+}
+
+bool CNetwork::tryLockNet()
+{
+    return m_netLock.try_lock();
+}
+
+void CNetwork::lockNet()
+{
+    m_netLock.lock();
+}
+
+void CNetwork::unlockNet()
+{
+    m_netLock.unlock();
+}
+
+void CNetwork::wakeServiceThread()
+{
+    m_wakeEvent.set();
+}
+
+// ---- The service threads -------------------------------------------------------------------
+
+unsigned CNetwork::processingThreadMain(void* self)
+{
+    static_cast<CNetwork*>(self)->runProcessingLoop();
+    return 0;
+}
+
+unsigned CNetwork::serviceThreadMain(void* self)
+{
+    static_cast<CNetwork*>(self)->runServiceLoop();
+    return 0;
+}
+
+std::vector<IBridge*> CNetwork::listBridgeNodes()
+{
+    std::vector<IBridge*> bridges;
+    if (!m_pRoot)
+        return bridges;
+    CSTLVector<tagPROP_ADDR_BF> addresses;
+    if (!m_pRoot->getBridges(addresses, PA_ROOT))
+        return bridges;
+    for (int32_t i = 0; i < addresses.size(); ++i) {
+        if (IBridge* bridge = findBridge(addresses[i]))
+            bridges.push_back(bridge);
+    }
+    return bridges;
+}
+
+void CNetwork::runProcessingLoop()
+{
+    while (!m_bStopProcessing) {
+        // A wake that comes during the pass stays set for the wait after it.
+        m_wakeEvent.reset();
+        bool pending = false;
+        {
+            std::lock_guard<CGenericMutex> processing(m_processingLock);
+            for (IBridge* bridge : listBridgeNodes())
+                pending = processBridge(*bridge) || pending;
+        }
+        if (!pending && !m_bStopProcessing)
+            m_wakeEvent.wait();
+    }
+}
+
+void CNetwork::runServiceLoop()
+{
+    while (!m_bStopService) {
+        const uint32_t passStart = m_clock.tickCount();
+        {
+            CTreeLock tree(*this);
+            for (IBridge* bridge : listBridgeNodes())
+                serviceBridge(*bridge);
+        }
+        if (!waitForNextPass(passStart))
+            break;
+    }
+}
+
+bool CNetwork::waitForNextPass(uint32_t passStart)
+{
+    // The pause is measured on the service's clock; the real wait is cut into short slices so
+    // that a clock that a test moves by hand is followed promptly.
+    constexpr auto slice = std::chrono::milliseconds(10);
+    std::unique_lock<std::mutex> pause(m_pauseMutex);
+    while (!m_bStopService) {
+        const uint32_t elapsed = platform::ticksSince(passStart, m_clock.tickCount());
+        if (elapsed >= SERVICE_PERIOD_MS)
+            return true;
+        const auto remaining = std::chrono::milliseconds(SERVICE_PERIOD_MS - elapsed);
+        m_pauseChanged.wait_for(pause, remaining < slice ? remaining : slice);
+    }
+    return false;
+}
+
+// ---- Direct operations ---------------------------------------------------------------------
+
+bool CNetwork::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
+{
+    CTreeLock tree(*this);
+    return m_pRoot && m_pRoot->subscribe(listener, filter);
+}
+
+bool CNetwork::unsubscribeAll(IUcaChangeNotify* listener)
+{
+    CTreeLock tree(*this);
+    return m_pRoot && m_pRoot->unsubscribeAll(listener);
+}
+
+bool CNetwork::isOnline()
+{
+    CTreeLock tree(*this);
+    return m_bOnline;
+}
+
+bool CNetwork::goOnline()
+{
+    CAllLock all(*this);
+    if (!m_bRunning)
+        return false;
+    m_bOnline = true;
+    for (IBridge* bridge : listBridgeNodes())
+        connectBridgeNode(*bridge);
+    return true;
+}
+
+void CNetwork::goOffline()
+{
+    CAllLock all(*this);
+    m_bOnline = false;
+    for (IBridge* bridge : listBridgeNodes())
+        disconnectBridgeNode(*bridge);
+}
+
+bool CNetwork::newConfig()
+{
+    CAllLock all(*this);
+    if (m_bOnline || !m_pRoot)
+        return false;
+    return m_pRoot->removeAllNodes();
+}
+
+// ---- Meter-data sets ---------------------------------------------------------------------------
+
+void CNetwork::clearMeterSets()
+{
+    CAllLock all(*this);
+    if (!m_pMeterDataService)
+        return;
+    for (uint32_t set : m_meterSets)
+        m_pMeterDataService->deleteSet(set);
+    m_meterSets.clear();
+}
+
+void CNetwork::createMeterSet(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses,
+                              const CSTLVector<PA>& groupAddresses)
+{
+    CAllLock all(*this);
+    if (!m_pMeterDataService)
+        return;
+    m_pMeterDataService->createSet(handle, addresses, groupAddresses);
+    m_meterSets.push_back(handle.setNumber);
+}
+
+bool CNetwork::refreshMeterSet(uint32_t setNumber)
+{
+    // The poll thread never waits behind a long operation: a busy net lock skips the refresh.
+    if (!tryLockNet())
+        return false;
+    const bool refreshed = m_pMeterDataService && m_pMeterDataService->refreshSet(setNumber);
+    unlockNet();
+    return refreshed;
+}
+
+bool CNetwork::deleteMeterSet(uint32_t setNumber)
+{
+    CAllLock all(*this);
+    if (!m_pMeterDataService)
+        return false;
+    std::erase(m_meterSets, setNumber);
+    return m_pMeterDataService->deleteSet(setNumber);
+}
+
+bool CNetwork::appendMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->appendSetGroups(handle, groups);
+}
+
+bool CNetwork::appendMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->appendSetAddresses(handle, addresses);
+}
+
+bool CNetwork::removeMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->removeSetGroups(handle, groups);
+}
+
+bool CNetwork::removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->removeSetAddresses(handle, addresses);
+}

@@ -1,0 +1,276 @@
+#pragma once
+// The network service: the one object through which the program reaches the amplifier network.
+// It owns every part of the driver (ticker, Ethernet server, meter-data service, unique-identity
+// factory, device factory, root of the configuration tree), guards them with three re-entrant
+// locks taken in one fixed order (tree, net, processing; released in reverse), and runs two
+// service threads: the bridge service loop (one pass about every 100 ms, under the tree lock)
+// and the event-driven processing loop (under the processing lock, asleep on the wake event
+// while no bridge has pending work).
+//
+// Reads and property access take the tree lock; everything that changes the tree or talks to a
+// bridge takes all three. Operations on an address whose node is missing or of the wrong kind
+// refuse (false or their code) and change nothing.
+//
+// The program uses the one process-wide instance (getInstance; shut down by a process-exit
+// handler); tests create and shut down services of their own.
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/comm/EthServer.h"
+#include "VorUzu/comm/IServerSlotOwner.h"
+#include "core/GenericEvent.h"
+#include "core/GenericMutex.h"
+#include "core/Threads.h"
+#include "platform/Clock.h"
+
+class CMeterDataService;
+class CRoot;
+class CTicker;
+class IBridge;
+class IDevice;
+class IUcaChangeNotify;
+class IUcaContainer;
+
+class CNetwork : public ISubSysServices {
+public:
+    // The owner of the temporary server node of a bridge search; the search needs no events.
+    class CSSODummy : public IServerSlotOwner {
+    public:
+        void onServerEvent(int, const char*) override {}
+    };
+
+    // Result codes of the bridge operations, shared with the bridge node.
+    enum : int {
+        RC_BRIDGE_NOT_ADDED = 11,
+        RC_CONFIG_NOT_READ = 14,
+        RC_BUSY_ONLINE = 17,
+        RC_CONNECTED = 18,
+    };
+    // Results of addPhysDevice.
+    enum : int {
+        PHYS_REFUSED = 0,         // offline, wrong address shape, or no such physical device
+        PHYS_TYPED = 1,           // created with the matching type
+        PHYS_UNKNOWN = 2,         // created as an unknown device
+        PHYS_NOT_CREATED = 3,     // the bridge refused the device
+        PHYS_NOT_BOUND = 4,       // binding failed; the device was removed again
+    };
+
+    // The longest a pass of the bridge service loop waits before the next one.
+    static constexpr uint32_t SERVICE_PERIOD_MS = 100;
+
+    // The one service of the process, created and initialised by the first call. The first call
+    // comes from the user-interface thread before any other thread of the driver exists. The
+    // instance is shut down and deleted at process exit.
+    static CNetwork* getInstance();
+
+    // A service of its own: the Ethernet server opens the slots of the settings; every interval
+    // of the loops is read from the clock. Parts are created by init, not here.
+    explicit CNetwork(const CEthServer::CEthSettings& ethSettings = CEthServer::CEthSettings(),
+                      platform::IClock& clock = platform::currentClock());
+    ~CNetwork() override;
+    CNetwork(const CNetwork&) = delete;
+    CNetwork& operator=(const CNetwork&) = delete;
+
+    // Creates the parts (ticker, Ethernet server, meter-data service, unique-identity factory,
+    // device factory, root) and starts the two service threads. Once.
+    void init();
+    // Stops both threads (every wait inside them ends on the stop request), joins them, then
+    // deletes the parts in the reverse order of their creation. Safe to call twice.
+    void shutdown();
+
+    // ---- ISubSysServices: parts and locks ------------------------------------------------------
+    ITicker* getTicker() override;
+    IMeterDataService* getMeterDataService() override;
+    CDeviceFactory* getDeviceFactory() override;
+    CUniqueIDFactory* getUniqueIDFactory() override;
+    void lock() override;
+    void unlock() override;
+    void lockAll() override;
+    void unlockAll() override;
+    bool tryLockNet() override;
+    void lockNet() override;
+    void unlockNet() override;
+    void wakeServiceThread() override;
+
+    // ---- Configuration file content (NetworkConfiguration.cpp) ----------------------------------
+    void loadConfiguration(INode& container) override;
+    void saveConfiguration(INode& container) override;
+
+    // ---- Meter-data sets ------------------------------------------------------------------------
+    void clearMeterSets() override;
+    void createMeterSet(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses,
+                        const CSTLVector<PA>& groupAddresses) override;
+    bool refreshMeterSet(uint32_t setNumber) override;
+    bool deleteMeterSet(uint32_t setNumber) override;
+    bool appendMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups) override;
+    bool appendMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool removeMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups) override;
+    bool removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+
+    // ---- Listing, information and types -------------------------------------------------------
+    bool getBridges(AddressList& list, const PA& root) override;
+    bool getDevices(AddressList& list, const PA& bridge) override;
+    bool getChannels(AddressList& list, const PA& device) override;
+    bool getDevTypeInfo(CDeviceTypeInfo& info, const int& type) override;
+    bool getDevInfo(CCfgDevInfo& info, const PA& device) override;
+    bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) override;
+    bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) override;
+    bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) override;
+    bool getDevTypes(std::vector<CGenDevTypeInfo>& types) override;
+
+    // ---- Adding and removing nodes ----------------------------------------------------------------
+    bool addBridge(PA& address, const int& type, int subnet) override;
+    bool addDevice(PA& address, const int& type, const PA& bridge) override;
+    bool insertDevice(PA& address, const int& type, const PA& device) override;
+    bool replaceDevice(PA& address, const int& type, const PA& device) override;
+    bool replaceDeviceByCopy(PA& address, const PA& target, const PA& source) override;
+    bool insertDeviceCopy(PA& address, const PA& target, const PA& source) override;
+    bool addDeviceCopy(PA& address, const PA& target, const PA& source) override;
+    bool replaceDeviceByMove(PA& address, const PA& target, const PA& source) override;
+    bool insertDeviceMove(PA& address, const PA& target, const PA& source) override;
+    bool addDeviceMove(PA& address, const PA& target, const PA& source) override;
+    bool removeBridge(const PA& address) override;
+    bool removeDevice(const PA& device) override;
+
+    bool setMeterDataMode(const PA& bridge, int mode) override;
+    bool getMeterDataMode(int& mode, const PA& bridge) override;
+
+    bool getContBridge(PA& found, const PA& address) override;
+    bool getContDevice(PA& found, const PA& address) override;
+    bool getContChannel(PA& found, const PA& address) override;
+
+    // ---- Physical devices and bridges ---------------------------------------------------------
+    int addPhysDevice(PA& address, const PA& position, const CUniqueID& identity) override;
+    int uploadBridgeConfig(PA& address, const CPhysBridgeInfo& bridge, const CSTLString& password) override;
+    bool getBridgeUID(CUniqueID& identity, const PA& bridge) override;
+    bool associateDevice(const PA& device, const CUniqueID& identity) override;
+    bool canBindPhysDevice(const PA& device, const CUniqueID& identity) override;
+    int connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password) override;
+    bool disconnectDevice(const PA& device) override;
+    bool uploadNode(const PA& address, bool flag) override;
+    bool downloadNode(const PA& address, bool flag) override;
+    bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) override;
+    bool getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA& bridge) override;
+    IDeviceUI* getDeviceUI(const PA& address) override;
+    int setPhysBridgePassword(const CPhysBridgeInfo& bridge, const CSTLString& current,
+                              const CSTLString& newPassword) override;
+
+    // ---- Properties by address ------------------------------------------------------------------
+    bool setProperty(const PA& address, const CPropertyBytes& value) override;
+    bool setProperty(const PA& address, const IString& value) override;
+    bool setProperty(const PA& address, const float& value) override;
+    bool setProperty(const PA& address, const int& value) override;
+    bool setProperty(const PA& address, const bool& value) override;
+    bool getProperty(const PA& address, CPropertyBytes& value) override;
+    bool getProperty(const PA& address, IString& value) override;
+    bool getProperty(const PA& address, float& value) override;
+    bool getProperty(const PA& address, int& value) override;
+    bool getProperty(const PA& address, bool& value) override;
+
+    bool getParent(PA& parent, const PA& address) override;
+    bool isAddrValid(const PA& address) override;
+    bool isBeingRemoved(const PA& address) override;
+
+    // ---- Groups and power groups ----------------------------------------------------------------
+    bool getGroups(AddressList& list) override;
+    bool addGroup(const CSTLString& name, PA& address) override;
+    bool removeGroup(const PA& address) override;
+    bool setGroupMember(const PA& group, const PA& channel, bool add) override;
+    bool getGroupMembers(AddressList& list, const PA& group) override;
+    bool getPwrGroups(AddressList& list) override;
+    bool addPwrGroup(const CSTLString& name, PA& address) override;
+    bool removePwrGroup(const PA& address) override;
+    bool addPwrGroupMember(const PA& group, const PA& device) override;
+    bool removePwrGroupMember(const PA& group, const PA& device) override;
+    bool getPwrGroupMembers(AddressList& list, const PA& group) override;
+
+    // ---- Direct operations ---------------------------------------------------------------------
+    // The listener hears every change under the filter (the root address: every change).
+    bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter);
+    // True when the listener was registered under any filter.
+    bool unsubscribeAll(IUcaChangeNotify* listener);
+    bool isOnline();
+    // Sets the online flag and asks every bridge of the tree to connect. True when the flag is
+    // set (the service is running).
+    bool goOnline();
+    void goOffline();
+    // Removes every group, power group and bridge; refused (false) while online.
+    bool newConfig();
+
+    // The root of the tree; null before init and after shutdown. Callers hold the tree lock.
+    CRoot* getRootNode() { return m_pRoot.get(); }
+
+private:
+    // Lock holders for the two lock levels, released on every path.
+    class CTreeLock;
+    class CAllLock;
+    class CCopyMove;
+
+    static unsigned processingThreadMain(void* self);
+    static unsigned serviceThreadMain(void* self);
+    void runProcessingLoop();
+    void runServiceLoop();
+    // One bridge's steps in the loops and in going on- and offline. processBridge answers
+    // whether the bridge has more work pending.
+    void serviceBridge(IBridge& bridge);
+    bool processBridge(IBridge& bridge);
+    void connectBridgeNode(IBridge& bridge);
+    void disconnectBridgeNode(IBridge& bridge);
+    // Waits until the period since the pass's start has passed on the service's clock, or
+    // until stop is requested. False when stop was requested.
+    bool waitForNextPass(uint32_t passStart);
+
+    // The bridges of the tree, each found and viewed as a bridge; addresses whose node is no
+    // bridge are left out. Caller holds a lock that keeps the tree still.
+    std::vector<IBridge*> listBridgeNodes();
+    IBridge* findBridge(const PA& address);
+    IDevice* findDevice(const PA& address);
+    // The bridge that holds the node of the address (itself for a bridge), or null.
+    IBridge* findEnclosingBridge(const PA& address);
+    // Walks up from the address until it has the wanted shape.
+    bool getEnclosing(PA& found, PA start, bool (*hasShape)(const PA&));
+    // Every other configured device without identity that still shows the serial number gets
+    // its identity (serial and version texts) cleared.
+    void releaseSerialNumber(const PA& keep, const CSTLString& serial);
+    // Synchronises one device or bridge in the direction.
+    bool synchronizeNode(const PA& address, bool download, bool flag);
+
+    // Parts, in the order of their creation (ticker first) are destroyed in reverse.
+    std::unique_ptr<CTicker> m_pTicker;
+    std::unique_ptr<CEthServer> m_pEthServer;
+    std::unique_ptr<CMeterDataService> m_pMeterDataService;
+    std::unique_ptr<CUniqueIDFactory> m_pUIDFactory;
+    std::unique_ptr<CDeviceFactory> m_pDeviceFactory;
+    std::unique_ptr<CRoot> m_pRoot;
+
+    CGenericMutex m_treeLock;
+    CGenericMutex m_processingLock;
+    CGenericMutex m_netLock;
+
+    // The processing loop's wake-up: reset before each pass, so a wake during the pass is
+    // kept for the wait after it.
+    CGenericEvent m_wakeEvent;
+    // The service loop's pause, cut short by a stop request.
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseChanged;
+
+    std::atomic<bool> m_bStopProcessing{false};
+    std::atomic<bool> m_bStopService{false};
+    ThreadHandle m_hProcessingThread = INVALID_THREAD_HANDLE;
+    ThreadHandle m_hServiceThread = INVALID_THREAD_HANDLE;
+
+    ISubSysServices* m_pPreviousServices = nullptr;
+    bool m_bOnline = false;
+    bool m_bRunning = false;
+
+    // The meter-data sets made through the service, so that clearMeterSets can delete them.
+    std::vector<uint32_t> m_meterSets;
+
+    CEthServer::CEthSettings m_ethSettings;
+    platform::IClock& m_clock;
+};
