@@ -94,16 +94,17 @@ int CTestBridge::attach(const CBridgeInfo& bridge, const CSTLString& password)
     return result;
 }
 
-void CTestBridge::disconnect()
+bool CTestBridge::disconnect()
 {
     if (!m_bConnected)
-        return;
+        return false;
     CAllLocked locked;
     m_bConnected = false;
     connState().setValue(STATE_OFFLINE, true);
     m_mds.reset();
     if (m_executer.isConnected())
         m_executer.disconnect();
+    return true;
 }
 
 bool CTestBridge::synchronize(bool download, bool flag)

@@ -40,19 +40,19 @@ public:
     // ATTACH_READ_FAILED (disconnected again) when the topology cannot be read.
     int attach(const CBridgeInfo& bridge, const CSTLString& password);
     // Whether the service threads run this bridge's steps: from attach to disconnect.
-    bool isConnected() const { return m_bConnected; }
-    void disconnect();
+    bool isConnected() override { return m_bConnected; }
+    bool disconnect() override;
     // The topology and subnet control modules through the executer; property 9 becomes 3 with
     // the flag, else 2.
-    bool synchronize(bool download, bool flag);
+    bool synchronize(bool download, bool flag) override;
 
-    bool bindDevice(const tagPROP_ADDR_BF& address, const CUniqueID& identity);
-    bool unbindDevice(const tagPROP_ADDR_BF& address);
+    bool bindDevice(const tagPROP_ADDR_BF& address, const CUniqueID& identity) override;
+    bool unbindDevice(const tagPROP_ADDR_BF& address) override;
     bool getBoundUID(CUniqueID& identity, const tagPROP_ADDR_BF& address);
 
-    void service();
-    void process();
-    bool hasPendingWork();
+    void service() override;
+    void process() override;
+    bool hasPendingWork() override;
 
     CCmdExecuter& executer() { return m_executer; }
     CBindingHub& hub() { return m_hub; }
