@@ -1,0 +1,58 @@
+#pragma once
+// The DIP-switch settings of an amplifier as the configuration holds them, behind a lock, with
+// the bridged flag of each channel pair mirrored into the channels' configured-bridged
+// property (I_BRIDGE). Both directions are kept in step: a new switch set writes the property
+// of every channel, and a user who ticks one channel's property sets its pair in the switches.
+//
+// Channel and root properties are written after the lock is released: their notifications come
+// back into onPropertyChanged, which takes the lock again.
+#include "VorUzu/DIPSwitchControllerPlatform.h"
+#include "VorUzu/model/IUcaChangeNotify.h"
+#include "core/GenericMutex.h"
+
+class IDevice;
+class INode;
+class IRoot;
+
+template <class TSwitches>
+class CConfiguredDIPSwitchesCtrl : public IUcaChangeNotify {
+public:
+    // The set is built for the device's channel count and model type code; root and device
+    // outlive the controller.
+    CConfiguredDIPSwitchesCtrl(IRoot* root, IDevice& device, unsigned channelCount, int devType);
+    // Unsubscribes when subscribed.
+    ~CConfiguredDIPSwitchesCtrl() override;
+    CConfiguredDIPSwitchesCtrl(const CConfiguredDIPSwitchesCtrl&) = delete;
+    CConfiguredDIPSwitchesCtrl& operator=(const CConfiguredDIPSwitchesCtrl&) = delete;
+
+    // Listens to every change of the tree (for the bridged flags of the device's channels).
+    bool subscribe();
+
+    void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t reserved) override;
+    void onNodeAdded(const tagPROP_ADDR_BF&) override {}
+    void onNodeRemoved(const tagPROP_ADDR_BF&) override {}
+
+    // The switch set's own part of the configuration file.
+    void load(INode& node);
+    void save(INode& node);
+
+    // A set that differs from the held one is stored; then every channel's I_BRIDGE follows it
+    // and the configuration counts as changed. An equal set changes nothing.
+    void setDIPSwitches(const TSwitches& switches);
+    TSwitches getDIPSwitches();
+
+private:
+    CGenericMutex m_mutex;
+    TSwitches m_switches;  // under m_mutex
+    IRoot* m_pRoot;
+    IDevice& m_device;
+    bool m_bSubscribed = false;
+};
+
+extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP38>;
+extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP34>;
+extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP1>;
+
+using CConfiguredDIPSwitchesP38Ctrl = CConfiguredDIPSwitchesCtrl<CDIPSwitchesP38>;
+using CConfiguredDIPSwitchesP34Ctrl = CConfiguredDIPSwitchesCtrl<CDIPSwitchesP34>;
+using CConfiguredDIPSwitchesP1Ctrl = CConfiguredDIPSwitchesCtrl<CDIPSwitchesP1>;

@@ -1,0 +1,52 @@
+#pragma once
+// The DIP-switch settings last read from an amplifier, behind a lock, with the bridged flag of
+// each channel pair mirrored into the channels' physical-bridged property (I_BRIDGE_PHYS).
+// Known once switch bytes have been taken; changed from every take until the owner clears it.
+//
+// The channel properties are written after the lock is released, so their notifications never
+// run under it.
+#include <cstdint>
+
+#include "VorUzu/DIPSwitchControllerPlatform.h"
+#include "core/GenericMutex.h"
+#include "core/STLVector.h"
+
+class IDevice;
+
+template <class TSwitches>
+class CPhysicalDIPSwitchesCtrl {
+public:
+    static constexpr std::size_t SWITCH_BYTES = DIPSwitchPlatform<TSwitches>::SWITCH_BYTES;
+
+    // The set is built for the device's channel count and model type code; the device outlives
+    // the controller.
+    CPhysicalDIPSwitchesCtrl(IDevice& device, unsigned channelCount, int devType);
+    virtual ~CPhysicalDIPSwitchesCtrl() = default;
+    CPhysicalDIPSwitchesCtrl(const CPhysicalDIPSwitchesCtrl&) = delete;
+    CPhysicalDIPSwitchesCtrl& operator=(const CPhysicalDIPSwitchesCtrl&) = delete;
+
+    virtual bool isKnown();
+    virtual bool isChanged();
+
+    // Takes the switch bytes read from the amplifier; false, and nothing changed, when their
+    // count is not the platform's.
+    bool update(const CSTLVector<unsigned char>& bytes);
+    // Clears the changed flag; known stays.
+    void clearChanged();
+    TSwitches getDIPSwitches();
+
+private:
+    CGenericMutex m_mutex;
+    TSwitches m_switches;  // under m_mutex, like the flags
+    IDevice& m_device;
+    bool m_bKnown = false;
+    bool m_bChanged = false;
+};
+
+extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;
+extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP34>;
+extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP1>;
+
+using CPhysicalDIPSwitchesP38Ctrl = CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;
+using CPhysicalDIPSwitchesP34Ctrl = CPhysicalDIPSwitchesCtrl<CDIPSwitchesP34>;
+using CPhysicalDIPSwitchesP1Ctrl = CPhysicalDIPSwitchesCtrl<CDIPSwitchesP1>;
