@@ -1,0 +1,17 @@
+// The main of every user-interface test: a QApplication on the offscreen platform with the
+// project's fonts. CTest sets both through the environment; a test binary started by hand gets
+// the same defaults here.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,29 @@
+# User-interface test folders: GoogleTest with a main that runs a QApplication on Qt's offscreen
+# platform, and the project's fontconfig file, so that text measures the same everywhere.
+#
+#   include(${PROJECT_SOURCE_DIR}/tests/ui/support/UiTests.cmake)
+#   volmara_add_ui_test_folder(ui_views_tests LIBS volmara_uiviews [LABELS threaded])
+include_guard(GLOBAL)
+
+set(VOLMARA_UI_FONTCONFIG ${PROJECT_SOURCE_DIR}/ui/platform/fonts.conf)
+set(VOLMARA_UI_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${VOLMARA_UI_FONTCONFIG}")
+
+if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
+  find_package(GTest REQUIRED)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  # An object library: its main replaces GoogleTest's own, and fuzz targets never see it.
+  add_library(volmara_ui_test_support OBJECT ${_volmara_ui_support})
+  target_include_directories(volmara_ui_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(volmara_ui_test_support PUBLIC volmara_uiplatform Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  target_compile_definitions(volmara_ui_test_support PRIVATE VOLMARA_UI_FONTCONFIG="${VOLMARA_UI_FONTCONFIG}")
+endif()
+
+function(volmara_add_ui_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  volmara_add_test_folder(${name} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+  if(TARGET ${name})
+    target_link_libraries(${name} PRIVATE volmara_ui_test_support)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VOLMARA_UI_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
