@@ -25,10 +25,14 @@ LABEL_ADDRESS = 0x40      # in memory type 2
 MEMORY_TYPES = 4
 
 # Default memory contents: a calibration that passes the program's checks (full scale above
-# zero) and plausible temperatures.
+# zero) and plausible temperatures. Calibration bytes: sensor full scale, sensor and reference
+# zero, unused, compensation threshold, compensation factor, reference full scale. The reference
+# stays below the threshold, so nothing is compensated and a sensor byte b reads as
+# (b - 20) * 100 // 180 percent: 38 for the default 90.
 DEFAULT_CALIBRATION = bytes([200, 20, 0, 80, 10, 220])
+CALIBRATION_SIZE = 6
 DEFAULT_TEMPERATURE = 90
-DEFAULT_REFERENCE = 200
+DEFAULT_REFERENCE = 60
 
 # Fault switches. The channel faults take a channel mask (default: every channel).
 CHANNEL_FAULTS = ("dc", "vhf", "short", "hiz", "limiter")
@@ -49,7 +53,7 @@ def encode_label(text):
 
 class Amplifier:
     def __init__(self, serial, platform, model, variant=0, third=0, channels=None, label="",
-                 version=(1, 0), powered=True, dip=None, faults=None):
+                 version=(1, 0), powered=True, dip=None, faults=None, calibration=None):
         if not 0 < serial <= 0xFFFFFF:
             raise ValueError("serial %d outside 1..16777215" % serial)
         self.serial = serial
@@ -70,8 +74,7 @@ class Amplifier:
         self.dip_changed = False
         self.memory = [bytearray(MEMORY_SIZE) for _ in range(MEMORY_TYPES)]
         layout = _LAYOUT[self.dialect]
-        cal = layout["calibration"]
-        self.memory[3][cal:cal + 6] = DEFAULT_CALIBRATION
+        self.set_calibration(calibration if calibration is not None else DEFAULT_CALIBRATION)
         self.set_temperatures([DEFAULT_TEMPERATURE] * self.sensor_count())
         addr, size = layout["dip"]
         self.memory[3][addr:addr + size] = bytes(dip) if dip else bytes(size)
@@ -89,6 +92,14 @@ class Amplifier:
         values = list(values)[:n] + [DEFAULT_TEMPERATURE] * (n - len(values))
         addr = _LAYOUT[self.dialect]["temperatures"]
         self.memory[3][addr:addr + n + 1] = bytes(values + [DEFAULT_REFERENCE])
+
+    def set_calibration(self, data):
+        """Any six bytes, a calibration the program must refuse (full scale at or below zero)
+        included: the memory answers what it holds."""
+        if len(data) != CALIBRATION_SIZE:
+            raise ValueError("the calibration block has %d bytes" % CALIBRATION_SIZE)
+        addr = _LAYOUT[self.dialect]["calibration"]
+        self.memory[3][addr:addr + CALIBRATION_SIZE] = bytes(data)
 
     def set_label(self, text):
         self.label = text

@@ -217,7 +217,7 @@ _BRIDGE_KEYS = {"ip", "serial", "subnet", "name", "firmware", "third_value", "va
                 "side", "dhcp", "netmask", "gateway", "verify_closed_loop", "gpi_actions",
                 "gpi_states", "flags", "amps"}
 _AMP_KEYS = {"serial", "platform", "model", "variant", "third", "channels", "label", "version",
-             "powered", "dip", "faults"}
+             "powered", "dip", "faults", "calibration"}
 
 
 def _amp_from_json(obj):
@@ -231,7 +231,8 @@ def _amp_from_json(obj):
         obj["serial"], platform, obj["model"], obj.get("variant", 0), obj.get("third", 0),
         obj.get("channels"), obj.get("label", "Amp %d" % obj["serial"]),
         parse_version(obj.get("version", "1.0")), obj.get("powered", True),
-        bytes(obj["dip"]) if "dip" in obj else None, obj.get("faults"))
+        bytes(obj["dip"]) if "dip" in obj else None, obj.get("faults"),
+        bytes(obj["calibration"]) if "calibration" in obj else None)
 
 
 def configs_from_json(doc, allow_non_loopback):

@@ -12,7 +12,8 @@ HELP = ("commands: ping | stats | state | fault RULE | fault clear | connect MOD
         "keepalive MODE | rate N | meter on|off | status | close | restart [MS] | down | up | "
         "flag line|current|loop 0|1 | gpi N STATE | secure on|off | password PW | "
         "amp SERIAL power on|off | amp SERIAL fault NAME[=V] | amp SERIAL clear | "
-        "amp SERIAL dip HEX | amp SERIAL temp T1,T2,... | amp SERIAL label TEXT | "
+        "amp SERIAL dip HEX | amp SERIAL temp T1,T2,... | amp SERIAL calibration HEX | "
+        "amp SERIAL label TEXT | "
         "add SERIAL MODEL [POSITION] | remove SERIAL | quit")
 
 FLAG_NAMES = {"line": 0, "current": 1, "loop": 2}
@@ -205,9 +206,11 @@ class Controller:
             amp.set_dip(bytes.fromhex(rest[0]))
         elif what == "temp":
             amp.set_temperatures([int(v, 0) for v in rest[0].split(",")])
+        elif what == "calibration":
+            amp.set_calibration(bytes.fromhex(rest[0]))
         elif what == "label":
             amp.set_label(" ".join(rest))
             b.topology_changed()      # the identity carries the label's length
         else:
-            raise ValueError("amp SERIAL power|fault|clear|dip|temp|label ...")
+            raise ValueError("amp SERIAL power|fault|clear|dip|temp|calibration|label ...")
         return "OK amp %d %s" % (serial, " ".join(args[1:]))

@@ -345,6 +345,37 @@ class AmplifierTest(unittest.TestCase):
             amp.set_dip(bytes(3))                              # P34 has six switch bytes
 
 
+    def test_memory_windows_of_every_platform(self):
+        # The blocks the program reads, per platform and channel count: (platform, model) ->
+        # DIP window, calibration address, temperature address and sensor count.
+        cases = [
+            ((1, 1), (20, 3), 8, 23, 4),     # P1, 4 channels
+            ((5, 1), (20, 3), 8, 23, 2),     # P38, 2 channels
+            ((5, 3), (20, 3), 8, 23, 4),     # P38, 4 channels
+            ((4, 3), (16, 6), 4, 22, 2),     # P34, 4 channels: two channels per sensor
+            ((4, 5), (16, 6), 4, 22, 4),     # P34, 8 channels
+        ]
+        for (platform, model), (dip_addr, dip_size), cal, temps, sensors in cases:
+            with self.subTest(platform=platform, model=model):
+                dip = bytes(range(1, dip_size + 1))
+                amp = amplifier.Amplifier(7, platform, model, dip=dip)
+                amp.set_temperatures([100 + i for i in range(sensors)])
+                for address, data in ((dip_addr, dip), (cal, amplifier.DEFAULT_CALIBRATION),
+                                      (temps, bytes([100 + i for i in range(sensors)]
+                                                    + [amplifier.DEFAULT_REFERENCE]))):
+                    result, frame = amp.handle_frame(memory_read(3, address, len(data)))
+                    self.assertEqual(frame, wire.pack_data_frame(
+                        bytes([0x23, 0, address, len(data)]) + data))
+
+    def test_calibration_is_answered_as_set(self):
+        amp = amplifier.Amplifier(7, 5, 3)
+        amp.set_calibration(bytes([20, 20, 0, 80, 10, 220]))   # full scale = zero: refused later
+        self.assertEqual(amp.handle_frame(memory_read(3, 8, 6))[1],
+                         wire.pack_data_frame(bytes([0x23, 0, 8, 6, 20, 20, 0, 80, 10, 220])))
+        with self.assertRaises(ValueError):
+            amp.set_calibration(bytes(5))
+
+
 class ConfigTest(unittest.TestCase):
     def test_amplifier_lists(self):
         import config
