@@ -1,0 +1,251 @@
+#include "VorUzu/AmpStatusDecoder.h"
+
+#include "VorUzu/ChannelStatusWords.h"
+#include "VorUzu/IAmpSwitchWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+using Ind = CChannelIndicatorWord;
+using Status = CChannelStatusWord;
+
+// Byte positions in the records.
+constexpr unsigned FAST_LEVEL_BYTES_AT = 4;
+constexpr unsigned INDICATOR_STATUS_BYTES_AT = 4;
+constexpr unsigned INDICATOR_POWER_FLAG_P = 11;
+constexpr unsigned INDICATOR_POWER_FLAG_Q = 12;
+
+// Device status byte D2.
+constexpr uint8_t D2_AVERAGE_LIMITER_OFF = 1u << 4;
+constexpr uint8_t D2_SHORT_CIRCUIT_ENABLE = 1u << 5;
+constexpr uint8_t D2_POWERED = 1u << 6;
+constexpr uint8_t D2_SWITCHES_CHANGED = 1u << 7;
+
+constexpr unsigned CHANNELS_PER_LEVEL_TRIPLE = 4;
+constexpr unsigned BITS_PER_CHANNEL_LEVEL = 6;
+constexpr uint32_t LIMITER_OFF = 1u;
+constexpr uint32_t TEMP_CODE_FAULT = 3;
+// A level below this with the limiter active counts towards a short circuit.
+constexpr uint32_t SHORT_CIRCUIT_LEVEL = 2;
+
+constexpr uint32_t set(uint32_t word, uint32_t bits, bool on)
+{
+    return on ? word | bits : word & ~bits;
+}
+
+// The two channels of a pair carry the pair's one view of the given flag bits.
+void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
+{
+    const uint32_t shared = (first | second) & bits;
+    first = (first & ~bits) | shared;
+    second = (second & ~bits) | shared;
+}
+
+} // namespace
+
+CAmpStatusDecoder::CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount)
+    : m_layout(layout), m_nChannels(std::min(channelCount, layout.channels))
+{
+    reset();
+}
+
+void CAmpStatusDecoder::reset()
+{
+    std::fill(std::begin(m_deviceStatus), std::end(m_deviceStatus), 0);
+    std::fill(std::begin(m_levels), std::end(m_levels), 0);
+    m_samples.resize(m_nChannels, 0);
+    m_writePositions.resize(m_nChannels, 0);
+}
+
+unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster,
+                                            const SChannelFlags& flags) const
+{
+    size_t n = std::min<size_t>(m_nChannels, cluster.getEntries().size());
+    for (const CSTLVector<bool>* vector : {&flags.fault, &flags.dipFault, &flags.warning, &flags.dipWarning})
+        n = std::min<size_t>(n, static_cast<size_t>(std::max(vector->size(), 0)));
+    return static_cast<unsigned>(n);
+}
+
+unsigned CAmpStatusDecoder::levelByteCount() const
+{
+    return 3 * ((m_layout.channels + CHANNELS_PER_LEVEL_TRIPLE - 1) / CHANNELS_PER_LEVEL_TRIPLE);
+}
+
+uint32_t CAmpStatusDecoder::rawLevelField(unsigned channel) const
+{
+    const uint8_t* triple = m_levels + 3 * (channel / CHANNELS_PER_LEVEL_TRIPLE);
+    const uint32_t packed = triple[0] | (uint32_t{triple[1]} << 8) | (uint32_t{triple[2]} << 16);
+    return (packed >> (BITS_PER_CHANNEL_LEVEL * (channel % CHANNELS_PER_LEVEL_TRIPLE))) & 0x3Fu;
+}
+
+bool CAmpStatusDecoder::input(const SAmpStatusLayout::SInput& in) const
+{
+    return (m_deviceStatus[in.byte] >> in.bit) & 1u;
+}
+
+uint32_t CAmpStatusDecoder::tempCode(const SAmpStatusLayout::SInput& in) const
+{
+    return (m_deviceStatus[in.byte] >> in.bit) & 3u;
+}
+
+void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                                       const SChannelFlags& flags)
+{
+    const uint8_t* record = cluster.getFastMeterRecord();
+    for (unsigned k = 0; k < levelByteCount(); ++k)
+        m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
+
+    auto& entries = cluster.getEntries();
+    const unsigned n = decodedChannels(cluster, flags);
+    const uint32_t codeBits = m_layout.levelCodeBits();
+    for (unsigned i = 0; i < n; ++i) {
+        const uint32_t raw = rawLevelField(i);
+        uint32_t level = raw >> 1;
+        uint32_t status = entries[i].indicatorWord & ~codeBits;
+        if (level < m_layout.levelCodeCount) {
+            status |= m_layout.levelCodes[level].statusBits;
+            level = m_layout.levelCodes[level].level;
+        }
+        entries[i].indicatorWord = status;
+        uint32_t word = entries[i].fastMeterWord & ~(Ind::LIMITER | Ind::LEVEL_MASK);
+        word = set(word, Ind::LIMITER, !(raw & LIMITER_OFF));
+        entries[i].fastMeterWord = word | (level << Ind::LEVEL_SHIFT);
+    }
+
+    // A bridged pair drives one load: either channel's limiter and faults show on both, and the
+    // second channel shows the first one's level.
+    const std::vector<bool> bridged = switches.getPhysicalBridged();
+    for (unsigned first = 0; first + 1 < n; first += 2) {
+        if (first >= bridged.size() || !bridged[first])
+            continue;
+        auto& a = entries[first];
+        auto& b = entries[first + 1];
+        shareFlags(a.fastMeterWord, b.fastMeterWord, Ind::LIMITER);
+        shareFlags(a.indicatorWord, b.indicatorWord, codeBits);
+        b.fastMeterWord = (b.fastMeterWord & ~Ind::LEVEL_MASK) | (a.fastMeterWord & Ind::LEVEL_MASK);
+    }
+
+    for (unsigned i = 0; i < n; ++i) {
+        uint32_t& word = entries[i].fastMeterWord;
+        if (m_layout.shortCircuitFromSamples)
+            recordSample(i, word);
+        word &= ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING);
+        word = set(word, Ind::FAULT, flags.fault[i]);
+        word = set(word, Ind::DIP_FAULT, flags.dipFault[i]);
+        word = set(word, Ind::WARNING, flags.warning[i] || (word & Ind::LIMITER));
+        word = set(word, Ind::DIP_WARNING, flags.dipWarning[i]);
+    }
+}
+
+void CAmpStatusDecoder::updateSwitchRead(IAmpSwitchWindow& switches, const SSwitchReadFlags& reading) const
+{
+    const uint8_t d2 = m_deviceStatus[2];
+    const bool powered = d2 & D2_POWERED;
+    if (powered != reading.bitSeen) {
+        reading.readDue = powered;
+        if (!powered)
+            switches.clearChanged();
+    }
+    if (d2 & D2_SWITCHES_CHANGED) {
+        switches.clearChanged();
+        reading.readDue = true;
+    }
+    if (!reading.readDue && powered && !switches.isKnown())
+        reading.readDue = true;
+    reading.bitSeen = powered;
+    if (reading.readDue && powered && switches.requestRead())
+        reading.readDue = false;
+}
+
+uint32_t CAmpStatusDecoder::channelInputBits(unsigned channel) const
+{
+    const SAmpStatusLayout::SChannelInputs& in = m_layout.inputs[channel];
+    constexpr int8_t NONE = SAmpStatusLayout::NONE;
+    uint32_t bits = 0;
+    if (in.dcOk.byte != NONE && !input(in.dcOk))
+        bits |= Status::DC_FAULT;
+    if (in.vhfOk.byte != NONE && !input(in.vhfOk))
+        bits |= Status::VHF_FAULT;
+    if (in.highZ.byte != NONE && input(in.highZ))
+        bits |= Status::HIGH_Z;
+    if (in.tempCode.byte != NONE) {
+        const uint32_t code = tempCode(in.tempCode);
+        bits |= code == TEMP_CODE_FAULT ? Status::TEMP_FAULT : code << Status::TEMP_LEVEL_SHIFT;
+    }
+    return bits;
+}
+
+void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                                     const SSwitchReadFlags& reading, const SChannelFlags& flags)
+{
+    const uint8_t* record = cluster.getIndicatorRecord();
+    for (unsigned k = 0; k < DEVICE_STATUS_BYTES; ++k)
+        m_deviceStatus[k] = record[INDICATOR_STATUS_BYTES_AT + k];
+    const bool p = record[INDICATOR_POWER_FLAG_P] != 0;
+    const bool q = record[INDICATOR_POWER_FLAG_Q] != 0;
+
+    updateSwitchRead(switches, reading);
+
+    const bool known = switches.isKnown();
+    const bool changed = switches.isChanged();
+    std::vector<bool> major, minor;
+    if (changed)
+        switches.compare(major, minor);
+    const std::vector<bool> bridged = switches.getPhysicalBridged();
+
+    const uint8_t d2 = m_deviceStatus[2];
+    const bool powered = d2 & D2_POWERED;
+    const uint32_t inputBits = m_layout.inputBits();
+    auto& entries = cluster.getEntries();
+    const unsigned n = decodedChannels(cluster, flags);
+    for (unsigned i = 0; i < n; ++i) {
+        uint32_t word = entries[i].indicatorWord & ~inputBits;
+        word = set(word, Status::POWERED, powered);
+        word = set(word, Status::POWER_WARNING, powered && !p && !q);
+        word = set(word, Status::POWER_FAULT, !powered && p && !q);
+        word = set(word, Status::AVERAGE_LIMITER, !(d2 & D2_AVERAGE_LIMITER_OFF));
+        word = set(word, Status::DIP_FAULT, changed && i < major.size() && major[i]);
+        word = set(word, Status::DIP_WARNING, changed && i < minor.size() && minor[i]);
+        word = set(word, Status::NOT_VERIFIED, !known);
+        entries[i].indicatorWord = word | channelInputBits(i);
+    }
+
+    // A bridged pair shows either channel's faults and warnings on both; a temperature fault
+    // of either replaces the warning level, which otherwise is the higher of the two.
+    for (unsigned first = 0; first + 1 < n; first += 2) {
+        if (first >= bridged.size() || !bridged[first])
+            continue;
+        uint32_t& a = entries[first].indicatorWord;
+        uint32_t& b = entries[first + 1].indicatorWord;
+        const uint32_t level = std::max(Status::tempLevel(a), Status::tempLevel(b));
+        shareFlags(a, b, inputBits & ~Status::TEMP_LEVEL_MASK);
+        const uint32_t shown = (a & Status::TEMP_FAULT) ? 0 : level;
+        for (uint32_t* word : {&a, &b})
+            *word = (*word & ~Status::TEMP_LEVEL_MASK) | ((shown << Status::TEMP_LEVEL_SHIFT) & inputBits);
+    }
+
+    for (unsigned i = 0; i < n; ++i) {
+        uint32_t& word = entries[i].indicatorWord;
+        if (m_layout.shortCircuitFromSamples)
+            word = set(word, Status::SHORT_CIRCUIT, allSamplesSet(i) && (d2 & D2_SHORT_CIRCUIT_ENABLE));
+        flags.fault[i] = (word & Status::FAULTS) != 0;
+        flags.dipFault[i] = (word & Status::DIP_FAULT) != 0;
+        flags.warning[i] = (word & Status::WARNINGS) != 0;
+        flags.dipWarning[i] = (word & (Status::DIP_WARNING | Status::NOT_VERIFIED)) != 0;
+    }
+}
+
+void CAmpStatusDecoder::recordSample(unsigned channel, uint32_t indicatorWord)
+{
+    const bool sample = (indicatorWord & Ind::LIMITER) && Ind::level(indicatorWord) < SHORT_CIRCUIT_LEVEL;
+    int32_t& position = m_writePositions[channel];
+    const auto bit = static_cast<uint8_t>(1u << position);
+    m_samples[channel] = sample ? m_samples[channel] | bit : m_samples[channel] & ~bit;
+    position = (position + 1) % static_cast<int32_t>(SAMPLES);
+}
+
+bool CAmpStatusDecoder::allSamplesSet(unsigned channel) const
+{
+    return m_samples[channel] == 0xFF;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Turns an amplifier's fast meter and indicator records into the indicator and status words of
+// its channels (ChannelStatusWords.h), following the platform's layout table, and keeps what the
+// decoding remembers between records: the last status and level bytes and, where the platform
+// recognises short circuits from samples, eight samples per channel.
+//
+// The device part also decides when the amplifier's DIP switches are read: a read is asked for
+// when the amplifier reports itself powered (D2 bit 6) for the first time, when it reports its
+// switches changed (D2 bit 7), while they were never read, and again after a read that failed;
+// a falling bit 6 or bit 7 drops the state read, so no switch differences are reported until the
+// next read completes.
+//
+// Only the channels the device has are decoded, however many entries a cluster holds. Both parts
+// rewrite only the bits they own and leave the rest of each word as it is. The indicator word's
+// summary bits come from the flag vectors that the previous device part left.
+#include "VorUzu/AmpStatusLayout.h"
+#include "VorUzu/comm/MDProcSet.h"
+#include "core/STLVector.h"
+
+#include <cstdint>
+#include <vector>
+
+class IAmpSwitchWindow;
+
+class CAmpStatusDecoder {
+public:
+    // The four per-channel summary flags that the device part sets from each status word.
+    struct SChannelFlags {
+        CSTLVector<bool>& fault;       // any of status bits 0 to 4
+        CSTLVector<bool>& dipFault;    // status bit 10
+        CSTLVector<bool>& warning;     // any of status bits 5 to 9
+        CSTLVector<bool>& dipWarning;  // status bit 11 or 12
+    };
+    // The device base's switch-read bookkeeping: a read is due; the last reported D2 bit 6.
+    struct SSwitchReadFlags {
+        bool& readDue;
+        bool& bitSeen;
+    };
+
+    static constexpr unsigned LEVEL_BYTES = 6;
+    static constexpr unsigned DEVICE_STATUS_BYTES = 3;
+    static constexpr unsigned SAMPLES = 8;
+
+    CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount);
+
+    // Status and level bytes to 0; samples kept for the channels the device has.
+    void reset();
+
+    void decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                        const SChannelFlags& flags);
+    void decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                      const SSwitchReadFlags& reading, const SChannelFlags& flags);
+
+    uint8_t getDeviceStatusByte(unsigned k) const { return k < DEVICE_STATUS_BYTES ? m_deviceStatus[k] : 0; }
+    uint8_t getLevelByte(unsigned k) const { return k < LEVEL_BYTES ? m_levels[k] : 0; }
+
+private:
+    unsigned decodedChannels(const CMDProcSet::CMDCluster& cluster, const SChannelFlags& flags) const;
+    unsigned levelByteCount() const;
+    uint32_t rawLevelField(unsigned channel) const;
+    bool input(const SAmpStatusLayout::SInput& in) const;
+    uint32_t tempCode(const SAmpStatusLayout::SInput& in) const;
+    void updateSwitchRead(IAmpSwitchWindow& switches, const SSwitchReadFlags& reading) const;
+    uint32_t channelInputBits(unsigned channel) const;
+    void recordSample(unsigned channel, uint32_t indicatorWord);
+    bool allSamplesSet(unsigned channel) const;
+
+    const SAmpStatusLayout& m_layout;
+    unsigned m_nChannels;
+    uint8_t m_deviceStatus[DEVICE_STATUS_BYTES] = {};
+    uint8_t m_levels[LEVEL_BYTES] = {};
+    std::vector<uint8_t> m_samples;  // per channel, one bit per sample
+    std::vector<int32_t> m_writePositions;
+};
