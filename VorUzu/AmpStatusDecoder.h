@@ -17,6 +17,7 @@
 #include "VorUzu/comm/MDProcSet.h"
 #include "core/STLVector.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +33,10 @@ public:
         CSTLVector<bool>& dipWarning;  // status bit 11 or 12
     };
     // The device base's switch-read bookkeeping: a read is due; the last reported D2 bit 6.
+    // The completion of a read, on another thread, writes the first.
     struct SSwitchReadFlags {
-        bool& readDue;
-        bool& bitSeen;
+        std::atomic<bool>& readDue;
+        std::atomic<bool>& bitSeen;
     };
 
     static constexpr unsigned LEVEL_BYTES = 6;

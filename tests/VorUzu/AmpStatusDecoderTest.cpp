@@ -53,8 +53,8 @@ struct DecoderRig {
     amptest::CAmpCluster amp;
     amptest::CFakeSwitchWindow switches;
     CSTLVector<bool> fault, dipFault, warning, dipWarning;
-    bool readDue = false;
-    bool bitSeen = false;
+    std::atomic<bool> readDue{false};
+    std::atomic<bool> bitSeen{false};
 };
 
 // Indicator words of channels A-D (limiter, level and the summary bits) from the level fields.

@@ -1,0 +1,233 @@
+#include "VorUzu/DevicePlatform.h"
+
+#include "VorUzu/DeviceP1.h"
+#include "VorUzu/DeviceP34.h"
+#include "VorUzu/DeviceP38.h"
+#include "VorUzu/ServiceTreeLock.h"
+#include "VorUzu/model/IRoot.h"
+#include "core/Exception.h"
+#include "core/KeyStrings.h"
+#include "document/INode.h"
+
+template <class TPlatform>
+CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber)
+    : CDeviceCommon(TPlatform::PARAMETERS, type, deviceNumber),
+      m_decoder(TPlatform::layout(), getChannelCount())
+{
+    const unsigned channels = getChannelCount();
+    auto makeConfigured = [&] {
+        m_pConfigured = std::make_unique<CConfiguredDIPSwitchesCtrl<Switches>>(getRoot(), *this, channels, type.m_devType);
+    };
+    auto makePhysical = [&] {
+        m_pPhysical = std::make_unique<CPhysicalDIPSwitchesCtrl<Switches>>(*this, channels, type.m_devType);
+    };
+    if (TPlatform::PHYSICAL_FIRST) {
+        makePhysical();
+        makeConfigured();
+    } else {
+        makeConfigured();
+        makePhysical();
+    }
+    m_pConfigured->subscribe();
+    resetHistories();
+}
+
+template <class TPlatform>
+CDevicePlatform<TPlatform>::~CDevicePlatform()
+{
+    if (TPlatform::PHYSICAL_FIRST)
+        m_pConfigured.reset();
+    m_pPhysical.reset();
+    m_pConfigured.reset();
+}
+
+// ---- the detail pages' face
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::hasPhysicalDIPSwitches()
+{
+    CServiceTreeLock lock;
+    return m_pPhysical->isChanged();
+}
+
+template <class TPlatform>
+typename CDevicePlatform<TPlatform>::Switches CDevicePlatform<TPlatform>::getPhysicalDIPSwitches()
+{
+    CServiceTreeLock lock;
+    return m_pPhysical->getDIPSwitches();
+}
+
+template <class TPlatform>
+typename CDevicePlatform<TPlatform>::Switches CDevicePlatform<TPlatform>::getConfiguredDIPSwitches()
+{
+    CServiceTreeLock lock;
+    return m_pConfigured->getDIPSwitches();
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::setConfiguredDIPSwitches(const Switches& switches)
+{
+    CServiceTreeLock lock;
+    m_pConfigured->setDIPSwitches(switches);
+}
+
+template <class TPlatform>
+typename CDevicePlatform<TPlatform>::Match CDevicePlatform<TPlatform>::getDIPSwitchMatch()
+{
+    CServiceTreeLock lock;
+    return matchOf(m_pConfigured->getDIPSwitches(), m_pPhysical->getDIPSwitches());
+}
+
+template <class TPlatform>
+typename CDevicePlatform<TPlatform>::Match CDevicePlatform<TPlatform>::matchOf(const Switches& configured,
+                                                                            const Switches& physical) const
+{
+    Match match(physical.getChannelCount());
+    match.compare(configured, physical);
+    return match;
+}
+
+// ---- the device base's platform part
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
+{
+    const bool knownBefore = m_pPhysical->isKnown();
+    if (!m_pPhysical->update(bytes))
+        return;
+    // Only the first switches ever read after an upload become the configuration.
+    if (intoConfiguration && !knownBefore && m_pPhysical->isKnown()) {
+        Switches adopted = m_pPhysical->getDIPSwitches();
+        TPlatform::adoptPhysical(adopted);
+        m_pConfigured->setDIPSwitches(adopted);
+    }
+}
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::isPhysicallyBridged(int channel)
+{
+    return channel > 0 && m_pPhysical->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
+}
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::isConfiguredBridged(int channel)
+{
+    return channel > 0 && m_pConfigured->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::resetHistories()
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    CDeviceCommon::resetHistories();
+    m_decoder.reset();
+    m_pPhysical->clearChanged();
+}
+
+template <class TPlatform>
+CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagVectors()
+{
+    return {channelFlags(0), channelFlags(1), channelFlags(2), channelFlags(3)};
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    m_decoder.decodeChannels(cluster, *this, channelFlagVectors());
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagVectors());
+}
+
+template <class TPlatform>
+uint8_t CDevicePlatform<TPlatform>::getDeviceStatusByte(unsigned k)
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    return m_decoder.getDeviceStatusByte(k);
+}
+
+template <class TPlatform>
+uint8_t CDevicePlatform<TPlatform>::getLevelByte(unsigned k)
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    return m_decoder.getLevelByte(k);
+}
+
+// ---- the switch state as the decoders see it
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::isKnown()
+{
+    return m_pPhysical->isKnown();
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::clearChanged()
+{
+    m_pPhysical->clearChanged();
+}
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::isChanged()
+{
+    return m_pPhysical->isChanged();
+}
+
+template <class TPlatform>
+bool CDevicePlatform<TPlatform>::requestRead()
+{
+    return switchReader().requestRead();
+}
+
+template <class TPlatform>
+std::vector<bool> CDevicePlatform<TPlatform>::getPhysicalBridged()
+{
+    const Switches physical = m_pPhysical->getDIPSwitches();
+    std::vector<bool> bridged(getChannelCount());
+    for (unsigned n = 1; n <= bridged.size(); ++n)
+        bridged[n - 1] = physical.getBridged(n);
+    return bridged;
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::compare(std::vector<bool>& major, std::vector<bool>& minor)
+{
+    const Match match = matchOf(m_pConfigured->getDIPSwitches(), m_pPhysical->getDIPSwitches());
+    major.assign(getChannelCount(), false);
+    minor.assign(getChannelCount(), false);
+    for (unsigned n = 1; n <= major.size(); ++n) {
+        major[n - 1] = match.hasMajorDifference(n);
+        minor[n - 1] = match.hasMinorDifference(n);
+    }
+}
+
+// ---- the configuration file
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::save(INode& node)
+{
+    INode* dips = node.addNode(KEY_DEV_DIPS);
+    if (!dips)
+        throw HARVEX::CUnexpectedException("Unexpected exception:", TPlatform::SOURCE_FILE, __LINE__, __TIMESTAMP__);
+    m_pConfigured->save(*dips);
+    CDeviceCommon::save(node);
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::load(INode& node)
+{
+    INode* dips = node.findNode(KEY_DEV_DIPS);
+    if (!dips)
+        throw HARVEX::CUnexpectedException("Unexpected exception:", TPlatform::SOURCE_FILE, __LINE__, __TIMESTAMP__);
+    m_pConfigured->load(*dips);
+    CDeviceCommon::load(node);
+}
+
+template class CDevicePlatform<SPlatformP38>;
+template class CDevicePlatform<SPlatformP34>;
+template class CDevicePlatform<SPlatformP1>;

@@ -1,0 +1,80 @@
+#pragma once
+// What the amplifier nodes of the three platforms add to the device base, written once: the two
+// DIP-switch controllers (the configured switches and the switches read from the amplifier),
+// the decoding of the live records into the channel words, the comparison of the two switch
+// sets, the DIP-switch face for the detail pages, and the "dips" element of the configuration
+// file. The platforms differ only in what their description (TPlatform) gives:
+//
+//   Switches, Match, UI   the switch set, its match class and the detail pages' face;
+//   PARAMETERS            the device base's parameter block;
+//   layout()              where the records carry the status (AmpStatusLayout.h);
+//   adoptPhysical(set)    how a set read from the amplifier becomes the configured one;
+//   PHYSICAL_FIRST        the physical controller is built before the configured one;
+//   SOURCE_FILE           the source named by the error of a device element without "dips".
+//
+// Threads: the decoders run on the network service's processing thread, everything else under
+// its tree lock; the decoding state (status bytes, samples, the base's flag vectors) has a lock
+// of its own, and each switch controller guards its set. The decoder lock is taken before a
+// controller's, never the reverse.
+#include "VorUzu/AmpStatusDecoder.h"
+#include "VorUzu/DIPSwitchControllerConfigured.h"
+#include "VorUzu/DIPSwitchControllerPhysical.h"
+#include "VorUzu/DeviceCommon.h"
+#include "VorUzu/IAmpSwitchWindow.h"
+
+#include <memory>
+#include <mutex>
+
+template <class TPlatform>
+class CDevicePlatform : public CDeviceCommon, public TPlatform::UI, private IAmpSwitchWindow {
+public:
+    using Switches = typename TPlatform::Switches;
+    using Match = typename TPlatform::Match;
+
+    // type: the model's type record; deviceNumber: the position on the subnet.
+    CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber);
+    ~CDevicePlatform() override;
+
+    bool hasPhysicalDIPSwitches() override;
+    Switches getPhysicalDIPSwitches() override;
+    Switches getConfiguredDIPSwitches() override;
+    void setConfiguredDIPSwitches(const Switches& switches) override;
+    Match getDIPSwitchMatch() override;
+
+    // Bytes of another count than the platform's are refused and change nothing. The first
+    // bytes taken after an upload become the configured switches as well.
+    void takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
+    bool isPhysicallyBridged(int channel) override;
+    bool isConfiguredBridged(int channel) override;
+    // The base's reset, the decoding state cleared and the switches read no longer current.
+    void resetHistories() override;
+    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
+    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+
+    // The device element: the configured switches in its child "dips" (written before the
+    // channels), then the device's own part. A device element without "dips" is a damaged
+    // file: HARVEX::CUnexpectedException.
+    void load(INode& node) override;
+    void save(INode& node) override;
+
+    // The last status and level bytes the decoders took.
+    uint8_t getDeviceStatusByte(unsigned k);
+    uint8_t getLevelByte(unsigned k);
+
+private:
+    // The switch state as the decoders see it.
+    bool isKnown() override;
+    void clearChanged() override;
+    bool isChanged() override;
+    bool requestRead() override;
+    std::vector<bool> getPhysicalBridged() override;
+    void compare(std::vector<bool>& major, std::vector<bool>& minor) override;
+
+    Match matchOf(const Switches& configured, const Switches& physical) const;
+    CAmpStatusDecoder::SChannelFlags channelFlagVectors();
+
+    std::unique_ptr<CConfiguredDIPSwitchesCtrl<Switches>> m_pConfigured;
+    std::unique_ptr<CPhysicalDIPSwitchesCtrl<Switches>> m_pPhysical;
+    std::mutex m_decodeMutex;  // guards the decoder and the base's flag vectors
+    CAmpStatusDecoder m_decoder;
+};
