@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "VorUzu/AmplifierNodeClasses.h"
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/MeterDataService.h"
@@ -70,6 +71,7 @@ void CNetwork::init()
         m_pMeterDataService = std::make_unique<CMeterDataService>();
         m_pUIDFactory = std::make_unique<CUniqueIDFactory>();
         m_pDeviceFactory = std::make_unique<CDeviceFactory>(m_pEthServer.get(), m_pUIDFactory.get());
+        installAmplifierNodeClasses(*m_pDeviceFactory);
         // Nodes reach the factory and the locks through the installed service, from the
         // root's creation on.
         m_pPreviousServices = setSubSysServices(this);
