@@ -1,6 +1,5 @@
 #include "VorUzu/model/DIPSwitchSet.h"
 
-#include "core/Exception.h"
 #include "document/INode.h"
 
 namespace {
@@ -10,11 +9,6 @@ CSTLVector<float> toSTLVector(const std::vector<float>& values)
     for (float value : values)
         result.push_back(value);
     return result;
-}
-
-[[noreturn]] void refuseValue()
-{
-    throw HARVEX::CException("DIP switch value out of range", __FILE__, __LINE__, __TIMESTAMP__);
 }
 } // namespace
 
@@ -143,22 +137,20 @@ float CDIPSwitchSet::outputPower(unsigned channel, float value, bool line) const
     return m_pTables->outputPower(row(), getBridged(channel), m_vplCodes[channel - 1], value, line);
 }
 
-unsigned CDIPSwitchSet::loadGainCode(INode& node, const CSTLString& key) const
+void CDIPSwitchSet::loadGroupDIPGain(INode& node, const CSTLString& key, std::size_t group)
 {
     uint32_t code = 0;
     node.getUInt32(key, code, 0);
-    if (!m_pTables->isGainCode(code))
-        refuseValue();
-    return code;
+    if (group < m_gainCodes.size())
+        m_gainCodes[group] = code;
 }
 
-unsigned CDIPSwitchSet::loadVPLCode(INode& node, const CSTLString& key) const
+void CDIPSwitchSet::loadDIPVPL(INode& node, const CSTLString& key, unsigned channel)
 {
     uint32_t code = 0;
     node.getUInt32(key, code, 0);
-    if (!m_pTables->isVPLCode(code))
-        refuseValue();
-    return code;
+    if (isChannel(channel))
+        m_vplCodes[channel - 1] = code;
 }
 
 bool CDIPSwitchSet::loadSwitch(INode& node, const CSTLString& key)

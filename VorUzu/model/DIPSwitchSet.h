@@ -5,8 +5,10 @@
 // their own switches, their switch-byte layout and their persistence.
 //
 // Channels are numbered from 1. An operation on a channel outside 1 to the channel count does
-// nothing, and a query answers false, 0 or 0.0. Codes that the tables do not hold are never
-// stored: setters ignore them and loading refuses them.
+// nothing, and a query answers false, 0 or 0.0. Setters ignore codes that the tables do not
+// hold; loading keeps them as the file has them, so that saving writes them back unchanged, and
+// every table access checks its code, so such a code reads as no value (0.0, or -1.0 for a
+// gain).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -69,10 +71,10 @@ protected:
     // Output power figure of the channel (CDIPSwitchTables::outputPower); 0.0 for a bad channel.
     float outputPower(unsigned channel, float value, bool line) const;
 
-    // Readers for loading: a missing attribute gives 0 or false; a code outside the platform's
-    // table is a damaged file and throws HARVEX::CException, as a malformed value does.
-    unsigned loadGainCode(INode& node, const CSTLString& key) const;
-    unsigned loadVPLCode(INode& node, const CSTLString& key) const;
+    // Readers for loading: a missing attribute gives 0 or false; a malformed value throws. The
+    // codes are stored as read, inside the table or not.
+    void loadGroupDIPGain(INode& node, const CSTLString& key, std::size_t group);
+    void loadDIPVPL(INode& node, const CSTLString& key, unsigned channel);
     static bool loadSwitch(INode& node, const CSTLString& key);
 
     // The switch-byte bits of one field.

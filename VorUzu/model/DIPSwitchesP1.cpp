@@ -71,13 +71,13 @@ CDIPSwitchesP1::CDIPSwitchesP1(unsigned nChannels, int devType)
 void CDIPSwitchesP1::load(INode& node)
 {
     CDIPSwitchesP1 loaded(*this);
-    loaded.setDIPGain(loadGainCode(node, KEY_DIP_GAIN));
+    loaded.loadGroupDIPGain(node, KEY_DIP_GAIN, 0);
     loaded.setOptionActive(loadSwitch(node, KEY_DIP_OPTION_ACTIVE));
     loaded.setFanMasked(loadSwitch(node, KEY_DIP_FAN_MASKED));
     loaded.setBridged(loadSwitch(node, KEY_DIP_BRIDGED_CD), 3);
     loaded.setBridged(loadSwitch(node, KEY_DIP_BRIDGED_AB), 1);
     for (const CChannelKeys& keys : CHANNEL_KEYS) {
-        loaded.setDIPVPL(loadVPLCode(node, keys.vpl), keys.channel);
+        loaded.loadDIPVPL(node, keys.vpl, keys.channel);
         loaded.setMode(loadSwitch(node, keys.mode), keys.channel);
     }
     *this = loaded;

@@ -25,8 +25,8 @@ public:
     // The amplifier's three switch bytes.
     void decodeSwitchBytes(const uint8_t* bytes) { decodeThreeBytes(bytes); }
 
-    // A code outside its table in the element refuses the load (HARVEX::CException) and leaves
-    // the set unchanged.
+    // Codes are loaded as stored, a code outside its table too (saved back unchanged); a malformed
+    // value refuses the load (HARVEX::CException) and leaves the set unchanged.
     void load(INode& node) override;
     void save(INode& node) override;
 };

@@ -180,12 +180,12 @@ void CDIPSwitchesP34::load(INode& node)
     for (std::size_t group = 0; group < storedGroups(getChannelCount()); ++group) {
         const CGroupKeys& keys = GROUP_KEYS[group];
         const unsigned first = static_cast<unsigned>(4 * group + 1);
-        loaded.setDIPGain(loaded.loadGainCode(node, keys.gain), first);
+        loaded.loadGroupDIPGain(node, keys.gain, group);
         loaded.setBridged(loadSwitch(node, keys.secondPair), first + 2);
         loaded.setBridged(loadSwitch(node, keys.firstPair), first);
         for (unsigned i = 0; i < 4; ++i) {
             loaded.setMode(loadSwitch(node, *keys.mode[i]), first + i);
-            loaded.setDIPVPL(loaded.loadVPLCode(node, *keys.vpl[i]), first + i);
+            loaded.loadDIPVPL(node, *keys.vpl[i], first + i);
             loaded.setHPFilterMode(loadSwitch(node, *keys.hpFilterMode[i]), first + i);
         }
         if (group == 0) {

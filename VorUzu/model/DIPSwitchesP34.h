@@ -52,7 +52,8 @@ public:
     // True once the set was decoded from switch bytes (a set loaded from a file never is).
     bool isDecoded() const { return m_bDecoded; }
 
-    // A code outside its table refuses the load (HARVEX::CException) and leaves the set unchanged.
+    // Codes are loaded as stored, a code outside its table too (saved back unchanged); a malformed
+    // value refuses the load (HARVEX::CException) and leaves the set unchanged.
     void load(INode& node) override;
     void save(INode& node) override;
 

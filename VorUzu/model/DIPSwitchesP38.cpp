@@ -82,7 +82,7 @@ unsigned CDIPSwitchesP38::getMinDIPVPL() const
 
 bool CDIPSwitchesP38::isDIPVPLAllowed(unsigned channel) const
 {
-    return isChannel(channel) && getDIPVPL(channel) >= getMinDIPVPL();
+    return isChannel(channel) && getDIPVPL(channel) >= getMinDIPVPL() && tables().isVPLCode(getDIPVPL(channel));
 }
 
 void CDIPSwitchesP38::clampDIPVPL()
@@ -102,21 +102,21 @@ void CDIPSwitchesP38::decodeSwitchBytes(const uint8_t* bytes)
 void CDIPSwitchesP38::load(INode& node)
 {
     CDIPSwitchesP38 loaded(*this);
-    loaded.setDIPGain(loadGainCode(node, KEY_DIP_GAIN));
+    loaded.loadGroupDIPGain(node, KEY_DIP_GAIN, 0);
     loaded.setOptionActive(loadSwitch(node, KEY_DIP_OPTION_ACTIVE));
     loaded.setFanMasked(loadSwitch(node, KEY_DIP_FAN_MASKED));
     loaded.setBridged(loadSwitch(node, KEY_DIP_BRIDGED_AB), 1);
     loaded.setMode(loadSwitch(node, KEY_DIP_MODE_A), 1);
     loaded.setMode(loadSwitch(node, KEY_DIP_MODE_B), 2);
-    loaded.setDIPVPL(loadVPLCode(node, KEY_DIP_VPL_A), 1);
-    loaded.setDIPVPL(loadVPLCode(node, KEY_DIP_VPL_B), 2);
+    loaded.loadDIPVPL(node, KEY_DIP_VPL_A, 1);
+    loaded.loadDIPVPL(node, KEY_DIP_VPL_B, 2);
     if (getChannelCount() > 2) {
-        loaded.setDIPVPL(loadVPLCode(node, KEY_DIP_VPL_C), 3);
+        loaded.loadDIPVPL(node, KEY_DIP_VPL_C, 3);
         loaded.setMode(loadSwitch(node, KEY_DIP_MODE_C), 3);
     }
     if (getChannelCount() > 3) {
         loaded.setBridged(loadSwitch(node, KEY_DIP_BRIDGED_CD), 3);
-        loaded.setDIPVPL(loadVPLCode(node, KEY_DIP_VPL_D), 4);
+        loaded.loadDIPVPL(node, KEY_DIP_VPL_D, 4);
         loaded.setMode(loadSwitch(node, KEY_DIP_MODE_D), 4);
     }
     *this = loaded;

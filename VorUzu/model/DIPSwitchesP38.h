@@ -21,7 +21,7 @@ public:
 
     // The lowest VPL code the model allows: 1 for type codes 15 and 18, 2 for 17, else 0.
     virtual unsigned getMinDIPVPL() const;
-    // False for a code below the minimum and for a bad channel.
+    // False for a code below the minimum or outside the table and for a bad channel.
     virtual bool isDIPVPLAllowed(unsigned channel) const;
     // Raises every VPL code below the minimum to it.
     virtual void clampDIPVPL();
@@ -38,8 +38,9 @@ public:
     // True once the set was decoded from switch bytes (a set loaded from a file never is).
     bool isDecoded() const { return m_bDecoded; }
 
-    // A code outside its table refuses the load (HARVEX::CException) and leaves the set unchanged.
-    // VPL codes below the model's minimum are loaded as they are.
+    // Codes are loaded as stored, a code outside its table (saved back unchanged) or a VPL code
+    // below the model's minimum too; a malformed value refuses the load (HARVEX::CException) and
+    // leaves the set unchanged.
     void load(INode& node) override;
     void save(INode& node) override;
 

@@ -1,6 +1,6 @@
 // The switch sets in the "dips" element: attribute names and order as the file holds them, the
-// round trip through a configuration file, defaults for missing attributes, and refusal of
-// values outside the tables.
+// round trip through a configuration file, defaults for missing attributes, codes outside the
+// tables kept as stored, and refusal of malformed values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -186,32 +186,94 @@ TEST(DIPSwitchPersistence, MissingAttributesLoadAsZeroAndFalse)
     EXPECT_EQ(set.getVPLVoltage(1, true), 0.0f);
 }
 
-TEST(DIPSwitchPersistence, ValuesOutsideTheTablesAreRefusedAndChangeNothing)
+// The values a set shows for a channel's codes, whichever platform it is.
+float gainOf(const CDIPSwitchSet& set, unsigned channel)
+{
+    if (const auto* p34 = dynamic_cast<const CDIPSwitchesP34*>(&set))
+        return p34->getGain(channel);
+    return dynamic_cast<const CDIPSwitchSetCommonGain&>(set).getGain();
+}
+
+float powerInto8Ohm(const CDIPSwitchSet& set, unsigned channel)
+{
+    if (const auto* p1 = dynamic_cast<const CDIPSwitchesP1*>(&set))
+        return p1->getOutputPower(channel, 8.0f, false);
+    if (const auto* p38 = dynamic_cast<const CDIPSwitchesP38*>(&set))
+        return p38->getOutputPower(channel, 8.0f);
+    return dynamic_cast<const CDIPSwitchesP34&>(set).getOutputPower(channel, 8.0f, false);
+}
+
+TEST(DIPSwitchPersistence, CodesOutsideTheTablesAreKeptAndReadAsNoValue)
 {
     struct CCase {
         const char* what;
         std::function<std::unique_ptr<CDIPSwitchSet>()> make;
         std::string attribute;
         std::string text;
+        unsigned vplChannel;   // the channel whose VPL code it is; 0 for a gain code
+        unsigned gainChannel;  // a channel of the gain code's group
     };
     const CCase cases[] = {
-        {"P1 VPL code 9", filledP1, "VPLA", "9"},
-        {"P1 VPL code 8", filledP1, "VPLD", "8"},
-        {"P1 VPL code -1", filledP1, "VPLC", "-1"},
-        {"P1 gain code 8", filledP1, "Gain", "8"},
-        {"P1 gain code 2^32 - 1", filledP1, "Gain", "4294967295"},
-        {"P1 malformed gain", filledP1, "Gain", "4x"},
-        {"P1 malformed mode", filledP1, "ModeB", "maybe"},
-        {"P38 VPL code 8", [] { return filledP38(4); }, "VPLD", "8"},
-        {"P38 gain code -2^31", [] { return filledP38(2); }, "Gain", "-2147483648"},
-        {"P34 VPL code 5", [] { return filledP34(4); }, "VPLA", "5"},
-        {"P34 VPL code 4", [] { return filledP34(8); }, "VPLH", "4"},
-        {"P34 gain code 4", [] { return filledP34(4); }, "GainABCD", "4"},
-        {"P34 gain code 7 of group EFGH", [] { return filledP34(8); }, "GainEFGH", "7"},
+        {"P1 VPL code 9", filledP1, "VPLA", "9", 1, 0},
+        {"P1 VPL code 8", filledP1, "VPLD", "8", 4, 0},
+        {"P1 VPL code -1", filledP1, "VPLC", "-1", 3, 0},
+        {"P1 gain code 8", filledP1, "Gain", "8", 0, 1},
+        {"P1 gain code 2^32 - 1", filledP1, "Gain", "4294967295", 0, 1},
+        {"P38 VPL code 8", [] { return filledP38(4); }, "VPLD", "8", 4, 0},
+        {"P38 gain code -2^31", [] { return filledP38(2); }, "Gain", "-2147483648", 0, 1},
+        {"P34 VPL code 5", [] { return filledP34(4); }, "VPLA", "5", 1, 0},
+        {"P34 VPL code 4", [] { return filledP34(8); }, "VPLH", "4", 8, 0},
+        {"P34 gain code 4", [] { return filledP34(4); }, "GainABCD", "4", 0, 2},
+        {"P34 gain code 7 of group EFGH", [] { return filledP34(8); }, "GainEFGH", "7", 0, 6},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto set = c.make();
+        CMemoryElement node;
+        set->save(node);
+        node.setRaw(c.attribute, c.text);
+        uint32_t stored = 0;
+        ASSERT_TRUE(node.getUInt32(c.attribute.c_str(), stored, 0));
+        CTexts expected;
+        for (const std::string& name : node.names())
+            expected.emplace_back(name, name == c.attribute ? std::to_string(static_cast<int32_t>(stored)) : node.text(name));
+
+        auto loaded = emptyLike(*set);
+        ASSERT_NO_THROW(loaded->load(node));
+        EXPECT_EQ(saved(*loaded), expected);  // saved back unchanged
+        if (c.vplChannel != 0) {
+            EXPECT_EQ(loaded->getDIPVPL(c.vplChannel), stored);
+            EXPECT_EQ(loaded->getVPLVoltage(c.vplChannel, false), 0.0f);
+            EXPECT_EQ(loaded->getVPLVoltage(c.vplChannel, true), 0.0f);
+            EXPECT_EQ(powerInto8Ohm(*loaded, c.vplChannel), 0.0f);
+        } else {
+            EXPECT_EQ(gainOf(*loaded, c.gainChannel), -1.0f);
+        }
+    }
+    // The model's own limit check does not take such a code for an allowed one.
+    CDIPSwitchesP38 p38(4, 17);
+    CMemoryElement node;
+    p38.save(node);
+    node.setRaw("VPLB", "12");
+    p38.load(node);
+    EXPECT_FALSE(p38.isDIPVPLAllowed(2));
+}
+
+TEST(DIPSwitchPersistence, MalformedValuesAreRefusedAndChangeNothing)
+{
+    struct CCase {
+        const char* what;
+        std::string attribute;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {"malformed gain", "Gain", "4x"},
+        {"malformed VPL", "VPLA", "1.5"},
+        {"malformed mode", "ModeB", "maybe"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = filledP1();
         const CTexts before = saved(*set);
         CMemoryElement node;
         emptyLike(*set)->save(node);
@@ -300,7 +362,7 @@ TEST_F(DIPSwitchFileTest, EveryPlatformSurvivesAConfigurationFile)
     }
 }
 
-TEST_F(DIPSwitchFileTest, ACodeOutsideItsTableInTheFileIsRefused)
+TEST_F(DIPSwitchFileTest, ACodeOutsideItsTableSurvivesAConfigurationFile)
 {
     struct CCase {
         const char* what;
@@ -319,15 +381,21 @@ TEST_F(DIPSwitchFileTest, ACodeOutsideItsTableInTheFileIsRefused)
         {
             CXMLDocument document(5);
             INode* dips = document.addNode(KEY_DEV_DIPS);
-            emptyLike(*set)->save(*dips);
+            set->save(*dips);
             dips->setUInt32(c.key, c.code);
             ASSERT_TRUE(document.saveFile(m_path));
         }
-        CXMLDocument document(5);
-        ASSERT_EQ(document.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
-        const CTexts before = saved(*set);
-        EXPECT_THROW(set->load(*document.findNode(KEY_DEV_DIPS)), HARVEX::CException);
-        EXPECT_EQ(saved(*set), before);
+        const std::string written = fileText();
+        auto loaded = emptyLike(*set);
+        {
+            CXMLDocument document(5);
+            ASSERT_EQ(document.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
+            ASSERT_NO_THROW(loaded->load(*document.findNode(KEY_DEV_DIPS)));
+        }
+        CXMLDocument again(5);
+        loaded->save(*again.addNode(KEY_DEV_DIPS));
+        ASSERT_TRUE(again.saveFile(m_path));
+        EXPECT_EQ(fileText(), written);
     }
 }
 
