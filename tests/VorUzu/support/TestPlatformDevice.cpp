@@ -1,0 +1,97 @@
+#include "tests/VorUzu/support/TestPlatformDevice.h"
+
+#include "VorUzu/model/DeviceInfoF4.h"
+#include "VorUzu/model/DeviceUIDValue.h"
+#include "VorUzu/model/UniqueIDFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace devtest {
+
+namespace {
+
+bool isP34(int type)
+{
+    return type == DEVICE_TYPE_NS::E_P34_M30_8 || type == DEVICE_TYPE_NS::E_P34_M14_8 ||
+           type == DEVICE_TYPE_NS::E_P34_M14_4 || type == DEVICE_TYPE_NS::E_P34_M7_4;
+}
+
+// (platform id, model number) that the identity record reports for the type.
+struct SModel {
+    int type;
+    uint16_t platform;
+    uint16_t model;
+};
+constexpr SModel kModels[] = {
+    {DEVICE_TYPE_NS::E_P1_M70_4, 1, 1},
+    {DEVICE_TYPE_NS::E_P1_M50_4, 1, 2},
+    {DEVICE_TYPE_NS::E_P34_M30_8, 4, 5},
+    {DEVICE_TYPE_NS::E_P34_M14_4, 4, 3},
+    {DEVICE_TYPE_NS::E_P38_VT_8500, 5, 1},
+    {DEVICE_TYPE_NS::E_P38_VT_7000_Q, 5, 3},
+};
+
+} // namespace
+
+CTestPlatformDevice::CTestPlatformDevice(const SPlatform& platform, const CGenDevTypeInfo& type, int number)
+    : CDeviceCommon(platform, type, number)
+{
+}
+
+void CTestPlatformDevice::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
+{
+    taken.push_back({std::vector<unsigned char>(bytes.begin(), bytes.end()), intoConfiguration});
+}
+
+bool CTestPlatformDevice::pairFlag(const std::vector<bool>& pairs, int channel)
+{
+    const auto pair = static_cast<size_t>((channel - 1) / 2);
+    return channel >= 1 && pair < pairs.size() && pairs[pair];
+}
+
+DeviceFixture::DeviceFixture()
+{
+    for (int nodeClass = 0; nodeClass < CDeviceFactory::E_NODE_CLASSES; ++nodeClass)
+        services.getDeviceFactory()->setDeviceCreator(
+            static_cast<CDeviceFactory::ENodeClass>(nodeClass), [](const CDeviceTypeInfo& type, int number) -> IDevice* {
+                return new CTestPlatformDevice(isP34(type.m_devType) ? CDeviceCommon::PLATFORM_P34
+                                                                     : CDeviceCommon::PLATFORM_P1,
+                                               type, number);
+            });
+}
+
+CUniqueID DeviceFixture::identity(int type, uint32_t serial)
+{
+    uint8_t bytes[CDeviceInfoF4::RECORD_LENGTH] = {};
+    bytes[0] = CDeviceInfoF4::FORMAT;
+    bytes[1] = static_cast<uint8_t>(serial >> 16);
+    bytes[2] = static_cast<uint8_t>(serial >> 8);
+    bytes[3] = static_cast<uint8_t>(serial);
+    for (const SModel& model : kModels) {
+        if (model.type != type)
+            continue;
+        bytes[4] = static_cast<uint8_t>(model.platform >> 3);  // platform id in the upper 11 bits
+        bytes[5] = static_cast<uint8_t>(model.platform << 5);
+        bytes[6] = static_cast<uint8_t>(model.model >> 3);     // model number in the upper 11 bits
+        bytes[7] = static_cast<uint8_t>(model.model << 5);
+    }
+    bytes[14] = CDeviceInfoF4::computeChecksum(bytes);
+    CDeviceInfoF4 record;
+    EXPECT_TRUE(record.setRaw(bytes, sizeof bytes));
+    CDeviceUIDValue value;
+    value = record;
+    EXPECT_EQ(value.getDevType(), type) << "the test's model table lacks the type";
+    return services.getUniqueIDFactory()->getDeviceUID(value);
+}
+
+tagPROP_ADDR_BF DeviceFixture::addBoundDevice(tagPROP_ADDR_BF bridge, int type, uint32_t serial, bool online)
+{
+    const tagPROP_ADDR_BF address = addDevice(bridge, type);
+    CTestPlatformDevice& device = testDevice(address);
+    EXPECT_TRUE(device.bind(identity(type, serial)));
+    if (online)
+        device.setOnline(true);
+    return address;
+}
+
+} // namespace devtest
