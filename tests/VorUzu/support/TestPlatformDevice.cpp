@@ -53,10 +53,13 @@ DeviceFixture::DeviceFixture()
 {
     for (int nodeClass = 0; nodeClass < CDeviceFactory::E_NODE_CLASSES; ++nodeClass)
         services.getDeviceFactory()->setDeviceCreator(
-            static_cast<CDeviceFactory::ENodeClass>(nodeClass), [](const CDeviceTypeInfo& type, int number) -> IDevice* {
+            static_cast<CDeviceFactory::ENodeClass>(nodeClass), [this](const CDeviceTypeInfo& type, int number) -> IDevice* {
+                CDeviceTypeInfo made = type;
+                if (channelsOverride != 0)
+                    made.m_nChannels = channelsOverride;
                 return new CTestPlatformDevice(isP34(type.m_devType) ? CDeviceCommon::PLATFORM_P34
                                                                      : CDeviceCommon::PLATFORM_P1,
-                                               type, number);
+                                               made, number);
             });
 }
 

@@ -68,6 +68,10 @@ protected:
     CUniqueID identity(int type, uint32_t serial);
     // Adds a device and binds it to a new identity with that serial; online when asked.
     tagPROP_ADDR_BF addBoundDevice(tagPROP_ADDR_BF bridge, int type, uint32_t serial, bool online);
+
+    // When not 0, devices created from now on get this many channels whatever their type says
+    // (no model has an odd count).
+    int channelsOverride = 0;
 };
 
 } // namespace devtest
