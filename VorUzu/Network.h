@@ -230,6 +230,14 @@ private:
     std::vector<IBridge*> listBridgeNodes();
     IBridge* findBridge(const PA& address);
     IDevice* findDevice(const PA& address);
+    // The bridge that holds the device at the address; null when the address names no device.
+    IBridge* findParentBridge(const PA& device);
+    template <typename Group>
+    Group* findGroup(const PA& address);
+    template <typename T>
+    bool setPropertyLocked(const PA& address, const T& value);
+    template <typename T>
+    bool getPropertyLocked(const PA& address, T& value);
     // The bridge that holds the node of the address (itself for a bridge), or null.
     IBridge* findEnclosingBridge(const PA& address);
     // Walks up from the address until it has the wanted shape.
