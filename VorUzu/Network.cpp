@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "VorUzu/AmplifierNodeClasses.h"
+#include "VorUzu/EthCfg.h"
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/MeterDataService.h"
@@ -40,7 +41,13 @@ void shutdownInstanceAtExit()
 CNetwork* CNetwork::getInstance()
 {
     if (g_pInstance == nullptr) {
-        auto* network = new CNetwork();
+        // The Ethernet settings are read once, when the service starts.
+        CEthServer::CEthSettings settings;
+        {
+            CEthCfg stored;
+            settings = stored.getEthSettings();
+        }
+        auto* network = new CNetwork(settings);
         network->init();
         g_pInstance = network;
         std::atexit(shutdownInstanceAtExit);
@@ -218,8 +225,12 @@ void CNetwork::runProcessingLoop()
         bool pending = false;
         {
             std::lock_guard<CGenericMutex> processing(m_processingLock);
-            for (IBridge* bridge : listBridgeNodes())
-                pending = processBridge(*bridge) || pending;
+            for (IBridge* bridge : listBridgeNodes()) {
+                if (!bridge->isConnected())
+                    continue;
+                bridge->process();
+                pending = bridge->hasPendingWork() || pending;
+            }
         }
         if (!pending && !m_bStopProcessing)
             m_wakeEvent.wait();
@@ -232,8 +243,10 @@ void CNetwork::runServiceLoop()
         const uint32_t passStart = m_clock.tickCount();
         {
             CTreeLock tree(*this);
-            for (IBridge* bridge : listBridgeNodes())
-                serviceBridge(*bridge);
+            for (IBridge* bridge : listBridgeNodes()) {
+                if (bridge->isConnected())
+                    bridge->service();
+            }
         }
         if (!waitForNextPass(passStart))
             break;
@@ -283,7 +296,7 @@ bool CNetwork::goOnline()
         return false;
     m_bOnline = true;
     for (IBridge* bridge : listBridgeNodes())
-        connectBridgeNode(*bridge);
+        bridge->connect();
     return true;
 }
 
@@ -292,7 +305,7 @@ void CNetwork::goOffline()
     CAllLock all(*this);
     m_bOnline = false;
     for (IBridge* bridge : listBridgeNodes())
-        disconnectBridgeNode(*bridge);
+        bridge->disconnect();
 }
 
 bool CNetwork::newConfig()

@@ -215,12 +215,6 @@ private:
     static unsigned serviceThreadMain(void* self);
     void runProcessingLoop();
     void runServiceLoop();
-    // One bridge's steps in the loops and in going on- and offline. processBridge answers
-    // whether the bridge has more work pending.
-    void serviceBridge(IBridge& bridge);
-    bool processBridge(IBridge& bridge);
-    void connectBridgeNode(IBridge& bridge);
-    void disconnectBridgeNode(IBridge& bridge);
     // Waits until the period since the pass's start has passed on the service's clock, or
     // until stop is requested. False when stop was requested.
     bool waitForNextPass(uint32_t passStart);
@@ -245,6 +239,8 @@ private:
     // Every other configured device without identity that still shows the serial number gets
     // its identity (serial and version texts) cleared.
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);
+    // Clears a device's stored identity with its serial and version texts (refused while bound).
+    static void resetIdentity(IDevice& device);
     // Synchronises one device or bridge in the direction.
     bool synchronizeNode(const PA& address, bool download, bool flag);
 

@@ -12,13 +12,11 @@
 
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/NodeSnapshot.h"
-#include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
 #include "VorUzu/model/Root.h"
-#include "VorUzu/model/UCDevice.h"
 #include "core/STLVector.h"
 
 namespace {
@@ -37,15 +35,6 @@ constexpr SCopyMoveKind ADD_COPY{false, true, false, false};
 constexpr SCopyMoveKind REPLACE_BY_MOVE{true, false, true, true};
 constexpr SCopyMoveKind INSERT_MOVE{true, true, true, false};
 constexpr SCopyMoveKind ADD_MOVE{false, true, true, false};
-
-// A copy is never bound to the source's amplifier: the stored identity and its texts go.
-void clearIdentity(IDevice& device)
-{
-    if (auto* bind = dynamic_cast<CBindingHub::IBind*>(&device))
-        bind->clearIdentity();
-    else if (auto* common = dynamic_cast<CUCDevice*>(&device))
-        common->getCfgInfoBlock().setIdentity(CUniqueID());
-}
 
 } // namespace
 
@@ -137,7 +126,7 @@ bool CNetwork::CCopyMove::run(PA& address, const PA& target, const PA& source)
             return false;
         }
         if (!m_kind.removeSource)
-            clearIdentity(*device);
+            resetIdentity(*device);
         address = created;
         return true;
     } catch (...) {

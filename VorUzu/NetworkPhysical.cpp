@@ -1,0 +1,308 @@
+// The network service's operations that involve the physical network: configured counterparts
+// of physical devices, binding, uploading a bridge from the network, synchronising one node in
+// either direction, the bridge search, the bridge's physical devices and meter-data mode.
+#include "VorUzu/Network.h"
+
+#include "VorUzu/IDeviceUI.h"
+#include "VorUzu/NetworkLocks.h"
+#include "VorUzu/comm/BindingHub.h"
+#include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/model/BridgeUIDValue.h"
+#include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/DeviceUIDValue.h"
+#include "VorUzu/model/IBridge.h"
+#include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/Root.h"
+#include "VorUzu/model/UCDevice.h"
+#include "VorUzu/model/UniqueIDFactory.h"
+#include "core/STLVector.h"
+
+namespace {
+
+// Serial numbers are shown with eight digits, as the configured records show them.
+CSTLString serialText(uint32_t serial)
+{
+    CSTLString text;
+    text.format("%08d", static_cast<int>(serial));
+    return text;
+}
+
+tagDEV_MODEL_ID modelIdOf(const CBridgeInfo& info)
+{
+    tagDEV_MODEL_ID model;
+    model.platformId = info.m_model[0];
+    model.modelNumber = info.m_model[1];
+    model.thirdValue = info.m_model[2];
+    model.variant = info.m_model[3];
+    return model;
+}
+
+} // namespace
+
+void CNetwork::resetIdentity(IDevice& device)
+{
+    if (auto* bind = dynamic_cast<CBindingHub::IBind*>(&device))
+        bind->clearIdentity();
+    else if (auto* common = dynamic_cast<CUCDevice*>(&device))
+        common->getCfgInfoBlock().setIdentity(CUniqueID());
+}
+
+IBridge* CNetwork::findEnclosingBridge(const PA& address)
+{
+    if (!m_pRoot)
+        return nullptr;
+    IUcaContainer* node = m_pRoot->findNode(address);
+    while (node && node != m_pRoot.get()) {
+        if (auto* bridge = dynamic_cast<IBridge*>(node))
+            return bridge;
+        node = node->getParent();
+    }
+    return nullptr;
+}
+
+void CNetwork::releaseSerialNumber(const PA& keep, const CSTLString& serial)
+{
+    if (serial.size() == 0)
+        return;
+    for (IBridge* bridge : listBridgeNodes()) {
+        CSTLVector<tagPROP_ADDR_BF> devices;
+        m_pRoot->getDevices(devices, bridge->getNodeAddr());
+        for (int32_t i = 0; i < devices.size(); ++i) {
+            IDevice* device = findDevice(devices[i]);
+            if (!device || devices[i] == keep.nodeAddr())
+                continue;
+            CCfgDevInfo info;
+            device->getDevInfo(info);
+            if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
+                resetIdentity(*device);
+        }
+    }
+}
+
+// ---- Configured counterparts and binding ---------------------------------------------------
+
+int CNetwork::addPhysDevice(PA& address, const PA& position, const CUniqueID& identity)
+{
+    CAllLock all(*this);
+    if (!m_bOnline || !m_pRoot)
+        return PHYS_REFUSED;
+    IBridge* bridge = nullptr;
+    int devicePosition = 0;
+    if (isBridgeAddr(position)) {
+        bridge = findBridge(position);
+    } else if (isDeviceOfBridge(position, position)) {
+        bridge = findParentBridge(position);
+        if (IDevice* device = findDevice(position)) {
+            CCfgDevInfo info;
+            device->getDevInfo(info);
+            devicePosition = info.m_nDeviceNumber;
+        }
+    }
+    CPhysDevInfo physical;
+    if (!bridge || !bridge->getPhysDevInfo(physical, identity))
+        return PHYS_REFUSED;
+
+    int type = DEVICE_TYPE_NS::E_UNKNOWN_DEVICE;
+    bool typed = false;
+    std::vector<CGenDevTypeInfo> supported;
+    bridge->getSupportedDeviceTypes(supported);
+    for (const CGenDevTypeInfo& candidate : supported) {
+        if (candidate.m_strManufacturer.isEqual(physical.m_strManufacturer) &&
+            candidate.m_strModel.isEqual(physical.m_strModel)) {
+            type = candidate.m_devType;
+            typed = true;
+            break;
+        }
+    }
+    PA created;
+    if (!bridge->addDevice(created, type))
+        return PHYS_NOT_CREATED;
+    if (devicePosition > 0)
+        bridge->moveDevice(created, devicePosition);
+    if (!bridge->bindDevice(created, identity)) {
+        bridge->removeDevice(created);
+        return PHYS_NOT_BOUND;
+    }
+    CCfgDevInfo info;
+    findDevice(created)->getDevInfo(info);
+    releaseSerialNumber(created, info.m_strSerialNo);
+    address = created;
+    uploadNode(created, false);
+    return typed ? PHYS_TYPED : PHYS_UNKNOWN;
+}
+
+bool CNetwork::associateDevice(const PA& device, const CUniqueID& identity)
+{
+    CAllLock all(*this);
+    IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
+    if (!bridge || !bridge->bindDevice(device.nodeAddr(), identity))
+        return false;
+    CDeviceUIDValue value;
+    if (m_pUIDFactory->findDeviceUIDValue(value, identity))
+        releaseSerialNumber(device, serialText(value.getSerialNumber()));
+    return true;
+}
+
+bool CNetwork::canBindPhysDevice(const PA& device, const CUniqueID& identity)
+{
+    CTreeLock tree(*this);
+    IBridge* bridge = findEnclosingBridge(device);
+    return bridge && bridge->canBindDevice(device.nodeAddr(), identity);
+}
+
+bool CNetwork::disconnectDevice(const PA& device)
+{
+    CAllLock all(*this);
+    IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
+    return bridge && bridge->unbindDevice(device.nodeAddr());
+}
+
+// ---- Bridges from the network --------------------------------------------------------------
+
+int CNetwork::uploadBridgeConfig(PA& address, const CPhysBridgeInfo& physical, const CSTLString& password)
+{
+    CAllLock all(*this);
+    if (!m_pRoot)
+        return RC_BRIDGE_NOT_ADDED;
+    // The type follows from the model identity that the bridge reported when it was found.
+    int type = DEVICE_TYPE_NS::E_P21_RBX24E;
+    CBridgeUIDValue found;
+    if (m_pUIDFactory->findBridgeInfo(found, physical.m_uniqueID))
+        CDeviceFactory::devTypeFromModel(type, modelIdOf(found.m_info));
+    PA created;
+    if (!m_pRoot->addBridge(created, type, physical.m_nSubnet))
+        return RC_BRIDGE_NOT_ADDED;
+    IBridge* bridge = findBridge(created);
+    bridge->connect();
+    const int result = bridge->attachPhysBridge(physical, password);
+    if (result != RC_CONNECTED) {
+        m_pRoot->deleteNode(created);
+        return result;
+    }
+    address = created;
+    return bridge->populateFromTopology() ? RC_CONNECTED : RC_CONFIG_NOT_READ;
+}
+
+int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password)
+{
+    CAllLock all(*this);
+    IBridge* node = findBridge(bridge);
+    return node ? node->attachPhysBridge(physical, password) : IBridge::ATTACH_FAILED;
+}
+
+bool CNetwork::getBridgeUID(CUniqueID& identity, const PA& bridge)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    if (!node)
+        return false;
+    CCfgBridgeInfo info;
+    node->getCfgBridgeInfo(info);
+    identity = info.m_uniqueID;
+    return true;
+}
+
+bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
+{
+    // The query takes up to seconds: it runs without the tree lock, so the service loop and
+    // the readers go on meanwhile. The Ethernet server serialises its nodes itself.
+    CEthServer* server = nullptr;
+    {
+        CTreeLock tree(*this);
+        server = m_pEthServer.get();
+    }
+    if (!server)
+        return false;
+    std::vector<CBridgeInfo> answers;
+    {
+        CSSODummy owner;
+        CEthServerNode query(&owner, server);
+        if (!query.queryForBridges(answers))
+            return false;
+    }
+
+    // Identities are handed out under the tree lock, which serialises the identity factory.
+    CTreeLock tree(*this);
+    if (!m_pUIDFactory || !m_pDeviceFactory)
+        return false;
+    bridges.clear();
+    for (const CBridgeInfo& answer : answers) {
+        CPhysBridgeInfo bridge;
+        bridge.m_uniqueID = m_pUIDFactory->getBridgeUID(CBridgeUIDValue(answer));
+        bridge.m_strSerialNo = serialText(answer.m_identity);
+        bridge.m_strIPAddress = CSTLString(CSocketBase::IpToString(answer.m_ipAddress).c_str());
+        bridge.m_nSubnet = static_cast<int32_t>(answer.m_subnet);
+        bridge.m_strExtra = answer.m_name;
+        const tagDEV_MODEL_ID model = modelIdOf(answer);
+        int type = 0;
+        CDeviceFactory::devTypeFromModel(type, model);
+        CGenDevTypeInfo typeInfo;
+        m_pDeviceFactory->getTypeInfo(typeInfo, type);
+        bridge.m_strManufacturer = typeInfo.m_strManufacturer;
+        bridge.m_strModel = typeInfo.m_strModel;
+        bridge.m_bSupported = m_pDeviceFactory->isSupported(model);
+        bridges.push_back(bridge);
+    }
+    return true;
+}
+
+bool CNetwork::getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    return node && node->getPhysDevices(devices);
+}
+
+bool CNetwork::getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA& bridge)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    return node && node->getPhysDevInfo(info, identity);
+}
+
+bool CNetwork::setMeterDataMode(const PA& bridge, int mode)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    return node && node->setMeterDataMode(mode);
+}
+
+bool CNetwork::getMeterDataMode(int& mode, const PA& bridge)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    return node && node->getMeterDataMode(mode);
+}
+
+// ---- Synchronising one node ----------------------------------------------------------------
+
+bool CNetwork::synchronizeNode(const PA& address, bool download, bool flag)
+{
+    CTreeLock tree(*this);
+    if (isDeviceOfBridge(address, address)) {
+        IDevice* device = findDevice(address);
+        return device && device->synchronize(download, flag);
+    }
+    if (isBridgeAddr(address)) {
+        CAllLock all(*this);
+        IBridge* bridge = findBridge(address);
+        return bridge && bridge->synchronize(download, flag);
+    }
+    return false;
+}
+
+bool CNetwork::uploadNode(const PA& address, bool flag)
+{
+    return synchronizeNode(address, false, flag);
+}
+
+bool CNetwork::downloadNode(const PA& address, bool flag)
+{
+    return synchronizeNode(address, true, flag);
+}
+
+IDeviceUI* CNetwork::getDeviceUI(const PA& address)
+{
+    CTreeLock tree(*this);
+    return m_pRoot ? dynamic_cast<IDeviceUI*>(m_pRoot->findNode(address)) : nullptr;
+}
