@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "VorUzu/ServiceTreeLock.h"
 #include "VorUzu/SubSysServices.h"
+#include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IRoot.h"
@@ -22,26 +25,6 @@ constexpr uint32_t kSubnetBits = tagPROP_ADDR_BF::BRIDGE_MASK;
 // session ends well within this (by reply, time-out or lost connection).
 constexpr int kIdleWaitSlices = 500;
 constexpr int32_t kIdleWaitSlice10ms = 1;
-
-// Holds the network service's tree lock for a scope (no lock without a service).
-class CTreeLock {
-public:
-    CTreeLock() : m_pServices(getSubSysServices())
-    {
-        if (m_pServices)
-            m_pServices->lock();
-    }
-    ~CTreeLock()
-    {
-        if (m_pServices)
-            m_pServices->unlock();
-    }
-    CTreeLock(const CTreeLock&) = delete;
-    CTreeLock& operator=(const CTreeLock&) = delete;
-
-private:
-    ISubSysServices* m_pServices;
-};
 
 bool findIdentity(const CUniqueID& identity, CDeviceUIDValue& value)
 {
@@ -256,14 +239,21 @@ bool CDeviceCommon::waitUntilIdle()
     return false;
 }
 
+CCmdExecuter* CDeviceCommon::bridgeExecuter()
+{
+    auto* bridge = dynamic_cast<IBridge*>(getParent());
+    return bridge ? bridge->getCmdExecuter() : nullptr;
+}
+
 ISendSync* CDeviceCommon::getBridgeSender()
 {
-    return nullptr;
+    return bridgeExecuter();
 }
 
 bool CDeviceCommon::collectBridgeSession()
 {
-    return false;
+    CCmdExecuter* executer = bridgeExecuter();
+    return executer && executer->collectAsyncSession();
 }
 
 // ---- change handling
@@ -350,7 +340,7 @@ void CDeviceCommon::followSubnetMute()
 
 bool CDeviceCommon::getChannelTemperature(unsigned& value, int channel)
 {
-    CTreeLock lock;
+    CServiceTreeLock lock;
     value = 0;
     if (channel < 1)
         return false;
@@ -369,6 +359,6 @@ bool CDeviceCommon::getChannelTemperature(unsigned& value, int channel)
 
 bool CDeviceCommon::readTemperatures()
 {
-    CTreeLock lock;
+    CServiceTreeLock lock;
     return m_temperature.readTemperatures(getBridgeSender());
 }

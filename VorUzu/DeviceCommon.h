@@ -42,6 +42,7 @@
 #include "VorUzu/model/UCDevice.h"
 #include "core/STLVector.h"
 
+class CCmdExecuter;
 class ISendSync;
 
 class CDeviceCommon : public CUCDevice,
@@ -163,6 +164,8 @@ protected:
     std::atomic<bool> m_bSwitchBitSeen{false};
 
 private:
+    // The command executer of the parent bridge; null when there is none.
+    CCmdExecuter* bridgeExecuter();
     void setConnState(int32_t state);
     // Waits until neither the generator nor a module has a message in flight; false when one
     // stays busy.
