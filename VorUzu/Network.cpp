@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "VorUzu/AmplifierNodeClasses.h"
+#include "VorUzu/BridgeP21.h"
 #include "VorUzu/EthCfg.h"
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/SubSysServices.h"
@@ -79,6 +80,7 @@ void CNetwork::init()
         m_pUIDFactory = std::make_unique<CUniqueIDFactory>();
         m_pDeviceFactory = std::make_unique<CDeviceFactory>(m_pEthServer.get(), m_pUIDFactory.get());
         installAmplifierNodeClasses(*m_pDeviceFactory);
+        CBridgeP21::registerWith(*m_pDeviceFactory);
         // Nodes reach the factory and the locks through the installed service, from the
         // root's creation on.
         m_pPreviousServices = setSubSysServices(this);

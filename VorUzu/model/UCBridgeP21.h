@@ -72,6 +72,9 @@ protected:
     // The connection state (index 9): read-only in the tree, written only by the driver's
     // bridge class, through setValue.
     CUcaInt& connState() { return m_connState; }
+    // The configured record, which the driver's bridge class fills from the physical bridge it
+    // connects to.
+    CCfgBridgeInfoBlock& infoBlock() { return m_infoBlock; }
 
 private:
     // The devices of this bridge by address, in address order.
