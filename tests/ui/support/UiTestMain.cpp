@@ -1,9 +1,9 @@
-// The main of every user-interface test: a QApplication on the offscreen platform with the
-// project's fonts. CTest sets both through the environment; a test binary started by hand gets
+// The main of every user-interface test: the program's application object on the offscreen
+// platform with the project's fonts. CTest sets both through the environment; a test binary started by hand gets
 // the same defaults here.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "ui/platform/Application.h"
 
 int main(int argc, char** argv)
 {
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
         qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
-    QApplication application(argc, argv);
+    ui::Application application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,124 @@
+#include "ui/platform/QtUiServices.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+
+struct ButtonSet {
+    unsigned kind;
+    QMessageBox::StandardButtons buttons;
+};
+constexpr ButtonSet kButtonSets[] = {
+    {MB_OK, QMessageBox::Ok},
+    {MB_OKCANCEL, QMessageBox::Ok | QMessageBox::Cancel},
+    {MB_YESNOCANCEL, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+    {MB_YESNO, QMessageBox::Yes | QMessageBox::No},
+    {MB_RETRYCANCEL, QMessageBox::Retry | QMessageBox::Cancel},
+};
+
+struct Answer {
+    QMessageBox::StandardButton button;
+    int id;
+};
+constexpr Answer kAnswers[] = {
+    {QMessageBox::Ok, IDOK},     {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Yes, IDYES},
+    {QMessageBox::No, IDNO},     {QMessageBox::Retry, IDRETRY},
+};
+
+QMessageBox::Icon iconOf(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// "Text (*.a)|*.a|Other|*.b;*.c" as Qt writes filters: "Text (*.a);;Other (*.b *.c)".
+QString qtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].section(u'(', 0, 0).trimmed();
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        filters << description + QStringLiteral(" (") + patterns + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+int QtUiServices::messageBox(const std::string& text, unsigned flags, QWidget* parent)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    for (const ButtonSet& set : kButtonSets)
+        if ((flags & 0xF) == set.kind)
+            buttons = set.buttons;
+    QMessageBox box(iconOf(flags), QString::fromStdString(messageBoxCaption()), QString::fromStdString(text),
+                    buttons, parent);
+    // The default button is the first of the set unless a later one is named.
+    QList<QAbstractButton*> ordered;
+    for (const Answer& answer : kAnswers)
+        if (QAbstractButton* button = box.button(answer.button))
+            ordered << button;
+    const int defaultIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+    if (defaultIndex < ordered.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(ordered[defaultIndex]));
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const Answer& answer : kAnswers)
+        if (answer.button == clicked)
+            return answer.id;
+    return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+}
+
+std::optional<std::string> QtUiServices::openFileDialog(const FileDialogRequest& request, QWidget* parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QString::fromStdString(request.title),
+                                                      QString::fromStdString(request.initialPath),
+                                                      qtFilter(request.filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> QtUiServices::saveFileDialog(const FileDialogRequest& request, QWidget* parent)
+{
+    QFileDialog dialog(parent, QString::fromStdString(request.title), QString::fromStdString(request.initialPath),
+                       qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+unsigned QtUiServices::trackPopupMenu(QMenu& menu, const QPoint& globalPosition)
+{
+    return commandIdOf(menu.exec(globalPosition));
+}
+
+int QtUiServices::runModal(QDialog& dialog) { return dialog.exec(); }
+
+bool QtUiServices::showHelp(const std::string& path)
+{
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+} // namespace ui
