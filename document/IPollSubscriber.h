@@ -1,0 +1,14 @@
+#pragma once
+// A consumer of live data (meter block, list view, detail page). Both calls come on the poll
+// thread: a subscriber takes its own lock to change its items and posts to reach its window;
+// it never waits for the user-interface thread.
+#include "VorUzu/comm/IMeterDataService.h"
+
+class IPollSubscriber {
+public:
+    // The refreshed meter-data set, once per cycle.
+    virtual void onPollData(IMeterDataService::CSetHandle* set) = 0;
+    // Once per cycle, after every subscriber had its data.
+    virtual void onPollCycle() = 0;
+    virtual ~IPollSubscriber() = default;
+};

@@ -1,0 +1,192 @@
+#include "document/PollEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "VorUzu/ISubSysServices.h"
+#include "core/STLVector.h"
+#include "document/AppState.h"
+#include "document/IPollSubscriber.h"
+
+CPollEngine::CPollEngine(ISubSysServices& network, platform::IClock& clock, IPause* pause)
+    : m_network(network), m_clock(clock), m_pause(pause ? *pause : m_ownPause)
+{
+}
+
+CPollEngine::~CPollEngine()
+{
+    stop();
+}
+
+void CPollEngine::attach(const CAppState& state)
+{
+    m_pState = &state;
+}
+
+uint32_t CPollEngine::periodFor(unsigned rate)
+{
+    const unsigned bounded = std::min(rate, MAX_RATE);
+    return std::min<uint32_t>(LONGEST_PERIOD_MS, 1000u / (bounded + 1u));
+}
+
+bool CPollEngine::isOffline() const
+{
+    return m_pState == nullptr || m_pState->getMode().getValue() != CAppState::CMode::ONLINE;
+}
+
+bool CPollEngine::start()
+{
+    if (isOffline()) return true;
+    std::lock_guard<CGenericMutex> guard(*this);
+    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    const bool prepared = prepare();
+    m_bKeepRunning = prepared;
+    if (!prepared) return false;
+    m_bRunning = true;
+    m_hThread = startThread(&CPollEngine::threadMain, 0, this, THREAD_LEVEL_NORMAL, "Poll");
+    if (m_hThread == INVALID_THREAD_HANDLE) {
+        m_bRunning = false;
+        m_bKeepRunning = false;
+        return false;
+    }
+    return true;
+}
+
+bool CPollEngine::stop()
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    if (m_hThread == INVALID_THREAD_HANDLE) return true;
+    m_bKeepRunning = false;
+    m_pause.wake();
+    joinThread(m_hThread);
+    m_hThread = INVALID_THREAD_HANDLE;
+    m_bRunning = false;
+    if (m_bHasSet) {
+        m_network.deleteMeterSet(m_set.setNumber);
+        m_set = IMeterDataService::CSetHandle{};
+        m_bHasSet = false;
+    }
+    return true;
+}
+
+bool CPollEngine::subscribe(IPollSubscriber* subscriber)
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    if (std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) == m_subscribers.end())
+        m_subscribers.push_back(subscriber);
+    return true;
+}
+
+bool CPollEngine::unsubscribe(IPollSubscriber* subscriber)
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    const auto found = std::find(m_subscribers.begin(), m_subscribers.end(), subscriber);
+    if (found != m_subscribers.end()) m_subscribers.erase(found);
+    return true;
+}
+
+bool CPollEngine::clearSubscribers()
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    m_subscribers.clear();
+    return true;
+}
+
+void CPollEngine::setRate(unsigned rate)
+{
+    const unsigned bounded = std::min(rate, MAX_RATE);
+    m_rate = bounded;
+    CSTLVector<tagPROP_ADDR_BF> bridges;
+    m_network.getBridges(bridges, PA_ROOT);
+    for (int32_t i = 0; i < bridges.size(); ++i)
+        m_network.setMeterDataMode(bridges[i], static_cast<int>(bounded));
+}
+
+unsigned CPollEngine::getRate()
+{
+    return m_rate;
+}
+
+bool CPollEngine::prepare()
+{
+    CSTLVector<tagPROP_ADDR_BF> groups;
+    m_network.getGroups(groups);
+
+    // A bridge told rate 0 would send nothing at all; it gets the slowest rate instead.
+    const int mode = std::max(1, static_cast<int>(m_rate.load()));
+    CSTLVector<tagPROP_ADDR_BF> channels;
+    CSTLVector<tagPROP_ADDR_BF> bridges;
+    CSTLVector<tagPROP_ADDR_BF> devices;
+    CSTLVector<tagPROP_ADDR_BF> deviceChannels;
+    m_network.getBridges(bridges, PA_ROOT);
+    for (int32_t b = 0; b < bridges.size(); ++b) {
+        m_network.setMeterDataMode(bridges[b], mode);
+        devices.resize(0);
+        m_network.getDevices(devices, bridges[b]);
+        for (int32_t d = 0; d < devices.size(); ++d) {
+            deviceChannels.resize(0);
+            m_network.getChannels(deviceChannels, devices[d]);
+            for (int32_t c = 0; c < deviceChannels.size(); ++c) channels.push_back(deviceChannels[c]);
+        }
+    }
+    if (channels.size() == 0 && groups.size() == 0) return false;
+
+    m_network.clearMeterSets();
+    m_network.createMeterSet(m_set, channels, groups);
+    m_bHasSet = true;
+    return true;
+}
+
+unsigned CPollEngine::threadMain(void* self)
+{
+    static_cast<CPollEngine*>(self)->pollLoop();
+    return 0;
+}
+
+void CPollEngine::pollLoop()
+{
+    unsigned cycleRate = m_rate;
+    uint32_t period = periodFor(cycleRate);
+    while (m_bKeepRunning) {
+        if (m_rate != cycleRate) {
+            cycleRate = m_rate;
+            period = periodFor(cycleRate);
+        }
+        const uint32_t cycleStart = m_clock.tickCount();
+        // Subscribers are served also when the refresh found the network busy: they show
+        // the last data they had.
+        m_network.refreshMeterSet(m_set.setNumber);
+        for (IPollSubscriber* subscriber : m_subscribers) {
+            if (!m_bKeepRunning) break;
+            subscriber->onPollData(&m_set);
+        }
+        for (IPollSubscriber* subscriber : m_subscribers) {
+            if (!m_bKeepRunning) break;
+            subscriber->onPollCycle();
+            std::this_thread::yield();
+        }
+        if (!m_bKeepRunning) break;
+        const uint32_t elapsed = platform::ticksSince(cycleStart, m_clock.tickCount());
+        m_pause.pause(period - std::min(period, elapsed));
+    }
+}
+
+void CPollEngine::CConditionPause::pause(uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_woken.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bWoken; });
+    m_bWoken = false;
+}
+
+void CPollEngine::CConditionPause::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bWoken = true;
+    }
+    m_woken.notify_all();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The poll engine: one thread per document that refreshes the network's meter-data set about
+// `rate` times a second and hands it to every subscriber, then tells each that the cycle ended.
+//
+// The period is min(66, 1000 / (rate + 1)) milliseconds. The rate is bounded (MAX_RATE), so
+// the divisor never wraps to zero and the loop never spins without a pause. The lists of
+// bridges, devices, channels and groups come from the network service, as the facade would
+// forward them.
+//
+// start, stop and the subscriber list take the engine's lock; the poll thread reads the list
+// without it, which is safe because the list only changes while no thread runs. The flags and
+// the rate are atomics. stop ends the thread's pause at once and joins the thread; it never
+// depends on the user-interface thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "VorUzu/comm/IMeterDataService.h"
+#include "core/GenericMutex.h"
+#include "core/Threads.h"
+#include "document/IPollEngine.h"
+#include "platform/Clock.h"
+
+class CAppState;
+class ISubSysServices;
+
+class CPollEngine : public IPollEngine, public CGenericMutex {
+public:
+    static constexpr unsigned DEFAULT_RATE = 25;
+    // The fastest rate taken: a period of 9 ms; higher rates are taken as this one.
+    static constexpr unsigned MAX_RATE = 100;
+    static constexpr uint32_t LONGEST_PERIOD_MS = 66;
+
+    // How the poll thread pauses between cycles. The default waits on the engine's clock time
+    // in real time; tests give one that records the pauses.
+    class IPause {
+    public:
+        virtual ~IPause() = default;
+        // Pauses for ms milliseconds or until wake is called.
+        virtual void pause(uint32_t ms) = 0;
+        virtual void wake() = 0;
+    };
+
+    CPollEngine(ISubSysServices& network, platform::IClock& clock = platform::currentClock(),
+                IPause* pause = nullptr);
+    ~CPollEngine() override;
+    CPollEngine(const CPollEngine&) = delete;
+    CPollEngine& operator=(const CPollEngine&) = delete;
+
+    // The document's state: the engine polls only while it is online.
+    void attach(const CAppState& state);
+
+    bool start() override;
+    bool stop() override;
+    bool subscribe(IPollSubscriber* subscriber) override;
+    bool unsubscribe(IPollSubscriber* subscriber) override;
+    bool clearSubscribers() override;
+    void setRate(unsigned rate) override;
+    unsigned getRate() override;
+
+    bool isRunning() const { return m_bRunning.load(); }
+    // The loop's period for a rate (after bounding).
+    static uint32_t periodFor(unsigned rate);
+
+private:
+    class CConditionPause : public IPause {
+    public:
+        void pause(uint32_t ms) override;
+        void wake() override;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_woken;
+        bool m_bWoken = false;
+    };
+
+    static unsigned threadMain(void* self);
+    void pollLoop();
+    // Sends the rate to the bridges and builds the meter-data set; false when the
+    // configuration has neither channels nor groups.
+    bool prepare();
+    bool isOffline() const;
+
+    ISubSysServices& m_network;
+    platform::IClock& m_clock;
+    CConditionPause m_ownPause;
+    IPause& m_pause;
+    const CAppState* m_pState = nullptr;
+
+    IMeterDataService::CSetHandle m_set;
+    bool m_bHasSet = false;
+    std::vector<IPollSubscriber*> m_subscribers;
+    std::atomic<unsigned> m_rate{DEFAULT_RATE};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bKeepRunning{false};
+    ThreadHandle m_hThread = INVALID_THREAD_HANDLE;
+};

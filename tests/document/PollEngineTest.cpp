@@ -1,0 +1,219 @@
+#include "document/PollEngine.h"
+
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/AppState.h"
+#include "document/IPollSubscriber.h"
+#include "tests/document/support/FakeMeterNetwork.h"
+
+namespace {
+
+using doctest::FakeMeterNetwork;
+
+// Holds the poll thread in every pause until the test lets it go on, and records the pauses.
+class GatedPause : public CPollEngine::IPause {
+public:
+    void pause(uint32_t ms) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_pauses.push_back(ms);
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_bWoken || m_released > 0; });
+        if (m_released > 0) --m_released;
+        m_bWoken = false;
+    }
+    void wake() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bWoken = true;
+        m_changed.notify_all();
+    }
+    // Waits (bounded) until the thread has paused count times in all; the pauses so far.
+    std::vector<uint32_t> awaitPauses(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_pauses.size() >= count; });
+        return m_pauses;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_released;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<uint32_t> m_pauses;
+    int m_released = 0;
+    bool m_bWoken = false;
+};
+
+// Records the calls of every subscriber in one journal and lets the test clock run during
+// the cycle, as slow subscribers would.
+class JournalSubscriber : public IPollSubscriber {
+public:
+    JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock)
+        : m_name(std::move(name)), m_journal(journal), m_clock(clock)
+    {
+    }
+    std::atomic<uint32_t> cycleCost{0};
+    uint32_t seenSet = 0;
+
+    void onPollData(IMeterDataService::CSetHandle* set) override
+    {
+        seenSet = set->setNumber;
+        m_journal.push_back(m_name + " data");
+        m_clock.advance(cycleCost);
+    }
+    void onPollCycle() override { m_journal.push_back(m_name + " cycle"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+    platform::TestClock& m_clock;
+};
+
+class PollEngineTest : public ::testing::Test {
+protected:
+    PollEngineTest()
+    {
+        network.tree[0x04000000u] = {{0x04020000u, {0x04020400u, 0x04020800u}}, {0x04040000u, {0x04040400u}}};
+        network.tree[0x08000000u] = {{0x08020000u, {0x08020400u}}};
+        network.groups = {0x00020400u};
+        online.setMode(CAppState::CMode(CAppState::CMode::ONLINE));
+        engine.attach(online);
+    }
+
+    FakeMeterNetwork network;
+    platform::TestClock clock{0xFFFFFFF0u};  // the cycles run across the counter's wrap
+    GatedPause pause;
+    CAppState online;
+    CPollEngine engine{network, clock, &pause};
+};
+
+TEST(PollEnginePeriod, PeriodsByRate)
+{
+    const struct {
+        unsigned rate;
+        uint32_t period;
+    } cases[] = {{25, 38}, {14, 66}, {15, 62}, {0, 66}, {1, 66}, {50, 19}, {100, 9}, {101, 9}, {UINT_MAX, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(CPollEngine::periodFor(c.rate), c.period);
+    }
+}
+
+TEST(PollEngineOffline, StartsNothingWhileOffline)
+{
+    FakeMeterNetwork network;
+    network.groups = {0x00020400u};
+    CAppState offline;
+    CPollEngine engine(network);
+    engine.attach(offline);
+    EXPECT_TRUE(engine.start());
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_TRUE(network.createdGroups.empty());
+}
+
+TEST(PollEngineOffline, EmptyConfigurationDoesNotStart)
+{
+    FakeMeterNetwork network;
+    CAppState online;
+    online.setMode(CAppState::CMode(CAppState::CMode::ONLINE));
+    CPollEngine engine(network);
+    engine.attach(online);
+    EXPECT_FALSE(engine.start());
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(network.clears, 0);
+}
+
+TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
+{
+    engine.setRate(0);
+    ASSERT_TRUE(engine.start());
+    EXPECT_TRUE(engine.isRunning());
+    // setRate sends 0 unchanged; preparing sends the slowest real rate 1 instead.
+    const std::vector<std::pair<uint32_t, int>> modes = {
+        {0x04000000u, 0}, {0x08000000u, 0}, {0x04000000u, 1}, {0x08000000u, 1}};
+    EXPECT_EQ(network.meterModes, modes);
+    EXPECT_EQ(network.clears, 1);
+    EXPECT_EQ(network.createdChannels,
+              (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}));
+    EXPECT_EQ(network.createdGroups, std::vector<uint32_t>{0x00020400u});
+
+    EXPECT_FALSE(engine.start());
+    std::vector<std::string> unused;
+    JournalSubscriber late("late", unused, clock);
+    EXPECT_FALSE(engine.subscribe(&late));
+    EXPECT_FALSE(engine.unsubscribe(&late));
+    EXPECT_FALSE(engine.clearSubscribers());
+
+    pause.awaitPauses(1);
+    EXPECT_TRUE(engine.stop());
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(network.deletedSets, std::vector<uint32_t>{7});
+    EXPECT_TRUE(engine.stop());
+    EXPECT_EQ(network.deletedSets.size(), 1u);
+}
+
+TEST_F(PollEngineTest, EveryoneGetsTheDataBeforeAnyCycleEnds)
+{
+    std::vector<std::string> journal;
+    JournalSubscriber first("first", journal, clock);
+    JournalSubscriber second("second", journal, clock);
+    ASSERT_TRUE(engine.subscribe(&first));
+    ASSERT_TRUE(engine.subscribe(&second));
+    ASSERT_TRUE(engine.subscribe(&first));  // no duplicate
+    ASSERT_TRUE(engine.start());
+    pause.awaitPauses(1);
+    engine.stop();
+    EXPECT_EQ(journal, (std::vector<std::string>{"first data", "second data", "first cycle", "second cycle"}));
+    EXPECT_EQ(first.seenSet, 7u);
+    EXPECT_GE(network.refreshes.load(), 1);
+}
+
+TEST_F(PollEngineTest, PauseIsThePeriodLessTheCycleAndTakesUpNewRates)
+{
+    std::vector<std::string> journal;
+    JournalSubscriber slow("slow", journal, clock);
+    ASSERT_TRUE(engine.subscribe(&slow));
+    slow.cycleCost = 10;
+    ASSERT_TRUE(engine.start());
+    pause.awaitPauses(1);
+    slow.cycleCost = 50;  // longer than the period: no pause at all
+    pause.release();
+    pause.awaitPauses(2);
+    slow.cycleCost = 0;
+    engine.setRate(50);
+    pause.release();
+    const std::vector<uint32_t> pauses = pause.awaitPauses(3);
+    engine.stop();
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{28, 0, 19}));
+}
+
+TEST_F(PollEngineTest, StopEndsAPause)
+{
+    ASSERT_TRUE(engine.start());
+    pause.awaitPauses(1);
+    EXPECT_TRUE(engine.stop());  // the gate stays closed: only the wake lets the thread go
+    EXPECT_FALSE(engine.isRunning());
+    // Stopped, the subscriber list may change again and a new start polls again.
+    std::vector<std::string> journal;
+    JournalSubscriber again("again", journal, clock);
+    EXPECT_TRUE(engine.subscribe(&again));
+    ASSERT_TRUE(engine.start());
+    pause.awaitPauses(2);
+    engine.stop();
+    EXPECT_FALSE(journal.empty());
+}
+
+} // namespace

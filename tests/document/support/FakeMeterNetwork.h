@@ -1,0 +1,95 @@
+#pragma once
+// A network service for tests of the poll engine: a fixed tree of bridges, devices, channels
+// and groups, and a record of the meter-data calls. Thread-safe where the poll thread calls.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "VorUzu/ISubSysServices.h"
+#include "core/STLVector.h"
+
+namespace doctest {
+
+class FakeMeterNetwork : public ISubSysServices {
+public:
+    // bridge -> devices -> channels
+    std::map<uint32_t, std::map<uint32_t, std::vector<uint32_t>>> tree;
+    std::vector<uint32_t> groups;
+
+    std::vector<std::pair<uint32_t, int>> meterModes;
+    std::vector<uint32_t> createdChannels;
+    std::vector<uint32_t> createdGroups;
+    std::vector<uint32_t> deletedSets;
+    int clears = 0;
+    std::atomic<int> refreshes{0};
+    uint32_t nextSetNumber = 7;
+
+    ITicker* getTicker() override { return nullptr; }
+    IMeterDataService* getMeterDataService() override { return nullptr; }
+    CDeviceFactory* getDeviceFactory() override { return nullptr; }
+    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
+    void lock() override {}
+    void unlock() override {}
+    void lockAll() override {}
+    void unlockAll() override {}
+    bool tryLockNet() override { return true; }
+    void lockNet() override {}
+    void unlockNet() override {}
+    void wakeServiceThread() override {}
+
+    bool getBridges(AddressList& list, const PA&) override
+    {
+        list.resize(0);
+        for (const auto& bridge : tree) list.push_back(PA(bridge.first));
+        return true;
+    }
+    bool getDevices(AddressList& list, const PA& bridge) override
+    {
+        list.resize(0);
+        for (const auto& device : tree[bridge.raw]) list.push_back(PA(device.first));
+        return true;
+    }
+    bool getChannels(AddressList& list, const PA& device) override
+    {
+        list.resize(0);
+        for (auto& bridge : tree) {
+            const auto found = bridge.second.find(device.raw);
+            if (found == bridge.second.end()) continue;
+            for (uint32_t channel : found->second) list.push_back(PA(channel));
+        }
+        return true;
+    }
+    bool getGroups(AddressList& list) override
+    {
+        list.resize(0);
+        for (uint32_t group : groups) list.push_back(PA(group));
+        return true;
+    }
+    bool setMeterDataMode(const PA& bridge, int mode) override
+    {
+        meterModes.emplace_back(bridge.raw, mode);
+        return true;
+    }
+    void clearMeterSets() override { ++clears; }
+    void createMeterSet(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses,
+                        const CSTLVector<PA>& groupAddresses) override
+    {
+        for (int32_t i = 0; i < addresses.size(); ++i) createdChannels.push_back(addresses[i].raw);
+        for (int32_t i = 0; i < groupAddresses.size(); ++i) createdGroups.push_back(groupAddresses[i].raw);
+        handle.setNumber = nextSetNumber;
+    }
+    bool refreshMeterSet(uint32_t) override
+    {
+        ++refreshes;
+        return false;  // a busy network: subscribers are served all the same
+    }
+    bool deleteMeterSet(uint32_t setNumber) override
+    {
+        deletedSets.push_back(setNumber);
+        return true;
+    }
+};
+
+} // namespace doctest
