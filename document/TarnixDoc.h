@@ -1,0 +1,152 @@
+#pragma once
+// The application's one document: the configuration. It owns the facade through which every
+// view and dialog reaches the network model, the poll engine that feeds live data to the views
+// and the application state; it opens and saves the configuration file, keeps the selection,
+// the lock modes and the synchronising flag, and marks itself modified when the configuration
+// changes.
+//
+// Opening never leaves a half-loaded configuration under the old file's name: a file that
+// cannot be read, has the wrong version or fails while its content loads leaves the previous
+// configuration, path, title and modified flag as they were, and the reason in the open-error
+// text. Saving writes a new file and puts it in place only when it is complete.
+//
+// Everything runs on the user-interface thread except the change observer, which only sets the
+// modified flag.
+#include <cstddef>
+#include <string>
+
+#include "VorUzu/model/IUcaChangeNotify.h"
+#include "core/STLString.h"
+#include "document/DocAppState.h"
+#include "document/DocumentBase.h"
+#include "document/PollEngine.h"
+#include "document/VorUzuFacade.h"
+
+class INetworkSession;
+class IView;
+
+class CTarnixDoc : public CDocumentBase, public CVorUzuFacade::IOwner {
+public:
+    using PA = tagPROP_ADDR_BF;
+
+    // Implemented by the main frame: reaches what it can of the requested state and changes the
+    // document's state member to what was reached.
+    class IAppStateChangeCtrl {
+    public:
+        virtual ~IAppStateChangeCtrl() = default;
+        virtual void onAppStateChange(const CAppState& current, const CAppState& requested, CCDocAppState& state) = 0;
+    };
+
+    // Marks the document modified on every change of the configuration, but not on the status
+    // and live values the network reports.
+    class CCfgChangeObserver : public IUcaChangeNotify {
+    public:
+        CCfgChangeObserver(CTarnixDoc& document, INetworkSession& network);
+        ~CCfgChangeObserver() override;
+        CCfgChangeObserver(const CCfgChangeObserver&) = delete;
+        CCfgChangeObserver& operator=(const CCfgChangeObserver&) = delete;
+
+        void onPropertyChanged(const PA& address, uint32_t reserved) override;
+        void onNodeAdded(const PA& address) override;
+        void onNodeRemoved(const PA& address) override;
+
+    private:
+        CTarnixDoc& m_document;
+        INetworkSession& m_network;
+    };
+
+    // The version of the files the document writes, and the newest it reads.
+    static constexpr unsigned DATA_FILE_VERSION = 5;
+    // The open-error text holds at most this many characters.
+    static constexpr std::size_t OPEN_ERROR_LENGTH = 249;
+    // Of an exception's text, at most this many characters join the open or save error.
+    static constexpr std::size_t EXCEPTION_TEXT_LENGTH = 171;
+
+    explicit CTarnixDoc(INetworkSession& network, platform::IClock& clock = platform::currentClock());
+    ~CTarnixDoc() override;
+
+    CVorUzuFacade& getFacade() { return m_facade; }
+    IPollEngine& getPollEngine() { return m_pollEngine; }
+
+    // ---- Framework steps
+    void DeleteContents() override;
+    // Refused while online.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+
+    // The reason the last open failed; empty when none. The file-open command clears it first
+    // and shows it afterwards.
+    const std::string& getOpenError() const { return m_openError; }
+    void clearOpenError() { m_openError.clear(); }
+
+    // ---- Views
+    // Tells every registered view but the sender when the main frame shows this document;
+    // 1 when the views were told, else 0.
+    int notifyViews(IView* sender, int kind, const PA& address);
+    void setSelection(const PA& address, bool notify);
+    // The selected address, 0 (nothing) once the selected node is gone.
+    PA getSelection();
+
+    // ---- Application state
+    void setStateCtrl(IAppStateChangeCtrl* controller) { m_pStateCtrl = controller; }
+    bool changeMode(const CAppState::CMode& mode, bool notify);
+    bool changeView(const CAppState::CAppView& view, bool notify);
+    // Hands the requested state to the state controller (or takes it directly without one);
+    // true when the state reached equals the requested one.
+    bool applyAppState(const CAppState& requested, bool notify);
+    CAppState::CMode getMode() const { return m_appState.getMode(); }
+    CAppState::CAppView getAppView() const { return m_appState.getView(); }
+    CCDocAppState& getAppState() { return m_appState; }
+    CAppState::CAppView getSavedView() const { return m_appState.getPrevious().getView(); }
+
+    // ---- Lock modes: at most one is on
+    bool lockOperations(bool notify);
+    bool unlockOperations(bool notify);
+    bool lockConfiguration(bool notify);
+    bool unlockConfiguration(bool notify);
+    bool isOperationsLocked() const { return m_bOperationsLocked; }
+    bool isConfigurationLocked() const { return m_bConfigurationLocked; }
+    // The lock-mode settings of the main frame: the password in scrambled form, and whether
+    // leaving a lock asks for it.
+    void setLockPassword(const CSTLString& scrambled) { m_lockPassword = scrambled; }
+    void setPasswordProtection(bool on) { m_bPasswordProtection = on; }
+
+    // ---- Flags
+    void setTreeViewShown(bool shown);
+    bool isTreeViewShown() const { return m_bTreeViewShown; }
+    // Raised while the model is replaced or synchronised: polling stops meanwhile.
+    void setSynchronising(bool synchronising);
+    bool isSynchronising() const { return m_bSynchronising; }
+    void setSyncDirection(int direction) { m_syncDirection = direction; }
+
+    // ---- CVorUzuFacade::IOwner
+    bool isDocumentOnline() override;
+    int getSyncDirection() override { return m_syncDirection; }
+    IAppShell* getShell() override { return CDocumentBase::getShell(); }
+
+private:
+    // Loads the file's content in place of the current configuration; throws what loading
+    // throws.
+    void replaceContents(INode& file);
+    // Puts the configuration of the snapshot back after a failed load.
+    void restoreContents(INode& snapshot);
+    bool leaveLock(bool& lock, const char* question, bool notify);
+    bool enterLock(bool& lock, bool otherLock, const char* refusal, bool notify);
+    int message(const char* text, unsigned flags);
+
+    CVorUzuFacade m_facade;
+    CPollEngine m_pollEngine;
+    CCfgChangeObserver m_changeObserver;
+    CCDocAppState m_appState;
+    IAppStateChangeCtrl* m_pStateCtrl = nullptr;
+    PA m_selection;
+    int m_syncDirection = 1;
+    CSTLString m_lockPassword;
+    bool m_bSynchronising = false;
+    bool m_bConfigurationLocked = false;
+    bool m_bOperationsLocked = false;
+    bool m_bPasswordProtection = false;
+    bool m_bTreeViewShown = true;
+    std::string m_openError;
+};
