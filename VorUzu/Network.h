@@ -96,8 +96,26 @@ public:
     void unlockNet() override;
     void wakeServiceThread() override;
 
-    // ---- Configuration file content (NetworkConfiguration.cpp) ----------------------------------
-    void loadConfiguration(INode& container) override;
+    // ---- Configuration file content ----------------------------------------------------------------
+    // The codes (the exception's line) of a configuration that cannot be loaded; the source
+    // is LOAD_FAILURE_SOURCE. Failures of the nodes' own loading (malformed values, a missing
+    // "dips") pass on as they are thrown.
+    enum ELoadFailure : int {
+        LOAD_NO_ROOT = 2082,
+        LOAD_BRIDGE_NOT_ADDED = 2110,       // unknown bridge type, or its subnet is taken
+        LOAD_SUBNET_OUT_OF_RANGE = 2111,    // "subnetID" outside 0 to 702
+        LOAD_DEVICE_NOT_ADDED = 2150,       // a type the bridge does not take, or a full bridge
+        LOAD_GROUP_NOT_ADDED = 2190,        // no free group address left
+        LOAD_NO_MEMBER_CHANNELS = 2196,
+        LOAD_NO_MEMBER_DEVICES = 2240,
+    };
+    static constexpr const char* LOAD_FAILURE_SOURCE = "VorUzu\\Network";
+
+    // Adds the file's bridges, devices, channels, groups and power groups to the tree, all or
+    // nothing: on failure every node it added is removed again before the exception passes on.
+    void loadConfiguration(INode& container, AddressMap& translated) override;
+    // Writes the tree under the container: "root", its bridges with their devices in the order
+    // of their positions, then the groups, then the power groups.
     void saveConfiguration(INode& container) override;
 
     // ---- Meter-data sets ------------------------------------------------------------------------
@@ -210,6 +228,7 @@ private:
     class CTreeLock;
     class CAllLock;
     class CCopyMove;
+    class CConfigurationLoad;
 
     static unsigned processingThreadMain(void* self);
     static unsigned serviceThreadMain(void* self);

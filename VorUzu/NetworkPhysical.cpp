@@ -5,6 +5,7 @@
 
 #include "VorUzu/IDeviceUI.h"
 #include "VorUzu/NetworkLocks.h"
+#include "VorUzu/PhysicalBridgeP21.h"
 #include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/model/BridgeUIDValue.h"
@@ -188,6 +189,19 @@ int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, c
     CAllLock all(*this);
     IBridge* node = findBridge(bridge);
     return node ? node->attachPhysBridge(physical, password) : IBridge::ATTACH_FAILED;
+}
+
+int CNetwork::setPhysBridgePassword(const CPhysBridgeInfo& bridge, const CSTLString& current,
+                                    const CSTLString& newPassword)
+{
+    // A bridge of the running network is not reconfigured behind its connection's back.
+    if (isOnline())
+        return RC_BUSY_ONLINE;
+    CAllLock all(*this);
+    if (!m_pEthServer)
+        return CPhysicalBridgeP21::RESULT_FAILED;
+    CPhysicalBridgeP21 physical(bridge, m_pEthServer.get());
+    return physical.setSecurityPassword(current, newPassword);
 }
 
 bool CNetwork::getBridgeUID(CUniqueID& identity, const PA& bridge)

@@ -1,0 +1,241 @@
+// The network service's life: its parts installed while it runs and gone after shutdown, the two
+// loops driven by the test clock and the wake event, the lock that the poll thread only tries,
+// online and offline, clearing the configuration, change subscription, and a shutdown that
+// returns while both loops wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/IUcaChangeNotify.h"
+#include "VorUzu/model/Root.h"
+#include "core/STLVector.h"
+#include "tests/VorUzu/support/NetworkTestService.h"
+
+namespace {
+
+using nettest::CCountingBridge;
+using nettest::CNetworkTestService;
+using namespace std::chrono_literals;
+
+// Real-time bound of every wait for a service thread.
+constexpr auto kBound = 5s;
+
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+CCountingBridge& countingBridge(CNetwork& network, const tagPROP_ADDR_BF& address)
+{
+    network.lock();
+    auto* bridge = dynamic_cast<CCountingBridge*>(network.getRootNode()->findNode(address));
+    network.unlock();
+    EXPECT_NE(bridge, nullptr);
+    return *bridge;
+}
+
+TEST(NetworkServiceLife, InstalledWhileRunningAndRefusesEverythingAfterShutdown)
+{
+    ISubSysServices* before = getSubSysServices();
+    {
+        CNetworkTestService service;
+        EXPECT_EQ(getSubSysServices(), &service.network);
+        EXPECT_NE(service->getTicker(), nullptr);
+        EXPECT_NE(service->getMeterDataService(), nullptr);
+        EXPECT_NE(service->getDeviceFactory(), nullptr);
+        EXPECT_NE(service->getUniqueIDFactory(), nullptr);
+        const tagPROP_ADDR_BF bridge = service.addBridge(1);
+
+        service->shutdown();
+        EXPECT_EQ(getSubSysServices(), before);
+        EXPECT_EQ(service->getRootNode(), nullptr);
+        CSTLVector<tagPROP_ADDR_BF> list;
+        tagPROP_ADDR_BF address;
+        EXPECT_FALSE(service->getBridges(list, PA_ROOT));
+        EXPECT_FALSE(service->addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, 2));
+        EXPECT_FALSE(service->isAddrValid(bridge));
+        EXPECT_FALSE(service->goOnline());
+        service->shutdown();  // a second shutdown does nothing
+    }
+    EXPECT_EQ(getSubSysServices(), before);
+}
+
+TEST(NetworkServiceLife, ShutdownReturnsWhileBothLoopsWait)
+{
+    CNetworkTestService service;
+    CCountingBridge::install(*service);
+    CCountingBridge& bridge = countingBridge(*service, service.addBridge(1));
+    ASSERT_TRUE(service->goOnline());
+    // The clock stands still: the service loop waits for its next pass, the processing loop on
+    // its event. Both waits end on the stop request.
+    ASSERT_TRUE(eventually([&] {
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        service->wakeServiceThread();
+        return bridge.services > 0 && bridge.processes > 0;
+    }));
+    auto stopped = std::async(std::launch::async, [&] { service->shutdown(); });
+    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+}
+
+class NetworkServiceLoops : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CCountingBridge::install(*service);
+        connected = &countingBridge(*service, service.addBridge(1));
+        idle = &countingBridge(*service, service.addBridge(2));
+        connected->connect();
+    }
+
+    CNetworkTestService service;
+    CCountingBridge* connected = nullptr;
+    CCountingBridge* idle = nullptr;
+};
+
+TEST_F(NetworkServiceLoops, ServicePassesFollowTheClockAndSkipUnconnectedBridges)
+{
+    // The first pass may have come before the bridge was connected.
+    ASSERT_TRUE(eventually([&] {
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        return connected->services >= 1;
+    }));
+    for (int pass = 0; pass < 3; ++pass) {
+        const int before = connected->services;
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        ASSERT_TRUE(eventually([&] { return connected->services > before; })) << "pass " << pass;
+    }
+    EXPECT_EQ(idle->services, 0);
+}
+
+TEST_F(NetworkServiceLoops, ProcessingRunsOnEveryWakeAndWhileWorkIsPending)
+{
+    for (int wake = 0; wake < 3; ++wake) {
+        const int before = connected->processes;
+        service->wakeServiceThread();
+        ASSERT_TRUE(eventually([&] { return connected->processes > before; })) << "wake " << wake;
+    }
+    // Pending work keeps the loop going without anybody waking it.
+    const int before = connected->processes;
+    connected->pending = true;
+    service->wakeServiceThread();
+    EXPECT_TRUE(eventually([&] { return connected->processes > before + 20; }));
+    connected->pending = false;
+    EXPECT_EQ(idle->processes, 0);
+}
+
+TEST(NetworkServiceLocks, MeterRefreshGivesUpAtOnceWhileTheNetLockIsHeld)
+{
+    CNetworkTestService service;
+    IMeterDataService::CSetHandle handle;
+    service->createMeterSet(handle, CSTLVector<tagPROP_ADDR_BF>(), CSTLVector<tagPROP_ADDR_BF>());
+    EXPECT_TRUE(service->refreshMeterSet(handle.setNumber));
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        service->lockNet();
+        held.set_value();
+        release.get_future().wait();
+        service->unlockNet();
+    });
+    held.get_future().wait();
+    auto refreshed = std::async(std::launch::async, [&] { return service->refreshMeterSet(handle.setNumber); });
+    ASSERT_EQ(refreshed.wait_for(kBound), std::future_status::ready);
+    EXPECT_FALSE(refreshed.get());
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(service->refreshMeterSet(handle.setNumber));
+
+    service->clearMeterSets();
+    EXPECT_FALSE(service->refreshMeterSet(handle.setNumber));
+}
+
+TEST(NetworkServiceOnline, BridgesFollowTheOnlineStateAndNewConfigWaitsForOffline)
+{
+    CNetworkTestService service;
+    CCountingBridge::install(*service);
+    const tagPROP_ADDR_BF first = service.addBridge(1);
+    const tagPROP_ADDR_BF second = service.addBridge(2);
+    tagPROP_ADDR_BF group;
+    tagPROP_ADDR_BF pwrGroup;
+    ASSERT_TRUE(service->addGroup("Front", group));
+    ASSERT_TRUE(service->addPwrGroup("Rack", pwrGroup));
+
+    ASSERT_TRUE(service->goOnline());
+    EXPECT_TRUE(service->isOnline());
+    EXPECT_TRUE(countingBridge(*service, first).connected);
+    EXPECT_TRUE(countingBridge(*service, second).connected);
+
+    EXPECT_FALSE(service->newConfig());
+    for (const tagPROP_ADDR_BF& node : {first, second, group, pwrGroup})
+        EXPECT_TRUE(service->isAddrValid(node)) << std::hex << node.raw;
+
+    service->goOffline();
+    EXPECT_FALSE(service->isOnline());
+    EXPECT_FALSE(countingBridge(*service, first).connected);
+    EXPECT_TRUE(service->newConfig());
+    CSTLVector<tagPROP_ADDR_BF> list;
+    service->getBridges(list, PA_ROOT);
+    EXPECT_EQ(list.size(), 0);
+    service->getGroups(list);
+    EXPECT_EQ(list.size(), 0);
+    service->getPwrGroups(list);
+    EXPECT_EQ(list.size(), 0);
+}
+
+struct SRecordingListener : IUcaChangeNotify {
+    void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t) override { changed.push_back(address); }
+    void onNodeAdded(const tagPROP_ADDR_BF& address) override { added.push_back(address); }
+    void onNodeRemoved(const tagPROP_ADDR_BF& address) override { removed.push_back(address); }
+    std::vector<tagPROP_ADDR_BF> changed;
+    std::vector<tagPROP_ADDR_BF> added;
+    std::vector<tagPROP_ADDR_BF> removed;
+};
+
+TEST(NetworkServiceSubscription, ListenersHearChangesUnderTheirFilterUntilUnsubscribed)
+{
+    CNetworkTestService service;
+    const tagPROP_ADDR_BF watched = service.addBridge(1);
+    const tagPROP_ADDR_BF other = service.addBridge(2);
+    const tagPROP_ADDR_BF otherDevice = service.addDevice(other);
+
+    SRecordingListener bridgeListener;
+    SRecordingListener everything;
+    ASSERT_TRUE(service->subscribe(&bridgeListener, watched));
+    ASSERT_TRUE(service->subscribe(&everything, PA_ROOT));
+
+    const tagPROP_ADDR_BF device = service.addDevice(watched);
+    service.setLabel(device, "Left");
+    service.setLabel(otherDevice, "Right");
+    ASSERT_TRUE(service->removeDevice(otherDevice));
+
+    EXPECT_NE(std::find(bridgeListener.added.begin(), bridgeListener.added.end(), device), bridgeListener.added.end());
+    EXPECT_NE(std::find(bridgeListener.changed.begin(), bridgeListener.changed.end(), makePA(device, I_CANVAS_LABEL)),
+              bridgeListener.changed.end());
+    for (const tagPROP_ADDR_BF& heard : bridgeListener.changed)
+        EXPECT_EQ(heard.bridge(), watched.bridge()) << std::hex << heard.raw;
+    EXPECT_TRUE(bridgeListener.removed.empty());
+    EXPECT_NE(std::find(everything.changed.begin(), everything.changed.end(), makePA(otherDevice, I_CANVAS_LABEL)),
+              everything.changed.end());
+    EXPECT_NE(std::find(everything.removed.begin(), everything.removed.end(), otherDevice), everything.removed.end());
+
+    EXPECT_TRUE(service->unsubscribeAll(&bridgeListener));
+    EXPECT_FALSE(service->unsubscribeAll(&bridgeListener));
+    const std::size_t heard = bridgeListener.changed.size();
+    service.setLabel(device, "Left again");
+    EXPECT_EQ(bridgeListener.changed.size(), heard);
+    EXPECT_TRUE(service->unsubscribeAll(&everything));
+}
+
+} // namespace
