@@ -12,6 +12,7 @@
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/comm/Ticker.h"
+#include "VorUzu/comm/UnknownDeviceReader.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/Root.h"
@@ -80,6 +81,14 @@ void CNetwork::init()
         m_pUIDFactory = std::make_unique<CUniqueIDFactory>();
         m_pDeviceFactory = std::make_unique<CDeviceFactory>(m_pEthServer.get(), m_pUIDFactory.get());
         installAmplifierNodeClasses(*m_pDeviceFactory);
+        // Devices of models the program does not know read their memory through their
+        // bridge's command executer.
+        m_pUnknownDeviceReader = std::make_unique<CUnknownDeviceReader>(
+            [](IBridge& bridge) -> ISendSync* { return bridge.getCmdExecuter(); });
+        m_pDeviceFactory->setDeviceCreator(
+            CDeviceFactory::E_NODE_UNKNOWN, [reader = m_pUnknownDeviceReader.get()](const CDeviceTypeInfo& type, int number) -> IDevice* {
+                return new CDeviceUnknown(type, number, reader);
+            });
         CBridgeP21::registerWith(*m_pDeviceFactory);
         // Nodes reach the factory and the locks through the installed service, from the
         // root's creation on.
@@ -114,6 +123,7 @@ void CNetwork::shutdown()
     m_meterSets.clear();
     m_pRoot.reset();
     m_pDeviceFactory.reset();
+    m_pUnknownDeviceReader.reset();
     m_pUIDFactory.reset();
     m_pMeterDataService.reset();
     m_pEthServer.reset();

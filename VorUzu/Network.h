@@ -30,6 +30,7 @@
 class CMeterDataService;
 class CRoot;
 class CTicker;
+class CUnknownDeviceReader;
 class IBridge;
 class IDevice;
 class IUcaChangeNotify;
@@ -260,6 +261,8 @@ private:
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
+    // True when the bridge lists the device type among the types it takes.
+    static bool bridgeTakesType(IBridge& bridge, int type);
     // Synchronises one device or bridge in the direction.
     bool synchronizeNode(const PA& address, bool download, bool flag);
 
@@ -268,6 +271,8 @@ private:
     std::unique_ptr<CEthServer> m_pEthServer;
     std::unique_ptr<CMeterDataService> m_pMeterDataService;
     std::unique_ptr<CUniqueIDFactory> m_pUIDFactory;
+    // How unknown devices read their memory; the device factory's creator hands it to them.
+    std::unique_ptr<CUnknownDeviceReader> m_pUnknownDeviceReader;
     std::unique_ptr<CDeviceFactory> m_pDeviceFactory;
     std::unique_ptr<CRoot> m_pRoot;
 

@@ -162,6 +162,10 @@ void CNetwork::CConfigurationLoad::loadBridge(INode& element)
 void CNetwork::CConfigurationLoad::loadDevice(IBridge& bridge, INode& element)
 {
     const int type = typeOfElement(element, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID, KEY_CFG_DEV_DEV_TYPE);
+    // A model the table does not know loads as an unknown device; a known type must be one the
+    // bridge takes (an older file's type 5 names the bridge itself).
+    if (type != DEVICE_TYPE_NS::E_UNKNOWN_DEVICE && !bridgeTakesType(bridge, type))
+        failLoad(LOAD_DEVICE_NOT_ADDED);
     tagPROP_ADDR_BF address;
     if (!bridge.addDevice(address, type))
         failLoad(LOAD_DEVICE_NOT_ADDED);

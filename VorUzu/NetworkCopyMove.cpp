@@ -93,12 +93,7 @@ bool CNetwork::CCopyMove::run(PA& address, const PA& target, const PA& source)
 
     CCfgDevInfo sourceInfo;
     sourceDevice->getDevInfo(sourceInfo);
-    std::vector<CGenDevTypeInfo> supported;
-    bridge->getSupportedDeviceTypes(supported);
-    const bool typeSupported = std::any_of(supported.begin(), supported.end(), [&](const CGenDevTypeInfo& t) {
-        return t.m_devType == sourceInfo.m_devType;
-    });
-    if (!typeSupported)
+    if (!bridgeTakesType(*bridge, sourceInfo.m_devType))
         return false;
 
     CNodeSnapshot stored;

@@ -3,6 +3,8 @@
 // power groups.
 #include "VorUzu/Network.h"
 
+#include <algorithm>
+
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IBridge.h"
@@ -47,6 +49,14 @@ IBridge* CNetwork::findParentBridge(const PA& device)
     if (!m_pRoot || !findDevice(device))
         return nullptr;
     return dynamic_cast<IBridge*>(m_pRoot->getParent(device));
+}
+
+bool CNetwork::bridgeTakesType(IBridge& bridge, int type)
+{
+    std::vector<CGenDevTypeInfo> supported;
+    bridge.getSupportedDeviceTypes(supported);
+    return std::any_of(supported.begin(), supported.end(),
+                       [type](const CGenDevTypeInfo& candidate) { return candidate.m_devType == type; });
 }
 
 template <typename Group>

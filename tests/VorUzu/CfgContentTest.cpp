@@ -1,0 +1,396 @@
+// The configuration's content in the file: a tree with every kind of node goes through a real
+// file and comes back equal field by field, and a second save gives the same bytes; older files
+// (legacy type numbers, missing attributes) load with their defaults; and damaged content is
+// refused with its code while the configuration in memory stays as it was.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VorUzu/model/CfgBridgeInfo.h"
+#include "VorUzu/model/CfgDevInfo.h"
+#include "core/Exception.h"
+#include "core/STLString.h"
+#include "core/STLVector.h"
+#include "document/XMLDocument.h"
+#include "platform/XmlDom.h"
+#include "tests/VorUzu/support/NetworkTestService.h"
+
+namespace {
+
+using nettest::CNetworkTestService;
+using namespace DEVICE_TYPE_NS;
+
+constexpr unsigned kVersion = 5;
+
+std::string readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class CfgFiles : public testing::Test {
+protected:
+    std::filesystem::path file(const std::string& name)
+    {
+        return std::filesystem::path(testing::TempDir()) /
+               (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
+    }
+
+    // Saves the service's tree as a configuration file and gives its path.
+    std::filesystem::path save(CNetworkTestService& service, const std::string& name)
+    {
+        CXMLDocument document(kVersion);
+        service->saveConfiguration(document);
+        const std::filesystem::path path = file(name);
+        EXPECT_TRUE(document.saveFile(path));
+        return path;
+    }
+
+    // Opens the file as the program does and loads its content into the cleared service.
+    void open(CNetworkTestService& service, const std::filesystem::path& path)
+    {
+        CXMLDocument document(kVersion);
+        ASSERT_EQ(document.loadFile(path), CXMLDocument::LOAD_VERIFIED);
+        ASSERT_TRUE(service->newConfig());
+        CNetwork::AddressMap translated;
+        service->loadConfiguration(document, translated);
+    }
+};
+
+// Everything the file keeps of a tree, without addresses: members are named by their bridge's
+// subnet, the device's position and the channel number.
+std::string describe(CNetworkTestService& service)
+{
+    std::ostringstream out;
+    std::map<uint32_t, std::string> names;
+    CSTLVector<tagPROP_ADDR_BF> bridges;
+    service->getBridges(bridges, PA_ROOT);
+    for (int32_t b = 0; b < bridges.size(); ++b) {
+        CCfgBridgeInfo bridge;
+        service->getBridgeInfo(bridge, bridges[b]);
+        bool mute = false;
+        service->getProperty(makePA(bridges[b], I_SUBNET_MUTE_IND), mute);
+        out << "bridge " << bridge.m_nSubnet << " '" << service.label(bridges[b]) << "' mute " << mute << "\n";
+        CSTLVector<tagPROP_ADDR_BF> devices;
+        service->getDevices(devices, bridges[b]);
+        std::map<int, std::string> byPosition;
+        for (int32_t d = 0; d < devices.size(); ++d) {
+            CCfgDevInfo info;
+            service->getDevInfo(info, devices[d]);
+            std::ostringstream device;
+            const std::string name = std::to_string(bridge.m_nSubnet) + "/" + std::to_string(info.m_nDeviceNumber);
+            names[devices[d].raw] = name;
+            device << "  device " << name << " type " << info.m_devType << " '" << service.label(devices[d])
+                   << "' serial '" << info.m_strSerialNo.c_str() << "'\n";
+            CSTLVector<tagPROP_ADDR_BF> channels;
+            service->getChannels(channels, devices[d]);
+            for (int32_t c = 0; c < channels.size(); ++c) {
+                bool muted = false;
+                bool bridged = false;
+                service->getProperty(makePA(channels[c], I_MUTE_IND), muted);
+                service->getProperty(makePA(channels[c], I_BRIDGE), bridged);
+                names[channels[c].raw] = name + "/" + std::to_string(c + 1);
+                device << "    channel " << c + 1 << " '" << service.label(channels[c]) << "' mute " << muted
+                       << " bridged " << bridged << "\n";
+            }
+            byPosition[info.m_nDeviceNumber] = device.str();
+        }
+        for (const auto& [position, text] : byPosition)
+            out << text;
+    }
+    const auto groups = [&](const char* kind, bool power) {
+        CSTLVector<tagPROP_ADDR_BF> list;
+        power ? service->getPwrGroups(list) : service->getGroups(list);
+        for (int32_t g = 0; g < list.size(); ++g) {
+            out << kind << " '" << service.label(list[g]) << "':";
+            CSTLVector<tagPROP_ADDR_BF> members;
+            power ? service->getPwrGroupMembers(members, list[g]) : service->getGroupMembers(members, list[g]);
+            // Members in the file's order of nodes, which is not their address order.
+            std::vector<std::string> named;
+            for (int32_t m = 0; m < members.size(); ++m)
+                named.push_back(names[members[m].raw]);
+            std::sort(named.begin(), named.end());
+            for (const std::string& name : named)
+                out << " " << name;
+            out << "\n";
+        }
+    };
+    groups("group", false);
+    groups("pwrGroup", true);
+    return out.str();
+}
+
+// A tree with every kind of node: two bridges, devices of the three platforms, a device inserted before others (its position differs from its address order), labels
+// that need escaping, muted and bridged channels, a group across both bridges, a power group.
+void buildEveryKind(CNetworkTestService& service)
+{
+    const tagPROP_ADDR_BF first = service.addBridge(1);
+    const tagPROP_ADDR_BF second = service.addBridge(40);
+    service.setLabel(first, "Stage & <Left> \"main\" 'A'");
+    service.setLabel(second, "Balcon \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\ttab");
+    const tagPROP_ADDR_BF p1 = service.addDevice(first, E_P1_M70_4);
+    const tagPROP_ADDR_BF p34 = service.addDevice(first, E_P34_M30_8);
+    const tagPROP_ADDR_BF p38 = service.addDevice(second, E_P38_VT_7000_Q);
+    tagPROP_ADDR_BF inserted;
+    ASSERT_TRUE(service->insertDevice(inserted, E_P1_M18_4, p38));
+    service.setLabel(p1, "Sub L");
+    service.setLabel(inserted, "Fill");
+    service.setLabel(service.channel(p34, 8), "");
+    service.setLabel(service.channel(p34, 1), "Ch\nA");
+    EXPECT_TRUE(service->setProperty(makePA(service.channel(p1, 2), I_MUTE_IND), true));
+    EXPECT_TRUE(service->setProperty(makePA(second, I_SUBNET_MUTE_IND), true));
+
+    tagPROP_ADDR_BF group;
+    ASSERT_TRUE(service->addGroup("Front", group));
+    for (const tagPROP_ADDR_BF& channel : {service.channel(p1, 1), service.channel(p34, 5), service.channel(inserted, 4)})
+        EXPECT_TRUE(service->setGroupMember(group, channel, true));
+    tagPROP_ADDR_BF emptyGroup;
+    ASSERT_TRUE(service->addGroup("Nobody", emptyGroup));
+    tagPROP_ADDR_BF rack;
+    ASSERT_TRUE(service->addPwrGroup("Rack 1", rack));
+    EXPECT_TRUE(service->addPwrGroupMember(rack, p38));
+    EXPECT_TRUE(service->addPwrGroupMember(rack, inserted));
+}
+
+TEST_F(CfgFiles, EveryKindOfNodeRoundTripsAndSavesTheSameBytesAgain)
+{
+    CNetworkTestService original;
+    buildEveryKind(original);
+    const std::string expected = describe(original);
+    ASSERT_NE(expected.find("device 40/1 type 5"), std::string::npos) << expected;
+    const std::filesystem::path first = save(original, "first.xml");
+
+    CNetworkTestService loaded;
+    ASSERT_NO_FATAL_FAILURE(open(loaded, first));
+    EXPECT_EQ(describe(loaded), expected);
+    const std::filesystem::path second = save(loaded, "second.xml");
+
+    CNetworkTestService again;
+    ASSERT_NO_FATAL_FAILURE(open(again, second));
+    EXPECT_EQ(describe(again), expected);
+    const std::filesystem::path third = save(again, "third.xml");
+    EXPECT_EQ(readBytes(third), readBytes(second));
+}
+
+TEST_F(CfgFiles, AddressMapTranslatesEveryStoredNodeToItsNewAddress)
+{
+    CNetworkTestService original;
+    buildEveryKind(original);
+    CXMLDocument document(kVersion);
+    original->saveConfiguration(document);
+
+    CNetworkTestService loaded;
+    loaded.addBridge(7);  // takes the first bridge number, so every address moves
+    CNetwork::AddressMap translated;
+    loaded->loadConfiguration(document, translated);
+
+    CSTLVector<tagPROP_ADDR_BF> groups;
+    original->getGroups(groups);
+    ASSERT_EQ(groups.size(), 2);
+    ASSERT_EQ(translated.count(groups[0].raw), 1u);
+    EXPECT_EQ(loaded.label(translated[groups[0].raw]), "Front");
+    CSTLVector<tagPROP_ADDR_BF> members;
+    original->getGroupMembers(members, groups[0]);
+    for (int32_t m = 0; m < members.size(); ++m) {
+        ASSERT_EQ(translated.count(members[m].raw), 1u);
+        EXPECT_NE(translated[members[m].raw], members[m]);
+        EXPECT_EQ(loaded.label(translated[members[m].raw]), original.label(members[m]));
+    }
+}
+
+// A configuration saved by the service as text (without the container's checksum), changed by
+// a test and read as XML, so that each value goes through the file's own parsing.
+class CfgContent : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The model reaches its service through the one installed service: the file's source
+        // is done with before the configuration that the file comes to is made.
+        ASSERT_NO_FATAL_FAILURE(saveSource());
+        m_target = std::make_unique<CNetworkTestService>();
+
+        // The configuration that is open when the damaged file comes.
+        const tagPROP_ADDR_BF open = target().addBridge(50);
+        target().setLabel(open, "Open");
+        target().addDevice(open, E_P34_M30_8);
+        tagPROP_ADDR_BF openGroup;
+        ASSERT_TRUE(target()->addGroup("Open group", openGroup));
+        before = describe(target());
+    }
+
+    void saveSource()
+    {
+        CNetworkTestService source;
+        const tagPROP_ADDR_BF first = source.addBridge(1);
+        const tagPROP_ADDR_BF second = source.addBridge(2);
+        source.setLabel(first, "One");
+        const tagPROP_ADDR_BF p1 = source.addDevice(first, E_P1_M70_4);
+        const tagPROP_ADDR_BF p38 = source.addDevice(second, E_P38_VT_7000_Q);
+        tagPROP_ADDR_BF group;
+        ASSERT_TRUE(source->addGroup("Front", group));
+        EXPECT_TRUE(source->setGroupMember(group, source.channel(p1, 1), true));
+        EXPECT_TRUE(source->setGroupMember(group, source.channel(p38, 2), true));
+        tagPROP_ADDR_BF rack;
+        ASSERT_TRUE(source->addPwrGroup("Rack", rack));
+        EXPECT_TRUE(source->addPwrGroupMember(rack, p38));
+
+        CXMLDocument document(kVersion);
+        source->saveConfiguration(document);
+        const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "cfg-content-base.xml";
+        ASSERT_TRUE(document.saveFile(path));
+        goodText = std::regex_replace(readBytes(path), std::regex(" checkSum=\"[^\"]*\""), "");
+    }
+
+    CNetworkTestService& target() { return *m_target; }
+
+    // Loads the text's content into the target; the address map it gave.
+    CNetwork::AddressMap load(const std::string& text)
+    {
+        platform::XmlDocument dom;
+        const std::string bytes = text;
+        const auto parsed = dom.parse(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        EXPECT_TRUE(parsed) << text;
+        CXMLDocument wrapper(kVersion);
+        INode* container = wrapper.wrapNode(dom.documentElement());
+        CNetwork::AddressMap translated;
+        target()->loadConfiguration(*container, translated);
+        return translated;
+    }
+
+    static std::string replaceFirst(const std::string& text, const std::string& pattern, const std::string& with)
+    {
+        return std::regex_replace(text, std::regex(pattern), with, std::regex_constants::format_first_only);
+    }
+
+    std::unique_ptr<CNetworkTestService> m_target;
+    std::string goodText;
+    std::string before;
+};
+
+TEST_F(CfgContent, DamagedContentIsRefusedWithItsCodeAndTheOpenConfigurationStays)
+{
+    const auto sixtyOneDevices = [](std::string text) {
+        const std::size_t start = text.find("<device");
+        const std::size_t end = text.find("</device>", start) + std::string("</device>").size();
+        const std::string device = text.substr(start, end - start);
+        for (int i = 0; i < 60; ++i)
+            text.insert(end, device);
+        return text;
+    };
+    struct SCase {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+        int code;  // the failure's line; 0: another exception of the nodes' own loading
+    };
+    const SCase cases[] = {
+        {"no root", [](const std::string& t) { return std::regex_replace(t, std::regex("(</?)root\\b"), "$1rooot"); },
+         CNetwork::LOAD_NO_ROOT},
+        {"no member channels", [](const std::string& t) { return std::regex_replace(t, std::regex("memberChannels\\b"), "memberList"); },
+         CNetwork::LOAD_NO_MEMBER_CHANNELS},
+        {"no member devices", [](const std::string& t) { return std::regex_replace(t, std::regex("memberDevices\\b"), "memberList"); },
+         CNetwork::LOAD_NO_MEMBER_DEVICES},
+        {"second bridge on one subnet", [](const std::string& t) { return replaceFirst(t, "subnetID=\"2\"", "subnetID=\"1\""); },
+         CNetwork::LOAD_BRIDGE_NOT_ADDED},
+        {"subnet of the open configuration", [](const std::string& t) { return replaceFirst(t, "subnetID=\"2\"", "subnetID=\"50\""); },
+         CNetwork::LOAD_BRIDGE_NOT_ADDED},
+        {"subnet 703", [](const std::string& t) { return replaceFirst(t, "subnetID=\"2\"", "subnetID=\"703\""); },
+         CNetwork::LOAD_SUBNET_OUT_OF_RANGE},
+        {"subnet 4294967295", [](const std::string& t) { return replaceFirst(t, "subnetID=\"2\"", "subnetID=\"-1\""); },
+         CNetwork::LOAD_SUBNET_OUT_OF_RANGE},
+        {"bridge of no known type", [](const std::string& t) { return replaceFirst(t, "<bridge ([^>]*)PLFID=\"3\"", "<bridge $1PLFID=\"9\""); },
+         CNetwork::LOAD_BRIDGE_NOT_ADDED},
+        {"legacy type 5 on a device is the bridge's",
+         [](const std::string& t) { return replaceFirst(t, "<device PLFID=\"[0-9]+\" MDLID=\"[0-9]+\"", "<device devType=\"5\""); },
+         CNetwork::LOAD_DEVICE_NOT_ADDED},
+        {"61 devices on one bridge", sixtyOneDevices, CNetwork::LOAD_DEVICE_NOT_ADDED},
+        {"no dips", [](const std::string& t) { return replaceFirst(t, "<dips\\b", "<dipz"); }, 0},
+        {"address not a number", [](const std::string& t) { return replaceFirst(t, "propAddr=\"[^\"]*\"", "propAddr=\"abc\""); }, 0},
+        {"member count not a number",
+         [](const std::string& t) { return replaceFirst(t, "nMemberChannels=\"[^\"]*\"", "nMemberChannels=\"two\""); }, 0},
+        {"flag not a flag", [](const std::string& t) { return replaceFirst(t, "mute=\"[^\"]*\"", "mute=\"yes\""); }, 0},
+        {"subnet beyond 32 bits", [](const std::string& t) { return replaceFirst(t, "subnetID=\"2\"", "subnetID=\"99999999999\""); }, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = c.damage(goodText);
+        ASSERT_NE(damaged, goodText);
+        try {
+            load(damaged);
+            ADD_FAILURE() << "loaded";
+        } catch (const HARVEX::CUnexpectedException& e) {
+            // Code 0: a node's own refusal, with the node's source.
+            if (c.code != 0) {
+                EXPECT_EQ(std::string(e.file()), "VorUzu\\Network");
+                EXPECT_EQ(std::string(e.message()), "Unexpected exception:");
+                EXPECT_EQ(std::string(e.line()), std::to_string(c.code));
+            }
+        } catch (const std::exception& e) {
+            EXPECT_EQ(c.code, 0) << e.what();
+        }
+        EXPECT_EQ(describe(target()), before);
+    }
+}
+
+TEST_F(CfgContent, OlderAndSparseFilesLoadWithTheirDefaults)
+{
+    struct SCase {
+        const char* name;
+        std::function<std::string(const std::string&)> change;
+        const char* expected;  // in the loaded part of the description
+    };
+    const SCase cases[] = {
+        {"legacy type numbers",
+         [](const std::string& t) {
+             std::string text = replaceFirst(t, "<bridge ([^>]*)PLFID=\"3\" MDLID=\"1\"", "<bridge $1devType=\"5\"");
+             return replaceFirst(text, "<device PLFID=\"[0-9]+\" MDLID=\"[0-9]+\"", "<device devType=\"1\"");
+         },
+         "device 1/1 type 2"},
+        {"legacy type beyond the table is an unknown device",
+         [](const std::string& t) { return replaceFirst(t, "<device PLFID=\"[0-9]+\" MDLID=\"[0-9]+\"", "<device devType=\"77\""); },
+         "device 1/1 type 0"},
+        {"bridge without subnet", [](const std::string& t) { return replaceFirst(t, " subnetID=\"1\"", ""); }, "bridge 99 'One'"},
+        {"member count beyond every list",
+         [](const std::string& t) { return replaceFirst(t, "nMemberChannels=\"[^\"]*\"", "nMemberChannels=\"-1\""); },
+         "group 'Front': 1/1/1 2/1/2"},
+        {"member of no node of the file",
+         [](const std::string& t) { return replaceFirst(t, "(<memberChannels )propAddr0=\"[^\"]*\"", "$1propAddr0=\"12345\""); },
+         "group 'Front': 2/1/2"},
+        {"power group member that is a channel",
+         [](const std::string& t) {
+             const std::smatch found = [&] {
+                 std::smatch m;
+                 std::regex_search(t, m, std::regex("<channel [^>]*propAddr=\"([^\"]*)\""));
+                 return m;
+             }();
+             return replaceFirst(t, "(<memberDevices )propAddr0=\"[^\"]*\"", "$1propAddr0=\"" + found[1].str() + "\"");
+         },
+         "pwrGroup 'Rack':\n"},
+        {"surplus channel elements",
+         [](const std::string& t) {
+             const std::size_t at = t.find("</device>");
+             return t.substr(0, at) + "<channel strName=\"extra\" propAddr=\"1\"/>" + t.substr(at);
+         },
+         "group 'Front': 1/1/1 2/1/2"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(target()->newConfig());
+        ASSERT_NO_THROW(load(c.change(goodText)));
+        const std::string loaded = describe(target());
+        EXPECT_NE(loaded.find(c.expected), std::string::npos) << loaded;
+    }
+}
+
+} // namespace
