@@ -8,7 +8,6 @@
 // stand in for the network service in tests need not offer them. The network service
 // (CNetwork) implements them all.
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "VorUzu/comm/IMeterDataService.h"
@@ -37,8 +36,6 @@ class ISubSysServices {
 public:
     using PA = tagPROP_ADDR_BF;
     using AddressList = IVector<tagPROP_ADDR_BF>;
-    // From the address a node had when a configuration was saved to the address it has now.
-    using AddressMap = std::map<uint32_t, tagPROP_ADDR_BF>;
 
     virtual ~ISubSysServices() = default;
 
@@ -59,10 +56,9 @@ public:
     virtual void wakeServiceThread() = 0;
 
     // ---- The configuration file's content, below the container element ----------------------
-    // Adds the element tree's content to the configuration tree (the caller cleared it first)
-    // and fills the map with the new address of every device, channel, group and power group
-    // of the file. A damaged file throws and leaves the tree and the map as they were.
-    virtual void loadConfiguration(INode&, AddressMap&) {}
+    // Adds the element tree's content to the configuration tree (the caller cleared it first);
+    // a damaged file throws and leaves the tree as it was.
+    virtual void loadConfiguration(INode&) {}
     virtual void saveConfiguration(INode&) {}
 
     // ---- Meter-data sets (passed through to the meter-data service) --------------------------

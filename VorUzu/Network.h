@@ -15,6 +15,7 @@
 // handler); tests create and shut down services of their own.
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -112,9 +113,14 @@ public:
     };
     static constexpr const char* LOAD_FAILURE_SOURCE = "VorUzu\\Network";
 
+    // From the address a node had when a configuration was saved to the address it has now.
+    using AddressMap = std::map<uint32_t, tagPROP_ADDR_BF>;
     // Adds the file's bridges, devices, channels, groups and power groups to the tree, all or
     // nothing: on failure every node it added is removed again before the exception passes on.
-    void loadConfiguration(INode& container, AddressMap& translated) override;
+    void loadConfiguration(INode& container) override;
+    // The same, and the map receives the new address of every device, channel, group and power
+    // group of the file (left as it was on failure).
+    void loadConfiguration(INode& container, AddressMap& translated);
     // Writes the tree under the container: "root", its bridges with their devices in the order
     // of their positions, then the groups, then the power groups.
     void saveConfiguration(INode& container) override;

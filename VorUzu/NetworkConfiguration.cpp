@@ -224,6 +224,12 @@ void CNetwork::loadConfiguration(INode& container, AddressMap& translated)
     translated = load.takeTranslations();
 }
 
+void CNetwork::loadConfiguration(INode& container)
+{
+    AddressMap translated;
+    loadConfiguration(container, translated);
+}
+
 void CNetwork::saveConfiguration(INode& container)
 {
     CTreeLock tree(*this);
