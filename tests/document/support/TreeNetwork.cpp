@@ -6,6 +6,7 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
+#include "VorUzu/model/UCBridgeP21.h"
 #include "core/KeyStrings.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
@@ -15,6 +16,13 @@ namespace doctest {
 
 namespace {
 
+// A model bridge that lets the test write what the driver writes.
+class CStateBridge : public CUCBridgeP21 {
+public:
+    using CUCBridgeP21::CUCBridgeP21;
+    using CUCBridgeP21::connState;
+};
+
 template <typename Node>
 Node* find(CRoot& root, const tagPROP_ADDR_BF& address)
 {
@@ -22,6 +30,18 @@ Node* find(CRoot& root, const tagPROP_ADDR_BF& address)
 }
 
 } // namespace
+
+TreeNetwork::TreeNetwork()
+{
+    factory().setBridgeCreator([](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
+        return new CStateBridge(type, subnet);
+    });
+}
+
+void TreeNetwork::setConnectionState(const PA& bridge, int state)
+{
+    if (auto* node = find<CStateBridge>(root(), bridge)) node->connState().setValue(state, true);
+}
 
 bool TreeNetwork::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
 {

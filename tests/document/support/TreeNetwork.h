@@ -19,6 +19,11 @@ public:
     static constexpr int BRIDGE_TYPE = 6;
     static constexpr int AMP_TYPE = 7;
 
+    // Model bridges whose connection state the test can set, as the driver would.
+    TreeNetwork();
+    // Writes the bridge's connection state (property 9, read-only in the tree).
+    void setConnectionState(const PA& bridge, int state);
+
     // ---- INetworkSession
     ISubSysServices& services() override { return *this; }
     bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) override;
