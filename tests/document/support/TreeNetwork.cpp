@@ -140,7 +140,22 @@ bool TreeNetwork::getDevInfo(CCfgDevInfo& info, const PA& device)
     IDevice* node = find<IDevice>(root(), device);
     if (node == nullptr) return false;
     node->getDevInfo(info);
+    const auto bound = physical.find(device.nodeAddr().raw);
+    if (bound != physical.end()) info.m_uniqueID = bound->second.m_uniqueID;
+    const auto edit = editDevInfo.find(device.nodeAddr().raw);
+    if (edit != editDevInfo.end()) edit->second(info);
     return true;
+}
+
+bool TreeNetwork::getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA&)
+{
+    for (const auto& entry : physical) {
+        if (entry.second.m_uniqueID == identity) {
+            info = entry.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TreeNetwork::getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge)

@@ -7,6 +7,10 @@
 // and groups and power groups with the addresses stored for them ("propAddr"), loaded back in
 // file order.
 #include <functional>
+#include <map>
+
+#include "VorUzu/model/CfgDevInfo.h"
+#include "VorUzu/model/PhysDevInfo.h"
 
 #include "document/INetworkSession.h"
 #include "tests/VorUzu/model/support/NodeTestServices.h"
@@ -38,6 +42,12 @@ public:
     int goOnlineCalls = 0;
     int goOfflineCalls = 0;
     std::vector<uint32_t> uploads;
+
+    // Physical devices the configured devices are bound to, by configured device address, and
+    // changes of the configured records the model's test devices cannot make themselves.
+    std::map<uint32_t, CPhysDevInfo> physical;
+    std::map<uint32_t, std::function<void(CCfgDevInfo&)>> editDevInfo;
+    bool getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA& bridge) override;
 
     // ---- Configuration content
     void loadConfiguration(INode& container) override;
