@@ -3,6 +3,8 @@
 // so a string without an entry does not compile; stringOf<id>() checks a number at compile
 // time as well. loadString serves ids known only at run time (tool tips by command id) and
 // tells the caller when there is none, so that it can fall back to a built-in text.
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,27 +13,35 @@
 
 namespace res {
 
-// The entry of an id, or null.
-constexpr const StringEntry* findString(unsigned id)
+// The position of an id in the table, or the table's size when it has none. (Positions, not
+// pointers: a compile-time check must hold in sanitized builds too.)
+constexpr std::size_t stringIndex(unsigned id)
 {
-    const StringEntry* first = std::begin(kStringTable);
-    const StringEntry* last = std::end(kStringTable);
+    std::size_t first = 0;
+    std::size_t last = std::size(kStringTable);
     while (first < last) {
-        const StringEntry* middle = first + (last - first) / 2;
-        if (middle->id < id)
+        const std::size_t middle = first + (last - first) / 2;
+        if (kStringTable[middle].id < id)
             first = middle + 1;
         else
             last = middle;
     }
-    return first != std::end(kStringTable) && first->id == id ? first : nullptr;
+    return first < std::size(kStringTable) && kStringTable[first].id == id ? first : std::size(kStringTable);
+}
+
+// The entry of an id, or null.
+inline const StringEntry* findString(unsigned id)
+{
+    const std::size_t index = stringIndex(id);
+    return index < std::size(kStringTable) ? &kStringTable[index] : nullptr;
 }
 
 template <unsigned Id>
 constexpr std::string_view stringOf()
 {
-    constexpr const StringEntry* entry = findString(Id);
-    static_assert(entry != nullptr, "the string table has no entry of this id");
-    return entry->text;
+    constexpr std::size_t index = stringIndex(Id);
+    static_assert(index < std::size(kStringTable), "the string table has no entry of this id");
+    return kStringTable[index].text;
 }
 
 // The text of an id into out; false (out untouched) when the table has none.

@@ -127,6 +127,10 @@ TEST(ResourcesTest, DialogTemplatesHaveTheirSizesAndControls)
         {IDD_CONNECT_BRIDGE, 260, 170, {288, 331, 323, 1, 2}},
         {IDD_UPLOAD_CONFIGURATION, 260, 150, {331, 323, 271, 1, 2}},
         {IDD_TREE_VIEW, 120, 200, {338}},
+        {IDD_MAIN_BAR, 66, 18, {285, 32825, 32806}},
+        {IDD_VIEW_SELECT_BAR, 251, 18, {32830, 32828, 32832, 32834, 32829}},
+        {IDD_MODE_BAR, 111, 18, {308, 313}},
+        {IDD_EDIT_BAR, 125, 18, {32771, 244}},
     };
     for (const Case& c : cases) {
         const DialogTemplate* dialog = findDialog(c.id);

@@ -1,0 +1,33 @@
+#pragma once
+// The program's own pictures (not the skin's): bar button bitmaps, the start-up dialog's
+// background and buttons, the device view's Back button, the list header's sort marks, the
+// small node pictures of the lists and the tree, the icons of the image lists, and the drag and
+// splitter cursors. None is a stored file: each is drawn from the table in ProgramImages.cpp
+// when first asked for, in one flat look (light surfaces, one accent colour, clear pressed and
+// disabled states). Pixels of the colour key RGB(255, 0, 255) are transparent, as the image
+// lists and masked drawing expect.
+#include <span>
+
+#include <QCursor>
+#include <QImage>
+
+namespace res {
+
+struct ProgramImage {
+    enum Kind : unsigned char { Bitmap, Icon, Cursor };
+    unsigned id;
+    Kind kind;
+    int width, height;
+};
+
+// Every picture of the table, bitmaps first, then icons, then cursors, each by ascending id.
+std::span<const ProgramImage> programImages();
+
+// The picture of a resource id (in 32-bit RGB with the colour key where it is transparent);
+// a null image when the table has none.
+QImage programBitmap(unsigned id);
+QImage programIcon(unsigned id);
+// The cursor of a resource id; the arrow when the table has none.
+QCursor programCursor(unsigned id);
+
+} // namespace res
