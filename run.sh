@@ -8,10 +8,11 @@ root=$(pwd)
 scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 dir="$root/build/plain"
+jobs=${VOLMARA_JOBS:-$(nproc)}
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$jobs"
 
 echo "Built in $dir:"
-find "$dir" -maxdepth 3 \( -name 'libvolmara_*.a' -o -type f -perm -u+x -name '*_tests' -o -type f -perm -u+x -name 'bench_*' \) \
+find "$dir" -maxdepth 5 \( -name 'libvolmara_*.a' -o -type f -perm -u+x -name '*_tests' -o -type f -perm -u+x -name 'bench_*' \) \
   -printf '  %P\n' | sort
 echo "The application itself is not built yet: these are the driver libraries, their tests and benchmarks."

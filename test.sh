@@ -7,13 +7,14 @@
 #   ./test.sh plain asan      only these flavours (plain, asan, tsan, fuzz)
 #   TEST_FILTER=regex ./test.sh plain   only the CTest tests whose names match
 #   FUZZ_SECONDS=60 ./test.sh fuzz      fuzz longer
+#   VOLMARA_JOBS=2 ./test.sh            build and test with 2 jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
 scripts/deps.sh
 
-jobs=$(nproc)
+jobs=${VOLMARA_JOBS:-$(nproc)}
 flavours=("$@")
 [ ${#flavours[@]} -eq 0 ] && flavours=(plain asan tsan fuzz)
 filter=()
@@ -22,7 +23,13 @@ export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 
 configure_and_build() {   # folder, cmake arguments...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  local log
+  log=$(mktemp)
+  # Warnings fail every flavour's build; a failed configure shows what it said.
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DVOLMARA_WERROR=ON "$@" >"$log" 2>&1; then
+    cat "$log" >&2; rm -f "$log"; return 1
+  fi
+  rm -f "$log"
   cmake --build "$dir" -j "$jobs"
 }
 
