@@ -25,8 +25,10 @@ CGroup::~CGroup() = default;
 void CGroup::enterTree()
 {
     addProperty(&m_label);
+    // The group's place among the listeners of the tree; it hears its members' departure, and
+    // what the derived group adds, as interests there.
     if (IRoot* root = getRoot())
-        root->subscribe(this, PA_ROOT);
+        root->subscribe(this, PA_ROOT, PA_NONE);
 }
 
 void CGroup::leaveTree()
@@ -60,6 +62,9 @@ bool CGroup::addMember(const tagPROP_ADDR_BF& address)
     if (!node || !isMemberKind(address, *node))
         return false;
     m_members.emplace(address, node);
+    // Hearing every change of the tree would make each change in a full network cost every
+    // group a call: the group hears its members only.
+    root->subscribe(this, PA_ROOT, address);
     memberJoined(address, *node);
     root->setProperty(I_CFG_CHANGED, true);
     return true;
@@ -75,8 +80,10 @@ bool CGroup::removeMember(const tagPROP_ADDR_BF& member)
     memberLeaving(address, *found->second);
     // By key: listeners that hear the member's change may have changed the list meanwhile.
     m_members.erase(address);
-    if (IRoot* root = getRoot())
+    if (IRoot* root = getRoot()) {
+        root->unsubscribe(this, PA_ROOT, address);
         root->setProperty(I_CFG_CHANGED, true);
+    }
     return true;
 }
 

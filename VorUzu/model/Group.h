@@ -38,7 +38,8 @@ public:
     bool removeMember(const tagPROP_ADDR_BF& address) override;
     void getMembers(IVector<tagPROP_ADDR_BF>& members) override;
 
-    // A member that leaves the tree leaves the group.
+    // A member that leaves the tree leaves the group. The group hears each member's address
+    // while it is a member.
     void onNodeRemoved(const tagPROP_ADDR_BF& address) override;
 
     // Reads the label.
@@ -55,8 +56,9 @@ public:
 protected:
     explicit CGroup(const SKind& kind);
 
-    // The group's label enters the property table and the group listens to the whole tree.
-    // Derived groups call this from onRegistered after entering their own properties.
+    // The group's label enters the property table and the group takes its place among the
+    // listeners. Derived groups call this from onRegistered after entering their own
+    // properties.
     void enterTree();
     // Stops listening, then lets the members go one by one, so each withdraws its state.
     void leaveTree();

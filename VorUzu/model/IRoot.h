@@ -7,6 +7,12 @@
 
 class IChannel;
 
+// The interests of the nodes that act on the root's solo properties. Each hears that property
+// of the root only (an address with bridge number 0 matches the root and the groups, and no
+// group has these indices).
+inline constexpr tagPROP_ADDR_BF SOLO_ACTIVE_FILTER = makePA(PA_ROOT, I_SOLO_ACTIVE);
+inline constexpr tagPROP_ADDR_BF SOLO_CHANGED_FILTER = makePA(PA_ROOT, I_SOLO_CHANGED);
+
 class IRoot : public CUcaContainer, public INodePersistence {
 public:
     using CUcaContainer::getParent;
@@ -23,6 +29,17 @@ public:
     virtual bool unsubscribeAll(IUcaChangeNotify* listener) = 0;
     // True when an entry with exactly that filter exists, even without the listener.
     virtual bool unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) = 0;
+    // The listener takes its place among the filter's listeners (or keeps the one it has) and
+    // hears there, in addition, the changes whose address also matches the interest; PA_NONE
+    // only takes the place. A listener is called in the order of its place, whatever its
+    // interests: a node that acts on a few changes subscribes under PA_ROOT with those as its
+    // interests and is called in the same order as if it heard everything.
+    virtual bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                           const tagPROP_ADDR_BF& interest) = 0;
+    // Drops one interest; the listener keeps its place (unsubscribe with the filter alone
+    // gives it up). False when the listener had not that interest under the filter.
+    virtual bool unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                             const tagPROP_ADDR_BF& interest) = 0;
     // Lists in ascending address order.
     virtual bool getGroups(IVector<tagPROP_ADDR_BF>& list) = 0;
     virtual bool getPwrGroups(IVector<tagPROP_ADDR_BF>& list) = 0;

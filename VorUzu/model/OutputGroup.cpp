@@ -48,6 +48,8 @@ void COutputGroup::onRegistered(const tagPROP_ADDR_BF& address)
     addProperty(&m_mute);
     addProperty(&m_solo);
     enterTree();
+    if (IRoot* root = getRoot())
+        root->subscribe(this, PA_ROOT, SOLO_CHANGED_FILTER);
     if (IMeterDataService* service = meterDataService())
         service->addSource(this, address);
 }

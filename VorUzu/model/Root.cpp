@@ -481,42 +481,204 @@ bool CRoot::filterMatches(tagPROP_ADDR_BF filter, tagPROP_ADDR_BF address)
     return ((f ^ address.raw) & compared) == 0;
 }
 
+// ---- notification entries ----
+
+bool CRoot::CNotificationEntry::CSlotList::contains(uint32_t slot) const
+{
+    return m_first == slot || std::binary_search(m_rest.begin(), m_rest.end(), slot);
+}
+
+uint32_t CRoot::CNotificationEntry::CSlotList::firstFrom(uint32_t from) const
+{
+    if (m_first >= from)
+        return m_first;
+    const auto at = std::lower_bound(m_rest.begin(), m_rest.end(), from);
+    return at == m_rest.end() ? NONE : *at;
+}
+
+void CRoot::CNotificationEntry::CSlotList::insert(uint32_t slot)
+{
+    if (m_first == NONE) {
+        m_first = slot;
+        return;
+    }
+    if (slot < m_first)
+        std::swap(slot, m_first);
+    m_rest.insert(std::lower_bound(m_rest.begin(), m_rest.end(), slot), slot);
+}
+
+void CRoot::CNotificationEntry::CSlotList::erase(uint32_t slot)
+{
+    if (m_first == slot) {
+        m_first = m_rest.empty() ? NONE : m_rest.front();
+        if (!m_rest.empty())
+            m_rest.erase(m_rest.begin());
+        return;
+    }
+    const auto at = std::lower_bound(m_rest.begin(), m_rest.end(), slot);
+    if (at != m_rest.end() && *at == slot)
+        m_rest.erase(at);
+}
+
+void CRoot::CNotificationEntry::CSlotList::renumber(const std::vector<uint32_t>& newSlot)
+{
+    std::vector<uint32_t> slots;
+    slots.reserve(m_rest.size() + 1);
+    if (m_first != NONE && newSlot[m_first] != NONE)
+        slots.push_back(newSlot[m_first]);
+    for (const uint32_t slot : m_rest) {
+        if (newSlot[slot] != NONE)
+            slots.push_back(newSlot[slot]);
+    }
+    m_first = slots.empty() ? NONE : slots.front();
+    m_rest.assign(slots.begin() + (slots.empty() ? 0 : 1), slots.end());
+}
+
+void CRoot::CNotificationEntry::add(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest)
+{
+    const auto [place, placed] = m_places.try_emplace(listener, static_cast<uint32_t>(m_listeners.size()));
+    if (placed)
+        m_listeners.push_back(listener);
+    if (interest == PA_NONE)
+        return;
+    auto [list, made] = m_slotsByInterest.try_emplace(interest.raw);
+    if (made) {
+        ++m_nSlotListsMade;
+        noteInterest(interest.raw);
+    }
+    if (!list->second.contains(place->second))
+        list->second.insert(place->second);
+}
+
+void CRoot::CNotificationEntry::noteInterest(uint32_t interest)
+{
+    m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest));
+    if (m_seen.empty()) {
+        if (m_slotsByInterest.size() < SEEN_FROM_LISTS)
+            return;
+        m_seen.assign((1u << 16) / 64, 0);
+        for (const auto& list : m_slotsByInterest) {
+            const uint32_t bit = seenBit(list.first);
+            m_seen[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+        return;
+    }
+    const uint32_t bit = seenBit(interest);
+    m_seen[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+bool CRoot::CNotificationEntry::remove(IUcaChangeNotify* listener)
+{
+    const auto place = m_places.find(listener);
+    if (place == m_places.end())
+        return false;
+    m_listeners[place->second] = nullptr;
+    m_places.erase(place);
+    return true;
+}
+
+bool CRoot::CNotificationEntry::removeInterest(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest,
+                                               bool dispatching)
+{
+    const auto place = m_places.find(listener);
+    const auto list = m_slotsByInterest.find(interest.raw);
+    if (place == m_places.end() || list == m_slotsByInterest.end() || !list->second.contains(place->second))
+        return false;
+    list->second.erase(place->second);
+    if (list->second.empty() && !dispatching)
+        m_slotsByInterest.erase(list);
+    return true;
+}
+
+void CRoot::CNotificationEntry::squeeze()
+{
+    const size_t nulls = m_listeners.size() - m_places.size();
+    if (nulls == 0 || nulls * 2 < m_listeners.size())
+        return;
+    std::vector<uint32_t> newSlot(m_listeners.size(), CSlotList::NONE);
+    uint32_t kept = 0;
+    for (uint32_t slot = 0; slot < m_listeners.size(); ++slot) {
+        if (!m_listeners[slot])
+            continue;
+        newSlot[slot] = kept;
+        m_places[m_listeners[slot]] = kept;
+        m_listeners[kept++] = m_listeners[slot];
+    }
+    m_listeners.resize(kept);
+    for (auto list = m_slotsByInterest.begin(); list != m_slotsByInterest.end();) {
+        list->second.renumber(newSlot);
+        list = list->second.empty() ? m_slotsByInterest.erase(list) : std::next(list);
+    }
+    // The shapes and the seen set start again from the interests left.
+    ++m_nSlotListsMade;
+    m_shapes = 0;
+    m_seen.clear();
+    for (const auto& list : m_slotsByInterest)
+        noteInterest(list.first);
+}
+
+const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(uint32_t interest) const
+{
+    const auto found = m_slotsByInterest.find(interest);
+    return found == m_slotsByInterest.end() ? nullptr : &found->second;
+}
+
+// ---- subscription ----
+
+CRoot::CNotificationEntry* CRoot::entryOf(tagPROP_ADDR_BF filter)
+{
+    const auto found = m_entryAt.find(filter.raw);
+    return found == m_entryAt.end() ? nullptr : &m_entries[found->second];
+}
+
 bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
+{
+    return subscribe(listener, filter, filter);
+}
+
+bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                      const tagPROP_ADDR_BF& interest)
 {
     if (!listener)
         return false;
-    auto entry = std::find_if(m_entries.begin(), m_entries.end(),
-                              [&](const CNotificationEntry& e) { return e.m_filter == filter; });
-    if (entry == m_entries.end()) {
-        m_entries.emplace_back(filter);
-        entry = m_entries.end() - 1;
+    CNotificationEntry* entry = entryOf(filter);
+    if (!entry) {
+        m_entryAt.emplace(filter.raw, static_cast<uint32_t>(m_entries.size()));
+        entry = &m_entries.emplace_back(filter);
     }
-    if (entry->m_slots.try_emplace(listener, static_cast<uint32_t>(entry->m_listeners.size())).second)
-        entry->m_listeners.push_back(listener);
+    entry->add(listener, interest);
     return true;
+}
+
+void CRoot::listenerRemoved(uint32_t position)
+{
+    m_touched.push_back(position);
 }
 
 bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
 {
-    const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [&](const CNotificationEntry& e) { return e.m_filter == filter; });
-    if (entry == m_entries.end())
+    const auto found = m_entryAt.find(filter.raw);
+    if (found == m_entryAt.end())
         return false;
-    if (const auto slot = entry->m_slots.find(listener); slot != entry->m_slots.end()) {
-        entry->m_listeners[slot->second] = nullptr;
-        entry->m_slots.erase(slot);
-    }
+    if (m_entries[found->second].remove(listener))
+        listenerRemoved(found->second);
     compactEntries();
     return true;
+}
+
+bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                        const tagPROP_ADDR_BF& interest)
+{
+    CNotificationEntry* entry = entryOf(filter);
+    return entry && entry->removeInterest(listener, interest, m_nDispatching > 0);
 }
 
 bool CRoot::unsubscribeAll(IUcaChangeNotify* listener)
 {
     bool found = false;
-    for (CNotificationEntry& entry : m_entries) {
-        if (const auto slot = entry.m_slots.find(listener); slot != entry.m_slots.end()) {
-            entry.m_listeners[slot->second] = nullptr;
-            entry.m_slots.erase(slot);
+    for (uint32_t position = 0; position < m_entries.size(); ++position) {
+        if (m_entries[position].remove(listener)) {
+            listenerRemoved(position);
             found = true;
         }
     }
@@ -528,17 +690,35 @@ void CRoot::compactEntries()
 {
     if (m_nDispatching > 0)
         return;
-    std::erase_if(m_entries, [](const CNotificationEntry& e) { return e.m_slots.empty(); });
-    for (CNotificationEntry& entry : m_entries) {
-        // Null slots are squeezed out once they are half of the list, so that a long list
-        // emptied one listener at a time costs linear time in all.
-        const size_t nulls = entry.m_listeners.size() - entry.m_slots.size();
-        if (nulls == 0 || nulls * 2 < entry.m_listeners.size())
-            continue;
-        std::erase(entry.m_listeners, nullptr);
-        for (uint32_t i = 0; i < entry.m_listeners.size(); ++i)
-            entry.m_slots[entry.m_listeners[i]] = i;
+    for (const uint32_t position : m_touched) {
+        CNotificationEntry& entry = m_entries[position];
+        const auto live = m_entryAt.find(entry.m_filter.raw);
+        if (live == m_entryAt.end() || live->second != position)
+            continue;  // compacted away already
+        if (entry.liveCount() == 0) {
+            m_entryAt.erase(live);
+            entry = CNotificationEntry(entry.m_filter);
+            ++m_nDeadEntries;
+        } else {
+            entry.squeeze();
+        }
     }
+    m_touched.clear();
+    // The entries compacted away leave the vector once they are half of it, so that positions
+    // move (and the index is rebuilt) only after as many removals as there are entries left.
+    if (m_nDeadEntries == 0 || m_nDeadEntries * 2 < m_entries.size())
+        return;
+    uint32_t kept = 0;
+    for (uint32_t position = 0; position < m_entries.size(); ++position) {
+        const auto live = m_entryAt.find(m_entries[position].m_filter.raw);
+        if (live == m_entryAt.end() || live->second != position)
+            continue;
+        if (kept != position)
+            m_entries[kept] = std::move(m_entries[position]);
+        live->second = kept++;
+    }
+    m_entries.erase(m_entries.begin() + kept, m_entries.end());
+    m_nDeadEntries = 0;
 }
 
 void CRoot::dispatchChange(const tagPROP_ADDR_BF& address, uint32_t reserved)
@@ -556,6 +736,67 @@ void CRoot::dispatchNodeRemoved(const tagPROP_ADDR_BF& address)
     dispatch(E_REMOVED, address, 0);
 }
 
+size_t CRoot::filtersHearing(tagPROP_ADDR_BF address, SFilters& filters)
+{
+    constexpr uint32_t fields[3] = {tagPROP_ADDR_BF::DEVICE_MASK, tagPROP_ADDR_BF::CHANNEL_MASK,
+                                    tagPROP_ADDR_BF::INDEX_MASK};
+    size_t count = 0;
+    filters[count++] = PA_ROOT.raw;
+    for (uint32_t kept = 0; kept < 8; ++kept) {
+        uint32_t filter = address.raw & tagPROP_ADDR_BF::BRIDGE_MASK;
+        for (uint32_t f = 0; f < 3; ++f) {
+            if (kept & (1u << f))
+                filter |= address.raw & fields[f];
+        }
+        if (std::find(filters.begin(), filters.begin() + count, filter) == filters.begin() + count)
+            filters[count++] = filter;
+    }
+    return count;
+}
+
+void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint32_t reserved,
+                          const SFilters& filters, size_t nFilters)
+{
+    // The slot lists of the interests that hear the address, looked up again whenever a
+    // listener's call moved the entries or made new lists.
+    std::array<const CNotificationEntry::CSlotList*, 9> lists{};
+    const CNotificationEntry* listsOf = nullptr;
+    uint32_t listsMade = 0;
+    // Slot by slot in ascending order, re-reading the lists after every call: listeners may
+    // subscribe (appending slots) or unsubscribe (leaving null slots) while the dispatch runs.
+    for (uint32_t next = 0;;) {
+        CNotificationEntry& entry = m_entries[e];
+        if (&entry != listsOf || entry.slotListsMade() != listsMade) {
+            for (size_t f = 0; f < nFilters; ++f)
+                lists[f] = entry.mayHave(filters[f]) ? entry.slotsOf(filters[f]) : nullptr;
+            listsOf = &entry;
+            listsMade = entry.slotListsMade();
+        }
+        uint32_t slot = CNotificationEntry::CSlotList::NONE;
+        for (size_t f = 0; f < nFilters; ++f) {
+            if (lists[f])
+                slot = std::min(slot, lists[f]->firstFrom(next));
+        }
+        if (slot == CNotificationEntry::CSlotList::NONE)
+            return;
+        next = slot + 1;
+        IUcaChangeNotify* listener = entry.m_listeners[slot];
+        if (!listener)
+            continue;
+        switch (event) {
+        case E_CHANGED:
+            listener->onPropertyChanged(address, reserved);
+            break;
+        case E_ADDED:
+            listener->onNodeAdded(address);
+            break;
+        case E_REMOVED:
+            listener->onNodeRemoved(address);
+            break;
+        }
+    }
+}
+
 void CRoot::dispatch(EEvent event, const tagPROP_ADDR_BF& changed, uint32_t reserved)
 {
     // A copy: the caller's address may live in a node that a listener removes.
@@ -566,26 +807,24 @@ void CRoot::dispatch(EEvent event, const tagPROP_ADDR_BF& changed, uint32_t rese
         ~SDispatching() { --count; }
     } dispatching(m_nDispatching);
 
-    // By index, re-reading the sizes after every call: listeners may subscribe (appending
-    // entries and slots) or unsubscribe (leaving null slots) while the dispatch runs.
-    for (size_t e = 0; e < m_entries.size(); ++e) {
-        if (!filterMatches(m_entries[e].m_filter, address))
-            continue;
-        for (size_t l = 0; l < m_entries[e].m_listeners.size(); ++l) {
-            IUcaChangeNotify* listener = m_entries[e].m_listeners[l];
-            if (!listener)
-                continue;
-            switch (event) {
-            case E_CHANGED:
-                listener->onPropertyChanged(address, reserved);
-                break;
-            case E_ADDED:
-                listener->onNodeAdded(address);
-                break;
-            case E_REMOVED:
-                listener->onNodeRemoved(address);
-                break;
-            }
-        }
+    // The entries in order of subscription, as if every entry were tested: first those that
+    // hear the address now (looked up by the filters that can hear it), then those that
+    // listeners subscribe while the dispatch runs (appended; positions do not move while a
+    // dispatch runs).
+    SFilters filters;
+    const size_t nFilters = filtersHearing(address, filters);
+    std::array<uint32_t, 9> positions;
+    size_t nPositions = 0;
+    for (size_t f = 0; f < nFilters; ++f) {
+        if (const auto found = m_entryAt.find(filters[f]); found != m_entryAt.end())
+            positions[nPositions++] = found->second;
+    }
+    std::sort(positions.begin(), positions.begin() + nPositions);
+    const size_t existing = m_entries.size();
+    for (size_t i = 0; i < nPositions; ++i)
+        callListeners(positions[i], event, address, reserved, filters, nFilters);
+    for (size_t e = existing; e < m_entries.size(); ++e) {
+        if (filterMatches(m_entries[e].m_filter, address))
+            callListeners(e, event, address, reserved, filters, nFilters);
     }
 }

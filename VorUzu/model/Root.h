@@ -20,10 +20,36 @@
 
 class CRoot : public IRoot {
 public:
-    // The listeners of one filter, in order of subscription. An unsubscribed listener leaves a
-    // null slot until the entry is compacted, so a running dispatch never sees the list shift.
+    // The listeners of one filter, in order of subscription: the order in which they are
+    // called. Each listener has interests under the filter: it hears a change whose address
+    // matches the filter and one of its interests. A plain subscription's interest is the filter
+    // itself; a node that acts on a few changes keeps its place in the order of the whole tree
+    // (the root's address) and names only those, so that a change costs the listeners that act
+    // on it and not every node of the network.
+    //
+    // An unsubscribed listener leaves a null slot until the entry is compacted, so a running
+    // dispatch never sees the list shift.
     class CNotificationEntry {
     public:
+        // The slots of the listeners with one interest, ascending; the first is held inline, as
+        // most interests (a node's own address) have one listener.
+        class CSlotList {
+        public:
+            static constexpr uint32_t NONE = UINT32_MAX;
+            bool empty() const { return m_first == NONE; }
+            bool contains(uint32_t slot) const;
+            // The first slot not below `from`, or NONE.
+            uint32_t firstFrom(uint32_t from) const;
+            void insert(uint32_t slot);
+            void erase(uint32_t slot);
+            // Gives every slot its new number (NONE drops it); the numbering keeps the order.
+            void renumber(const std::vector<uint32_t>& newSlot);
+
+        private:
+            uint32_t m_first = NONE;
+            std::vector<uint32_t> m_rest;
+        };
+
         explicit CNotificationEntry(tagPROP_ADDR_BF filter) : m_filter(filter) {}
         virtual ~CNotificationEntry() = default;
         CNotificationEntry(const CNotificationEntry&) = default;
@@ -31,11 +57,63 @@ public:
         CNotificationEntry(CNotificationEntry&&) = default;
         CNotificationEntry& operator=(CNotificationEntry&&) = default;
 
+        // Gives the listener a place at the end unless it has one, and adds the interest
+        // (PA_NONE adds none).
+        void add(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest);
+        // Leaves a null slot; false when the listener was not there.
+        bool remove(IUcaChangeNotify* listener);
+        // Drops one interest, the listener keeps its place; false when it had not that one.
+        // Slot lists left empty stay while a dispatch may hold them.
+        bool removeInterest(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest, bool dispatching);
+        size_t liveCount() const { return m_places.size(); }
+        // Drops the null slots once they are half of the list, so that a long list emptied one
+        // listener at a time costs linear time in all.
+        void squeeze();
+        // The slots of the listeners with that interest (null slots among them), or null when
+        // nobody has it.
+        const CSlotList* slotsOf(uint32_t interest) const;
+        // False when no listener has the interest; true when one may have it. Most addresses
+        // that a dispatch asks for have no listener, and this answers without a look-up.
+        bool mayHave(uint32_t interest) const
+        {
+            if (!((m_shapes >> shapeOf(interest)) & 1u))
+                return false;
+            if (m_seen.empty())
+                return true;
+            const uint32_t bit = seenBit(interest);
+            return (m_seen[bit / 64] >> (bit % 64)) & 1u;
+        }
+        // Counts the slot lists made: a dispatch holding some looks them up again when it moved.
+        uint32_t slotListsMade() const { return m_nSlotListsMade; }
+
         tagPROP_ADDR_BF m_filter;
         std::vector<IUcaChangeNotify*> m_listeners;
-        // Where each listener sits in m_listeners: subscribing and unsubscribing stay cheap when
-        // every channel of a full network listens under one filter.
-        std::unordered_map<IUcaChangeNotify*, uint32_t> m_slots;
+
+    private:
+        // A bit of the seen set per interest (interests of one bit share it).
+        static uint32_t seenBit(uint32_t interest) { return (interest * 0x9E3779B1u) >> 16; }
+        // Notes the interest in the shapes and the seen set; the set is made once the lists are
+        // many, when a look-up stops being cheap.
+        void noteInterest(uint32_t interest);
+        static constexpr size_t SEEN_FROM_LISTS = 64;
+        static uint32_t shapeOf(uint32_t address)
+        {
+            return uint32_t((address & tagPROP_ADDR_BF::BRIDGE_MASK) != 0) |
+                   uint32_t((address & tagPROP_ADDR_BF::DEVICE_MASK) != 0) << 1 |
+                   uint32_t((address & tagPROP_ADDR_BF::CHANNEL_MASK) != 0) << 2 |
+                   uint32_t((address & tagPROP_ADDR_BF::INDEX_MASK) != 0) << 3;
+        }
+
+        // Each listener's slot in m_listeners.
+        std::unordered_map<IUcaChangeNotify*, uint32_t> m_places;
+        // The slot lists by interest. A listener that unsubscribes leaves its slot in them
+        // (m_listeners holds null there) until squeeze renumbers them.
+        std::unordered_map<uint32_t, CSlotList> m_slotsByInterest;
+        uint32_t m_nSlotListsMade = 0;
+        // Which shapes of interests there are (bit per shape), and a set of bits of the
+        // interests there are (empty while the lists are few).
+        uint16_t m_shapes = 0;
+        std::vector<uint64_t> m_seen;
     };
 
     CRoot();
@@ -65,6 +143,10 @@ public:
     bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) override;
     bool unsubscribeAll(IUcaChangeNotify* listener) override;
     bool unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter) override;
+    bool subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                   const tagPROP_ADDR_BF& interest) override;
+    bool unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
+                     const tagPROP_ADDR_BF& interest) override;
     bool getGroups(IVector<tagPROP_ADDR_BF>& list) override;
     bool getPwrGroups(IVector<tagPROP_ADDR_BF>& list) override;
     bool getBridges(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& root) override;
@@ -160,6 +242,16 @@ private:
     bool registerGroupOfKind(CUcaContainer* group, uint32_t kind);
     bool createGroup(std::unique_ptr<CUcaContainer> group, uint32_t kind, tagPROP_ADDR_BF& address);
     void dispatch(EEvent event, const tagPROP_ADDR_BF& address, uint32_t reserved);
+    using SFilters = std::array<uint32_t, 9>;
+    // Every filter that hears the address (at most nine: the root's address, and the address
+    // with any of the fields below the bridge number cleared); the count.
+    static size_t filtersHearing(tagPROP_ADDR_BF address, SFilters& filters);
+    // Calls the listeners of the entry whose interests hear the address, in slot order.
+    void callListeners(size_t entry, EEvent event, tagPROP_ADDR_BF address, uint32_t reserved,
+                       const SFilters& filters, size_t nFilters);
+    CNotificationEntry* entryOf(tagPROP_ADDR_BF filter);
+    // Marks a listener's removal from the entry for the next compaction.
+    void listenerRemoved(uint32_t position);
     // The nodes at base with one field numbered 1..last (at shift) that pass the kind test,
     // in ascending order.
     template <typename KindTest>
@@ -181,7 +273,14 @@ private:
     CUcaBool m_soloActive;
     CUcaTrigger m_soloChanged;
     CUcaTrigger m_cfgChanged;
+    // In order of first subscription. Entries compacted away stay in the vector, without
+    // listeners and out of m_entryAt, until they are half of it.
     std::vector<CNotificationEntry> m_entries;
+    // The position of the live entry of each filter.
+    std::unordered_map<uint32_t, uint32_t> m_entryAt;
+    size_t m_nDeadEntries = 0;
+    // Entries that lost a listener since the last compaction.
+    std::vector<uint32_t> m_touched;
     // Dispatches running; compaction waits until none runs. (The tree is entered by one thread
     // at a time, under the network service's lock, so a count does what a guard would.)
     int m_nDispatching = 0;

@@ -312,7 +312,7 @@ void CUCBridgeP21::onRegistered(const tagPROP_ADDR_BF&)
     addProperty(&m_status3);
     addProperty(&m_label);
     if (IRoot* root = getRoot())
-        root->subscribe(this, PA_ROOT);
+        root->subscribe(this, PA_ROOT, SOLO_ACTIVE_FILTER);
     // A bridge that joins while a solo is active mirrors it from the start, not only from the
     // next solo change.
     mirrorSoloActive();

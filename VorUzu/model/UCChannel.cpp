@@ -52,8 +52,9 @@ void CUCDevice::CChannel::onRegistered(const tagPROP_ADDR_BF&)
     addProperty(&m_name);
     addProperty(&m_bridged);
     addProperty(&m_bridgedPhys);
+    // The root's solo-changed trigger is the one change a channel acts on.
     if (IRoot* root = getRoot())
-        root->subscribe(this, PA_ROOT);
+        root->subscribe(this, PA_ROOT, SOLO_CHANGED_FILTER);
 }
 
 void CUCDevice::CChannel::onUnregistering(const tagPROP_ADDR_BF&)

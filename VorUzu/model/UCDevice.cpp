@@ -42,7 +42,14 @@ void CUCDevice::onRegistered(const tagPROP_ADDR_BF&)
     addProperty(&m_desiredPwrOn);
     addPropertyBlock(&m_infoBlock);
     addProperty(&m_connState);
-    root->subscribe(this, PA_ROOT);
+    for (const tagPROP_ADDR_BF& interest : interests())
+        root->subscribe(this, PA_ROOT, interest);
+}
+
+std::array<tagPROP_ADDR_BF, 3> CUCDevice::interests() const
+{
+    const tagPROP_ADDR_BF bridge = makeBridgeAddr(getNodeAddr().bridge());
+    return {getNodeAddr(), makePA(bridge, I_SUBNET_MUTE_IND), makePA(bridge, I_SUBNET_MUTE_ALL)};
 }
 
 void CUCDevice::onUnregistering(const tagPROP_ADDR_BF&)

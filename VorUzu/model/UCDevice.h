@@ -7,6 +7,7 @@
 //
 // The amplifier-specific work (command issuing, binding to a physical amplifier, status
 // decoding, synchronisation) belongs to the driver classes that derive from this one.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,11 @@ protected:
     int32_t m_nDriverValue = 0;
 
 private:
+    // What the device hears of the tree: its own node with its channels, and its bridge's
+    // subnet mutes, all the changes the driver classes act on (hearing every change would make
+    // each change in a full network cost every device a call).
+    std::array<tagPROP_ADDR_BF, 3> interests() const;
+
     CCfgDevInfoBlock m_infoBlock;
     std::vector<std::unique_ptr<CChannel>> m_channels;
     // The addresses the channels got at registration, in channel order; empty outside the tree.

@@ -1,22 +1,31 @@
 // The network tree at its largest: 63 bridges, each with its limit of 60 devices of 8
-// channels (30,240 channels), every channel and device listening to the tree as the real nodes
-// do. Figures, each also as a ratio to its target (counter "x_target", below 1 is within it):
-//   Memory       whole tree in MB (target 100 MB), and bytes per channel
+// channels (30,240 channels). Figures, each also as a ratio to its target (counter "x_target",
+// below 1 is within it):
+//   Memory       whole tree of stand-in nodes in MB (target 100 MB), and bytes per channel
 //   Lookup       ns per node lookup by address, every node in address and in random order
 //                (target 100 ns)
-//   Dispatch     ns per subscriber checked when one property change is dispatched to 1,000
-//                subscribers with filters of every kind (target 20 ns)
+//   Dispatch     ns per property change dispatched among 1,000 subscribers with filters of
+//                every kind (target 1 us)
+//   Build        the tree of the model's own nodes with groups (the All group, the system
+//                power group, an output and a power group per bridge), every node listening as
+//                it does in the program, against the same tree built by a root that takes no
+//                subscription, in one run (counter "x_silent", target within 2x)
+//   Change       ns per change of one channel property in the full tree of the model's own
+//                nodes (target 1 us), without groups (one listener hears it: its device) and
+//                with them (its device, the All group and its bridge's group hear it)
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "VorUzu/model/Root.h"
+#include "tests/VorUzu/model/support/FullNetwork.h"
 #include "tests/VorUzu/model/support/TestServices.h"
 
 namespace {
@@ -29,7 +38,8 @@ constexpr int CHANNELS = BRIDGES * DEVICES * 8;
 constexpr int SUBSCRIBERS = 1000;
 constexpr double TARGET_MB = 100.0;
 constexpr double TARGET_LOOKUP_NS = 100.0;
-constexpr double TARGET_SUBSCRIBER_NS = 20.0;
+constexpr double TARGET_CHANGE_NS = 1000.0;
+constexpr double TARGET_BUILD_RATIO = 2.0;
 
 size_t heapInUse()
 {
@@ -153,13 +163,85 @@ void Dispatch(benchmark::State& state)
     long heard = 0;
     for (const CCounter& c : subscribers)
         heard += c.m_nCalls;
-    const double ns = total / double(state.iterations()) / SUBSCRIBERS * 1e9;
+    const double ns = total / double(state.iterations()) * 1e9;
     state.counters["heard_per_change"] = double(heard) / double(state.iterations());
-    state.counters["ns_per_subscriber"] = ns;
-    state.counters["x_target"] = ns / TARGET_SUBSCRIBER_NS;
+    state.counters["ns_per_change"] = ns;
+    state.counters["x_target"] = ns / TARGET_CHANGE_NS;
     for (CCounter& c : subscribers)
         root.unsubscribeAll(&c);
 }
 BENCHMARK(Dispatch)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A root that takes no subscription: the tree built without listeners.
+class CSilentRoot : public CRoot {
+public:
+    bool subscribe(IUcaChangeNotify*, const tagPROP_ADDR_BF&) override { return true; }
+    bool subscribe(IUcaChangeNotify*, const tagPROP_ADDR_BF&, const tagPROP_ADDR_BF&) override { return true; }
+};
+
+// Seconds to build the full tree with groups in the root; the tree is taken down untimed.
+template <typename TRoot>
+double buildSeconds()
+{
+    modeltest::CModelNodeServices services;
+    TRoot root;
+    const auto start = Clock::now();
+    const bool built = modeltest::buildFullNetwork(root, true);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!built)
+        std::abort();
+    return seconds;
+}
+
+void Build(benchmark::State& state)
+{
+    // The first trees fault the heap's pages in; the figures are those of a warm heap.
+    buildSeconds<CRoot>();
+    buildSeconds<CSilentRoot>();
+    double listening = 0;
+    double silent = 0;
+    for (auto _ : state) {
+        const double withListeners = buildSeconds<CRoot>();
+        const double without = buildSeconds<CSilentRoot>();
+        state.SetIterationTime(withListeners);
+        listening += withListeners;
+        silent += without;
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_listening"] = listening / n * 1e3;
+    state.counters["ms_silent"] = silent / n * 1e3;
+    state.counters["x_silent"] = listening / silent;
+    state.counters["x_target"] = listening / silent / TARGET_BUILD_RATIO;
+}
+BENCHMARK(Build)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void Change(benchmark::State& state)
+{
+    modeltest::CModelNodeServices services;
+    CRoot root;
+    if (!modeltest::buildFullNetwork(root, state.range(0) != 0))
+        std::abort();
+    // Channel 5 of device 30 of bridge 32: in the middle of every table.
+    const tagPROP_ADDR_BF channel = withChannel(withDevice(makeBridgeAddr(32), 30), 5);
+    const tagPROP_ADDR_BF bridged = makePA(channel, I_BRIDGE);
+    // Each write changes the value, so each is one change dispatched.
+    constexpr int CHANGES = 1000;
+    bool on = false;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < CHANGES; ++i) {
+            on = !on;
+            benchmark::DoNotOptimize(root.setPropertyByAddr(bridged, on));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double ns = total / double(state.iterations()) / CHANGES * 1e9;
+    state.counters["ns_per_change"] = ns;
+    state.counters["x_target"] = ns / TARGET_CHANGE_NS;
+}
+BENCHMARK(Change)->Arg(0)->Arg(1)->ArgName("groups")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

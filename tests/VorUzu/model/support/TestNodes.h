@@ -23,7 +23,7 @@ namespace modeltest {
 
 class CTestChannel : public IChannel {
 public:
-    // A listening channel subscribes at the root and takes part in the solo exclusivity.
+    // A listening channel subscribes to the solo trigger and takes part in the solo exclusivity.
     CTestChannel(int number, bool listens)
         : m_nNumber(number), m_bListens(listens), m_mute(this), m_solo(this),
           m_name(I_CANVAS_LABEL, this, "", false), m_bridged(I_BRIDGE, false, false, this),
@@ -41,7 +41,7 @@ public:
         addProperty(&m_bridged);
         addProperty(&m_bridgedPhys);
         if (m_bListens)
-            getRoot()->subscribe(this, PA_ROOT);
+            getRoot()->subscribe(this, PA_ROOT, SOLO_CHANGED_FILTER);
     }
 
     void onUnregistering(const tagPROP_ADDR_BF&) override
