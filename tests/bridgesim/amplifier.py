@@ -138,6 +138,12 @@ class Amplifier:
     def mute_mask(self):
         return self.memory[3][_LAYOUT[self.dialect]["mute"]]
 
+    def set_mute_mask(self, mask):
+        """Mutes channels at the amplifier itself (bit i = channel i+1), as a mute frame would."""
+        if not 0 <= mask <= 0xFF:
+            raise ValueError("the mute byte holds 8 channels")
+        self.memory[3][_LAYOUT[self.dialect]["mute"]] = mask
+
     def identity(self):
         return wire.pack_identity(self.serial, self.platform, self.model, self.third, self.variant,
                                   self.label_len, LABEL_ADDRESS, self.version,

@@ -204,6 +204,8 @@ class Controller:
             amp.clear_faults()
         elif what == "dip":
             amp.set_dip(bytes.fromhex(rest[0]))
+        elif what == "mute":
+            amp.set_mute_mask(int(rest[0], 0))
         elif what == "temp":
             amp.set_temperatures([int(v, 0) for v in rest[0].split(",")])
         elif what == "calibration":
@@ -212,5 +214,5 @@ class Controller:
             amp.set_label(" ".join(rest))
             b.topology_changed()      # the identity carries the label's length
         else:
-            raise ValueError("amp SERIAL power|fault|clear|dip|temp|calibration|label ...")
+            raise ValueError("amp SERIAL power|fault|clear|dip|mute|temp|calibration|label ...")
         return "OK amp %d %s" % (serial, " ".join(args[1:]))

@@ -367,6 +367,14 @@ class AmplifierTest(unittest.TestCase):
                     self.assertEqual(frame, wire.pack_data_frame(
                         bytes([0x23, 0, address, len(data)]) + data))
 
+    def test_mute_set_at_the_amplifier_is_read_as_the_mute_byte(self):
+        amp = amplifier.Amplifier(7, 4, 5)
+        amp.set_mute_mask(0x81)
+        self.assertEqual(amp.handle_frame(memory_read(3, 0, 1))[1],
+                         wire.pack_data_frame(bytes([0x23, 0, 0, 1, 0x81])))
+        with self.assertRaises(ValueError):
+            amp.set_mute_mask(0x100)
+
     def test_calibration_is_answered_as_set(self):
         amp = amplifier.Amplifier(7, 5, 3)
         amp.set_calibration(bytes([20, 20, 0, 80, 10, 220]))   # full scale = zero: refused later
