@@ -1,5 +1,6 @@
 #include "VorUzu/BridgeP21.h"
 
+#include "VorUzu/DeviceIdleWait.h"
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
@@ -410,6 +411,10 @@ bool CBridgeP21::populateFromTopology()
 bool CBridgeP21::synchronize(bool download, bool flag)
 {
     if (!m_bConnected || !m_pExecuter->isConnected())
+        return false;
+    // The subnet control's asynchronous update may be in flight in the message the download
+    // reuses.
+    if (!waitUntilModulesIdle({&m_generator, &m_topology, &m_ctrl}, [this] { return m_pExecuter->collectAsyncSession(); }))
         return false;
     const int32_t mode = flag ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_ONLINE;
     const int32_t direction = download ? ICmdGenModule::DIRECTION_DOWNLOAD : ICmdGenModule::DIRECTION_UPLOAD;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "VorUzu/DeviceIdleWait.h"
 #include "VorUzu/ServiceTreeLock.h"
 #include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/CmdExecuter.h"
@@ -20,11 +21,6 @@ constexpr uint8_t kSwitchMemoryType = 3;
 // Bits 31-17 (bridge and device) and bits 31-26 (bridge) of an address.
 constexpr uint32_t kDeviceBits = tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK;
 constexpr uint32_t kSubnetBits = tagPROP_ADDR_BF::BRIDGE_MASK;
-
-// How long synchronize waits for a module's message in flight: slices of 10 ms. An asynchronous
-// session ends well within this (by reply, time-out or lost connection).
-constexpr int kIdleWaitSlices = 500;
-constexpr int32_t kIdleWaitSlice10ms = 1;
 
 bool findIdentity(const CUniqueID& identity, CDeviceUIDValue& value)
 {
@@ -224,19 +220,8 @@ bool CDeviceCommon::synchronize(bool download, bool flag)
 
 bool CDeviceCommon::waitUntilIdle()
 {
-    CCmdGenModule* const parts[] = {m_pGenerator.get(), &m_power, &m_mute, &m_solo, &m_switchReader};
-    for (int slice = 0; slice < kIdleWaitSlices; ++slice) {
-        CCmdGenModule* busy = nullptr;
-        for (CCmdGenModule* part : parts)
-            if (part->isBusy())
-                busy = part;
-        if (!busy)
-            return true;
-        // The replies of an ended session reach the modules only when it is collected.
-        if (!collectBridgeSession())
-            busy->getIdleEvent().wait(kIdleWaitSlice10ms);
-    }
-    return false;
+    return waitUntilModulesIdle({m_pGenerator.get(), &m_power, &m_mute, &m_solo, &m_switchReader},
+                                [this] { return collectBridgeSession(); });
 }
 
 CCmdExecuter* CDeviceCommon::bridgeExecuter()

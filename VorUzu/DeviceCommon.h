@@ -15,11 +15,8 @@
 // The platform classes give the parameter block of their platform and implement the switch and
 // decoding operations.
 //
-// Synchronous commands run in the modules' own message objects. A module whose message is in
-// flight in an asynchronous session must get its reply first, or the synchronous command would
-// send over it and the reply would confirm the wrong request: synchronize waits until every
-// module is idle, collecting an ended session of its bridge itself (it runs under the tree lock,
-// which keeps the bridge's own service step, the usual collector, away).
+// Synchronous commands run in the modules' own message objects: synchronize first waits until no
+// module has a message in flight (DeviceIdleWait.h).
 //
 // Threads: binding, synchronisation, change handling and memory-read completion run under the
 // network service's tree lock; the status decoders run on its processing thread. The two switch
