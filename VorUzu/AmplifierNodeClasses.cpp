@@ -3,7 +3,6 @@
 #include "VorUzu/DeviceP1.h"
 #include "VorUzu/DeviceP34.h"
 #include "VorUzu/DeviceP38.h"
-#include "VorUzu/DeviceUnknownNode.h"
 #include "VorUzu/model/DeviceFactory.h"
 
 namespace {
@@ -21,7 +20,4 @@ void installAmplifierNodeClasses(CDeviceFactory& factory)
     factory.setDeviceCreator(CDeviceFactory::E_NODE_P1, creatorOf<CDeviceP1>());
     factory.setDeviceCreator(CDeviceFactory::E_NODE_P34, creatorOf<CDeviceP34>());
     factory.setDeviceCreator(CDeviceFactory::E_NODE_P38, creatorOf<CDeviceP38>());
-    factory.setDeviceCreator(CDeviceFactory::E_NODE_UNKNOWN, [](const CDeviceTypeInfo& type, int deviceNumber) -> IDevice* {
-        return new CDeviceUnknownNode(type, deviceNumber, &CDeviceUnknownNode::bridgeReader());
-    });
 }

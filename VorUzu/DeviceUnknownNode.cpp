@@ -1,9 +1,5 @@
 #include "VorUzu/DeviceUnknownNode.h"
 
-#include "VorUzu/comm/CmdExecuter.h"
-#include "VorUzu/comm/UnknownDeviceReader.h"
-#include "VorUzu/model/IBridge.h"
-
 CDeviceUnknownNode::CDeviceUnknownNode(const CGenDevTypeInfo& type, int deviceNumber, IMemoryReader* reader)
     : CDeviceUnknown(type, deviceNumber, reader)
 {
@@ -42,11 +38,4 @@ bool CDeviceUnknownNode::isOnline()
 bool CDeviceUnknownNode::isBound()
 {
     return CDeviceUnknown::isBound();
-}
-
-CDeviceUnknown::IMemoryReader& CDeviceUnknownNode::bridgeReader()
-{
-    // Stateless apart from how it finds a bridge's sender, so one serves every device.
-    static CUnknownDeviceReader reader([](IBridge& bridge) -> ISendSync* { return bridge.getCmdExecuter(); });
-    return reader;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The driver node of an amplifier whose model the program does not know: the model's unknown
 // device, which the binding hub can bind to a physical device of the same type and bring online
-// and offline with the topology. Its upload reads the device's label through the command
-// executer of the bridge it sits on.
+// and offline with the topology. Its upload reads the device's label through the reader the
+// network service gives it, which reaches the command executer of the device's bridge.
 #include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/model/DeviceUnknown.h"
 
@@ -18,7 +18,4 @@ public:
     bool acceptsIdentity(const CUniqueID& identity) override;
     bool isOnline() override;
     bool isBound() override;
-
-    // The reader that reaches a bridge node's command executer, for every unknown device.
-    static IMemoryReader& bridgeReader();
 };

@@ -7,6 +7,7 @@
 
 #include "VorUzu/AmplifierNodeClasses.h"
 #include "VorUzu/BridgeP21.h"
+#include "VorUzu/DeviceUnknownNode.h"
 #include "VorUzu/EthCfg.h"
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/SubSysServices.h"
@@ -87,7 +88,7 @@ void CNetwork::init()
             [](IBridge& bridge) -> ISendSync* { return bridge.getCmdExecuter(); });
         m_pDeviceFactory->setDeviceCreator(
             CDeviceFactory::E_NODE_UNKNOWN, [reader = m_pUnknownDeviceReader.get()](const CDeviceTypeInfo& type, int number) -> IDevice* {
-                return new CDeviceUnknown(type, number, reader);
+                return new CDeviceUnknownNode(type, number, reader);
             });
         CBridgeP21::registerWith(*m_pDeviceFactory);
         // Nodes reach the factory and the locks through the installed service, from the
