@@ -1,0 +1,287 @@
+// The device drivers end to end: the network service on the loopback against the bridge
+// simulator, through the real bridge and amplifier node classes. The service connects a
+// configured bridge (open, and secured with a password), binds amplifiers of every platform and
+// one of an unknown model, brings them online, reads their switches and temperatures, uploads
+// and downloads their configuration, carries mute, solo and power in both directions, and
+// notices a dropped connection.
+#include "VorUzu/IBridgeP21UI.h"
+#include "VorUzu/IDeviceCommonUI.h"
+#include "VorUzu/IDeviceP1UI.h"
+#include "VorUzu/IDeviceP34UI.h"
+#include "VorUzu/IDeviceP38UI.h"
+#include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/UCBridgeP21.h"
+
+#include "support/SimulatedNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nettest::PA;
+
+// The simulator's default amplifiers, in topology order, and the types configured for them.
+struct SAmp {
+    uint32_t serial;
+    int type;
+};
+constexpr SAmp kAmps[] = {
+    {1001, DEVICE_TYPE_NS::E_P1_M70_4},
+    {1002, DEVICE_TYPE_NS::E_P1_M70_4},
+    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q},
+    {1004, DEVICE_TYPE_NS::E_P34_M30_8},
+};
+constexpr size_t kP1 = 0, kP1Second = 1, kP38 = 2, kP34 = 3;
+
+// Switch bytes given to the amplifiers before the program first reads them.
+const std::vector<uint8_t> kP1Switches = {0x12, 0x34, 0x56};
+const std::vector<uint8_t> kP38Switches = {0x00, 0x21, 0x43};
+const std::vector<uint8_t> kP34Switches = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+
+std::string hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+template <class Switches>
+Switches decoded(const std::vector<uint8_t>& bytes, unsigned channels, int type)
+{
+    Switches switches(channels, type);
+    switches.decodeSwitchBytes(bytes.data());
+    return switches;
+}
+
+class DeviceDriversEndToEnd : public nettest::SimulatedNetwork {
+protected:
+    // Configures the four amplifiers, connects the open bridge and binds every device.
+    void bringOnline(std::vector<std::string> simulatorOptions)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(std::move(simulatorOptions)));
+        std::vector<int> types;
+        for (const SAmp& a : kAmps)
+            types.push_back(a.type);
+        bridge = addBridge(types);
+        ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
+        for (size_t i = 0; i < std::size(kAmps); ++i)
+            ASSERT_TRUE(bindBySerial(devices[i], bridge, kAmps[i].serial)) << kAmps[i].serial;
+        ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+    }
+    bool allDevicesIn(int state)
+    {
+        for (const PA& device : devices)
+            if (intAt(device, I_CONN_STATE) != state)
+                return false;
+        return true;
+    }
+    template <class UI>
+    UI& ui(const PA& node)
+    {
+        auto* face = dynamic_cast<UI*>(net->getDeviceUI(node));
+        EXPECT_NE(face, nullptr);
+        return *face;
+    }
+    PA channel(size_t amp, uint32_t n) const { return withChannel(devices[amp], n); }
+
+    PA bridge = PA_NONE;
+};
+
+TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
+{
+    // No meter data until the program asks for it: the uploads come before the first switch read.
+    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    command("amp 1001 dip " + hex(kP1Switches));
+    command("amp 1003 dip " + hex(kP38Switches));
+    command("amp 1004 dip " + hex(kP34Switches));
+    for (const PA& device : devices)
+        ASSERT_TRUE(net->uploadNode(device, true));
+    EXPECT_TRUE(allDevicesIn(3)) << "synchronised with the second flag";
+    EXPECT_FALSE(ui<IDeviceP1UI>(devices[kP1]).hasPhysicalDIPSwitches()) << "nothing read yet";
+
+    ASSERT_TRUE(net->setMeterDataMode(bridge, 25));
+    auto& p1 = ui<IDeviceP1UI>(devices[kP1]);
+    auto& p38 = ui<IDeviceP38UI>(devices[kP38]);
+    auto& p34 = ui<IDeviceP34UI>(devices[kP34]);
+    ASSERT_TRUE(waitFor([&] {
+        return p1.hasPhysicalDIPSwitches() && p38.hasPhysicalDIPSwitches() && p34.hasPhysicalDIPSwitches();
+    })) << "the powered amplifiers' switch windows are read";
+
+    const auto p1Read = decoded<CDIPSwitchesP1>(kP1Switches, 4, kAmps[kP1].type);
+    EXPECT_TRUE(p1.getPhysicalDIPSwitches() == p1Read);
+    EXPECT_TRUE(p1.getConfiguredDIPSwitches() == p1Read) << "taken unchanged";
+    const auto p38Read = decoded<CDIPSwitchesP38>(kP38Switches, 4, kAmps[kP38].type);
+    auto p38Raised = p38Read;
+    p38Raised.clampDIPVPL();
+    EXPECT_TRUE(p38.getPhysicalDIPSwitches() == p38Read);
+    EXPECT_TRUE(p38.getConfiguredDIPSwitches() == p38Raised) << "VPL codes raised to the model's minimum";
+    const auto p34Read = decoded<CDIPSwitchesP34>(kP34Switches, 8, kAmps[kP34].type);
+    EXPECT_TRUE(p34.getPhysicalDIPSwitches() == p34Read);
+    EXPECT_TRUE(p34.getConfiguredDIPSwitches() == p34Read);
+    EXPECT_FALSE(p34.getDIPSwitchMatch().hasMajorDifference(1));
+
+    // Later switch changes are read but leave the configuration alone.
+    const std::vector<uint8_t> changed = {0x00, 0x00, 0x00};
+    command("amp 1001 dip " + hex(changed));
+    const auto p1Changed = decoded<CDIPSwitchesP1>(changed, 4, kAmps[kP1].type);
+    EXPECT_TRUE(waitFor([&] { return p1.getPhysicalDIPSwitches() == p1Changed; }));
+    EXPECT_TRUE(p1.getConfiguredDIPSwitches() == p1Read);
+}
+
+TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrationsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    // A full scale equal to the zero byte would divide by zero.
+    command("amp 1002 calibration 141400500ADC");
+    command("amp 1001 temp 110,90,200,20");
+    command("amp 1004 temp 56");
+
+    auto& p1 = ui<IDeviceCommonUI>(devices[kP1]);
+    ASSERT_TRUE(p1.readTemperatures());
+    // (byte - zero 20) * 100 / (full scale 200 - zero 20), the reference below the threshold.
+    const unsigned expected[] = {50, 38, 100, 0};
+    for (int c = 1; c <= 4; ++c) {
+        unsigned value = 99;
+        EXPECT_TRUE(p1.getChannelTemperature(value, c)) << c;
+        EXPECT_EQ(value, expected[c - 1]) << c;
+    }
+    unsigned value = 99;
+    EXPECT_FALSE(p1.getChannelTemperature(value, 5));
+    EXPECT_EQ(value, 0u);
+
+    auto& second = ui<IDeviceCommonUI>(devices[kP1Second]);
+    EXPECT_FALSE(second.readTemperatures());
+    EXPECT_FALSE(second.getChannelTemperature(value, 1));
+
+    auto& p34 = ui<IDeviceCommonUI>(devices[kP34]);
+    ASSERT_TRUE(p34.readTemperatures());
+    unsigned a = 0, b = 0, c = 0;
+    EXPECT_TRUE(p34.getChannelTemperature(a, 1));
+    EXPECT_TRUE(p34.getChannelTemperature(b, 2));
+    EXPECT_TRUE(p34.getChannelTemperature(c, 3));
+    EXPECT_EQ(a, 20u);
+    EXPECT_EQ(b, 20u) << "channels 1 and 2 share a sensor";
+    EXPECT_EQ(c, 38u);
+    EXPECT_TRUE(ui<IDeviceCommonUI>(devices[kP38]).readTemperatures());
+}
+
+TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+
+    // Upload: what the amplifier holds comes into the configuration.
+    command("amp 1003 power off");
+    command("amp 1003 mute 0x5");
+    ASSERT_TRUE(net->uploadNode(devices[kP38], false));
+    EXPECT_FALSE(boolAt(devices[kP38], I_DESIRED_PWR_ON));
+    EXPECT_TRUE(boolAt(channel(kP38, 1), I_MUTE_IND));
+    EXPECT_FALSE(boolAt(channel(kP38, 2), I_MUTE_IND));
+    EXPECT_TRUE(boolAt(channel(kP38, 3), I_MUTE_IND));
+
+    // Download: the configuration goes to the amplifier.
+    setAt(devices[kP1], I_DESIRED_PWR_ON, false);
+    setAt(channel(kP1, 2), I_MUTE_IND, true);
+    setAt(channel(kP34, 8), I_SOLO_IND, true);
+    ASSERT_TRUE(net->downloadNode(devices[kP1], false));
+    ASSERT_TRUE(net->downloadNode(devices[kP34], false));
+    EXPECT_EQ(ampField(1001, "powered"), 0);
+    EXPECT_EQ(ampField(1001, "mute"), 0x2);
+    EXPECT_EQ(ampField(1004, "solo"), 0x7F) << "1 = not soloed";
+    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), 2);
+
+    // While online, changes in the tree reach the amplifiers without a synchronisation.
+    setAt(channel(kP1, 4), I_MUTE_IND, true);
+    setAt(channel(kP34, 7), I_SOLO_IND, true);
+    setAt(devices[kP38], I_DESIRED_PWR_ON, true);
+    EXPECT_TRUE(waitFor([&] { return ampField(1001, "mute") == 0xA; }));
+    EXPECT_TRUE(waitFor([&] { return ampField(1004, "solo") == 0xBF; })) << "solo is exclusive: 8 gave way to 7";
+    EXPECT_TRUE(waitFor([&] { return ampField(1003, "powered") == 1; }));
+}
+
+TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeConfiguration)
+{
+    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    ASSERT_TRUE(net->downloadNode(devices[kP34], false));
+    command("fault delay,what=reply,id=2,ms=300,next=1");
+    const int commands = simulatorCount("request_2");
+
+    setAt(channel(kP34, 1), I_MUTE_IND, true);
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") == commands + 1; })) << "the update went out";
+    setAt(channel(kP34, 8), I_MUTE_IND, true);
+    EXPECT_TRUE(net->downloadNode(devices[kP34], false));
+    EXPECT_EQ(simulatorCount("fault_delay"), 1);
+    EXPECT_EQ(ampField(1004, "mute"), 0x81) << "the download sent the whole configured mask";
+    EXPECT_EQ(intAt(devices[kP34], I_CONN_STATE), 2);
+}
+
+TEST_F(DeviceDriversEndToEnd, ADroppedConnectionTakesTheBridgeAndItsAmplifiersOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(bringOnline({}));
+    EXPECT_EQ(intAt(bridge, I_CONN_STATE), 2);
+    command("close");
+    EXPECT_TRUE(waitFor([&] { return intAt(bridge, I_CONN_STATE) == 1; })) << "the loss is reported";
+    EXPECT_TRUE(waitFor([&] { return allDevicesIn(1); })) << "bound and offline";
+    EXPECT_FALSE(net->uploadNode(devices[kP1], false));
+
+    // Connecting again brings them back.
+    ASSERT_EQ(net->connectBridge(bridge, findBridge(), CSTLString("")), CNetwork::RC_CONNECTED);
+    EXPECT_TRUE(waitFor([&] { return allDevicesIn(2); }));
+}
+
+TEST_F(DeviceDriversEndToEnd, AnAmplifierOfAnUnknownModelIsBoundAndNamesItself)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--rate", "0", "--amps", "1.1,1.99", "--labels", "Known,Stage left"}));
+    bridge = addBridge();
+    ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
+    std::vector<CPhysDevInfo> found;
+    ASSERT_TRUE(net->getPhysDevices(found, bridge));
+    ASSERT_EQ(found.size(), 2u);
+    PA unknown = PA_NONE;
+    ASSERT_EQ(net->addPhysDevice(unknown, bridge, found[1].m_uniqueID), CNetwork::PHYS_UNKNOWN);
+    EXPECT_EQ(intAt(unknown, I_CONN_STATE), 2);
+    CSTLString label;
+    EXPECT_TRUE(net->getProperty(makePA(unknown, I_CANVAS_LABEL), label));
+    EXPECT_STREQ(label.c_str(), "Stage left") << "read from the amplifier's memory on upload";
+
+    command("remove 1002");
+    EXPECT_TRUE(waitFor([&] { return intAt(unknown, I_CONN_STATE) == 1; })) << "left the topology";
+}
+
+TEST_F(DeviceDriversEndToEnd, ASecuredBridgeConnectsWithItsPasswordWhichCanBeChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--rate", "0", "--password", "secret"}));
+    bridge = addBridge();
+    EXPECT_EQ(connect(bridge, "wrong"), CCmdExecuter::CONNECT_RESULT_INCORRECT_PWD);
+    ASSERT_EQ(net->connectBridge(bridge, findBridge(), CSTLString("secret")), CNetwork::RC_CONNECTED);
+    bool secure = false;
+    ui<IBridgeP21UI>(bridge).isSecureConnection(secure);
+    EXPECT_TRUE(secure);
+
+    const CPhysBridgeInfo physical = findBridge();
+    EXPECT_EQ(net->setPhysBridgePassword(physical, CSTLString("secret"), CSTLString("other")), CNetwork::RC_BUSY_ONLINE);
+    net->goOffline();
+    EXPECT_EQ(intAt(bridge, I_CONN_STATE), 1);
+
+    const int connects = simulatorCount("got_CONNECT");
+    EXPECT_EQ(net->setPhysBridgePassword(physical, CSTLString("secret"), CSTLString("01234567890")), 5);
+    EXPECT_EQ(simulatorCount("got_CONNECT"), connects) << "an over-long password is refused before connecting";
+    EXPECT_EQ(net->setPhysBridgePassword(physical, CSTLString("wrong"), CSTLString("other")),
+              CCmdExecuter::CONNECT_RESULT_INCORRECT_PWD);
+    EXPECT_EQ(net->setPhysBridgePassword(physical, CSTLString("secret"), CSTLString("other")), 1);
+
+    EXPECT_EQ(connect(bridge, "secret"), CCmdExecuter::CONNECT_RESULT_INCORRECT_PWD);
+    EXPECT_EQ(net->connectBridge(bridge, findBridge(), CSTLString("other")), CNetwork::RC_CONNECTED);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "tests/VorUzu/support/SimulatedNetwork.h"
+
+#include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/DeviceType.h"
+#include "core/STLString.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace nettest {
+
+namespace {
+
+constexpr uint16_t kProgramPort = 65102;
+constexpr uint16_t kBridgePort = 65103;
+constexpr uint32_t kProgramIp = 0x7F000001;  // 127.0.0.1
+constexpr uint32_t kFirstBridgeIp = 0x7F000002;
+
+// Whether the UDP port on the address can be bound now.
+bool portFree(uint32_t ip, uint16_t port)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(ip);
+    const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return free;
+}
+
+CEthServer::CEthSettings loopbackOnly()
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, true};
+    return settings;
+}
+
+long valueOf(const std::string& description, const std::string& field)
+{
+    const size_t at = description.find("\"" + field + "\": ");
+    if (at == std::string::npos)
+        return -1;
+    const char* value = description.c_str() + at + field.size() + 4;
+    if (std::string(value, 4) == "true")
+        return 1;
+    if (std::string(value, 5) == "false")
+        return 0;
+    return std::atol(value);
+}
+
+} // namespace
+
+void SimulatedNetwork::SetUp()
+{
+    // Another simulator or program of a test outside this one's lock (another checkout).
+    if (!portFree(kProgramIp, kProgramPort) || !portFree(kFirstBridgeIp, kBridgePort))
+        GTEST_SKIP() << "the protocol's ports on the loopback are in use by another process";
+}
+
+void SimulatedNetwork::TearDown()
+{
+    if (net)
+        net->shutdown();
+    net.reset();
+}
+
+void SimulatedNetwork::start(std::vector<std::string> simulatorOptions)
+{
+    sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
+    ASSERT_TRUE(sim->start()) << sim->error();
+    net = std::make_unique<CNetwork>(loopbackOnly());
+    net->init();
+}
+
+void SimulatedNetwork::command(const std::string& line)
+{
+    const std::string answer = sim->command(line);
+    ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
+}
+
+int SimulatedNetwork::simulatorCount(const std::string& name)
+{
+    const std::string stats = sim->command("stats");
+    const size_t at = stats.find("\"" + name + "\": ");
+    return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
+}
+
+long SimulatedNetwork::ampField(uint32_t serial, const std::string& field)
+{
+    // Each amplifier's description starts with its first key, "channels".
+    const std::string state = sim->command("state");
+    const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
+    if (at == std::string::npos)
+        return -1;
+    const size_t begin = state.rfind("{\"channels\": ", at);
+    return valueOf(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
+}
+
+long SimulatedNetwork::subnetControlField(const std::string& field)
+{
+    const std::string state = sim->command("state");
+    const size_t at = state.find("\"subnet_ctrl\": {");
+    return at == std::string::npos ? -1 : valueOf(state.substr(at, state.find('}', at) - at), field);
+}
+
+CPhysBridgeInfo SimulatedNetwork::findBridge()
+{
+    std::vector<CPhysBridgeInfo> found;
+    EXPECT_TRUE(net->findBridges(found));
+    for (const CPhysBridgeInfo& bridge : found)
+        if (std::string(bridge.m_strIPAddress.c_str()) == kBridgeIp)
+            return bridge;
+    ADD_FAILURE() << "no bridge answered from " << kBridgeIp;
+    return CPhysBridgeInfo();
+}
+
+PA SimulatedNetwork::addBridge(const std::vector<int>& deviceTypes)
+{
+    PA bridge = PA_NONE;
+    EXPECT_TRUE(net->addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
+    for (int type : deviceTypes) {
+        PA device = PA_NONE;
+        EXPECT_TRUE(net->addDevice(device, type, bridge)) << "type " << type;
+        devices.push_back(device);
+    }
+    return bridge;
+}
+
+int SimulatedNetwork::connect(const PA& bridge, const std::string& password)
+{
+    EXPECT_TRUE(net->goOnline());
+    return net->connectBridge(bridge, findBridge(), CSTLString(password.c_str()));
+}
+
+bool SimulatedNetwork::bindBySerial(const PA& device, const PA& bridge, uint32_t serial)
+{
+    std::vector<CPhysDevInfo> found;
+    if (!net->getPhysDevices(found, bridge))
+        return false;
+    CSTLString text;
+    text.format("%08d", static_cast<int>(serial));
+    for (const CPhysDevInfo& physical : found)
+        if (physical.m_strSerialNo.isEqual(text))
+            return net->associateDevice(device, physical.m_uniqueID);
+    return false;
+}
+
+int SimulatedNetwork::intAt(const PA& node, int index)
+{
+    int value = -1;
+    EXPECT_TRUE(net->getProperty(makePA(node, index), value)) << "property " << index;
+    return value;
+}
+
+bool SimulatedNetwork::boolAt(const PA& node, int index)
+{
+    bool value = false;
+    EXPECT_TRUE(net->getProperty(makePA(node, index), value)) << "property " << index;
+    return value;
+}
+
+void SimulatedNetwork::setAt(const PA& node, int index, bool value)
+{
+    EXPECT_TRUE(net->setProperty(makePA(node, index), value)) << "property " << index;
+}
+
+bool SimulatedNetwork::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+} // namespace nettest
