@@ -91,9 +91,10 @@ bool parseBool(std::string_view text, bool& value)
 
 std::string signedDecimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
 
-uint32_t checksumOf(const platform::XmlDocument& dom)
+// The checksum of a canonical text: its Adler-32 in Windows-1252.
+uint32_t checksumOf(std::string_view canonicalText)
 {
-    const std::string bytes = platform::utf8ToCp1252(dom.canonicalText());
+    const std::string bytes = platform::utf8ToCp1252(canonicalText);
     return static_cast<uint32_t>(
         adler32_z(1, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<z_size_t>(bytes.size())));
 }
@@ -175,7 +176,7 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
     uint32_t storedSum = 0;
     const bool numeric = parseUInt32(stored, storedSum);
     root.removeAttribute(kCheckSum);
-    if (!numeric || checksumOf(*dom) != storedSum)
+    if (!numeric || checksumOf(dom->canonicalText()) != storedSum)
         return LOAD_BAD_CHECKSUM;
 
     m_nodes.clear();
@@ -188,9 +189,13 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
 {
     // The checksummed text never holds a checksum, whoever may have set one.
     m_pDom->documentElement().removeAttribute(kCheckSum);
-    const std::string sum = signedDecimal(checksumOf(*m_pDom));
-    const platform::XmlExtraAttribute checkSum{kCheckSum, sum, kVersion};
-    const platform::FileResult written = platform::writeFileAtomically(path, m_pDom->canonicalText(&checkSum));
+    // The text is built once: checksummed as it is, then written with the checksum inserted
+    // where the canonical writer would put the attribute.
+    std::size_t checkSumAt = 0;
+    std::string text = m_pDom->canonicalText(kVersion, checkSumAt);
+    const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + signedDecimal(checksumOf(text)) + '"';
+    text.insert(checkSumAt, checkSum);
+    const platform::FileResult written = platform::writeFileAtomically(path, text);
     if (!written)
         trace("XMLDocument: %s", written.message.c_str());
     return written.ok;

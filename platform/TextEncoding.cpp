@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -73,12 +74,29 @@ char cp1252Byte(char32_t cp)
     return '?';
 }
 
+// The length of the run of ASCII bytes at pos, eight bytes at a time: configuration texts are
+// nearly all ASCII, and the per-byte decoding would cost more than parsing them.
+std::size_t asciiRun(std::string_view text, std::size_t pos)
+{
+    const std::size_t start = pos;
+    while (text.size() - pos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        pos += 8;
+    }
+    while (pos < text.size() && static_cast<uint8_t>(text[pos]) < 0x80)
+        ++pos;
+    return pos - start;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes)
 {
     char32_t cp;
-    for (std::size_t pos = 0; pos < bytes.size();) {
+    for (std::size_t pos = asciiRun(bytes, 0); pos < bytes.size(); pos += asciiRun(bytes, pos)) {
         const std::size_t length = decodeUtf8(bytes, pos, cp);
         if (length == 0)
             return false;
@@ -115,6 +133,12 @@ std::string utf8ToCp1252(std::string_view utf8)
     out.reserve(utf8.size());
     char32_t cp;
     for (std::size_t pos = 0; pos < utf8.size();) {
+        // ASCII is the same in both, and is copied a run at a time.
+        const std::size_t ascii = asciiRun(utf8, pos);
+        out.append(utf8.substr(pos, ascii));
+        pos += ascii;
+        if (pos == utf8.size())
+            break;
         const std::size_t length = decodeUtf8(utf8, pos, cp);
         if (length == 0) {  // a stray byte counts as one unrepresentable character
             out += '?';

@@ -1,5 +1,6 @@
 #include "platform/XmlDom.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -17,15 +18,6 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | 
 
 pugi::xml_node handle(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
-pugi::xml_attribute findAttribute(pugi::xml_node node, std::string_view name)
-{
-    for (pugi::xml_attribute attribute : node.attributes()) {
-        if (name == attribute.name())
-            return attribute;
-    }
-    return {};
-}
-
 void appendReference(std::string& out, char c)
 {
     out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ';';
@@ -35,9 +27,19 @@ void appendReference(std::string& out, char c)
 // character as a character reference: a parser turns a literal TAB, CR or LF in an attribute
 // value into a blank and a literal CR in text into LF, so the text would not survive its own
 // round trip.
+bool needsEscape(char c, bool inAttribute)
+{
+    return c == '&' || c == '<' || c == '>' || (c == '"' && inAttribute) || static_cast<unsigned char>(c) < 0x20;
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
-    for (const char c : text) {
+    // Runs of characters that stand for themselves are appended whole.
+    std::size_t plain = 0;
+    while (plain < text.size() && !needsEscape(text[plain], inAttribute))
+        ++plain;
+    out.append(text.substr(0, plain));
+    for (const char c : text.substr(plain)) {
         if (c == '&')
             out += "&amp;";
         else if (c == '<')
@@ -74,29 +76,38 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view v
     out += '"';
 }
 
-void appendNode(std::string& out, pugi::xml_node node, const XmlExtraAttribute* extra)
+// Where the extra attribute goes: written there, or only its offset noted when extraAt is given.
+void placeExtra(std::string& out, const XmlExtraAttribute& extra, std::size_t* extraAt)
+{
+    if (extraAt)
+        *extraAt = out.size();
+    else
+        appendAttribute(out, extra.name, extra.value);
+}
+
+void appendNode(std::string& out, pugi::xml_node node, const XmlExtraAttribute* extra, std::size_t* extraAt)
 {
     switch (node.type()) {
     case pugi::node_element: {
         out += '<';
         out += node.name();
-        bool extraWritten = extra == nullptr;
+        bool extraPlaced = extra == nullptr;
         for (pugi::xml_attribute attribute : node.attributes()) {
             appendAttribute(out, attribute.name(), attribute.value());
-            if (!extraWritten && extra->after == attribute.name()) {
-                appendAttribute(out, extra->name, extra->value);
-                extraWritten = true;
+            if (!extraPlaced && extra->after == attribute.name()) {
+                placeExtra(out, *extra, extraAt);
+                extraPlaced = true;
             }
         }
-        if (!extraWritten)
-            appendAttribute(out, extra->name, extra->value);
+        if (!extraPlaced)
+            placeExtra(out, *extra, extraAt);
         if (!node.first_child()) {
             out += "/>";
             break;
         }
         out += '>';
         for (pugi::xml_node child : node.children())
-            appendNode(out, child, nullptr);
+            appendNode(out, child, nullptr, nullptr);
         out += "</";
         out += node.name();
         out += '>';
@@ -145,16 +156,32 @@ XmlParseResult checkParsed(const pugi::xml_document& doc)
         return {false, "more than one document element"};
 
     std::unordered_set<std::string_view> names;
+    // A short list is checked pair by pair; a long one (a member list) through the set.
+    constexpr int kPairwiseAttributes = 16;
     int depth = 1;
     pugi::xml_node node = doc.first_child();
     while (node) {
         if (!isValidUtf8(node.name()) || !isValidUtf8(node.value()))
             return {false, "text that is not valid UTF-8"};
         names.clear();
+        int count = 0;
         for (pugi::xml_attribute attribute : node.attributes()) {
             if (!isValidUtf8(attribute.name()) || !isValidUtf8(attribute.value()))
                 return {false, "text that is not valid UTF-8"};
-            if (!names.insert(attribute.name()).second)
+            bool twice = false;
+            if (++count <= kPairwiseAttributes) {
+                for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
+                     earlier = earlier.next_attribute())
+                    twice = twice || std::strcmp(earlier.name(), attribute.name()) == 0;
+            } else {
+                if (count == kPairwiseAttributes + 1) {
+                    for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
+                         earlier = earlier.next_attribute())
+                        names.insert(earlier.name());
+                }
+                twice = !names.insert(attribute.name()).second;
+            }
+            if (twice)
                 return {false, std::string("attribute ") + attribute.name() + " given twice"};
         }
         if (node.first_child()) {
@@ -180,14 +207,14 @@ std::string_view XmlElement::name() const { return handle(m_node).name(); }
 XmlElement XmlElement::appendChild(std::string_view name) const
 {
     pugi::xml_node child = handle(m_node).append_child(std::string(name).c_str());
-    return XmlElement(child.internal_object());
+    return XmlElement(m_owner, child.internal_object());
 }
 
 XmlElement XmlElement::firstChild(std::string_view name) const
 {
     for (pugi::xml_node child : handle(m_node).children()) {
         if (child.type() == pugi::node_element && name == child.name())
-            return XmlElement(child.internal_object());
+            return XmlElement(m_owner, child.internal_object());
     }
     return {};
 }
@@ -197,31 +224,81 @@ std::vector<XmlElement> XmlElement::children(std::string_view name) const
     std::vector<XmlElement> found;
     for (pugi::xml_node child : handle(m_node).children()) {
         if (child.type() == pugi::node_element && name == child.name())
-            found.emplace_back(child.internal_object());
+            found.emplace_back(m_owner, child.internal_object());
     }
     return found;
 }
 
 const char* XmlElement::attribute(std::string_view name) const
 {
-    const pugi::xml_attribute attribute = findAttribute(handle(m_node), name);
+    if (!m_node)
+        return nullptr;
+    const pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
     return attribute ? attribute.value() : nullptr;
 }
 
 bool XmlElement::setAttribute(std::string_view name, std::string_view value) const
 {
-    pugi::xml_node node = handle(m_node);
-    pugi::xml_attribute attribute = findAttribute(node, name);
-    if (!attribute)
-        attribute = node.append_attribute(std::string(name).c_str());
+    if (!m_node)
+        return false;
+    pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
+    if (!attribute) {
+        attribute = handle(m_node).append_attribute(std::string(name).c_str());
+        if (!attribute)
+            return false;
+        m_owner->attributeAppended(m_node, attribute.internal_object());
+    }
+    // Valid text (all text the program writes) goes in as it is, without a copy.
+    if (isValidUtf8(value))
+        return attribute.set_value(value.data(), value.size());
     const std::string text = toValidUtf8(value);
-    return attribute && attribute.set_value(text.c_str(), text.size());
+    return attribute.set_value(text.c_str(), text.size());
 }
 
 bool XmlElement::removeAttribute(std::string_view name) const
 {
-    pugi::xml_node node = handle(m_node);
-    return node.remove_attribute(findAttribute(node, name));
+    if (!m_node)
+        return false;
+    const pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
+    if (!attribute)
+        return false;
+    m_owner->attributeRemoved(m_node, name);
+    return handle(m_node).remove_attribute(attribute);
+}
+
+pugi::xml_attribute_struct* XmlDocument::findAttribute(pugi::xml_node_struct* node, std::string_view name)
+{
+    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end()) {
+        const auto found = indexed->second.find(name);
+        return found == indexed->second.end() ? nullptr : found->second;
+    }
+    int searched = 0;
+    for (pugi::xml_attribute attribute : handle(node).attributes()) {
+        if (name == attribute.name())
+            return attribute.internal_object();
+        if (++searched == kSearchedAttributes)
+            break;
+    }
+    if (searched < kSearchedAttributes)
+        return nullptr;
+    // A long list: indexed once, so that every later search of the element costs one look-up.
+    AttributeIndex& index = m_attributeIndex[node];
+    for (pugi::xml_attribute attribute : handle(node).attributes())
+        index.emplace(attribute.name(), attribute.internal_object());
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
+}
+
+void XmlDocument::attributeAppended(pugi::xml_node_struct* node, pugi::xml_attribute_struct* attribute)
+{
+    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end())
+        indexed->second.emplace(pugi::xml_attribute(attribute).name(), attribute);
+}
+
+void XmlDocument::attributeRemoved(pugi::xml_node_struct* node, std::string_view name)
+{
+    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end())
+        indexed->second.erase(name);
 }
 
 XmlDocument::XmlDocument() : m_doc(std::make_unique<pugi::xml_document>()) {}
@@ -236,20 +313,22 @@ bool XmlDocument::appendComment(std::string_view text)
 
 XmlElement XmlDocument::appendElement(std::string_view name)
 {
-    return XmlElement(m_doc->append_child(std::string(name).c_str()).internal_object());
+    return XmlElement(this, m_doc->append_child(std::string(name).c_str()).internal_object());
 }
 
 XmlElement XmlDocument::documentElement() const
 {
-    return XmlElement(m_doc->document_element().internal_object());
+    return XmlElement(const_cast<XmlDocument*>(this), m_doc->document_element().internal_object());
 }
 
 XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
 {
     if (bytes.size() > kMaxFileBytes) {
+        m_attributeIndex.clear();
         m_doc->reset();
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
     }
+    m_attributeIndex.clear();
     const pugi::xml_parse_result parsed = m_doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
     XmlParseResult result{true, {}};
     if (!parsed)
@@ -266,6 +345,7 @@ XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path)
     std::string bytes;
     const FileResult read = readWholeFile(path, kMaxFileBytes, bytes);
     if (!read) {
+        m_attributeIndex.clear();
         m_doc->reset();
         return {false, read.message};
     }
@@ -277,10 +357,21 @@ XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path)
 
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra) const
 {
+    return canonicalText(extra, nullptr);
+}
+
+std::string XmlDocument::canonicalText(std::string_view after, std::size_t& extraAt) const
+{
+    const XmlExtraAttribute placeOnly{{}, {}, after};
+    return canonicalText(&placeOnly, &extraAt);
+}
+
+std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const
+{
     std::string text;
     const pugi::xml_node root = m_doc->document_element();
     for (pugi::xml_node node : m_doc->children()) {
-        appendNode(text, node, node == root ? extra : nullptr);
+        appendNode(text, node, node == root ? extra : nullptr, extraAt);
         text += "\r\n";
     }
     return text;

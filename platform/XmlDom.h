@@ -12,21 +12,25 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
+struct xml_attribute_struct;
 }  // namespace pugi
 
 namespace platform {
+
+class XmlDocument;
 
 // A handle to one element of an XmlDocument; cheap to copy, valid as long as the document's
 // current content. A default-constructed handle is null.
 class XmlElement {
 public:
     XmlElement() = default;
-    explicit XmlElement(pugi::xml_node_struct* node) : m_node(node) {}
+    XmlElement(XmlDocument* owner, pugi::xml_node_struct* node) : m_owner(owner), m_node(node) {}
 
     explicit operator bool() const { return m_node != nullptr; }
     bool operator==(const XmlElement&) const = default;
@@ -52,6 +56,7 @@ public:
     bool removeAttribute(std::string_view name) const;
 
 private:
+    XmlDocument* m_owner = nullptr;
     pugi::xml_node_struct* m_node = nullptr;
 };
 
@@ -101,9 +106,31 @@ public:
     // whitespace inside, "<x a="v"/>" for elements without children, attributes in document
     // order, values escaped so that parsing the text gives the same document again.
     std::string canonicalText(const XmlExtraAttribute* extra = nullptr) const;
+    // The canonical text without an extra attribute, and in extraAt the offset at which one
+    // placed after that attribute would stand (where canonicalText with it writes its leading
+    // blank): a caller that computes the attribute from the text inserts it there, and the text
+    // is built once.
+    std::string canonicalText(std::string_view after, std::size_t& extraAt) const;
 
 private:
+    friend class XmlElement;
+    std::string canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const;
+    using AttributeIndex = std::unordered_map<std::string_view, pugi::xml_attribute_struct*>;
+    // Elements with more attributes than this are searched through an index: a group's member
+    // list is one element with an attribute per member, and searching it by name for every
+    // member would take time growing with the square of its length.
+    static constexpr int kSearchedAttributes = 8;
+
+    // The element's attribute of that name, or null.
+    pugi::xml_attribute_struct* findAttribute(pugi::xml_node_struct* node, std::string_view name);
+    // Keep the index of an indexed element current.
+    void attributeAppended(pugi::xml_node_struct* node, pugi::xml_attribute_struct* attribute);
+    void attributeRemoved(pugi::xml_node_struct* node, std::string_view name);
+
     std::unique_ptr<pugi::xml_document> m_doc;
+    // The indexes of the elements that were searched past kSearchedAttributes; keys are views
+    // of the attribute names in the DOM.
+    std::unordered_map<const pugi::xml_node_struct*, AttributeIndex> m_attributeIndex;
 };
 
 }  // namespace platform

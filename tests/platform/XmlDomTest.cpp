@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,14 @@ TEST(XmlDomTest, WritesTheCanonicalFormOfABuiltDocument)
     const platform::XmlExtraAttribute appended{"sum", "-1", "missing"};
     EXPECT_EQ(doc.canonicalText(&appended),
               "<!-- note -->\r\n<top b=\"two\" c=\"3\" sum=\"-1\"><child><leaf v=\"x\"/></child><empty/></top>\r\n");
+    // The text without the extra attribute, and where it goes, give the same text.
+    for (const platform::XmlExtraAttribute& extra : {afterB, appended}) {
+        std::size_t at = 0;
+        std::string text = doc.canonicalText(extra.after, at);
+        EXPECT_EQ(text, doc.canonicalText());
+        text.insert(at, " sum=\"-1\"");
+        EXPECT_EQ(text, doc.canonicalText(&extra));
+    }
     // The extra attribute is written, never stored.
     EXPECT_EQ(root.attribute("sum"), nullptr);
 }
@@ -59,6 +68,43 @@ TEST(XmlDomTest, ElementsAndAttributesByName)
     first.setAttribute("strName", "");
     ASSERT_NE(first.attribute("strName"), nullptr);
     EXPECT_STREQ(first.attribute("strName"), "");
+}
+
+// An element with an attribute per member of a large group: found, replaced in place, removed
+// and added again at the end, built and parsed alike; searched through an index (a search of
+// the list for each member would take time growing with the square of its length).
+TEST(XmlDomTest, LongAttributeListsByName)
+{
+    constexpr int kAttributes = 5000;
+    const auto nameOf = [](int i) { return "propAddr" + std::to_string(i); };
+    XmlDocument built;
+    XmlElement list = built.appendElement("memberChannels");
+    for (int i = 0; i < kAttributes; ++i)
+        ASSERT_TRUE(list.setAttribute(nameOf(i), std::to_string(i)));
+    const std::string text = built.canonicalText();
+
+    XmlDocument parsed;
+    ASSERT_TRUE(parseText(parsed, text));
+    for (XmlElement element : {list, parsed.documentElement()}) {
+        for (int i = kAttributes - 1; i >= 0; --i)
+            ASSERT_STREQ(element.attribute(nameOf(i)), std::to_string(i).c_str());
+        EXPECT_EQ(element.attribute("propAddr5000"), nullptr);
+        EXPECT_TRUE(element.setAttribute(nameOf(7), "seven"));  // in place
+        EXPECT_TRUE(element.removeAttribute(nameOf(3)));
+        EXPECT_EQ(element.attribute(nameOf(3)), nullptr);
+        EXPECT_FALSE(element.removeAttribute(nameOf(3)));
+        EXPECT_TRUE(element.setAttribute(nameOf(3), "back"));  // at the end
+        EXPECT_STREQ(element.attribute(nameOf(3)), "back");
+    }
+    EXPECT_EQ(built.canonicalText(), parsed.canonicalText());
+    const std::string canonical = built.canonicalText();
+    EXPECT_NE(canonical.find(R"(propAddr6="6" propAddr7="seven" propAddr8="8")"), std::string::npos);
+    EXPECT_NE(canonical.find(R"(propAddr4999="4999" propAddr3="back"/>)"), std::string::npos);
+
+    // A name given twice far down a long list is found too.
+    std::string twice = text;
+    twice.insert(twice.find("/>"), R"( propAddr4000="x")");
+    EXPECT_FALSE(parseText(parsed, twice));
 }
 
 // Each parsed text gives its canonical form, and the canonical form parses to itself: the
