@@ -131,6 +131,8 @@ TEST(ResourcesTest, DialogTemplatesHaveTheirSizesAndControls)
         {IDD_VIEW_SELECT_BAR, 251, 18, {32830, 32828, 32832, 32834, 32829}},
         {IDD_MODE_BAR, 111, 18, {308, 313}},
         {IDD_EDIT_BAR, 125, 18, {32771, 244}},
+        {IDD_ETHERNET_SLOT_SETTINGS, 230, 150, {275, 276, 277, 278, 291, 292, 293, 294, 306, 307, 1, 2}},
+        {IDD_SKIN_SELECT, 180, 150, {328, 1, 2}},
     };
     for (const Case& c : cases) {
         const DialogTemplate* dialog = findDialog(c.id);
@@ -144,4 +146,12 @@ TEST(ResourcesTest, DialogTemplatesHaveTheirSizesAndControls)
         EXPECT_EQ(ids, c.controls) << c.id;
     }
     EXPECT_EQ(findDialog(1), nullptr);
+}
+
+TEST(ResourcesTest, EveryDialogTheWindowsNameExists)
+{
+    for (unsigned id : {351u, 353u, 354u, 355u, 358u, 359u, 360u, 361u, 362u, 366u, 368u, 369u, 370u, 372u, 373u,
+                        375u, 376u, 377u, 378u, 379u, 380u, 381u, 382u, 385u, 386u, 387u, 388u, 389u, 471u, 476u,
+                        486u, 487u})
+        EXPECT_NE(findDialog(id), nullptr) << id;
 }
