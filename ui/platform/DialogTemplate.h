@@ -39,6 +39,7 @@ public:
     QString itemText(unsigned id) const;
 
     void add(unsigned id, QWidget* control);
+    const std::map<unsigned, QPointer<QWidget>>& all() const { return m_controls; }
 
 private:
     std::map<unsigned, QPointer<QWidget>> m_controls;
