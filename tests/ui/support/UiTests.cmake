@@ -6,7 +6,14 @@
 include_guard(GLOBAL)
 
 set(VOLMARA_UI_FONTCONFIG ${PROJECT_SOURCE_DIR}/ui/platform/fonts.conf)
-set(VOLMARA_UI_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${VOLMARA_UI_FONTCONFIG}")
+# A global property, not a variable: the guard above makes the first includer's directory the
+# only one that runs this file, and every test folder needs the value.
+set(_volmara_ui_environment "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${VOLMARA_UI_FONTCONFIG}")
+if(VOLMARA_SANITIZE MATCHES "thread")
+  list(APPEND _volmara_ui_environment
+       "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+endif()
+set_property(GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT "${_volmara_ui_environment}")
 
 if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
   find_package(GTest REQUIRED)
@@ -24,6 +31,7 @@ function(volmara_add_ui_test_folder name)
   volmara_add_test_folder(${name} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
   if(TARGET ${name})
     target_link_libraries(${name} PRIVATE volmara_ui_test_support)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VOLMARA_UI_TEST_ENVIRONMENT}")
+    get_property(environment GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
