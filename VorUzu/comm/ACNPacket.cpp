@@ -36,6 +36,7 @@ bool CACNPacket::build(uint16_t vector, uint16_t type, const uint8_t* data, size
 {
     m_bytes.clear();
     m_pduCount = 0;
+    m_walk = SWalkPosition();
     m_hasChecksum = false;
     m_checksumState = EChecksum::UNKNOWN;
     return addPdu(vector, type, data, length);
@@ -50,6 +51,7 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
 
     if (m_hasChecksum && m_bytes.size() >= kChecksumSize)
         m_bytes.resize(m_bytes.size() - kChecksumSize);
+    m_walk = SWalkPosition();
     m_hasChecksum = false;
     const size_t start = m_bytes.size();
 
@@ -85,6 +87,7 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
 bool CACNPacket::setBytes(const uint8_t* bytes, size_t length, bool withChecksum)
 {
     m_pduCount = kNotCounted;
+    m_walk = SWalkPosition();
     m_hasChecksum = false;
     m_checksumState = EChecksum::UNKNOWN;
     if (length > kMaxDatagram || (bytes == nullptr && length > 0)) {
@@ -212,37 +215,46 @@ int32_t CACNPacket::getPduCount()
 
 bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, std::vector<uint8_t>& data)
 {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (!getPdu(index, vector, type, bytes, size))
+        return false;
+    data.assign(bytes, bytes + size);
+    return true;
+}
+
+bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, const uint8_t*& data, size_t& size)
+{
     if (!verifyChecksum() || index < 0 || index >= getPduCount())
         return false;
-
+    // Going back starts the walk afresh; going forward goes on from where the last read stopped.
+    if (index <= m_walk.index)
+        m_walk = SWalkPosition();
     const uint8_t* p = m_bytes.data();
-    uint16_t lastVector = 0;
-    uint16_t lastType = 0;
-    const uint8_t* lastData = nullptr;
-    size_t lastDataSize = 0;
     SPduHeader pdu;
-    size_t offset = 0;
-    for (int32_t i = 0; i <= index; ++i) {
-        if (!readPduHeader(offset, pdu))
+    while (m_walk.index < index) {
+        if (!readPduHeader(m_walk.next, pdu)) {
+            m_walk = SWalkPosition();
             return false;
+        }
         size_t field = pdu.fields;
         if (pdu.flags & kFlagVector) {
-            lastVector = byteorder::loadLe16(p + field);
+            m_walk.vector = byteorder::loadLe16(p + field);
             field += 2;
         }
         if (pdu.flags & kFlagType)
-            lastType = byteorder::loadLe16(p + field);
+            m_walk.type = byteorder::loadLe16(p + field);
         if (pdu.flags & kFlagData) {
-            lastData = p + offset + pdu.headerSize;
-            lastDataSize = pdu.length - pdu.headerSize;
+            m_walk.hasData = true;
+            m_walk.dataOffset = m_walk.next + pdu.headerSize;
+            m_walk.dataSize = pdu.length - pdu.headerSize;
         }
-        offset = pdu.next;
+        m_walk.next = pdu.next;
+        ++m_walk.index;
     }
-    vector = lastVector;
-    type = lastType;
-    if (lastData != nullptr)
-        data.assign(lastData, lastData + lastDataSize);
-    else
-        data.clear();
+    vector = m_walk.vector;
+    type = m_walk.type;
+    data = m_walk.hasData ? p + m_walk.dataOffset : nullptr;
+    size = m_walk.hasData ? m_walk.dataSize : 0;
     return true;
 }

@@ -34,6 +34,10 @@ public:
     // Vector, type and data of the PDU at index (from 0); false on a wrong checksum, a malformed
     // walk or an index outside the PDUs. The data are copied into the caller's vector.
     bool getPdu(int32_t index, uint16_t& vector, uint16_t& type, std::vector<uint8_t>& data);
+    // The same, with the data left in the packet (valid until its bytes change; none: nullptr
+    // and 0). Reading the PDUs in increasing order walks the packet once: each read goes on from
+    // the PDU read before, so a datagram of many small PDUs costs no more than its length.
+    bool getPdu(int32_t index, uint16_t& vector, uint16_t& type, const uint8_t*& data, size_t& size);
 
     uint32_t computeChecksum() const;
     bool verifyChecksum() const;
@@ -59,6 +63,18 @@ private:
     // Walks every PDU once: the count, or -2 when the walk is malformed.
     int32_t walk() const;
 
+    // Where the last read PDU left the walk, with what the PDUs up to it passed on.
+    struct SWalkPosition
+    {
+        int32_t index = -1;   // the PDU read last; -1 before the first
+        size_t next = 0;      // where the PDU after it starts
+        uint16_t vector = 0;
+        uint16_t type = 0;
+        bool hasData = false;
+        size_t dataOffset = 0;
+        size_t dataSize = 0;
+    };
+
     static constexpr int32_t kNotCounted = -1;
     static constexpr int32_t kMalformed = -2;
 
@@ -67,5 +83,6 @@ private:
     std::vector<uint8_t> m_bytes;
     int32_t m_pduCount = kNotCounted;
     bool m_hasChecksum = false;
+    SWalkPosition m_walk;
     mutable EChecksum m_checksumState = EChecksum::UNKNOWN;
 };

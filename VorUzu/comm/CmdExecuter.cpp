@@ -6,23 +6,13 @@
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/IMsgSession.h"
+#include "VorUzu/comm/SessionReplies.h"
 #include "VorUzu/comm/SyncMsgSession.h"
 #include "core/STLString.h"
 
+#include <algorithm>
+
 namespace {
-
-// Replies that end the session they answer; a reply with id 1 restarts its clocks.
-bool endsSession(uint32_t msgId)
-{
-    switch (msgId) {
-    case 2: case 3: case 4: case 8: case 9: case 10: case 14:
-        return true;
-    default:
-        return false;
-    }
-}
-
-constexpr uint32_t kStillWorking = 1;
 
 void wakeService()
 {
@@ -53,12 +43,13 @@ CCmdExecuter::CCmdExecuter(ISlotServer* slot, IEthServerNode* node, ITicker* tic
 
 CCmdExecuter::~CCmdExecuter()
 {
+    // No tick may reach the node once it is gone: the ticking stops first (it may still run
+    // without a connection, after a failed keep-alive start).
+    stopTicking();
     if (isConnected())
         disconnect();
     // The node's threads may still report until it is gone; it goes before the queues.
     m_pOwnedNode.reset();
-    if (isTicking())
-        stopTicking();
 }
 
 int CCmdExecuter::connectBridge(const CBridgeInfo& bridge, const CSTLString& password)
@@ -103,6 +94,17 @@ bool CCmdExecuter::isConnected() const
 void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
 {
     std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (type == EVENT_BRIDGE_STATUS) {
+        // The owner takes one record per service step, while a bridge (or anyone sending from its
+        // address) can report its status a thousand times in one datagram: only the latest
+        // status is kept, the connection records all.
+        const auto older = std::find_if(m_events.begin(), m_events.end(),
+                                        [](const CEventRecord& record) { return record.type == EVENT_BRIDGE_STATUS; });
+        if (older != m_events.end()) {
+            m_events.erase(older);
+            m_nDroppedStatus.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
     m_events.emplace_back();
     m_events.back().type = type;
     if (status)
@@ -211,18 +213,10 @@ void CCmdExecuter::onServerEvent(int code, const char*)
         pushEvent(EVENT_CONNECTED, nullptr);
         startTicking();
         break;
-    case EV_DISCONNECTED: {
-        // Needs neither a tick nor the locks a waiting synchronous sender holds: the session
-        // lock alone serialises the end with the tick's handling of the same session.
-        stopTicking();
-        {
-            std::lock_guard<CGenericMutex> lock(m_sessionLock);
-            if (m_pCurrentSession)
-                endSession();
-        }
+    case EV_DISCONNECTED:
+        stopSessions();
         pushEvent(EVENT_DISCONNECTED, nullptr);
         break;
-    }
     case EV_FAST_METER: {
         CFastMeterDataMsg* latest = nullptr;
         m_pSlot->getFastMeterData(latest);
@@ -245,6 +239,8 @@ void CCmdExecuter::onServerEvent(int code, const char*)
         break;
     }
     case EV_THREAD_FAILED:
+        // After event 0 this means the connection is gone again without event 1.
+        stopSessions();
         pushEvent(EVENT_THREAD_FAILED, nullptr);
         break;
     default:
@@ -253,6 +249,16 @@ void CCmdExecuter::onServerEvent(int code, const char*)
 }
 
 // ---- Sessions ---------------------------------------------------------------------------------
+
+void CCmdExecuter::stopSessions()
+{
+    // Needs neither a tick nor the locks a waiting synchronous sender holds: the session lock
+    // alone serialises the end with the tick's handling of the same session.
+    stopTicking();
+    std::lock_guard<CGenericMutex> lock(m_sessionLock);
+    if (m_pCurrentSession)
+        endSession();
+}
 
 int CCmdExecuter::startSession(IMsgSession& session)
 {
@@ -399,9 +405,9 @@ void CCmdExecuter::pollReply()
     const CComMsgPacket* request = m_pCurrentSession->getRequestPacket();
     if (!request || m_reply.getSeqNr() != request->getSeqNr())
         return;
-    if (m_reply.getMsgId() == kStillWorking) {
+    if (m_reply.getMsgId() == sessionreplies::STILL_WORKING) {
         m_pCurrentSession->startTimer();
-    } else if (endsSession(m_reply.getMsgId())) {
+    } else if (sessionreplies::endsSession(m_reply.getMsgId())) {
         m_pCurrentSession->onReply(&m_reply, false);
         endSession();
     }

@@ -4,6 +4,7 @@
 // resends (more than 400 ms without progress) and times sessions out on the ticks of the ticker,
 // and queues what the bridge sends on its own (at most 25 fast meter and 5 indicator messages,
 // the oldest dropped) together with connection notifications until the owning bridge fetches them.
+// Of the bridge status only the latest waits; connection notifications are never dropped.
 //
 // Locks, always in this order: sync-send, executer, session. Each queue has its own mutex, never
 // held together with them.
@@ -115,6 +116,8 @@ public:
     void setNextSequenceNumber(uint32_t value);
     // Messages dropped from full meter queues since construction.
     uint32_t getDroppedMeterData() const { return m_nDroppedMeter.load(std::memory_order_relaxed); }
+    // Bridge status records replaced by a later status before they were fetched.
+    uint32_t getDroppedStatus() const { return m_nDroppedStatus.load(std::memory_order_relaxed); }
 
 private:
     template <typename Message>
@@ -135,6 +138,8 @@ private:
     int startSession(IMsgSession& session);
     int startAsyncSession(std::unique_ptr<CAsyncMsgSession> session);
     void endSession();
+    // The connection is gone: no more ticks, and the current session ends as failed.
+    void stopSessions();
     void pollReply();
     void checkTimeouts();
     void pushEvent(int32_t type, const CBridgeStatusMsg* status);
@@ -160,4 +165,5 @@ private:
     CGenericEvent m_idle;
     CComMsgPacket m_reply;  // the tick's reply buffer, under the session lock
     std::atomic<uint32_t> m_nDroppedMeter{0};
+    std::atomic<uint32_t> m_nDroppedStatus{0};
 };

@@ -42,6 +42,18 @@ CEthServer::CEthServer(CEthSettings settings)
 CEthServer::~CEthServer()
 {
     closeAdapters();
+    // Executers and their nodes go before the server. A node still registered now breaks that
+    // rule: rather than leave it (and its threads) pointing at a server that is gone, it is
+    // disconnected and let go here.
+    std::vector<IEthServerNode*> left;
+    {
+        std::lock_guard<CGenericMutex> lock(m_registryLock);
+        left.swap(m_nodes);
+    }
+    for (IEthServerNode* node : left) {
+        trace("\nCEthServer: a bridge connection outlived the server");
+        node->setServer(nullptr);
+    }
 }
 
 std::vector<uint32_t> CEthServer::wantedAddresses()
@@ -168,6 +180,10 @@ void CEthServer::closeAdapters()
     const int server = m_serverSocket.exchange(-1, std::memory_order_acq_rel);
     if (server >= 0)
         CloseSocket(server);
+    // The connections end with the adapters. Their TCP sockets are shut down, not closed: each
+    // connection thread then sees the end, reports it and closes its own handle, which the
+    // system could otherwise hand to a new socket while that thread still uses the number.
+    ShutdownAllStreams();
 }
 
 bool CEthServer::registerNode(IEthServerNode* node)
@@ -231,7 +247,9 @@ void CEthServer::dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32
 void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId)
 {
     // The node is called under the registry lock, so it cannot be unregistered and destroyed
-    // while it handles the datagram.
+    // while it handles the datagram. Its owner's handlers of events 3 to 6 run inside this lock:
+    // they must never create or destroy a node, nor wait for a thread that does (see
+    // IServerSlotOwner).
     std::lock_guard<CGenericMutex> lock(m_registryLock);
     for (IEthServerNode* node : m_nodes) {
         if (node->getAdapterId() == adapterId && node->isConnected() && node->getBridgeIp() == sender) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kMessageVector = 0xFF00;
-constexpr uint16_t kMessageType = 1;
 constexpr int kDisconnectGapMs = 10;
 
 void sleepMs(int ms)
@@ -24,7 +22,7 @@ void sleepMs(int ms)
 
 } // namespace
 
-CEthServerNode::CEthServerNode(IServerSlotOwner* owner, CEthServer* server) : m_pOwner(owner)
+CEthServerNode::CEthServerNode(IServerSlotOwner* owner, CEthServer* server) : m_pOwner(owner), m_router(owner)
 {
     m_answers.reserve(64);
     createSemaphore(m_semStopConnecting.handle(), 0, "semETHStopConnecting");
@@ -47,6 +45,9 @@ CEthServerNode::~CEthServerNode()
 
 void CEthServerNode::setServer(CEthServer* server)
 {
+    // The connection's threads use the server: letting go of it ends the connection first.
+    if (!server)
+        disconnect();
     m_pServer.store(server, std::memory_order_release);
 }
 
@@ -297,7 +298,7 @@ int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& passwor
     CEthServer* server = m_pServer.load(std::memory_order_acquire);
     if (!server)
         return CONNECT_NO_ADAPTER;
-    m_replies.clear();
+    m_router.reset();
     CEthServer::CAdapterInfo adapter;
     if (!server->findAdapter(static_cast<int32_t>(bridge.m_adapterId), adapter))
         return CONNECT_NO_ADAPTER;
@@ -321,7 +322,7 @@ int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& passwor
 
 int CEthServerNode::reconnect(const CSTLString& password)
 {
-    m_replies.clear();
+    m_router.reset();
     uint16_t port;
     {
         std::lock_guard<CGenericMutex> lock(m_controlLock);
@@ -356,19 +357,33 @@ void CEthServerNode::requestConnection(const CSTLString& password)
             const CEthCtrlDatagram request(K_IPMSG_CONNECT, address, getBridgeIp(), port, password.c_str());
             sendUnicast(request.bytes(), CEthCtrlDatagram::SIZE);
         }
-        if (waitSemaphoreTimed(m_semStopConnecting.handle(), CONNECT_WAIT) != SEM_OK)
-            continue;
-        if (m_bOfferPending.exchange(false, std::memory_order_acq_rel)) {
-            // A TCP connection that fails leaves the request going on being repeated.
-            if (completeConnection(m_nOfferedPort.load(std::memory_order_acquire)))
-                break;
-            continue;
-        }
-        if (getConnectResult() != -1)
+        if (awaitAnswer())
             break;
     }
     m_bConnecting.store(false, std::memory_order_release);
     std::lock_guard<CGenericMutex> barrier(m_controlLock);
+}
+
+bool CEthServerNode::awaitAnswer()
+{
+    const uint32_t start = platform::getTickCount();
+    const uint32_t limit = static_cast<uint32_t>(CONNECT_WAIT) * 10;
+    for (;;) {
+        const uint32_t elapsed = platform::getTickCount() - start;
+        if (elapsed >= limit)
+            return false;
+        const int32_t remaining = static_cast<int32_t>((limit - elapsed + 9) / 10);
+        if (waitSemaphoreTimed(m_semStopConnecting.handle(), remaining) != SEM_OK)
+            return false;
+        if (m_bOfferPending.exchange(false, std::memory_order_acq_rel)) {
+            if (completeConnection(m_nOfferedPort.load(std::memory_order_acquire)))
+                return true;
+            // A bridge whose TCP listener is not up yet gets the rest of the try, and the next.
+            continue;
+        }
+        if (getConnectResult() != -1)
+            return true;
+    }
 }
 
 bool CEthServerNode::completeConnection(uint16_t bridgePort)
@@ -393,12 +408,10 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
     m_nConnectedAt.store(platform::getTickCount(), std::memory_order_release);
     m_bConnectionStop.store(false, std::memory_order_release);
     m_bConnectionRunning.store(true, std::memory_order_release);
-    m_nResult.store(CONNECT_OK, std::memory_order_release);
     setStatusText(true);
     // The thread first passes the control lock held here, so its events follow event 0.
     ThreadHandle thread = startThread(&CEthServerNode::connectionMain, 128 * 1024, this, THREAD_LEVEL_LOWEST, "EthConn  ");
     if (thread == INVALID_THREAD_HANDLE) {
-        m_nResult.store(-1, std::memory_order_release);
         m_bConnectionRunning.store(false, std::memory_order_release);
         setStatusText(false);
         closeLeftOverSocket();
@@ -409,7 +422,10 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
         std::lock_guard<std::mutex> threadLock(m_threadLock);
         m_hConnection = thread;
     }
+    // The owner hears "connected" before anything the bridge sends: the listener passes data on
+    // only once the result says connected.
     notify(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());
+    m_nResult.store(CONNECT_OK, std::memory_order_release);
     return true;
 }
 
@@ -550,76 +566,36 @@ bool CEthServerNode::sendCommand(const CComMsgPacket& packet)
     std::lock_guard<CGenericMutex> lock(m_sendLock);
     if (!isConnected())
         return false;
-    if (!m_sendPacket.build(kMessageVector, kMessageType, packet.getLinear(), packet.getLinearLength()))
+    if (!m_sendPacket.build(CMessageRouter::MESSAGE_VECTOR, CMessageRouter::MESSAGE_TYPE, packet.getLinear(),
+                            packet.getLinearLength()))
         return false;
+    // Before it goes out: the reply may be back before the send returns.
+    m_router.expectReply(packet.getSeqNr());
     return sendUnicast(m_sendPacket.getBytes(), m_sendPacket.getSize());
 }
 
 bool CEthServerNode::takeReply(CComMsgPacket& packet)
 {
-    return isConnected() && m_replies.pop(packet);
+    return isConnected() && m_router.takeReply(packet);
 }
 
 void CEthServerNode::getFastMeterData(CFastMeterDataMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
-    out = &m_fastMeterData;
+    m_router.getFastMeterData(out);
 }
 
 void CEthServerNode::getIndicatorData(CIndicatorDataMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_indicatorLock);
-    out = &m_indicatorData;
+    m_router.getIndicatorData(out);
 }
 
 void CEthServerNode::getBridgeStatus(CBridgeStatusMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
-    out = &m_bridgeStatus;
+    m_router.getBridgeStatus(out);
 }
 
-void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t sender)
+void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t)
 {
-    (void)sender;
-    if (!isConnected() || !m_receivePacket.setBytes(bytes, length, true))
-        return;
-    const int32_t count = m_receivePacket.getPduCount();
-    CComMsgPacket message;
-    for (int32_t index = 0; index < count; ++index) {
-        uint16_t vector = 0, type = 0;
-        if (!m_receivePacket.getPdu(index, vector, type, m_pduData))
-            break;
-        if (vector != kMessageVector || type != kMessageType || m_pduData.empty())
-            continue;
-        if (!message.serialize(m_pduData.data(), m_pduData.size()))
-            break;
-        bool decoded = false;
-        int event = IServerSlotOwner::EV_REPLY;
-        switch (message.getMsgId()) {
-        case 5: {
-            std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
-            decoded = message.serialize(m_bridgeStatus);
-            event = IServerSlotOwner::EV_BRIDGE_STATUS;
-            break;
-        }
-        case 6: {
-            std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
-            decoded = message.serialize(m_fastMeterData);
-            event = IServerSlotOwner::EV_FAST_METER;
-            break;
-        }
-        case 7: {
-            std::lock_guard<CGenericMutex> lock(m_indicatorLock);
-            decoded = message.serialize(m_indicatorData);
-            event = IServerSlotOwner::EV_INDICATOR;
-            break;
-        }
-        default:
-            m_replies.push(message);
-            decoded = true;
-            break;
-        }
-        if (decoded)
-            notify(event, getStatusText().c_str());
-    }
+    if (isConnected())
+        m_router.route(bytes, length, getStatusText().c_str());
 }

@@ -7,14 +7,10 @@
 // stalls nobody else); "EthConn  " watches the keep-alive answers and "KeepAlive" sends the
 // requests. A connection's TCP socket is closed only by its connection thread, when it ends.
 #include "VorUzu/comm/ACNPacket.h"
-#include "VorUzu/comm/BridgeStatusMsg.h"
-#include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/EthCtrlDatagram.h"
-#include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/ISlotServer.h"
-#include "VorUzu/comm/IndicatorDataMsg.h"
-#include "VorUzu/comm/MsgQueue.h"
+#include "VorUzu/comm/MessageRouter.h"
 #include "core/GenericMutex.h"
 #include "core/GenericSemaphore.h"
 #include "core/STLString.h"
@@ -74,7 +70,9 @@ public:
     bool isConnecting() const override { return m_bConnecting.load(std::memory_order_acquire); }
 
     // Replies dropped because the reply queue was full.
-    uint32_t getDroppedReplies() const { return m_replies.getDropped(); }
+    uint32_t getDroppedReplies() const { return m_router.getDroppedReplies(); }
+    // Messages from the bridge's address refused because they could answer no request.
+    uint32_t getRefusedMessages() const { return m_router.getRefusedMessages(); }
 
 private:
     // The selected adapter's record; false when it no longer exists.
@@ -84,6 +82,9 @@ private:
     void queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>& out);
     // The request loop of connect and reconnect.
     void requestConnection(const CSTLString& password);
+    // Waits out one try of the request loop; true when an answer ended the attempt (connected,
+    // or refused with its result).
+    bool awaitAnswer();
     // Makes the TCP connection the bridge offered; true when connected.
     bool completeConnection(uint16_t bridgePort);
     void endConnecting();
@@ -118,18 +119,10 @@ private:
     std::vector<CEthCtrlDatagram> m_answers;  // under the control lock
     std::atomic<int32_t> m_nAnswerCounter{0};
 
-    CMsgQueue m_replies;
-    CFastMeterDataMsg m_fastMeterData;
-    CIndicatorDataMsg m_indicatorData;
-    CBridgeStatusMsg m_bridgeStatus;
+    CMessageRouter m_router;
     CACNPacket m_sendPacket;
-    CACNPacket m_receivePacket;
-    std::vector<uint8_t> m_pduData;
 
     CGenericMutex m_sendLock;
-    CGenericMutex m_fastMeterLock;
-    CGenericMutex m_indicatorLock;
-    CGenericMutex m_statusMsgLock;
     CGenericMutex m_controlLock;
     // Guards the TCP handle between the connection thread that closes it and disconnect, which
     // only shuts it down to wake the thread.

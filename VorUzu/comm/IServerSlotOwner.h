@@ -2,6 +2,12 @@
 // The owner of a bridge connection (the command executer), told of the connection's events. The
 // events come from the listener, connection and connecting threads: the owner accepts every
 // one of them on any of these threads.
+//
+// Events 3 to 6 arrive on a listener thread that holds the server's registry lock (so that the
+// node cannot go away under it). A handler of them must therefore never create or destroy a
+// bridge connection (which registers or unregisters with the server), nor wait for a thread that
+// does: either deadlocks the listener. Copying the data and waking another thread is what they
+// are for.
 class IServerSlotOwner {
 public:
     // Event codes.

@@ -206,6 +206,14 @@ void CSocketBase::CloseAllSockets()
         CloseSocketUnlocked(m_sockets.front().socket);
 }
 
+void CSocketBase::ShutdownAllStreams()
+{
+    std::lock_guard<CGenericMutex> lock(m_mutexSocketBase);
+    for (const CSocketInfo& info : m_sockets)
+        if (info.isStream)
+            platform::socketApi().shutdownStream(info.socket);
+}
+
 bool CSocketBase::GetSocketInfo(int socket, CSocketInfo& out)
 {
     std::lock_guard<CGenericMutex> lock(m_mutexSocketBase);

@@ -54,6 +54,8 @@ public:
     void CloseSocket(int socket);
     void CloseSocketUnlocked(int socket);
     void CloseAllSockets();
+    // Shuts down both directions of every stream of the table; their owners close them.
+    void ShutdownAllStreams();
     bool GetSocketInfo(int socket, CSocketInfo& out);
     int FindFreePort(uint32_t ip, int firstPort, int lastPort);
     bool IsPortFree(uint32_t ip, int port);

@@ -468,7 +468,7 @@ class DiscoveryTest(LiveTestCase):
                 self.assertEqual(struct.unpack_from(">HHHH", raw, 48), (3, 1, 5, 0))
                 serial, subnet, devices = struct.unpack_from(">III", raw, 16)
                 self.assertEqual(devices, 3)            # the empty position is no device
-                self.assertEqual(raw[28], 1)
+                self.assertEqual(struct.unpack_from(">I", raw, 28)[0], 1)   # a 32-bit flag
                 self.assertEqual(raw[64:69], b"1.02\0")
                 self.assertEqual(raw[75], 0)
                 self.assertEqual(raw[87], 0)

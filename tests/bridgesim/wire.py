@@ -137,10 +137,10 @@ def pack_availability(sender, target, identity, subnet, devices, compatible, mod
                       version_text, version_mark, name, secure):
     """The availability answer (code 1) in the project's field mapping: model identity at 48..54
     (platform, model, third value, variant), serial at 16, subnet at 20, device count at 24,
-    compatible flag at 28, version text at 64, version mark at 76, name at 77, secure at 88."""
+    compatible flag at 28 (32 bits), version text at 64, version mark at 76, name at 77, secure at 88."""
     buf = _control_base(BRIDGEAVAILABLE, sender, target)
     struct.pack_into(">III", buf, 16, identity & 0xFFFFFFFF, subnet, devices)
-    buf[28] = 1 if compatible else 0
+    struct.pack_into(">I", buf, 28, 1 if compatible else 0)
     struct.pack_into(">HHHH", buf, 48, *[v & 0xFFFF for v in model])
     buf[64:76] = _text_field(version_text, 12)
     buf[76] = 1 if version_mark else 0

@@ -1,0 +1,104 @@
+#include "VorUzu/comm/MessageRouter.h"
+
+#include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/comm/IComMsg.h"
+#include "VorUzu/comm/SessionReplies.h"
+
+#include <mutex>
+
+namespace {
+
+// Decodes the message into the latest message of its kind, under that message's lock.
+template <typename Message>
+bool decodeLatest(const CComMsgPacket& packet, Message& latest, CGenericMutex& lock)
+{
+    std::lock_guard<CGenericMutex> guard(lock);
+    return packet.serialize(latest);
+}
+
+} // namespace
+
+CMessageRouter::CMessageRouter(IServerSlotOwner* owner) : m_pOwner(owner)
+{
+}
+
+void CMessageRouter::expectReply(uint32_t seqNr)
+{
+    m_nExpectedSeqNr.store(seqNr, std::memory_order_release);
+}
+
+void CMessageRouter::reset()
+{
+    m_nExpectedSeqNr.store(NO_REQUEST, std::memory_order_release);
+    m_replies.clear();
+}
+
+bool CMessageRouter::mayAnswerRequest(const CComMsgPacket& message) const
+{
+    return message.getPayloadType() == IComMsg::PAYLOAD_REPLY && sessionreplies::isSessionReply(message.getMsgId())
+        && message.getSeqNr() == m_nExpectedSeqNr.load(std::memory_order_acquire);
+}
+
+void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text)
+{
+    if (!m_packet.setBytes(bytes, length, true))
+        return;
+    const int32_t count = m_packet.getPduCount();
+    for (int32_t index = 0; index < count; ++index) {
+        uint16_t vector = 0, type = 0;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!m_packet.getPdu(index, vector, type, data, size))
+            break;
+        if (vector != MESSAGE_VECTOR || type != MESSAGE_TYPE || size == 0)
+            continue;
+        if (!m_message.serialize(data, size))
+            break;
+        int event;
+        bool taken;
+        switch (m_message.getMsgId()) {
+        case CBridgeStatusMsg::MSG_ID:
+            event = IServerSlotOwner::EV_BRIDGE_STATUS;
+            taken = decodeLatest(m_message, m_bridgeStatus, m_statusMsgLock);
+            break;
+        case CFastMeterDataMsg::MSG_ID:
+            event = IServerSlotOwner::EV_FAST_METER;
+            taken = decodeLatest(m_message, m_fastMeterData, m_fastMeterLock);
+            break;
+        case CIndicatorDataMsg::MSG_ID:
+            event = IServerSlotOwner::EV_INDICATOR;
+            taken = decodeLatest(m_message, m_indicatorData, m_indicatorLock);
+            break;
+        default:
+            event = IServerSlotOwner::EV_REPLY;
+            taken = mayAnswerRequest(m_message);
+            if (taken)
+                m_replies.push(m_message);
+            else
+                m_nRefused.fetch_add(1, std::memory_order_relaxed);
+            break;
+        }
+        if (!taken)
+            continue;
+        if (m_pOwner)
+            m_pOwner->onServerEvent(event, text);
+    }
+}
+
+void CMessageRouter::getFastMeterData(CFastMeterDataMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
+    out = &m_fastMeterData;
+}
+
+void CMessageRouter::getIndicatorData(CIndicatorDataMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_indicatorLock);
+    out = &m_indicatorData;
+}
+
+void CMessageRouter::getBridgeStatus(CBridgeStatusMsg*& out)
+{
+    std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
+    out = &m_bridgeStatus;
+}

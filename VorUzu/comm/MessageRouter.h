@@ -1,0 +1,74 @@
+#pragma once
+// What a connected bridge sends over UDP, taken apart on the listener thread. Each datagram's
+// PDUs are walked once; a message that can answer the request in flight goes to the reply queue;
+// bridge status, fast meter and indicator data are decoded into the latest message of their kind;
+// the owner hears of each.
+//
+// A message can answer the request in flight when it is a reply (payload type 1) of an id that
+// sessions act on and carries the request's sequence number. Anything else is refused at the door
+// and counted: whoever sends from the bridge's address cannot fill the reply queue with messages
+// no session waits for, and so cannot starve the session that does wait.
+#include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/BridgeStatusMsg.h"
+#include "VorUzu/comm/ComMsgPacket.h"
+#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
+#include "VorUzu/comm/MsgQueue.h"
+#include "core/GenericMutex.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class IServerSlotOwner;
+
+class CMessageRouter {
+public:
+    // Every message travels in a PDU of this vector and type.
+    static constexpr uint16_t MESSAGE_VECTOR = 0xFF00;
+    static constexpr uint16_t MESSAGE_TYPE = 1;
+
+    explicit CMessageRouter(IServerSlotOwner* owner);
+    CMessageRouter(const CMessageRouter&) = delete;
+    CMessageRouter& operator=(const CMessageRouter&) = delete;
+
+    // One datagram from the bridge; the text goes with the events. Only one thread routes at a
+    // time (the listeners dispatch under the server's registry lock).
+    void route(const uint8_t* bytes, size_t length, const char* text);
+
+    // The request just sent: from now on only its replies are queued.
+    void expectReply(uint32_t seqNr);
+    // A new connection: no request in flight, no reply queued.
+    void reset();
+    bool takeReply(CComMsgPacket& packet) { return m_replies.pop(packet); }
+
+    void getFastMeterData(CFastMeterDataMsg*& out);
+    void getIndicatorData(CIndicatorDataMsg*& out);
+    void getBridgeStatus(CBridgeStatusMsg*& out);
+
+    // Replies dropped because the reply queue was full.
+    uint32_t getDroppedReplies() const { return m_replies.getDropped(); }
+    // Messages refused because they could not answer the request in flight.
+    uint32_t getRefusedMessages() const { return m_nRefused.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr uint64_t NO_REQUEST = UINT64_MAX;
+
+    bool mayAnswerRequest(const CComMsgPacket& message) const;
+
+    IServerSlotOwner* m_pOwner;
+    std::atomic<uint64_t> m_nExpectedSeqNr{NO_REQUEST};
+    std::atomic<uint32_t> m_nRefused{0};
+
+    CMsgQueue m_replies;
+    CFastMeterDataMsg m_fastMeterData;
+    CIndicatorDataMsg m_indicatorData;
+    CBridgeStatusMsg m_bridgeStatus;
+    CGenericMutex m_fastMeterLock;
+    CGenericMutex m_indicatorLock;
+    CGenericMutex m_statusMsgLock;
+
+    // Used by the routing thread only.
+    CACNPacket m_packet;
+    CComMsgPacket m_message;
+};
