@@ -196,6 +196,50 @@ TEST(ACNPacket, PduWithoutFieldsInheritsFromThePduBefore)
     EXPECT_EQ(data, (Bytes{0xE1, 0xE2, 0xE3}));
 }
 
+TEST(ACNPacket, PdusReadInAnyOrderGiveWhatTheyInherit)
+{
+    // The walk goes on from the PDU read last; reading backwards or again starts it afresh.
+    const Bytes bytes = withChecksum({
+        0xBF, 0x09, 0x00, 0xFF, 0x01, 0x00, 0xD1, 0xD2, 0xD3, 0x00, // full PDU, padded
+        0x30, 0x06, 0x07, 0x00, 0x08, 0x00,                         // vector and type only: data inherited
+        0x80, 0x05, 0xE1, 0xE2, 0xE3, 0x00,                         // data only: vector, type inherited
+    });
+    const struct {
+        uint16_t vector;
+        uint16_t type;
+        Bytes data;
+    } expected[] = {
+        {0xFF00, 1, {0xD1, 0xD2, 0xD3}},
+        {0x0007, 8, {0xD1, 0xD2, 0xD3}},
+        {0x0007, 8, {0xE1, 0xE2, 0xE3}},
+    };
+    CACNPacket packet;
+    ASSERT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
+    for (int32_t index : {2, 0, 1, 1, 2, 0, 0, 2, 1}) {
+        SCOPED_TRACE(index);
+        uint16_t vector = 0, type = 0;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(packet.getPdu(index, vector, type, data, size));
+        EXPECT_EQ(vector, expected[index].vector);
+        EXPECT_EQ(type, expected[index].type);
+        EXPECT_EQ(Bytes(data, data + size), expected[index].data);
+        // The data are left where they are, inside the packet's own bytes.
+        EXPECT_TRUE(data >= packet.getBytes() && data + size <= packet.getBytes() + packet.getSize());
+    }
+    uint16_t vector = 0, type = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(packet.getPdu(3, vector, type, data, size));
+
+    // New bytes start the walk afresh: nothing is inherited from the packet before.
+    const Bytes single = withChecksum({0x30, 0x06, 0x09, 0x00, 0x02, 0x00});
+    ASSERT_TRUE(packet.setBytes(single.data(), single.size(), true));
+    ASSERT_TRUE(packet.getPdu(0, vector, type, data, size));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
 TEST(ACNPacket, MissingFinalPadIsTolerated)
 {
     const Bytes bytes = withChecksum({0xBF, 0x07, 0x00, 0xFF, 0x01, 0x00, 0x42});

@@ -11,6 +11,7 @@
 #include "platform/LocalAdapters.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
+#include "support/HostileDatagrams.h"
 #include "support/TransportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,7 +88,9 @@ protected:
     platform::FixedLocalAdapters noAdapters;
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};
     transport_test::TestServices services;
-    CEthServer server{localHostOnly()};
+    // Held so that a test can destroy the server before what uses it.
+    std::optional<CEthServer> serverHolder{std::in_place, localHostOnly()};
+    CEthServer& server = *serverHolder;
     std::unique_ptr<bridgesim::SimulatorProcess> sim;
 
     void startSimulator(std::vector<std::string> arguments)
@@ -407,6 +415,164 @@ TEST_F(BridgeTransportTest, APortErrorForAPortFreeHereRepeatsTheSamePort)
     EXPECT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     EXPECT_EQ(simulatorCount(*sim, "got_CONNECT"), 3);
     EXPECT_EQ(simulatorCount(*sim, "sent_CONNECTPORTERROR"), 2);
+}
+
+// Sends the given datagrams in turn, from the bridge's own address (another port), until stopped.
+class Flooder {
+public:
+    Flooder(uint32_t from, std::vector<hostile::Bytes> datagrams, std::chrono::microseconds gap)
+        : m_datagrams(std::move(datagrams))
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        m_thread = std::thread([this, gap] {
+            sockaddr_in target{};
+            target.sin_family = AF_INET;
+            target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
+            target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+            // Bounded: at most a minute's worth, whatever the test does.
+            for (size_t i = 0; !m_stop.load() && i < 60'000'000 / static_cast<size_t>(gap.count() + 1); ++i) {
+                const hostile::Bytes& datagram = m_datagrams[i % m_datagrams.size()];
+                sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+                m_sent.fetch_add(1);
+                std::this_thread::sleep_for(gap);
+            }
+        });
+    }
+    ~Flooder() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+    size_t sent() const { return m_sent.load(); }
+
+private:
+    std::vector<hostile::Bytes> m_datagrams;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_sent{0};
+    std::thread m_thread;
+};
+
+long residentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(BridgeTransportTest, TheOwnerHearsConnectedBeforeAnythingTheBridgeSends)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    const CBridgeInfo bridge = bridgeAt(kBridge1);
+    // An owner that takes its time over "connected": nothing of the connection may reach it
+    // before that event is over.
+    class SlowOwner : public IServerSlotOwner {
+    public:
+        void onServerEvent(int code, const char*) override
+        {
+            if (code == EV_CONNECTED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                connected = true;
+            } else if (code == EV_BRIDGE_STATUS) {
+                (connected ? statusAfter : statusBefore).fetch_add(1);
+            }
+        }
+        std::atomic<bool> connected{false};
+        std::atomic<int> statusBefore{0};
+        std::atomic<int> statusAfter{0};
+    } owner;
+    CEthServerNode node(&owner, &server);
+    Flooder flood(kBridge1, {hostile::datagram({hostile::bridgeStatus(3)})}, std::chrono::microseconds(500));
+    ASSERT_EQ(node.connect(bridge, CSTLString("")), ISlotServer::CONNECT_OK);
+    EXPECT_TRUE(eventually([&] { return owner.statusAfter.load() > 0; }));
+    flood.stop();
+    EXPECT_EQ(owner.statusBefore.load(), 0);
+    node.disconnect();
+}
+
+TEST_F(BridgeTransportTest, ABridgeWhoseTcpPortIsClosedGetsEveryTryItsFullWait)
+{
+    startSimulator({"--bridges", "1", "--rate", "0", "--connect", "no-tcp"});
+    const CBridgeInfo bridge = bridgeAt(kBridge1);
+    CCmdExecuter executer(&server);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(executer.connectBridge(bridge, CSTLString("")), CCmdExecuter::CONNECT_RESULT_NO_ANSWER);
+    // Eight tries of 150 ms: a listener that comes up within 1.2 s is still reached.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1150));
+    EXPECT_EQ(simulatorCount(*sim, "got_CONNECT"), 8);
+}
+
+TEST_F(BridgeTransportTest, ClosingTheAdaptersEndsEveryConnection)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    server.closeAdapters();
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+}
+
+TEST_F(BridgeTransportTest, AServerDestroyedBeforeItsConnectionsLeavesNoneBehind)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    auto executer = std::make_unique<CCmdExecuter>(&server);
+    ASSERT_EQ(executer->connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    serverHolder.reset();  // out of order: executers and nodes are to go first
+    EXPECT_FALSE(executer->isConnected());
+    CTopologyMsg topology;
+    EXPECT_EQ(executer->runSyncSession(topology), CCmdExecuter::SESSION_NOT_CONNECTED);
+    executer.reset();  // a sanitizer build reports any use of the destroyed server
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+}
+
+TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddress)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CCmdExecuter executer(&server);
+    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    CTopologyMsg topology;
+    ASSERT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
+    int32_t type = -1;
+    while (executer.popEvent(type, nullptr)) {
+    }
+    const long before = residentKb();
+
+    hostile::Bytes truncated = hostile::inheritedStatusFlood();
+    truncated.resize(truncated.size() / 2);
+    {
+        Flooder flood(kBridge1,
+                      {hostile::inheritedStatusFlood(), hostile::junkRequests(0), hostile::manyEmptyPdus(),
+                       truncated, hostile::junkRequests(5000)},
+                      std::chrono::microseconds(1000));
+        // Sessions go on during the flood; whether each gets its reply is not the point.
+        for (int i = 0; i < 200 && flood.sent() < 1500; ++i)
+            executer.runSyncSession(topology);
+        ASSERT_TRUE(eventually([&] { return flood.sent() >= 1500; }, std::chrono::seconds(10)));
+    }
+    // Once the flood stops, every session succeeds again at once.
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    }
+    EXPECT_TRUE(executer.isConnected());
+    // About 300 datagrams of 1,360 status reports each: one record waits, and memory stays flat.
+    int records = 0;
+    while (executer.popEvent(type, nullptr) && records < 1'000'000)
+        ++records;
+    EXPECT_LE(records, 1);
+    EXPECT_LT(residentKb() - before, 8 * 1024);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The executer's sessions, resends, time-outs and queues over a connection fake, with the test
 // clock: each tick is driven by hand and time only moves when the test advances it.
 #include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/ITickable.h"
+#include "VorUzu/comm/ITicker.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/P1CmdMsg.h"
 #include "VorUzu/comm/SyncMsgSession.h"
@@ -11,8 +13,11 @@
 #include "core/STLString.h"
 #include "platform/Clock.h"
 
+#include "support/TransportFixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -324,6 +329,85 @@ TEST_F(CmdExecuterTest, StatusEventsCarryTheStatusAndNeedAStatusMessageToBeTaken
     EXPECT_TRUE(executer.popEvent(type, &status));
     EXPECT_EQ(type, CCmdExecuter::EVENT_BRIDGE_STATUS);
     EXPECT_FALSE(executer.popEvent(type, nullptr));
+}
+
+TEST_F(CmdExecuterTest, OnlyTheLatestStatusWaitsWhileConnectionRecordsAreNeverDropped)
+{
+    // A thousand status reports, as one datagram of inherited PDUs brings them, around a
+    // connection loss and a new connection.
+    const auto reportStatuses = [this](uint32_t first, uint32_t count) {
+        for (uint32_t id = first; id < first + count; ++id) {
+            slot.status.getBridgeStatus().setTopologyId(id);
+            executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+        }
+    };
+    executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+    reportStatuses(1, 500);
+    executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
+    executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+    reportStatuses(501, 500);
+
+    const int32_t expected[] = {CCmdExecuter::EVENT_CONNECTED, CCmdExecuter::EVENT_DISCONNECTED,
+                                CCmdExecuter::EVENT_CONNECTED, CCmdExecuter::EVENT_BRIDGE_STATUS};
+    for (int32_t wanted : expected) {
+        int32_t type = -1;
+        CBridgeStatusMsg status;
+        ASSERT_TRUE(executer.popEvent(type, &status));
+        EXPECT_EQ(type, wanted);
+        if (type == CCmdExecuter::EVENT_BRIDGE_STATUS) {
+            EXPECT_EQ(status.getBridgeStatus().getTopologyId(), 1000u);
+        }
+    }
+    int32_t type = -1;
+    EXPECT_FALSE(executer.popEvent(type, nullptr));
+    EXPECT_EQ(executer.getDroppedStatus(), 999u);
+}
+
+TEST_F(CmdExecuterTest, AThreadFailureAfterConnectingStopsTheTicksAndEndsTheSession)
+{
+    // Event 0 came, then the keep-alive thread failed to start: no event 1 follows.
+    executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+    ASSERT_TRUE(executer.isTicking());
+    auto result = sendInBackground();
+    slot.connected = false;
+    executer.onServerEvent(IServerSlotOwner::EV_THREAD_FAILED, "");
+    EXPECT_FALSE(executer.isTicking());
+    ASSERT_TRUE(result.readyWithin(std::chrono::seconds(5)));
+    EXPECT_EQ(result.get(), CCmdExecuter::SESSION_FAILED);
+    EXPECT_FALSE(executer.hasCurrentSession());
+}
+
+// A ticker that runs one last round of its objects when one is removed, as a ticker thread
+// in the middle of a round would.
+class RoundOnRemovalTicker : public ITicker {
+public:
+    void addTickable(ITickable* tickable) override { m_tickables.push_back(tickable); }
+    void removeTickable(ITickable* tickable) override
+    {
+        for (ITickable* registered : m_tickables)
+            registered->tick();
+        m_tickables.erase(std::remove(m_tickables.begin(), m_tickables.end(), tickable), m_tickables.end());
+    }
+
+private:
+    std::vector<ITickable*> m_tickables;
+};
+
+class RoundOnRemovalServices : public transport_test::TestServices {
+public:
+    ITicker* getTicker() override { return &ticker; }
+    RoundOnRemovalTicker ticker;
+};
+
+TEST(CmdExecuterLifecycle, ATickDuringDestructionNeverReachesTheDestroyedConnection)
+{
+    RoundOnRemovalServices services;
+    // The executer owns its connection (no server needed) and ticks while not connected, as after
+    // event 0 and a failed keep-alive start that did not stop the ticks.
+    auto executer = std::make_unique<CCmdExecuter>(static_cast<CEthServer*>(nullptr));
+    executer->onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+    ASSERT_TRUE(executer->isTicking());
+    executer.reset();  // a sanitizer build reports a tick that reaches the freed connection
 }
 
 // An issuer with one prepared message under a given order number.

@@ -1,0 +1,116 @@
+// What the listener makes of a connected bridge's datagrams: which messages reach the reply
+// queue, and what floods of crafted datagrams leave behind in the executer.
+#include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/comm/MessageRouter.h"
+#include "VorUzu/comm/TopologyMsg.h"
+#include "platform/Clock.h"
+
+#include "support/HostileDatagrams.h"
+#include "support/RoutedConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using hostile::Bytes;
+
+class RecordingOwner : public IServerSlotOwner {
+public:
+    void onServerEvent(int code, const char*) override { events.push_back(code); }
+    std::vector<int> events;
+};
+
+TEST(MessageRouter, OnlyMessagesThatCanAnswerTheRequestInFlightAreQueued)
+{
+    constexpr uint32_t kInFlight = 41;
+    const struct {
+        const char* what;
+        Bytes message;
+        bool queued;
+    } cases[] = {
+        {"reply that ends the session", hostile::message(kInFlight, 4, 1, 1, false), true},
+        {"still working", hostile::message(kInFlight, 1, 1, 1, false), true},
+        {"reply under another number", hostile::message(kInFlight + 1, 4, 1, 1, false), false},
+        {"request", hostile::message(kInFlight, 4, 1, 2, false), false},
+        {"unsolicited payload type", hostile::message(kInFlight, 4, 1, 0, true), false},
+        {"id no session acts on", hostile::message(kInFlight, 99, 1, 1, false), false},
+        {"id 0", hostile::message(kInFlight, 0, 1, 1, false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOwner owner;
+        CMessageRouter router(&owner);
+        router.expectReply(kInFlight);
+        router.route(hostile::datagram({c.message}).data(), hostile::datagram({c.message}).size(), "");
+        CComMsgPacket reply;
+        EXPECT_EQ(router.takeReply(reply), c.queued);
+        EXPECT_EQ(owner.events, c.queued ? std::vector<int>{IServerSlotOwner::EV_REPLY} : std::vector<int>{});
+        EXPECT_EQ(router.getRefusedMessages(), c.queued ? 0u : 1u);
+    }
+
+    // Without a request in flight (a new connection) no reply is taken.
+    RecordingOwner owner;
+    CMessageRouter router(&owner);
+    router.expectReply(kInFlight);
+    router.reset();
+    const Bytes reply = hostile::datagram({hostile::message(kInFlight, 4, 1, 1, false)});
+    router.route(reply.data(), reply.size(), "");
+    CComMsgPacket taken;
+    EXPECT_FALSE(router.takeReply(taken));
+}
+
+TEST(MessageRouter, AFloodOfInheritedStatusPdusLeavesOneStatusRecord)
+{
+    transport_test::RoutedConnection connection;
+    const Bytes flood = hostile::inheritedStatusFlood(7);
+    for (int i = 0; i < 100; ++i)
+        connection.receive(flood);
+    int32_t type = -1;
+    CBridgeStatusMsg status;
+    ASSERT_TRUE(connection.executer.popEvent(type, &status));
+    EXPECT_EQ(type, CCmdExecuter::EVENT_BRIDGE_STATUS);
+    EXPECT_EQ(status.getBridgeStatus().getTopologyId(), 7u);
+    EXPECT_FALSE(connection.executer.popEvent(type, nullptr));
+    EXPECT_GT(connection.executer.getDroppedStatus(), 100u * 1300u);
+}
+
+TEST(MessageRouter, JunkFromTheBridgesAddressLeavesTheSessionItsReply)
+{
+    platform::TestClock clock{1000};
+    platform::ScopedClock scopedClock{clock};
+    transport_test::RoutedConnection connection;
+    CTopologyMsg request;
+    auto result = std::async(std::launch::async, [&] { return connection.executer.runSyncSession(request); });
+    // Should a check fail while the sender waits, the connection's loss lets it return.
+    struct Release {
+        transport_test::RoutedConnection& connection;
+        ~Release() { connection.executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, ""); }
+    } release{connection};
+    for (int i = 0; i < 500 && connection.requestsSent() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(connection.requestsSent(), 1u);
+
+    // Three datagrams of junk ahead of the reply: without the door they would fill the reply
+    // queue (100 places), the reply would be dropped and the session would wait for its resend.
+    for (uint32_t seqNr : {1000u, 2000u, 3000u})
+        connection.receive(hostile::junkRequests(seqNr));
+    CTopologyMsg reply;
+    reply.setSeqNr(0);
+    reply.setTopologyId(77);
+    CComMsgPacket packet;
+    ASSERT_TRUE(packet.serialize(reply, IComMsg::PAYLOAD_REPLY));
+    connection.receive(hostile::datagram({Bytes(packet.getLinear(), packet.getLinear() + packet.getLinearLength())}));
+
+    connection.executer.tick();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(result.get(), CCmdExecuter::SESSION_OK);
+    EXPECT_EQ(request.getTopologyId(), 77u);
+    EXPECT_EQ(connection.router.getRefusedMessages(), 3u * 314u);
+}
+
+} // namespace
