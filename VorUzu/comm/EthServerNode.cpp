@@ -1,5 +1,6 @@
 #include "VorUzu/comm/EthServerNode.h"
 
+#include "VorUzu/comm/ConnectAnswer.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/comm/KeepAliveWatch.h"
@@ -229,49 +230,31 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
         return;
     }
 
-    // Connect answers count only while connecting, from the bridge being connected, and addressed
-    // to this adapter: anyone else on the network could send them.
+    // Connect answers count only while connecting.
     uint32_t address;
     int broadcastSocket;
     uint16_t bridgePort;
-    if (!isConnecting() || sender != getBridgeIp() || !selectedAdapter(address, broadcastSocket, bridgePort) ||
-        datagram.getTarget() != address)
+    if (!isConnecting() || !selectedAdapter(address, broadcastSocket, bridgePort))
         return;
-    // The bridge's refusals all end the attempt with their own result.
-    struct CRefusal {
-        uint32_t code;
-        const char* traceLine;
-        int result;
-    };
-    static constexpr CRefusal REFUSALS[] = {
-        {K_IPMSG_CONNECTDENIED, "\nK_IPMSG_CONNECTDENIED  ", CONNECT_DENIED},
-        {K_IPMSG_CANTALLOCPORTS, "\nK_IPMSG_CANTALLOCPORTS  ", CONNECT_NO_PORT},
-        {K_IPMSG_SECURE_CONNECTION_DISABLED, "\nK_IPMSG_SECURE_CONNECTION_DISABLED  ", CONNECT_SECURE_DISABLED},
-        {K_IPMSG_INCORRECT_PWD, "\nK_IPMSG_INCORRECT_PWD  ", CONNECT_INCORRECT_PWD},
-    };
-    for (const CRefusal& refusal : REFUSALS) {
-        if (code == refusal.code) {
-            trace("%s", refusal.traceLine);
-            m_nResult.store(refusal.result, std::memory_order_release);
-            endConnecting();
-            return;
-        }
-    }
-    switch (code) {
-    case K_IPMSG_CONNECTOK:
-        trace("\nK_IPMSG_CONNECTOK  ");
+    const CConnectAnswer answer = CConnectAnswer::read(datagram, sender, getBridgeIp(), address);
+    if (answer.kind != CConnectAnswer::EKind::IGNORED)
+        trace("%s", answer.traceLine);
+    switch (answer.kind) {
+    case CConnectAnswer::EKind::REFUSED:
+        m_nResult.store(answer.result, std::memory_order_release);
+        endConnecting();
+        break;
+    case CConnectAnswer::EKind::OFFERED:
         // The TCP connection is made by the connecting thread, not here on the listener.
-        m_nOfferedPort.store(datagram.getPort(), std::memory_order_release);
+        m_nOfferedPort.store(answer.port, std::memory_order_release);
         m_bOfferPending.store(true, std::memory_order_release);
         signalSempaphore(m_semStopConnecting.handle());
         break;
-    case K_IPMSG_CONNECTPORTERROR: {
-        trace("\nK_IPMSG_CONNECTPORTERROR  ");
+    case CConnectAnswer::EKind::PORT_ERROR: {
         CEthServer* server = m_pServer.load(std::memory_order_acquire);
-        const int port = datagram.getPort();
-        if (!server || server->IsPortFree(address, port))
+        if (!server || server->IsPortFree(address, answer.port))
             break;
-        const int next = server->FindFreePort(address, port, LAST_LOCAL_PORT);
+        const int next = server->FindFreePort(address, answer.port, LAST_LOCAL_PORT);
         if (next < 0) {
             m_nResult.store(CONNECT_NO_PORT, std::memory_order_release);
             endConnecting();
@@ -280,7 +263,7 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
         }
         break;
     }
-    default:
+    case CConnectAnswer::EKind::IGNORED:
         break;
     }
 }
