@@ -260,8 +260,9 @@ private:
     bool getPropertyLocked(const PA& address, T& value);
     // The bridge that holds the node of the address (itself for a bridge), or null.
     IBridge* findEnclosingBridge(const PA& address);
-    // Walks up from the address until it has the wanted shape.
-    bool getEnclosing(PA& found, PA start, bool (*hasShape)(const PA&));
+    // Walks up from start (the given address or its node) until it has the wanted shape; the
+    // given address itself does not count.
+    bool getEnclosing(PA& found, const PA& given, PA start, bool (*hasShape)(const PA&));
     // Every other configured device without identity that still shows the serial number gets
     // its identity (serial and version texts) cleared.
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);

@@ -76,13 +76,13 @@ bool CNetwork::getBridges(AddressList& list, const PA& root)
 bool CNetwork::getDevices(AddressList& list, const PA& bridge)
 {
     CTreeLock tree(*this);
-    return m_pRoot && m_pRoot->getDevices(list, bridge);
+    return findBridge(bridge) && m_pRoot->getDevices(list, bridge);
 }
 
 bool CNetwork::getChannels(AddressList& list, const PA& device)
 {
     CTreeLock tree(*this);
-    return m_pRoot && m_pRoot->getChannels(list, device);
+    return findDevice(device) && m_pRoot->getChannels(list, device);
 }
 
 bool CNetwork::getDevTypeInfo(CDeviceTypeInfo& info, const int& type)
@@ -183,7 +183,7 @@ bool CNetwork::removeDevice(const PA& device)
 
 // ---- Enclosing nodes ---------------------------------------------------------------------------
 
-bool CNetwork::getEnclosing(PA& found, PA start, bool (*hasShape)(const PA&))
+bool CNetwork::getEnclosing(PA& found, const PA& given, PA start, bool (*hasShape)(const PA&))
 {
     CTreeLock tree(*this);
     if (!m_pRoot)
@@ -197,7 +197,9 @@ bool CNetwork::getEnclosing(PA& found, PA start, bool (*hasShape)(const PA&))
             return false;
         current = parent->getNodeAddr();
     }
-    if (current == start || !m_pRoot->isAddrValid(current))
+    // The given address itself is no enclosing node; a channel's property address has its
+    // channel as one.
+    if (current == given || !m_pRoot->isAddrValid(current))
         return false;
     found = current;
     return true;
@@ -205,17 +207,17 @@ bool CNetwork::getEnclosing(PA& found, PA start, bool (*hasShape)(const PA&))
 
 bool CNetwork::getContBridge(PA& found, const PA& address)
 {
-    return getEnclosing(found, address, &isBridgeShape);
+    return getEnclosing(found, address, address, &isBridgeShape);
 }
 
 bool CNetwork::getContDevice(PA& found, const PA& address)
 {
-    return getEnclosing(found, address, &isDeviceShape);
+    return getEnclosing(found, address, address, &isDeviceShape);
 }
 
 bool CNetwork::getContChannel(PA& found, const PA& address)
 {
-    return getEnclosing(found, address.nodeAddr(), &isChannelShape);
+    return getEnclosing(found, address, address.nodeAddr(), &isChannelShape);
 }
 
 // ---- Properties by address ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // service's own operations.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "VorUzu/Network.h"
 #include "VorUzu/model/DeviceType.h"
@@ -38,6 +39,10 @@ public:
     platform::TestClock clock;
     CNetwork network;
 };
+
+// Everything a configuration file keeps of the service's tree, without addresses: devices by
+// their bridge's subnet and their position, channels by number, group members by those names.
+std::string describe(CNetworkTestService& service);
 
 // A bridge node without a network behind it that counts the service loops' calls; the tests
 // that install it (CCountingBridge::install) observe the loops through it.
