@@ -23,7 +23,8 @@ CEthServer::CEthSettings loopbackOnly()
     return settings;
 }
 
-CNetworkTestService::CNetworkTestService() : network(loopbackOnly(), clock)
+CNetworkTestService::CNetworkTestService(EClock clockKind)
+    : network(loopbackOnly(), clockKind == REAL_CLOCK ? platform::currentClock() : clock)
 {
     network.init();
 }

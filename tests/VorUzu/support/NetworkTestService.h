@@ -1,6 +1,7 @@
 #pragma once
 // A network service of a test's own: its Ethernet server on the loopback only, its loops on a
-// test clock, started when made and shut down when destroyed. Helpers build a tree through the
+// test clock (or, for runs against the bridge simulator, on the real one), started when made and
+// shut down when destroyed. Helpers build a tree through the
 // service's own operations.
 #include <atomic>
 #include <cstdint>
@@ -18,7 +19,8 @@ CEthServer::CEthSettings loopbackOnly();
 
 class CNetworkTestService {
 public:
-    CNetworkTestService();
+    enum EClock { TEST_CLOCK, REAL_CLOCK };
+    explicit CNetworkTestService(EClock clockKind = TEST_CLOCK);
     ~CNetworkTestService();
     CNetworkTestService(const CNetworkTestService&) = delete;
     CNetworkTestService& operator=(const CNetworkTestService&) = delete;

@@ -1,0 +1,284 @@
+// The network service against the bridge simulator on the loopback, where the network takes
+// part: the bridge search (which does not hold the tree lock while it waits for answers),
+// uploading a found bridge with its amplifiers (refused for a taken subnet or a wrong password,
+// leaving nothing behind), synchronising nodes, a physical device's configured counterpart, the
+// password of a bridge outside the tree, and a shutdown that returns with a silent bridge
+// connected. Real time with bounded waits; the program listens on 127.0.0.1, the simulated
+// bridges are 127.0.0.2 and after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "VorUzu/comm/EthServer.h"
+#include "VorUzu/model/CfgDevInfo.h"
+#include "VorUzu/model/PhysBridgeInfo.h"
+#include "VorUzu/model/PhysDevInfo.h"
+#include "core/STLString.h"
+#include "core/STLVector.h"
+#include "tests/VorUzu/support/NetworkTestService.h"
+#include "tests/bridgesim/harness/SimulatorProcess.h"
+
+namespace {
+
+using nettest::CNetworkTestService;
+using namespace std::chrono_literals;
+using PA = tagPROP_ADDR_BF;
+
+constexpr auto kBound = 10s;
+
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// True when a UDP port of the loopback is free: another run against a simulator (of another
+// test process) holds the program's port and the bridges' while it runs.
+bool portFree(uint32_t host, uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(host);
+    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return bound;
+}
+
+constexpr uint32_t kProgramHost = 0x7F000001;  // 127.0.0.1
+constexpr uint32_t kFirstBridgeHost = 0x7F000002;
+constexpr uint32_t kDiscoveryHost = 0x7FFFFFFF;  // where the simulator hears the search
+constexpr uint16_t kBridgePort = 65103;
+
+class NetworkBridgeSim : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!portFree(kProgramHost, CEthServer::ETH_LISTEN_PORT))
+            GTEST_SKIP() << "127.0.0.1:" << CEthServer::ETH_LISTEN_PORT << " is in use by another process";
+        service = std::make_unique<CNetworkTestService>(CNetworkTestService::REAL_CLOCK);
+    }
+
+    void start(std::vector<std::string> arguments)
+    {
+        sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
+        if (!sim->start() && (!portFree(kFirstBridgeHost, kBridgePort) || !portFree(kDiscoveryHost, kBridgePort)))
+            GTEST_SKIP() << "the simulator's ports are in use by another process";
+        ASSERT_TRUE(sim->running()) << sim->error();
+    }
+    void command(const std::string& line)
+    {
+        const std::string answer = sim->command(line);
+        ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
+    }
+
+    // The bridges the search finds, in the order of their addresses.
+    std::vector<CPhysBridgeInfo> find(std::size_t expected)
+    {
+        std::vector<CPhysBridgeInfo> found;
+        // A query round may miss an answer that is late; the search is asked again then.
+        for (int attempt = 0; attempt < 3 && found.size() != expected; ++attempt)
+            EXPECT_TRUE(net().findBridges(found));
+        std::sort(found.begin(), found.end(), [](const CPhysBridgeInfo& a, const CPhysBridgeInfo& b) {
+            return std::string(a.m_strIPAddress.c_str()) < std::string(b.m_strIPAddress.c_str());
+        });
+        return found;
+    }
+
+    int connState(const PA& node)
+    {
+        int state = -1;
+        net().getProperty(makePA(node, I_CONN_STATE), state);
+        return state;
+    }
+
+    CNetwork& net() { return service->network; }
+
+    std::unique_ptr<CNetworkTestService> service;
+    std::unique_ptr<bridgesim::SimulatorProcess> sim;
+};
+
+TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFree)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--bridges", "2", "--subnet", "5", "--answer-every-query"}));
+    if (IsSkipped())
+        return;
+    // While the search waits for its query rounds, other threads take the tree lock.
+    auto search = std::async(std::launch::async, [&] {
+        std::vector<CPhysBridgeInfo> found;
+        const bool ok = net().findBridges(found);
+        return std::make_pair(ok, found);
+    });
+    int lockedDuringSearch = 0;
+    while (search.wait_for(20ms) != std::future_status::ready) {
+        auto locked = std::async(std::launch::async, [&] {
+            net().lockAll();
+            net().unlockAll();
+        });
+        ASSERT_EQ(locked.wait_for(kBound), std::future_status::ready);
+        if (search.wait_for(0ms) != std::future_status::ready)
+            ++lockedDuringSearch;
+    }
+    EXPECT_GT(lockedDuringSearch, 0);
+    auto [ok, first] = search.get();
+    ASSERT_TRUE(ok);
+
+    const std::vector<CPhysBridgeInfo> found = find(2);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_STREQ(found[0].m_strIPAddress.c_str(), "127.0.0.2");
+    EXPECT_STREQ(found[1].m_strIPAddress.c_str(), "127.0.0.3");
+    EXPECT_STREQ(found[0].m_strSerialNo.c_str(), "00500001");
+    EXPECT_STREQ(found[1].m_strSerialNo.c_str(), "00500002");
+    EXPECT_EQ(found[0].m_nSubnet, 5);
+    EXPECT_EQ(found[1].m_nSubnet, 6);
+    for (const CPhysBridgeInfo& bridge : found) {
+        EXPECT_TRUE(bridge.m_bSupported);
+        EXPECT_GT(bridge.m_strModel.size(), 0);
+        EXPECT_FALSE(bridge.m_uniqueID.isEmpty());
+    }
+    EXPECT_FALSE(found[0].m_uniqueID == found[1].m_uniqueID);
+    // A bridge seen before keeps its identity.
+    for (const CPhysBridgeInfo& again : first) {
+        for (const CPhysBridgeInfo& bridge : found)
+            if (std::string(again.m_strIPAddress.c_str()) == bridge.m_strIPAddress.c_str()) {
+                EXPECT_TRUE(again.m_uniqueID == bridge.m_uniqueID);
+            }
+    }
+}
+
+TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--amps", "1.1x2,5.3,4.5"}));
+    if (IsSkipped())
+        return;
+    const std::vector<CPhysBridgeInfo> found = find(1);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(net().goOnline());
+
+    PA bridge;
+    ASSERT_EQ(net().uploadBridgeConfig(bridge, found[0], ""), CNetwork::RC_CONNECTED);
+    CSTLVector<PA> devices;
+    ASSERT_TRUE(net().getDevices(devices, bridge));
+    ASSERT_EQ(devices.size(), 4);
+    for (int32_t d = 0; d < devices.size(); ++d) {
+        CCfgDevInfo info;
+        ASSERT_TRUE(net().getDevInfo(info, devices[d]));
+        EXPECT_EQ(info.m_nDeviceNumber, d + 1);
+        EXPECT_NE(info.m_devType, DEVICE_TYPE_NS::E_UNKNOWN_DEVICE) << d;
+        EXPECT_FALSE(info.m_uniqueID.isEmpty()) << d;
+    }
+    // The same subnet again is refused before anything is sent.
+    PA again;
+    EXPECT_EQ(net().uploadBridgeConfig(again, found[0], ""), CNetwork::RC_BRIDGE_NOT_ADDED);
+
+    // Once the devices are online they synchronise in both directions, and so does the bridge.
+    ASSERT_TRUE(eventually([&] { return connState(devices[0]) >= 2; })) << connState(devices[0]);
+    EXPECT_TRUE(net().uploadNode(devices[0], false));
+    EXPECT_TRUE(net().downloadNode(devices[0], false));
+    EXPECT_TRUE(net().uploadNode(bridge, false));
+
+    // A physical device's configured counterpart: removed, then added back from the network,
+    // typed and bound.
+    std::vector<CPhysDevInfo> physical;
+    ASSERT_TRUE(net().getPhysDevices(physical, bridge));
+    ASSERT_EQ(physical.size(), 4u);
+    ASSERT_TRUE(net().removeDevice(devices[3]));
+    PA added;
+    EXPECT_EQ(net().addPhysDevice(added, bridge, physical[3].m_uniqueID), CNetwork::PHYS_TYPED);
+    CCfgDevInfo info;
+    ASSERT_TRUE(net().getDevInfo(info, added));
+    EXPECT_TRUE(info.m_uniqueID == physical[3].m_uniqueID);
+    EXPECT_EQ(info.m_nDeviceNumber, 4);
+}
+
+TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--amps", "1.1,1.0"}));
+    if (IsSkipped())
+        return;
+    const std::vector<CPhysBridgeInfo> found = find(1);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(net().goOnline());
+    PA bridge;
+    ASSERT_EQ(net().uploadBridgeConfig(bridge, found[0], ""), CNetwork::RC_CONNECTED);
+    std::vector<CPhysDevInfo> physical;
+    ASSERT_TRUE(net().getPhysDevices(physical, bridge));
+    ASSERT_EQ(physical.size(), 2u);
+    CSTLVector<PA> devices;
+    ASSERT_TRUE(net().getDevices(devices, bridge));
+    ASSERT_EQ(devices.size(), 2);
+    ASSERT_TRUE(net().removeDevice(devices[1]));
+    PA added;
+    EXPECT_EQ(net().addPhysDevice(added, devices[0], physical[1].m_uniqueID), CNetwork::PHYS_UNKNOWN);
+    CCfgDevInfo info;
+    ASSERT_TRUE(net().getDevInfo(info, added));
+    EXPECT_EQ(info.m_devType, DEVICE_TYPE_NS::E_UNKNOWN_DEVICE);
+    EXPECT_EQ(info.m_nDeviceNumber, 1);  // put at the position of the device given
+    EXPECT_TRUE(info.m_uniqueID == physical[1].m_uniqueID);
+}
+
+TEST_F(NetworkBridgeSim, PasswordsOfSecureBridges)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--password", "secret"}));
+    if (IsSkipped())
+        return;
+    const std::vector<CPhysBridgeInfo> found = find(1);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string before = nettest::describe(*service);
+
+    // The password of a bridge outside the tree changes only while the network is offline.
+    EXPECT_EQ(net().setPhysBridgePassword(found[0], "secret", "newer"), 1);
+    ASSERT_TRUE(net().goOnline());
+    EXPECT_EQ(net().setPhysBridgePassword(found[0], "newer", "other"), CNetwork::RC_BUSY_ONLINE);
+
+    // A wrong password leaves no bridge behind.
+    PA bridge;
+    const int refused = net().uploadBridgeConfig(bridge, found[0], "secret");
+    EXPECT_NE(refused, CNetwork::RC_CONNECTED);
+    EXPECT_NE(refused, CNetwork::RC_CONFIG_NOT_READ);
+    EXPECT_EQ(nettest::describe(*service), before);
+    EXPECT_EQ(net().uploadBridgeConfig(bridge, found[0], "newer"), CNetwork::RC_CONNECTED);
+}
+
+TEST_F(NetworkBridgeSim, ShutdownReturnsWithASilentBridgeConnected)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--bridges", "2"}));
+    if (IsSkipped())
+        return;
+    const std::vector<CPhysBridgeInfo> found = find(2);
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_TRUE(net().goOnline());
+    PA first;
+    PA second;
+    ASSERT_EQ(net().uploadBridgeConfig(first, found[0], ""), CNetwork::RC_CONNECTED);
+    ASSERT_EQ(net().uploadBridgeConfig(second, found[1], ""), CNetwork::RC_CONNECTED);
+    ASSERT_NO_FATAL_FAILURE(command("@127.0.0.3 fault drop,dir=out"));
+    ASSERT_NO_FATAL_FAILURE(command("@127.0.0.3 fault drop,dir=in"));
+    auto stopped = std::async(std::launch::async, [&] {
+        net().goOffline();
+        net().shutdown();
+    });
+    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+}
+
+} // namespace
