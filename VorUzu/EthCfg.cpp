@@ -17,13 +17,27 @@ bool isSlot(int slot)
 
 CEthCfg::CEthCfg()
 {
-    setSection(kSection, 0);
+    read(*this, m_slots, m_nQueries);
+}
+
+void CEthCfg::read(CCfgPersistence& store, CSlot (&slots)[SLOT_COUNT], int& nQueries)
+{
+    store.setSection(kSection, 0);
     for (int i = 0; i < SLOT_COUNT; ++i) {
         // Only the first pair is enabled on a fresh installation.
-        m_slots[i].m_bEnabled = readBool(kEnabledNames[i], i == 0);
-        m_slots[i].m_bLocalHost = readBool(kLocalHostNames[i], false);
+        slots[i].m_bEnabled = store.readBool(kEnabledNames[i], i == 0);
+        slots[i].m_bLocalHost = store.readBool(kLocalHostNames[i], false);
     }
-    m_nQueries = readInt(kNQueriesName, DEFAULT_N_QUERIES);
+    nQueries = store.readInt(kNQueriesName, DEFAULT_N_QUERIES);
+}
+
+CEthServer::CEthSettings CEthCfg::readStored()
+{
+    CCfgPersistence store;
+    CSlot slots[SLOT_COUNT] = {};
+    int nQueries = DEFAULT_N_QUERIES;
+    read(store, slots, nQueries);
+    return settingsOf(slots, nQueries);
 }
 
 CEthCfg::~CEthCfg()
@@ -59,9 +73,14 @@ void CEthCfg::setLocalHost(int slot, bool localHost)
 
 CEthServer::CEthSettings CEthCfg::getEthSettings() const
 {
+    return settingsOf(m_slots, m_nQueries);
+}
+
+CEthServer::CEthSettings CEthCfg::settingsOf(const CSlot (&slots)[SLOT_COUNT], int nQueries)
+{
     CEthServer::CEthSettings settings;
     for (int i = 0; i < SLOT_COUNT; ++i)
-        settings.slots[i] = {m_slots[i].m_bEnabled, m_slots[i].m_bLocalHost};
-    settings.nQueries = m_nQueries;
+        settings.slots[i] = {slots[i].m_bEnabled, slots[i].m_bLocalHost};
+    settings.nQueries = nQueries;
     return settings;
 }

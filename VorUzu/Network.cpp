@@ -45,12 +45,7 @@ CNetwork* CNetwork::getInstance()
 {
     if (g_pInstance == nullptr) {
         // The Ethernet settings are read once, when the service starts.
-        CEthServer::CEthSettings settings;
-        {
-            CEthCfg stored;
-            settings = stored.getEthSettings();
-        }
-        auto* network = new CNetwork(settings);
+        auto* network = new CNetwork(CEthCfg::readStored());
         network->init();
         g_pInstance = network;
         std::atexit(shutdownInstanceAtExit);

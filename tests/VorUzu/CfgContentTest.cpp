@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -23,40 +22,28 @@
 #include "core/STLVector.h"
 #include "document/XMLDocument.h"
 #include "platform/XmlDom.h"
+#include "tests/platform/support/TempFolder.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
 
 using nettest::CNetworkTestService;
 using nettest::describe;
+using test_support::TempFolder;
 using namespace DEVICE_TYPE_NS;
 
 constexpr unsigned kVersion = 5;
 
-std::string readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class CfgFiles : public testing::Test {
 protected:
-    std::filesystem::path file(const std::string& name)
-    {
-        return std::filesystem::path(testing::TempDir()) /
-               (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
-    }
+    std::filesystem::path file(const std::string& name) { return m_folder.path() / name; }
 
-    // Saves the service's tree as a configuration file and gives its path.
-    std::filesystem::path save(CNetworkTestService& service, const std::string& name)
+    // Saves the service's tree as a configuration file.
+    void save(CNetworkTestService& service, const std::filesystem::path& path)
     {
         CXMLDocument document(kVersion);
         service->saveConfiguration(document);
-        const std::filesystem::path path = file(name);
         EXPECT_TRUE(document.saveFile(path));
-        return path;
     }
 
     // Opens the file as the program does and loads its content into the cleared service.
@@ -68,6 +55,8 @@ protected:
         CNetwork::AddressMap translated;
         service->loadConfiguration(document, translated);
     }
+
+    TempFolder m_folder;
 };
 
 // A tree with every kind of node: two bridges, devices of the three platforms, a device inserted before others (its position differs from its address order), labels
@@ -102,49 +91,65 @@ void buildEveryKind(CNetworkTestService& service)
     EXPECT_TRUE(service->addPwrGroupMember(rack, inserted));
 }
 
+// The model knows one tree at a time: each service below is done with before the next is made.
 TEST_F(CfgFiles, EveryKindOfNodeRoundTripsAndSavesTheSameBytesAgain)
 {
-    CNetworkTestService original;
-    buildEveryKind(original);
-    const std::string expected = describe(original);
-    ASSERT_NE(expected.find("device 40/1 type 5"), std::string::npos) << expected;
-    const std::filesystem::path first = save(original, "first.xml");
-
-    CNetworkTestService loaded;
-    ASSERT_NO_FATAL_FAILURE(open(loaded, first));
-    EXPECT_EQ(describe(loaded), expected);
-    const std::filesystem::path second = save(loaded, "second.xml");
-
-    CNetworkTestService again;
-    ASSERT_NO_FATAL_FAILURE(open(again, second));
-    EXPECT_EQ(describe(again), expected);
-    const std::filesystem::path third = save(again, "third.xml");
-    EXPECT_EQ(readBytes(third), readBytes(second));
+    std::string expected;
+    const std::filesystem::path first = file("first.xml");
+    {
+        CNetworkTestService original;
+        buildEveryKind(original);
+        expected = describe(original);
+        ASSERT_NE(expected.find("device 40/1 type 5"), std::string::npos) << expected;
+        save(original, first);
+    }
+    const std::filesystem::path second = file("second.xml");
+    {
+        CNetworkTestService loaded;
+        ASSERT_NO_FATAL_FAILURE(open(loaded, first));
+        EXPECT_EQ(describe(loaded), expected);
+        save(loaded, second);
+    }
+    const std::filesystem::path third = file("third.xml");
+    {
+        CNetworkTestService again;
+        ASSERT_NO_FATAL_FAILURE(open(again, second));
+        EXPECT_EQ(describe(again), expected);
+        save(again, third);
+    }
+    EXPECT_EQ(TempFolder::read(third), TempFolder::read(second));
 }
 
 TEST_F(CfgFiles, AddressMapTranslatesEveryStoredNodeToItsNewAddress)
 {
-    CNetworkTestService original;
-    buildEveryKind(original);
     CXMLDocument document(kVersion);
-    original->saveConfiguration(document);
+    tagPROP_ADDR_BF storedGroup;
+    std::map<uint32_t, std::string> storedMembers;  // address when saved -> label
+    {
+        CNetworkTestService original;
+        buildEveryKind(original);
+        original->saveConfiguration(document);
+        CSTLVector<tagPROP_ADDR_BF> groups;
+        original->getGroups(groups);
+        ASSERT_EQ(groups.size(), 2);
+        storedGroup = groups[0];
+        CSTLVector<tagPROP_ADDR_BF> members;
+        original->getGroupMembers(members, storedGroup);
+        for (int32_t m = 0; m < members.size(); ++m)
+            storedMembers[members[m].raw] = original.label(members[m]);
+    }
+    ASSERT_EQ(storedMembers.size(), 3u);
 
     CNetworkTestService loaded;
     loaded.addBridge(7);  // takes the first bridge number, so every address moves
     CNetwork::AddressMap translated;
     loaded->loadConfiguration(document, translated);
-
-    CSTLVector<tagPROP_ADDR_BF> groups;
-    original->getGroups(groups);
-    ASSERT_EQ(groups.size(), 2);
-    ASSERT_EQ(translated.count(groups[0].raw), 1u);
-    EXPECT_EQ(loaded.label(translated[groups[0].raw]), "Front");
-    CSTLVector<tagPROP_ADDR_BF> members;
-    original->getGroupMembers(members, groups[0]);
-    for (int32_t m = 0; m < members.size(); ++m) {
-        ASSERT_EQ(translated.count(members[m].raw), 1u);
-        EXPECT_NE(translated[members[m].raw], members[m]);
-        EXPECT_EQ(loaded.label(translated[members[m].raw]), original.label(members[m]));
+    ASSERT_EQ(translated.count(storedGroup.raw), 1u);
+    EXPECT_EQ(loaded.label(translated[storedGroup.raw]), "Front");
+    for (const auto& [stored, label] : storedMembers) {
+        ASSERT_EQ(translated.count(stored), 1u);
+        EXPECT_NE(translated[stored].raw, stored);
+        EXPECT_EQ(loaded.label(translated[stored]), label);
     }
 }
 
@@ -186,9 +191,10 @@ protected:
 
         CXMLDocument document(kVersion);
         source->saveConfiguration(document);
-        const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "cfg-content-base.xml";
+        TempFolder folder;
+        const std::filesystem::path path = folder.path() / "base.xml";
         ASSERT_TRUE(document.saveFile(path));
-        goodText = std::regex_replace(readBytes(path), std::regex(" checkSum=\"[^\"]*\""), "");
+        goodText = std::regex_replace(TempFolder::read(path), std::regex(" checkSum=\"[^\"]*\""), "");
     }
 
     CNetworkTestService& target() { return *m_target; }
@@ -279,6 +285,19 @@ TEST_F(CfgContent, DamagedContentIsRefusedWithItsCodeAndTheOpenConfigurationStay
         }
         EXPECT_EQ(describe(target()), before);
     }
+}
+
+TEST_F(CfgContent, ASwitchCodeOutsideItsTableIsKeptAndSavedBack)
+{
+    ASSERT_TRUE(target()->newConfig());
+    // The P1 amplifier's set is the first in the file.
+    ASSERT_NO_THROW(load(replaceFirst(goodText, "VPLA=\"0\"", "VPLA=\"9\"")));
+    CXMLDocument saved(kVersion);
+    target()->saveConfiguration(saved);
+    TempFolder folder;
+    ASSERT_TRUE(saved.saveFile(folder.path() / "saved.xml"));
+    EXPECT_NE(TempFolder::read(folder.path() / "saved.xml").find("VPLB=\"0\" ModeB=\"0\" VPLA=\"9\" ModeA=\"0\""),
+              std::string::npos);
 }
 
 TEST_F(CfgContent, OlderAndSparseFilesLoadWithTheirDefaults)

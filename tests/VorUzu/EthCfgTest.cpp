@@ -82,4 +82,24 @@ TEST_F(EthCfgTest, TheTestSettingsOfTheNoteAreReadAndOtherSectionsKept)
     EXPECT_NE(TempFolder::read(file()).find("[Software\\HARVIK\\Volmara\\View Mode]\nSync Dir=0\n"), std::string::npos);
 }
 
+TEST_F(EthCfgTest, ReadingTheStoredSettingsWritesNothing)
+{
+    // Starting the service reads the settings; a missing file stays missing, and a damaged one
+    // gives what it holds and stays byte for byte as it was.
+    CEthServer::CEthSettings settings = CEthCfg::readStored();
+    EXPECT_TRUE(settings.slots[0].enabled);
+    EXPECT_FALSE(settings.slots[0].localHost);
+    EXPECT_EQ(settings.nQueries, 32);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    const std::string damaged = "garbage without a section\n[Software\\HARVIK\\Volmara\\VorUzu\\Ethernet Slot]\n"
+                                "Local Host 1=true\n=no name\nEnabled 2=true\n[unclosed\n";
+    TempFolder::write(file(), damaged);
+    settings = CEthCfg::readStored();
+    EXPECT_TRUE(settings.slots[0].enabled);
+    EXPECT_TRUE(settings.slots[0].localHost);
+    EXPECT_TRUE(settings.slots[1].enabled);
+    EXPECT_EQ(TempFolder::read(file()), damaged);
+}
+
 }  // namespace

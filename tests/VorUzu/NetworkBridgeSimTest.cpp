@@ -209,6 +209,21 @@ TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
     ASSERT_TRUE(net().getDevInfo(info, added));
     EXPECT_TRUE(info.m_uniqueID == physical[3].m_uniqueID);
     EXPECT_EQ(info.m_nDeviceNumber, 4);
+
+    // A copy is never bound to the source's amplifier and shows no serial number; a moved
+    // device keeps the serial number it showed.
+    CCfgDevInfo source;
+    ASSERT_TRUE(net().getDevInfo(source, devices[1]));
+    ASSERT_GT(source.m_strSerialNo.size(), 0);
+    PA copied;
+    ASSERT_TRUE(net().addDeviceCopy(copied, bridge, devices[1]));
+    ASSERT_TRUE(net().getDevInfo(info, copied));
+    EXPECT_TRUE(info.m_uniqueID.isEmpty());
+    EXPECT_EQ(info.m_strSerialNo.size(), 0);
+    PA moved;
+    ASSERT_TRUE(net().addDeviceMove(moved, bridge, devices[1]));
+    ASSERT_TRUE(net().getDevInfo(info, moved));
+    EXPECT_STREQ(info.m_strSerialNo.c_str(), source.m_strSerialNo.c_str());
 }
 
 TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)

@@ -293,7 +293,8 @@ const SCopyMove kCopyMoves[] = {
     {"add move", &CNetwork::addDeviceMove, true, "A1 A3 T S", "A1 A3 T", "B1 T2 S"},
 };
 
-TEST_F(NetworkOperations, CopiesAndMovesPutTheNewDeviceWhereTheVariantSays)
+// A tree of its own per variant (the model knows one tree at a time).
+TEST(NetworkCopyMove, CopiesAndMovesPutTheNewDeviceWhereTheVariantSays)
 {
     for (const SCopyMove& c : kCopyMoves) {
         for (const bool other : {false, true}) {
