@@ -1,0 +1,57 @@
+#include "ui/platform/ImageList.h"
+
+#include <QPainter>
+
+#include "res/ProgramImages.h"
+#include "ui/platform/Dc.h"
+
+namespace ui {
+
+namespace {
+
+constexpr QRgb kColourKey = 0xFF00FF;
+
+// The picture in 32-bit ARGB with the key's pixels fully transparent.
+QImage withKeyTransparent(const QImage& source)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((pixels[x] & 0xFFFFFF) == kColourKey)
+                pixels[x] = 0;
+    }
+    return image;
+}
+
+} // namespace
+
+int ImageList::add(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    const QImage sized = image.size() == m_size ? image : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_images.push_back(withKeyTransparent(sized));
+    return count() - 1;
+}
+
+int ImageList::addIcon(unsigned iconId) { return add(res::programIcon(iconId)); }
+
+int ImageList::addBitmap(unsigned bitmapId) { return add(res::programBitmap(bitmapId)); }
+
+const QImage& ImageList::image(int index) const
+{
+    static const QImage none;
+    return index >= 0 && index < count() ? m_images[static_cast<std::size_t>(index)] : none;
+}
+
+bool ImageList::draw(Dc& dc, int index, int x, int y) const
+{
+    const QImage& picture = image(index);
+    if (picture.isNull())
+        return false;
+    dc.painter().drawImage(QPoint(x, y), picture);
+    return true;
+}
+
+} // namespace ui
