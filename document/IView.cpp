@@ -19,14 +19,14 @@ int32_t indexOf(IView* view)
 
 } // namespace
 
-IView::IView()
+CViewRegistration::CViewRegistration(IView* view) : m_pView(view)
 {
-    registerView(this);
+    registerView(view);
 }
 
-IView::~IView()
+CViewRegistration::~CViewRegistration()
 {
-    unregisterView(this);
+    unregisterView(m_pView);
 }
 
 bool registerView(IView* view)

@@ -1,7 +1,7 @@
 #pragma once
 // A view or detail page that hears of changes of the document's state, contents or selection.
-// Every view registers itself while it exists; a change is told to every registered view but
-// the one that caused it.
+// Every view is registered while it exists (through its CViewRegistration member); a change is
+// told to every registered view but the one that caused it.
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
 
@@ -14,12 +14,27 @@ public:
         E_SELECTION_CHANGED = 2 // the selection (with the newly selected address)
     };
 
-    IView();
-    virtual ~IView();
+    IView() = default;
+    virtual ~IView() = default;
     IView(const IView&) = delete;
     IView& operator=(const IView&) = delete;
 
     virtual void onViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address) = 0;
+};
+
+// Keeps a view registered for as long as it lives. It is the last member of the concrete view:
+// it registers once every base and member is built and leaves before any is destroyed, so a
+// broadcast sent while a view is being built or torn down never reaches the half-made view (a
+// base under construction would still answer with its pure onViewChange).
+class CViewRegistration {
+public:
+    explicit CViewRegistration(IView* view);
+    ~CViewRegistration();
+    CViewRegistration(const CViewRegistration&) = delete;
+    CViewRegistration& operator=(const CViewRegistration&) = delete;
+
+private:
+    IView* m_pView;
 };
 
 // The registry: the views in order of registration, without duplicates. Used on the

@@ -24,6 +24,9 @@ public:
         told.push_back({sender, kind, address.raw});
         if (destroyOnChange) destroyOnChange->reset();
     }
+
+private:
+    CViewRegistration m_registration{this};
 };
 
 TEST(ViewRegistry, EveryViewButTheSenderIsTold)
@@ -49,7 +52,7 @@ TEST(ViewRegistry, RegistersOnceAndForgetsDestroyedViews)
     const int32_t before = registeredViews().size();
     {
         RecordingView view;
-        EXPECT_FALSE(registerView(&view));  // the constructor registered it already
+        EXPECT_FALSE(registerView(&view));  // its registration member registered it already
         EXPECT_EQ(registeredViews().size(), before + 1);
     }
     EXPECT_EQ(registeredViews().size(), before);
@@ -69,6 +72,36 @@ TEST(ViewRegistry, AViewDestroyedDuringABroadcastIsNotToldAfterwards)
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(first.told.size(), 1u);
     EXPECT_EQ(third.told.size(), 1u);
+}
+
+// A view base that tells the others when it is built and torn down, as a page that announces
+// its selection would; the concrete view derives from it.
+class AnnouncingBase : public IView {
+public:
+    AnnouncingBase() { broadcastViewChange(nullptr, IView::E_SELECTION_CHANGED, PA_ROOT); }
+    ~AnnouncingBase() override { broadcastViewChange(nullptr, IView::E_SELECTION_CHANGED, PA_ROOT); }
+};
+
+class AnnouncingView : public AnnouncingBase {
+public:
+    int told = 0;
+    void onViewChange(IView*, int, const tagPROP_ADDR_BF&) override { ++told; }
+
+private:
+    CViewRegistration m_registration{this};
+};
+
+TEST(ViewRegistry, ABroadcastWhileAViewIsBuiltOrTornDownSkipsIt)
+{
+    // Without the registration as the last member, the second view would be told while its
+    // base is built (or torn down) and answer with the pure virtual: a crash.
+    AnnouncingView first;
+    {
+        AnnouncingView second;
+        EXPECT_EQ(first.told, 1);
+        EXPECT_EQ(second.told, 0);
+    }
+    EXPECT_EQ(first.told, 2);
 }
 
 } // namespace
