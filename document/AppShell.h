@@ -54,7 +54,8 @@ public:
     virtual void refreshToolbar() = 0;
 
     // Hands a device or bridge whose online state became "bound" to the synchronisation dialog
-    // (wParam: direction | 0x10000, lParam: the property address). Any thread; posts only.
+    // (wParam: direction | 0x10000, lParam: the property address). Any thread; posts only. The
+    // request is dropped on arrival when the main frame no longer shows this document.
     virtual void postSyncRequest(unsigned wParam, const tagPROP_ADDR_BF& address) = 0;
     // Runs the reconnect dialog for the bridge; shell::IDOK when it was reconnected.
     virtual int runReconnectDialog(const tagPROP_ADDR_BF& bridge) = 0;

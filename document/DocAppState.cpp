@@ -13,7 +13,7 @@ bool CCDocAppState::setMode(const CMode& mode)
     if (mode.getValue() == CMode::ONLINE) {
         if (!network.isOnline() && !m_facade.goOnline()) {
             // The network stayed offline, and so does the state: nothing changed.
-            CAppState::assign(before);
+            take(before);
             m_previous.assign(previousBefore);
             return false;
         }
@@ -33,8 +33,14 @@ void CCDocAppState::setView(const CAppView& view)
 bool CCDocAppState::assign(const CAppState& other)
 {
     const CAppState before(getState());
-    if (!CAppState::assign(other)) return false;
+    take(other);
     if (!(before.getMode() == getMode())) m_previous.setMode(before.getMode());
     if (!(before.getView() == getView())) m_previous.setView(before.getView());
     return true;
+}
+
+void CCDocAppState::take(const CAppState& other)
+{
+    CAppState::assign(other);
+    m_bOnline.store(getMode().getValue() == CMode::ONLINE, std::memory_order_release);
 }

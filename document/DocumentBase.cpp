@@ -37,9 +37,10 @@ bool CDocumentBase::OnSaveDocument(const std::string&)
 bool CDocumentBase::SaveModified()
 {
     if (!IsModified()) return true;
-    if (m_pShell == nullptr) return false;
+    IAppShell* shell = getShell();
+    if (shell == nullptr) return false;
     const std::string name = m_title.empty() ? UNTITLED : m_title;
-    const int answer = m_pShell->messageBox("Save changes to " + name + "?",
+    const int answer = shell->messageBox("Save changes to " + name + "?",
                                             shell::MB_YESNOCANCEL | shell::MB_ICONEXCLAMATION);
     if (answer == shell::IDNO) return true;
     if (answer != shell::IDYES) return false;
@@ -81,8 +82,9 @@ bool CDocumentBase::saveDocument()
 
 bool CDocumentBase::saveDocumentAs()
 {
-    if (m_pShell == nullptr) return false;
-    const std::optional<std::string> path = m_pShell->askSavePath(m_pathName.empty() ? m_title : m_pathName);
+    IAppShell* shell = getShell();
+    if (shell == nullptr) return false;
+    const std::optional<std::string> path = shell->askSavePath(m_pathName.empty() ? m_title : m_pathName);
     if (!path || path->empty()) return false;
     return saveUnder(*path);
 }

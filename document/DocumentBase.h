@@ -22,8 +22,9 @@ public:
     CDocumentBase(const CDocumentBase&) = delete;
     CDocumentBase& operator=(const CDocumentBase&) = delete;
 
-    void setShell(IAppShell* shell) { m_pShell = shell; }
-    IAppShell* getShell() const { return m_pShell; }
+    void setShell(IAppShell* shell) { m_pShell.store(shell, std::memory_order_release); }
+    // Also read from the threads that post requests through the shell.
+    IAppShell* getShell() const { return m_pShell.load(std::memory_order_acquire); }
 
     // ---- Steps the concrete document overrides ---------------------------------------------
     // Empties the document.
@@ -65,7 +66,7 @@ private:
     // Writes under the path and takes it as the document's path on success.
     bool saveUnder(const std::string& path);
 
-    IAppShell* m_pShell = nullptr;
+    std::atomic<IAppShell*> m_pShell{nullptr};
     std::atomic<bool> m_bModified{false};
     std::string m_pathName;
     std::string m_title;

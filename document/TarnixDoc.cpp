@@ -112,12 +112,15 @@ CTarnixDoc::CTarnixDoc(INetworkSession& network, platform::IClock& clock)
 CTarnixDoc::~CTarnixDoc()
 {
     m_pollEngine.stop();
+    // The facade's callbacks read the document's state: they end (the network's dispatch is
+    // serialised with unsubscribing) before the state goes.
     m_facade.setOwner(nullptr);
+    m_facade.network().unsubscribeAll(&m_facade);
 }
 
 bool CTarnixDoc::isDocumentOnline()
 {
-    return getMode().getValue() == CAppState::CMode::ONLINE;
+    return m_appState.isOnlineFromAnyThread();
 }
 
 void CTarnixDoc::DeleteContents()

@@ -12,6 +12,7 @@
 //
 // Everything runs on the user-interface thread except the change observer, which only sets the
 // modified flag.
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -120,9 +121,11 @@ public:
     bool isSynchronising() const { return m_bSynchronising; }
     void setSyncDirection(int direction) { m_syncDirection = direction; }
 
+    // Whether the document is online; also from the threads that change the model.
+
     // ---- CVorUzuFacade::IOwner
     bool isDocumentOnline() override;
-    int getSyncDirection() override { return m_syncDirection; }
+    int getSyncDirection() override { return m_syncDirection.load(); }
     IAppShell* getShell() override { return CDocumentBase::getShell(); }
 
 private:
@@ -141,7 +144,7 @@ private:
     CCDocAppState m_appState;
     IAppStateChangeCtrl* m_pStateCtrl = nullptr;
     PA m_selection;
-    int m_syncDirection = 1;
+    std::atomic<int> m_syncDirection{1};
     CSTLString m_lockPassword;
     bool m_bSynchronising = false;
     bool m_bConfigurationLocked = false;

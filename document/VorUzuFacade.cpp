@@ -158,7 +158,8 @@ bool CVorUzuFacade::newConfig()
 
 bool CVorUzuFacade::goOnline()
 {
-    if (m_pOwner != nullptr && m_pOwner->getSyncDirection() == 0) {
+    IOwner* owner = m_pOwner.load();
+    if (owner != nullptr && owner->getSyncDirection() == 0) {
         const PA all = snapshot().allGroup;
         CSTLVector<PA> groups;
         net().getGroups(groups);
@@ -572,12 +573,13 @@ void CVorUzuFacade::onPropertyChanged(const PA& address, uint32_t)
 {
     const int index = address.propIndex();
     if (index == I_ONLINE_STATE) {
-        if (m_pOwner == nullptr || !m_pOwner->isDocumentOnline()) return;
-        IAppShell* shell = m_pOwner->getShell();
-        if (shell == nullptr || !shell->hasActiveDocument()) return;
+        IOwner* owner = m_pOwner.load();
+        if (owner == nullptr || !owner->isDocumentOnline()) return;
+        IAppShell* shell = owner->getShell();
+        if (shell == nullptr) return;
         int state = 0;
         if (getProperty(address, state) && state == ONLINE_STATE_BOUND) {
-            const unsigned direction = static_cast<unsigned>(m_pOwner->getSyncDirection()) & 0xFFFFu;
+            const unsigned direction = static_cast<unsigned>(owner->getSyncDirection()) & 0xFFFFu;
             shell->postSyncRequest(direction | SYNC_REQUEST_FLAG, address);
         }
     } else if (index == I_BRIDGE) {

@@ -16,6 +16,7 @@
 // dispatch; they call back into the network (which allows it) and post, never wait, towards
 // the user-interface thread. The facade's own records are guarded by a lock that is never held
 // across a call into the network.
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -41,6 +42,7 @@ public:
     class IOwner {
     public:
         virtual ~IOwner() = default;
+        // Both are asked from whichever thread changes the model.
         virtual bool isDocumentOnline() = 0;
         // 0 upload from the network, 1 download to the network.
         virtual int getSyncDirection() = 0;
@@ -53,7 +55,7 @@ public:
     CVorUzuFacade(const CVorUzuFacade&) = delete;
     CVorUzuFacade& operator=(const CVorUzuFacade&) = delete;
 
-    void setOwner(IOwner* owner) { m_pOwner = owner; }
+    void setOwner(IOwner* owner) { m_pOwner.store(owner); }
     INetworkSession& network() { return m_network; }
 
     // Forgets the automatic groups and empties the network; false (nothing forgotten) while
@@ -185,7 +187,7 @@ private:
     void createPowerGroupsOfOldFile();
 
     INetworkSession& m_network;
-    IOwner* m_pOwner = nullptr;
+    std::atomic<IOwner*> m_pOwner{nullptr};
     std::mutex m_groupsLock;
     SAutoGroups m_groups;
 };

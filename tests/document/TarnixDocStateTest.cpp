@@ -199,7 +199,7 @@ TEST_F(TarnixDocStateTest, BoundDeviceIsHandedToTheSynchronisationWhileOnline)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         shell.syncRequests.clear();
-        doc.getAppState().CAppState::setMode(CMode(c.online ? CMode::ONLINE : CMode::OFFLINE));
+        doc.changeMode(CMode(c.online ? CMode::ONLINE : CMode::OFFLINE), false);  // no controller: taken as it is
         auto* device = dynamic_cast<nodetest::CAmpTestDevice*>(network.root().findNode(amp));
         ASSERT_NE(device, nullptr);
         device->setConnState(0);
