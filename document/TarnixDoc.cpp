@@ -145,6 +145,8 @@ bool CTarnixDoc::OnNewDocument()
 
 bool CTarnixDoc::OnOpenDocument(const std::string& path)
 {
+    // Like a new document, a file replaces the model only while no network runs on it.
+    if (isDocumentOnline()) return false;
     CWaitCursor wait(getShell());
     try {
         CXMLDocument file(DATA_FILE_VERSION);

@@ -71,7 +71,7 @@ public:
 
     // ---- Framework steps
     void DeleteContents() override;
-    // Refused while online.
+    // Both refused while online.
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
     bool OnSaveDocument(const std::string& path) override;

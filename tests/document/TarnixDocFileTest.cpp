@@ -253,13 +253,15 @@ TEST_F(TarnixDocFileTest, UnsavedChangesAreAskedForEvenWithoutBridges)
     EXPECT_EQ(describe(), "group Stage\n");
 }
 
-TEST_F(TarnixDocFileTest, NewDocumentIsRefusedOnline)
+TEST_F(TarnixDocFileTest, NewAndOpenAreRefusedOnline)
 {
     buildConfiguration();
+    ASSERT_TRUE(doc.OnSaveDocument(file("show.cfa").string()));
     doc.getAppState().setMode(CAppState::CMode(CAppState::CMode::ONLINE));
     doc.SetModifiedFlag(false);
     const std::string before = describe();
     EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_FALSE(doc.OnOpenDocument(file("show.cfa").string()));
     EXPECT_EQ(describe(), before);
     doc.getAppState().setMode(CAppState::CMode(CAppState::CMode::OFFLINE));
     EXPECT_TRUE(doc.OnNewDocument());
