@@ -251,6 +251,22 @@ TEST_F(FacadeGroupsTest, BridgedPairKeepsGroupsAlike)
     }
 }
 
+TEST_F(FacadeGroupsTest, WithEveryGroupNumberTakenNoAutomaticGroupIsRecorded)
+{
+    PA group;
+    for (int i = 0; i < 126; ++i) ASSERT_TRUE(facade.addGroup("Taken", group)) << i;
+    const PA bridge = addBridge(1);
+    PA none;
+    EXPECT_FALSE(facade.getSubnetGroup(none, bridge));
+    EXPECT_EQ(allGroup(), PA_ROOT);
+    // The last group is the user's: nothing protects it by mistake.
+    EXPECT_FALSE(facade.isSubnetGroup(group));
+    EXPECT_TRUE(facade.removeGroup(group));
+    // The power groups had numbers left.
+    EXPECT_NE(systemPwrGroup(), PA_ROOT);
+    EXPECT_EQ(network.label(subnetPwrGroup(bridge)), "Subnet 1");
+}
+
 TEST_F(FacadeGroupsTest, NewConfigForgetsEverythingButNotWhileOnline)
 {
     addBridge(1);
