@@ -23,9 +23,49 @@ function(_volmara_labels_wanted out labels)
   set(${out} ${wanted} PARENT_SCOPE)
 endfunction()
 
-# volmara_add_test(name SOURCES ... LIBS ... [LABELS ...]): one GoogleTest executable.
+# Tests that bind the bridge protocol's fixed ports (65102 on 127.0.0.1, 65103 on 127.0.0.2 and
+# up) run each in a network namespace of its own with only its loopback up: the ports are always
+# free there, so such tests run side by side, never find a port taken by another program, and
+# nothing they send can leave the machine. Where the machine refuses unprivileged namespaces
+# they run on the host's loopback one at a time under a CTest lock instead; with
+# VOLMARA_REQUIRE_NETNS (the CI run) that refusal fails the configure rather than weakening the
+# tests.
+set(VOLMARA_NETNS_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/in-own-netns.sh)
+if(NOT DEFINED CACHE{VOLMARA_NETNS_WORKS})
+  execute_process(COMMAND ${VOLMARA_NETNS_LAUNCHER} true
+    RESULT_VARIABLE netns_result OUTPUT_QUIET ERROR_QUIET)
+  if(netns_result EQUAL 0)
+    set(VOLMARA_NETNS_WORKS ON CACHE INTERNAL "Tests can run in network namespaces of their own")
+  else()
+    set(VOLMARA_NETNS_WORKS OFF CACHE INTERNAL "Tests can run in network namespaces of their own")
+  endif()
+endif()
+if(NOT VOLMARA_NETNS_WORKS)
+  if(DEFINED ENV{VOLMARA_REQUIRE_NETNS})
+    message(FATAL_ERROR "This machine refuses unprivileged network namespaces (unshare -rn), "
+                        "which the bridge tests need here")
+  endif()
+  message(STATUS "No unprivileged network namespaces: bridge tests share the host's loopback")
+endif()
+
+# The command prefix of a test that binds the bridge ports, and the lock it needs without one.
+function(_volmara_bridge_port_launcher out)
+  if(VOLMARA_NETNS_WORKS)
+    set(${out} ${VOLMARA_NETNS_LAUNCHER} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+function(_volmara_bridge_port_lock name)
+  if(NOT VOLMARA_NETNS_WORKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK volmara_bridge_ports)
+  endif()
+endfunction()
+
+# volmara_add_test(name SOURCES ... LIBS ... [LABELS ...] [BRIDGE_PORTS]): one GoogleTest
+# executable; BRIDGE_PORTS when it binds the bridge protocol's fixed ports.
 function(volmara_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(VOLMARA_FUZZ OR NOT VOLMARA_TESTS)
     return()
   endif()
@@ -37,8 +77,15 @@ function(volmara_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set(launcher "")
+  if(ARG_BRIDGE_PORTS)
+    _volmara_bridge_port_launcher(launcher)
+  endif()
+  add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
+  if(ARG_BRIDGE_PORTS)
+    _volmara_bridge_port_lock(${name})
+  endif()
 endfunction()
 
 # volmara_add_fuzzer(name SOURCES ... LIBS ... CORPUS dir): a libFuzzer target. The fuzz build
@@ -100,10 +147,14 @@ endfunction()
 # A test folder: every *Test.cpp (and helper .cpp files in support/) forms one test executable;
 # every fuzz/<Name>Fuzz.cpp is a fuzz target with its seed corpus in fuzz/corpus/<Name>/.
 function(volmara_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "LIBS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(bridge_ports "")
+  if(ARG_BRIDGE_PORTS)
+    set(bridge_ports BRIDGE_PORTS)
+  endif()
   if(tests)
-    volmara_add_test(${name} SOURCES ${tests} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    volmara_add_test(${name} SOURCES ${tests} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ${bridge_ports})
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*Fuzz.cpp)
   foreach(fuzzer IN LISTS fuzzers)
