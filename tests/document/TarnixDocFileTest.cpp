@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -204,6 +205,22 @@ TEST_F(TarnixDocFileTest, BadFilesLeaveTheDocumentAsItWas)
     ASSERT_TRUE(doc.getFacade().addBridge(bridge, TreeNetwork::BRIDGE_TYPE, 9));
     PA subnet;
     EXPECT_TRUE(doc.getFacade().getSubnetGroup(subnet, bridge));
+}
+
+TEST_F(TarnixDocFileTest, AnyExceptionWhileLoadingIsAnOpenError)
+{
+    buildConfiguration();
+    ASSERT_TRUE(doc.OnSaveDocument(file("show.cfa").string()));
+    const std::string before = describe();
+    bool thrown = false;
+    network.beforeLoad = [&] {
+        if (thrown) return;  // the previous configuration loads back
+        thrown = true;
+        throw std::bad_alloc();
+    };
+    EXPECT_FALSE(doc.OnOpenDocument(file("show.cfa").string()));
+    EXPECT_EQ(doc.getOpenError(), std::string(docstrings::OPEN_EXCEPTION.text) + std::bad_alloc().what());
+    EXPECT_EQ(describe(), before);
 }
 
 TEST_F(TarnixDocFileTest, OldFileGetsItsPowerGroups)

@@ -73,6 +73,7 @@ bool TreeNetwork::newConfig()
 
 void TreeNetwork::loadConfiguration(INode& container)
 {
+    if (beforeLoad) beforeLoad();
     INode* rootNode = container.findNode(KEY_ELEM_ROOT);
     if (rootNode == nullptr) return;
     std::vector<INode*> nodes;

@@ -50,6 +50,8 @@ public:
     bool getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA& bridge) override;
 
     // ---- Configuration content
+    // Runs before each content load (a test may throw from it).
+    std::function<void()> beforeLoad;
     void loadConfiguration(INode& container) override;
     void saveConfiguration(INode& container) override;
 
