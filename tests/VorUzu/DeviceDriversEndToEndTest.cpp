@@ -237,6 +237,12 @@ TEST_F(DeviceDriversEndToEnd, ADroppedConnectionTakesTheBridgeAndItsAmplifiersOf
     // Connecting again brings them back.
     ASSERT_EQ(net->connectBridge(bridge, findBridge(), CSTLString("")), CNetwork::RC_CONNECTED);
     EXPECT_TRUE(waitFor([&] { return allDevicesIn(2); }));
+
+    // Going offline ends the connection on purpose: the same states.
+    net->goOffline();
+    EXPECT_EQ(intAt(bridge, I_CONN_STATE), 1);
+    EXPECT_TRUE(allDevicesIn(1));
+    EXPECT_TRUE(waitFor([&] { return simulatorCount("got_DISCONNECT") > 0; }));
 }
 
 TEST_F(DeviceDriversEndToEnd, AnAmplifierOfAnUnknownModelIsBoundAndNamesItself)
