@@ -1,0 +1,222 @@
+#include "ui/toolkit/CBitmapPool.h"
+
+#include <string>
+#include <system_error>
+
+#include "core/Trace.h"
+#include "ui/platform/Dc.h"
+#include "ui/toolkit/BmpDecoder.h"
+#include "ui/toolkit/NoCase.h"
+#include "ui/toolkit/SkinKeys.h"
+
+namespace ui {
+namespace {
+
+constexpr int kFirstResourceId = 0x8000;
+
+std::filesystem::path programFolder()
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error) : program.parent_path();
+}
+
+QImage toQImage(const BmpImage& bmp)
+{
+    QImage image(bmp.width, bmp.height, QImage::Format_RGB32);
+    for (int row = 0; row < bmp.height; ++row)
+        std::copy_n(&bmp.pixels[static_cast<std::size_t>(row) * bmp.width], bmp.width,
+                    reinterpret_cast<uint32_t*>(image.scanLine(row)));
+    return image;
+}
+
+} // namespace
+
+// Stores what the descriptor gives into the pool, reading members from the open archive.
+class CBitmapPool::Loader : public ISkinStore {
+public:
+    Loader(CBitmapPool& pool, CUnzipArchive& archive) : m_pool(pool), m_archive(archive) {}
+
+    bool storeBitmap(int id, std::string_view member, int x, int y) override
+    {
+        if (m_pool.m_bitmaps.count(id)) {
+            trace("skin: bitmap key %d is given again; the first value stays", id);
+            return true;  // still counted, so the total tells that the skin repeats a key
+        }
+        BitmapEntry entry;
+        entry.member = std::string(member);
+        const std::string memberKey = lowerCase(member);
+        if (const auto loaded = m_members.find(memberKey); loaded != m_members.end()) {
+            entry.bitmap = loaded->second;  // shared with the entry that loaded the member
+        } else {
+            CUnzipArchive::CFileObject file;
+            if (!m_archive.readFile(file, member, false)) {
+                trace("skin: bitmap key %d: %s", id, m_archive.lastError().c_str());
+                return false;
+            }
+            BmpImage bmp;
+            std::string error;
+            if (!decodeBmp(file.data, bmp, error)) {
+                trace("skin: bitmap key %d: member %s refused: %s", id, entry.member.c_str(), error.c_str());
+                return false;
+            }
+            entry.bitmap = toQImage(bmp);
+            entry.owner = true;
+            m_members.emplace(memberKey, entry.bitmap);
+        }
+        entry.rect = {x, y, x + entry.bitmap.width(), y + entry.bitmap.height()};
+        m_pool.m_bitmaps.emplace(id, std::move(entry));
+        return true;
+    }
+
+    bool storeCoordinates(int id, const Rect& rect) override
+    {
+        if (m_pool.m_bitmaps.count(id)) {
+            trace("skin: bitmap key %d is given again; the first value stays", id);
+            return true;
+        }
+        BitmapEntry entry;
+        entry.rect = rect;
+        m_pool.m_bitmaps.emplace(id, std::move(entry));
+        return true;
+    }
+
+    bool storeFont(int id, const SkinFontInfo& font) override
+    {
+        m_pool.m_fonts[id] = font;  // a repeated font key overwrites and counts
+        return true;
+    }
+
+    bool storeColour(int id, COLORREF colour) override
+    {
+        if (!m_pool.m_colours.emplace(id, colour).second) {
+            trace("skin: colour key %d is given again; the line is refused", id);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static std::string lowerCase(std::string_view text)
+    {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
+
+    CBitmapPool& m_pool;
+    CUnzipArchive& m_archive;
+    std::map<std::string, QImage> m_members;  // loaded members by name in lower case
+};
+
+CBitmapPool::CBitmapPool() : m_skinsFolder(programFolder() / "skins") {}
+
+std::filesystem::path findSkinArchive(const std::filesystem::path& folder, std::string_view name)
+{
+    const std::string wanted = std::string(name) + ".VSK";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (equalsNoCase(it->path().filename().string(), wanted) && it->is_regular_file(error))
+            return it->path();
+    return {};
+}
+
+bool CBitmapPool::loadSkin(std::string_view name)
+{
+    const auto path = findSkinArchive(m_skinsFolder, name);
+    if (path.empty()) {
+        trace("skin: no archive %.*s.VSK in %s", static_cast<int>(name.size()), name.data(),
+              m_skinsFolder.string().c_str());
+        return false;
+    }
+    CUnzipArchive archive;
+    CUnzipArchive::CFileObject descriptor;
+    if (!archive.open(path) || !archive.readFile(descriptor, std::string(name) + ".tsk", false)) {
+        trace("skin: %s refused: %s", path.string().c_str(), archive.lastError().c_str());
+        return false;
+    }
+
+    clear();
+    Loader loader(*this, archive);
+    const std::size_t stored = parseDescriptor(
+        std::string_view(reinterpret_cast<const char*>(descriptor.data.data()), descriptor.data.size()), loader);
+
+    std::size_t missing = 0;
+    for (const SkinKey& key : bitmapKeys())
+        if (!m_bitmaps.count(key.id) && !m_fonts.count(key.id) && ++missing <= 10)
+            trace("skin: %s gives no valid line for bitmap key %.*s", path.string().c_str(),
+                  static_cast<int>(key.key.size()), key.key.data());
+    for (const SkinKey& key : colourKeys())
+        if (!m_colours.count(key.id) && ++missing <= 10)
+            trace("skin: %s gives no valid line for colour key %.*s", path.string().c_str(),
+                  static_cast<int>(key.key.size()), key.key.data());
+    const std::size_t expected = kBitmapKeyCount + kColourKeyCount;
+    if (missing > 0 || stored != expected) {
+        trace("skin: %s refused: %zu lines stored of %zu keys, %zu keys without a valid line", path.string().c_str(),
+              stored, expected, missing);
+        return false;
+    }
+    return true;
+}
+
+void CBitmapPool::clear()
+{
+    m_bitmaps.clear();
+    m_colours.clear();
+    m_fonts.clear();
+}
+
+QImage CBitmapPool::getBitmap(int id, Rect* rect) const
+{
+    if (id >= kFirstResourceId) {
+        QImage image = m_resourceLoader ? m_resourceLoader(id - kFirstResourceId) : QImage();
+        if (rect && !image.isNull())
+            *rect = {0, 0, image.width(), image.height()};
+        return image;
+    }
+    const auto it = m_bitmaps.find(id);
+    if (it == m_bitmaps.end())
+        return {};
+    if (rect)
+        *rect = it->second.rect;
+    return it->second.bitmap;
+}
+
+COLORREF CBitmapPool::getColor(int id) const
+{
+    const auto it = m_colours.find(id);
+    return it == m_colours.end() ? 0 : it->second;
+}
+
+bool CBitmapPool::getFontInfo(int id, SkinFontInfo& font) const
+{
+    const auto it = m_fonts.find(id);
+    if (it == m_fonts.end()) {
+        font = SkinFontInfo{"Arial", 7, 700, 0, TA_CENTER, 0};
+        return false;
+    }
+    font = it->second;
+    return true;
+}
+
+bool CBitmapPool::ownsBitmap(int id) const
+{
+    const auto it = m_bitmaps.find(id);
+    return it != m_bitmaps.end() && it->second.owner;
+}
+
+void CBitmapPool::makeMaskedBitmap(Dc& dc, int x, int y, int width, int height, const QImage& bitmap, int sourceX,
+                                   int sourceY, COLORREF transparent)
+{
+    dc.transparentBlt(x, y, width, height, bitmap, sourceX, sourceY, transparent);
+}
+
+CBitmapPool* getBitmapPool()
+{
+    static CBitmapPool pool;
+    return &pool;
+}
+
+} // namespace ui
