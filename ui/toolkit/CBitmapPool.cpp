@@ -91,10 +91,14 @@ public:
     {
         if (!m_pool.m_colours.emplace(id, colour).second) {
             trace("skin: colour key %d is given again; the line is refused", id);
+            ++m_repeatedColours;
             return false;
         }
         return true;
     }
+
+    // Repeated colour lines are not counted, so the count alone does not show them.
+    std::size_t repeatedColours() const { return m_repeatedColours; }
 
 private:
     static std::string lowerCase(std::string_view text)
@@ -109,6 +113,7 @@ private:
     CBitmapPool& m_pool;
     CUnzipArchive& m_archive;
     std::map<std::string, QImage> m_members;  // loaded members by name in lower case
+    std::size_t m_repeatedColours = 0;
 };
 
 CBitmapPool::CBitmapPool() : m_skinsFolder(programFolder() / "skins") {}
@@ -132,12 +137,23 @@ bool CBitmapPool::loadSkin(std::string_view name)
         return false;
     }
     CUnzipArchive archive;
-    CUnzipArchive::CFileObject descriptor;
-    if (!archive.open(path) || !archive.readFile(descriptor, std::string(name) + ".tsk", false)) {
+    if (!archive.open(path)) {
         trace("skin: %s refused: %s", path.string().c_str(), archive.lastError().c_str());
         return false;
     }
+    return loadSkinArchive(archive, name);
+}
 
+bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name)
+{
+    const std::string skin(name);
+    CUnzipArchive::CFileObject descriptor;
+    if (!archive.readFile(descriptor, skin + ".tsk", false)) {
+        trace("skin %s refused: %s", skin.c_str(), archive.lastError().c_str());
+        return false;
+    }
+
+    // From here a refused skin leaves the pool emptied and partly filled.
     clear();
     Loader loader(*this, archive);
     const std::size_t stored = parseDescriptor(
@@ -146,16 +162,16 @@ bool CBitmapPool::loadSkin(std::string_view name)
     std::size_t missing = 0;
     for (const SkinKey& key : bitmapKeys())
         if (!m_bitmaps.count(key.id) && !m_fonts.count(key.id) && ++missing <= 10)
-            trace("skin: %s gives no valid line for bitmap key %.*s", path.string().c_str(),
-                  static_cast<int>(key.key.size()), key.key.data());
+            trace("skin %s: no valid line for bitmap key %.*s", skin.c_str(), static_cast<int>(key.key.size()),
+                  key.key.data());
     for (const SkinKey& key : colourKeys())
         if (!m_colours.count(key.id) && ++missing <= 10)
-            trace("skin: %s gives no valid line for colour key %.*s", path.string().c_str(),
-                  static_cast<int>(key.key.size()), key.key.data());
+            trace("skin %s: no valid line for colour key %.*s", skin.c_str(), static_cast<int>(key.key.size()),
+                  key.key.data());
     const std::size_t expected = kBitmapKeyCount + kColourKeyCount;
-    if (missing > 0 || stored != expected) {
-        trace("skin: %s refused: %zu lines stored of %zu keys, %zu keys without a valid line", path.string().c_str(),
-              stored, expected, missing);
+    if (missing > 0 || stored != expected || loader.repeatedColours() > 0) {
+        trace("skin %s refused: %zu lines stored for %zu keys, %zu keys without a valid line, %zu colours repeated",
+              skin.c_str(), stored, expected, missing, loader.repeatedColours());
         return false;
     }
     return true;

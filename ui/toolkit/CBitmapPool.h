@@ -34,6 +34,8 @@ public:
     CBitmapPool();
 
     bool loadSkin(std::string_view name);
+    // The same from an open archive: its descriptor member is name + ".tsk".
+    bool loadSkinArchive(CUnzipArchive& archive, std::string_view name);
 
     // A skin id: the pool's picture (shared; null for a rectangle without a picture) and the
     // element's rectangle in rect; for an unknown id a null image and rect untouched. An id
