@@ -207,6 +207,10 @@ TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
     EXPECT_TRUE(waitFor([&] { return ampField(1001, "mute") == 0xA; }));
     EXPECT_TRUE(waitFor([&] { return ampField(1004, "solo") == 0xBF; })) << "solo is exclusive: 8 gave way to 7";
     EXPECT_TRUE(waitFor([&] { return ampField(1003, "powered") == 1; }));
+
+    // The amplifier has no solo to report: an upload takes every solo of the device back.
+    ASSERT_TRUE(net->uploadNode(devices[kP34], false));
+    EXPECT_FALSE(boolAt(channel(kP34, 7), I_SOLO_IND));
 }
 
 TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeConfiguration)
