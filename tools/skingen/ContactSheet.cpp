@@ -1,6 +1,6 @@
 // Renders every bitmap family of a skin onto one PNG: per family a title, the family's pages
 // and strips as they look with every element in its first (unlit) face, the other backgrounds,
-// and every distinct picture of the family at twice its size.
+// and every distinct picture of the family, small ones enlarged.
 //
 //   skin_contact_sheet_tool <skins folder> <skin name> <out.png>
 #include <cstdio>
@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kSheetWidth = 1800;
 constexpr int kMargin = 12;
-constexpr int kTileScale = 2;
+constexpr int kTileScale = 3;
+constexpr int kSmallPicture = 40;
 const QColor kSheetColour(250, 251, 252);
 const QColor kInk(31, 45, 61);
 
@@ -44,14 +45,28 @@ QImage keyed(const QImage& bitmap)
     return image;
 }
 
-// A page or strip with every element drawn in the first face given for its position.
+// The start of the keys of the background's block: its name up to its second capital
+// ("ChR" for "ChRightBackgrnd", which also takes "ChRRight..." and "ChRigth..."; "Channel" for
+// "ChannelBackgrnd").
+std::string_view blockPrefix(std::string_view backgroundKey)
+{
+    const std::string_view stem = backgroundKey.substr(0, backgroundKey.find("Backgrnd"));
+    for (std::size_t i = 1; i < stem.size(); ++i)
+        if (stem[i] >= 'A' && stem[i] <= 'Z')
+            return stem.substr(0, i + 1);
+    return stem;
+}
+
+// A page or strip with every element of its block drawn in the first face given for its
+// position.
 QImage composed(const Element& background, const std::vector<Element>& elements)
 {
+    const std::string_view prefix = blockPrefix(background.key->key);
     QImage image = background.bitmap.convertToFormat(QImage::Format_ARGB32);
     QPainter painter(&image);
     std::set<std::pair<int, int>> drawn;
     for (const Element& element : elements) {
-        if (element.bitmap.isNull() || isBackground(element.key->key))
+        if (element.bitmap.isNull() || isBackground(element.key->key) || !element.key->key.starts_with(prefix))
             continue;
         if (!drawn.insert({element.rect.left, element.rect.top}).second)
             continue;
@@ -60,11 +75,12 @@ QImage composed(const Element& background, const std::vector<Element>& elements)
     return image;
 }
 
-// Lays images out left to right in rows; returns the height used.
-int flow(QPainter* painter, const std::vector<QImage>& images, int top, int scale, int gap)
+// Lays images out left to right in rows, small ones enlarged by zoom; returns the height used.
+int flow(QPainter* painter, const std::vector<QImage>& images, int top, int zoom, int gap)
 {
     int x = kMargin, y = top, rowHeight = 0;
     for (const QImage& image : images) {
+        const int scale = image.width() <= kSmallPicture && image.height() <= kSmallPicture ? zoom : 1;
         const int w = image.width() * scale, h = image.height() * scale;
         if (x + w > kSheetWidth - kMargin && x > kMargin) {
             x = kMargin;

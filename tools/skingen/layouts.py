@@ -109,15 +109,21 @@ def _page(block, title, keys, labels=None, back=('1', 'back')):
         if key.user != '-' and not key.kind.startswith('background'):
             elements.setdefault(key.user, []).append(key)
     x, y, row_height = PAGE_MARGIN, TITLE_HEIGHT + PAGE_MARGIN, 0
+    cover = None  # the covers say why the physical side is not shown: one at a time, one place
     for user, members in elements.items():
         if user.split('#')[1] in back:
             b.slots[user] = Slot(PAGE_WIDTH - 50, 4, 44, 16)
             b.labels[user] = 'BACK'
             continue
+        if members[0].kind.startswith('cover') and cover:
+            b.slots[user] = cover
+            continue
         w, h = faces.element_size(members[0].kind)
         if x + w > PAGE_WIDTH - PAGE_MARGIN:
             x, y, row_height = PAGE_MARGIN, y + row_height + GAP, 0
         b.slots[user] = Slot(x, y, w, h)
+        if members[0].kind.startswith('cover'):
+            cover = b.slots[user]
         if members[0].kind == 'text':
             b.fields.add(user)
         x += w + GAP

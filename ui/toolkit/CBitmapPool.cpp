@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Trace.h"
+#include "res/ProgramImages.h"
 #include "ui/platform/Dc.h"
 #include "ui/toolkit/BmpDecoder.h"
 #include "ui/toolkit/NoCase.h"
@@ -187,7 +188,7 @@ void CBitmapPool::clear()
 QImage CBitmapPool::getBitmap(int id, Rect* rect) const
 {
     if (id >= kFirstResourceId) {
-        QImage image = m_resourceLoader ? m_resourceLoader(id - kFirstResourceId) : QImage();
+        QImage image = res::programBitmap(static_cast<unsigned>(id - kFirstResourceId));
         if (rect && !image.isNull())
             *rect = {0, 0, image.width(), image.height()};
         return image;

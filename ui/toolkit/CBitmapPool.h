@@ -1,15 +1,13 @@
 #pragma once
 // The loaded skin: its pictures with their rectangles, its colours and the font descriptions of
 // its text elements, each answered by id. Ids up to 0x7FFF are skin ids (SkinKeys.h); ids above
-// name the program's own bitmaps (resource id = id - 0x8000), which a loader registered by the
-// program's resources supplies.
+// name the program's own bitmaps (resource id = id - 0x8000, drawn by res/).
 //
 // A skin named N is the archive N.VSK in the skins folder (names matched without regard to
 // case). Its descriptor N.tsk is parsed from memory. The skin is accepted only when every key of
 // both tables is given exactly once and every line parses; a refused skin leaves the pool
 // emptied and partly filled, and the caller loads another.
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,9 +25,6 @@ class Dc;
 
 class CBitmapPool {
 public:
-    // A program bitmap by resource id; a null image when there is none.
-    using ResourceLoader = std::function<QImage(int resourceId)>;
-
     // The skins folder is the folder "skins" beside the program.
     CBitmapPool();
 
@@ -56,7 +51,6 @@ public:
 
     const std::filesystem::path& skinsFolder() const { return m_skinsFolder; }
     void setSkinsFolder(std::filesystem::path folder) { m_skinsFolder = std::move(folder); }
-    void setResourceLoader(ResourceLoader loader) { m_resourceLoader = std::move(loader); }
 
 private:
     struct BitmapEntry {
@@ -73,7 +67,6 @@ private:
     std::map<int, COLORREF> m_colours;
     std::map<int, SkinFontInfo> m_fonts;
     std::filesystem::path m_skinsFolder;
-    ResourceLoader m_resourceLoader;
 };
 
 // The process-wide pool, created on first use.

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "core/Trace.h"
+#include "res/ProgramImages.h"
 #include "tests/ui/toolkit/support/SkinFiles.h"
 #include "ui/platform/Dc.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -230,17 +231,14 @@ TEST(BitmapPoolIds, UnknownIdsAndProgramBitmaps)
     EXPECT_EQ(font, (SkinFontInfo{"Arial", 7, 700, 0, 6, 0}));
 
     // Ids above 0x7FFF are the program's bitmaps by resource id.
-    int asked = -1;
-    pool.setResourceLoader([&](int resourceId) {
-        asked = resourceId;
-        QImage image(5, 3, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        return image;
-    });
-    const QImage resource = pool.getBitmap(0x8001, &rect);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(resource.size(), QSize(5, 3));
-    EXPECT_EQ(rect, (Rect{0, 0, 5, 3}));
+    const res::ProgramImage& first = res::programImages().front();
+    ASSERT_EQ(first.kind, res::ProgramImage::Bitmap);
+    const QImage resource = pool.getBitmap(0x8000 + static_cast<int>(first.id), &rect);
+    EXPECT_EQ(resource.size(), QSize(first.width, first.height));
+    EXPECT_EQ(rect, (Rect{0, 0, first.width, first.height}));
+    rect = {1, 2, 3, 4};
+    EXPECT_TRUE(pool.getBitmap(0x8000, &rect).isNull());  // no resource 0
+    EXPECT_EQ(rect, (Rect{1, 2, 3, 4}));
 }
 
 TEST(BitmapPoolIds, MaskedDrawingLeavesTheColourKeyOut)
