@@ -9,8 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "VorUzu/comm/ACNPacket.h"
-#include "VorUzu/comm/ByteOrder.h"
 #include "VorUzu/comm/ComMsgPacket.h"
+
+#include "tests/VorUzu/comm/support/HostileDatagrams.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,42 +19,12 @@
 
 namespace {
 
-constexpr uint16_t MESSAGE_VECTOR = 0xFF00;
-constexpr uint16_t MESSAGE_TYPE = 1;
 constexpr int BATCH = 64;
-
-std::vector<uint8_t> withChecksum(const std::vector<uint8_t>& content)
-{
-    CACNPacket packet;
-    packet.setBytes(content.data(), content.size(), false);
-    packet.appendChecksum(packet.computeChecksum());
-    return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
-}
-
-std::vector<uint8_t> manyEmptyPdus()
-{
-    // Flags: vector, type and data present; a length of 6 leaves no data.
-    const uint8_t pdu[6] = {0xB0, 6, 0x00, 0xFF, 0x01, 0x00};
-    std::vector<uint8_t> content;
-    while (content.size() + sizeof pdu + CACNPacket::kChecksumSize <= CACNPacket::kMaxDatagram)
-        content.insert(content.end(), pdu, pdu + sizeof pdu);
-    return withChecksum(content);
-}
 
 std::vector<uint8_t> oneLargeMessage()
 {
     const size_t payload = CACNPacket::kMaxDatagram - 8 - CACNPacket::kChecksumSize - CComMsgPacket::HEADER_SIZE - 4;
-    std::vector<uint8_t> message(CComMsgPacket::HEADER_SIZE + payload, 0x5A);
-    byteorder::storeBe32(&message[0], CComMsgPacket::HEADER_SIZE);
-    message[4] = 0;
-    byteorder::storeBe32(&message[5], 7);
-    byteorder::storeBe32(&message[9], 4);
-    message[13] = 1;
-    message[14] = 1;
-    byteorder::storeBe32(&message[15], static_cast<uint32_t>(payload));
-    CACNPacket packet;
-    packet.build(MESSAGE_VECTOR, MESSAGE_TYPE, message.data(), message.size());
-    return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
+    return hostile::datagram({hostile::message(7, 4, 1, 1, false, hostile::Bytes(payload, 0x5A))});
 }
 
 struct SReceiver
@@ -72,7 +43,7 @@ struct SReceiver
             uint16_t vector = 0, type = 0;
             if (!packet.getPdu(i, vector, type, pdu))
                 return -1;
-            if (vector == MESSAGE_VECTOR && type == MESSAGE_TYPE && !pdu.empty())
+            if (vector == hostile::MESSAGE_VECTOR && type == hostile::MESSAGE_TYPE && !pdu.empty())
                 messages += message.serialize(pdu.data(), pdu.size()) ? 1 : 0;
         }
         return messages;
@@ -96,7 +67,7 @@ void runWalk(benchmark::State& state, const std::vector<uint8_t>& datagram)
 
 void ManyEmptyPdus(benchmark::State& state)
 {
-    runWalk(state, manyEmptyPdus());
+    runWalk(state, hostile::manyEmptyPdus());
 }
 
 void OneLargeMessage(benchmark::State& state)

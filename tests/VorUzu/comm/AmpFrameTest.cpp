@@ -347,6 +347,15 @@ TEST(AmpFrame, FrameStatusOnlyForFrameCommands)
     ASSERT_TRUE(command.getFrameStatus(status, result));
     EXPECT_EQ(status, 2);
     EXPECT_EQ(result, 6);
+
+    // An amplifier that did not answer leaves the reply empty: no status, whatever the kind.
+    command.getFrame().getReply().resize(0);
+    EXPECT_FALSE(command.getFrameStatus(status, result));
+    EXPECT_EQ(status, CSHIP::STATUS_NO_REPLY);
+    CP1NLDevCmd power;
+    power.setPowerQuery(9);
+    status = -1;
+    EXPECT_FALSE(power.getFrameStatus(status, result));
 }
 
 } // namespace
