@@ -1,7 +1,8 @@
 // The bridge node through the network service, against the bridge simulator on the loopback:
 // attaching with the driver's result codes, the settings and topology read after connecting,
 // the bridge status (flags, general-purpose inputs, a new topology id that rebinds the devices),
-// the configuration taken from the bridge's topology, and the bridge's own synchronisation.
+// the configuration taken from the bridge's topology, the bridge's own synchronisation, and the
+// older of the devices' and the bridge's pending commands going first.
 #include "VorUzu/BridgeP21.h"
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/model/CfgDevInfo.h"
@@ -29,6 +30,8 @@ protected:
         EXPECT_NE(face, nullptr);
         return *face;
     }
+    // Amplifier commands the bridge carried out (resends answered from its cache not again).
+    int commandsCarriedOut() { return simulatorCount("request_2") - simulatorCount("repeats"); }
     // The devices of the topology on both sides of the loop (the simulator puts them all on one).
     int devicesOnTheLoop(const PA& node)
     {
@@ -196,6 +199,36 @@ TEST_F(BridgeP21, ASynchronousDownloadWaitsForTheSubnetControlUpdateInFlight)
     EXPECT_EQ(simulatorCount("fault_delay"), 1);
     EXPECT_EQ(subnetControlField("mute"), 1);
     EXPECT_EQ(subnetControlField("counter"), 1);
+}
+
+TEST_F(BridgeP21, TheOlderOfTheDevicesAndTheBridgesCommandsGoesFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--rate", "0", "--amps", "1.1"}));
+    const PA bridge = addBridge({DEVICE_TYPE_NS::E_P1_M70_4});
+    ASSERT_EQ(connect(bridge), IBridge::ATTACH_OK);
+    ASSERT_TRUE(bindBySerial(devices[0], bridge, 1001));
+    ASSERT_TRUE(net->downloadNode(bridge, true));
+    ASSERT_TRUE(net->downloadNode(devices[0], false));
+    const int commands = commandsCarriedOut();
+    const int controls = simulatorCount("request_3");
+    // The first session's reply comes late, so commands pile up behind it.
+    command("fault delay,what=reply,id=2,ms=300,next=1");
+
+    // A mute and a subnet mute become due in one service step: the devices' command is taken
+    // first, and the bridge's waits with the older order number.
+    net->lock();
+    setAt(withChannel(devices[0], 1), I_MUTE_IND, true);
+    setAt(bridge, I_SUBNET_MUTE_IND, true);
+    net->unlock();
+    ASSERT_TRUE(waitFor([&] { return commandsCarriedOut() == commands + 1; }));
+    EXPECT_EQ(simulatorCount("request_3"), controls);
+    // A newer device command meanwhile.
+    setAt(withChannel(devices[0], 2), I_MUTE_IND, true);
+
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("request_3") == controls + 1; }));
+    EXPECT_EQ(commandsCarriedOut(), commands + 1) << "the bridge's older command went first";
+    EXPECT_TRUE(waitFor([&] { return commandsCarriedOut() == commands + 2; }));
+    EXPECT_TRUE(waitFor([&] { return ampField(1001, "mute") == 0x3; }));
 }
 
 } // namespace
