@@ -18,6 +18,12 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | 
 
 pugi::xml_node handle(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
+// Whether the DOM's name is the name, without measuring the DOM's name first.
+bool sameName(const char* domName, std::string_view name)
+{
+    return std::strncmp(domName, name.data(), name.size()) == 0 && domName[name.size()] == '\0';
+}
+
 void appendReference(std::string& out, char c)
 {
     out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ';';
@@ -274,7 +280,7 @@ pugi::xml_attribute_struct* XmlDocument::findAttribute(pugi::xml_node_struct* no
     }
     int searched = 0;
     for (pugi::xml_attribute attribute : handle(node).attributes()) {
-        if (name == attribute.name())
+        if (sameName(attribute.name(), name))
             return attribute.internal_object();
         if (++searched == kSearchedAttributes)
             break;

@@ -119,7 +119,7 @@ private:
     // Elements with more attributes than this are searched through an index: a group's member
     // list is one element with an attribute per member, and searching it by name for every
     // member would take time growing with the square of its length.
-    static constexpr int kSearchedAttributes = 8;
+    static constexpr int kSearchedAttributes = 16;
 
     // The element's attribute of that name, or null.
     pugi::xml_attribute_struct* findAttribute(pugi::xml_node_struct* node, std::string_view name);

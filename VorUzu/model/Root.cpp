@@ -488,12 +488,19 @@ bool CRoot::CNotificationEntry::CSlotList::contains(uint32_t slot) const
     return m_first == slot || std::binary_search(m_rest.begin(), m_rest.end(), slot);
 }
 
-uint32_t CRoot::CNotificationEntry::CSlotList::firstFrom(uint32_t from) const
+uint32_t CRoot::CNotificationEntry::CSlotList::firstFrom(uint32_t from, size_t& hint) const
 {
     if (m_first >= from)
         return m_first;
-    const auto at = std::lower_bound(m_rest.begin(), m_rest.end(), from);
-    return at == m_rest.end() ? NONE : *at;
+    const size_t size = m_rest.size();
+    const auto isFirstFrom = [&](size_t i) { return (i == size || m_rest[i] >= from) && (i == 0 || m_rest[i - 1] < from); };
+    if (hint > size || !isFirstFrom(hint)) {
+        if (hint < size && isFirstFrom(hint + 1))
+            ++hint;
+        else
+            hint = static_cast<size_t>(std::lower_bound(m_rest.begin(), m_rest.end(), from) - m_rest.begin());
+    }
+    return hint == size ? NONE : m_rest[hint];
 }
 
 void CRoot::CNotificationEntry::CSlotList::insert(uint32_t slot)
@@ -759,7 +766,12 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
 {
     // The slot lists of the interests that hear the address, looked up again whenever a
     // listener's call moved the entries or made new lists.
-    std::array<const CNotificationEntry::CSlotList*, 9> lists{};
+    struct SCursor {
+        const CNotificationEntry::CSlotList* list;
+        size_t hint;
+    };
+    std::array<SCursor, 9> lists;
+    size_t nLists = 0;
     const CNotificationEntry* listsOf = nullptr;
     uint32_t listsMade = 0;
     // Slot by slot in ascending order, re-reading the lists after every call: listeners may
@@ -767,16 +779,19 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     for (uint32_t next = 0;;) {
         CNotificationEntry& entry = m_entries[e];
         if (&entry != listsOf || entry.slotListsMade() != listsMade) {
-            for (size_t f = 0; f < nFilters; ++f)
-                lists[f] = entry.mayHave(filters[f]) ? entry.slotsOf(filters[f]) : nullptr;
+            nLists = 0;
+            for (size_t f = 0; f < nFilters; ++f) {
+                if (!entry.mayHave(filters[f]))
+                    continue;
+                if (const CNotificationEntry::CSlotList* list = entry.slotsOf(filters[f]))
+                    lists[nLists++] = {list, 0};
+            }
             listsOf = &entry;
             listsMade = entry.slotListsMade();
         }
         uint32_t slot = CNotificationEntry::CSlotList::NONE;
-        for (size_t f = 0; f < nFilters; ++f) {
-            if (lists[f])
-                slot = std::min(slot, lists[f]->firstFrom(next));
-        }
+        for (size_t l = 0; l < nLists; ++l)
+            slot = std::min(slot, lists[l].list->firstFrom(next, lists[l].hint));
         if (slot == CNotificationEntry::CSlotList::NONE)
             return;
         next = slot + 1;

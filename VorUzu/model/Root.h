@@ -38,8 +38,9 @@ public:
             static constexpr uint32_t NONE = UINT32_MAX;
             bool empty() const { return m_first == NONE; }
             bool contains(uint32_t slot) const;
-            // The first slot not below `from`, or NONE.
-            uint32_t firstFrom(uint32_t from) const;
+            // The first slot not below `from`, or NONE. The hint is where the last answer stood;
+            // a walk through the list in order finds each next slot without a search.
+            uint32_t firstFrom(uint32_t from, size_t& hint) const;
             void insert(uint32_t slot);
             void erase(uint32_t slot);
             // Gives every slot its new number (NONE drops it); the numbering keeps the order.

@@ -1,0 +1,203 @@
+// The configuration file of the largest network: 63 bridges of 60 amplifiers of 8 channels, the
+// All group and the system power group, an output and a power group per bridge, built through
+// the network service, whose content goes through the node interface as the program saves and
+// opens files. Figures, each a ratio in the same run:
+//   Save      the service writes the tree into the container (saveConfiguration) and the
+//             container writes the file (saveFile)
+//   Load      the container reads and verifies the file (loadFile)
+//   Content   the service rebuilds the tree from the loaded container (loadConfiguration into a
+//             cleared service), once: node creation, reported for information
+// against pugixml's own parse and serialise of the same file (counter "x_pugixml": save plus
+// load over parse plus serialise, medians of the rounds of one run, target within 2x;
+// "x_target" divides by the target).
+#include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VorUzu/Network.h"
+#include "VorUzu/model/DeviceType.h"
+#include "core/STLString.h"
+#include "core/STLVector.h"
+#include "document/XMLDocument.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int BRIDGES = 63;
+constexpr int DEVICES = 60;
+constexpr unsigned FILE_VERSION = 5;
+constexpr double TARGET_RATIO = 2.0;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// The network service with the largest tree, on the loopback only and a clock of its own.
+class CFullService {
+public:
+    CFullService() : m_network(loopbackOnly(), m_clock)
+    {
+        m_network.init();
+        build();
+    }
+    ~CFullService()
+    {
+        m_network.goOffline();
+        m_network.shutdown();
+    }
+    CFullService(const CFullService&) = delete;
+    CFullService& operator=(const CFullService&) = delete;
+
+    CNetwork& network() { return m_network; }
+
+private:
+    static CEthServer::CEthSettings loopbackOnly()
+    {
+        CEthServer::CEthSettings settings;
+        settings.slots[0] = {true, true};
+        return settings;
+    }
+
+    void build()
+    {
+        tagPROP_ADDR_BF all, system;
+        require(m_network.addGroup(CSTLString("All"), all) && m_network.addPwrGroup(CSTLString("System"), system));
+        for (int subnet = 1; subnet <= BRIDGES; ++subnet) {
+            tagPROP_ADDR_BF bridge, group, power;
+            require(m_network.addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
+            CSTLString name;
+            name.format("Subnet %d", subnet);
+            require(m_network.addGroup(name, group) && m_network.addPwrGroup(name, power));
+            for (int d = 0; d < DEVICES; ++d) {
+                tagPROP_ADDR_BF device;
+                require(m_network.addDevice(device, DEVICE_TYPE_NS::E_P34_M30_8, bridge));
+                require(m_network.addPwrGroupMember(system, device) && m_network.addPwrGroupMember(power, device));
+                CSTLVector<tagPROP_ADDR_BF> channels;
+                require(m_network.getChannels(channels, device));
+                for (const tagPROP_ADDR_BF& channel : channels)
+                    require(m_network.setGroupMember(all, channel, true) && m_network.setGroupMember(group, channel, true));
+            }
+        }
+    }
+
+    platform::TestClock m_clock;
+    CNetwork m_network;
+};
+
+std::string readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct SStringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The times of one round, in seconds.
+struct SRound {
+    double save = 0, load = 0, parse = 0, serialise = 0;
+};
+
+SRound round(CNetwork& network, const std::filesystem::path& path, size_t& bytes)
+{
+    SRound times;
+    auto start = Clock::now();
+    {
+        CXMLDocument document(FILE_VERSION);
+        network.saveConfiguration(document);
+        require(document.saveFile(path));
+    }
+    times.save = secondsSince(start);
+
+    CXMLDocument opened(FILE_VERSION);
+    start = Clock::now();
+    require(opened.loadFile(path) == CXMLDocument::LOAD_VERIFIED);
+    times.load = secondsSince(start);
+
+    // pugixml's own work on the same bytes: parse them from memory, write them to memory.
+    const std::string text = readBytes(path);
+    bytes = text.size();
+    pugi::xml_document doc;
+    start = Clock::now();
+    require(doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments));
+    times.parse = secondsSince(start);
+    SStringWriter writer;
+    writer.text.reserve(text.size());
+    start = Clock::now();
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
+    times.serialise = secondsSince(start);
+    benchmark::DoNotOptimize(writer.text.data());
+    return times;
+}
+
+void ConfigFile(benchmark::State& state)
+{
+    CFullService service;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "volmara-bench-config.cfa";
+    size_t bytes = 0;
+    // The first round faults the heap's pages in; the figures are those of a warm process.
+    round(service.network(), path, bytes);
+    std::vector<double> save, load, parse, serialise;
+    for (auto _ : state) {
+        const SRound times = round(service.network(), path, bytes);
+        save.push_back(times.save);
+        load.push_back(times.load);
+        parse.push_back(times.parse);
+        serialise.push_back(times.serialise);
+        state.SetIterationTime(times.save + times.load);
+    }
+
+    // Once: the service rebuilds the tree from the file's content.
+    CXMLDocument opened(FILE_VERSION);
+    require(opened.loadFile(path) == CXMLDocument::LOAD_VERIFIED);
+    require(service.network().newConfig());
+    const auto start = Clock::now();
+    CNetwork::AddressMap translated;
+    service.network().loadConfiguration(opened, translated);
+    const double content = secondsSince(start);
+    std::filesystem::remove(path);
+
+    const double ours = median(save) + median(load);
+    const double pugixml = median(parse) + median(serialise);
+    state.counters["MB_file"] = double(bytes) / 1e6;
+    state.counters["ms_save"] = median(save) * 1e3;
+    state.counters["ms_load"] = median(load) * 1e3;
+    state.counters["ms_content"] = content * 1e3;
+    state.counters["ms_pugi_parse"] = median(parse) * 1e3;
+    state.counters["ms_pugi_serialise"] = median(serialise) * 1e3;
+    state.counters["x_save_serialise"] = median(save) / median(serialise);
+    state.counters["x_load_parse"] = median(load) / median(parse);
+    state.counters["x_pugixml"] = ours / pugixml;
+    state.counters["x_target"] = ours / pugixml / TARGET_RATIO;
+}
+BENCHMARK(ConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+} // namespace
