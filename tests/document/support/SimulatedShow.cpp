@@ -1,0 +1,361 @@
+#include "tests/document/support/SimulatedShow.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/PhysBridgeInfo.h"
+#include "VorUzu/model/PhysDevInfo.h"
+#include "VorUzu/model/PropAddr.h"
+#include "core/STLString.h"
+#include "core/STLVector.h"
+
+namespace doctest {
+
+namespace {
+
+using namespace std::chrono_literals;
+using PA = tagPROP_ADDR_BF;
+
+// The simulator's default amplifiers of every bridge, in topology order, as configured.
+constexpr int kAmpTypes[] = {DEVICE_TYPE_NS::E_P1_M70_4, DEVICE_TYPE_NS::E_P1_M70_4,
+                             DEVICE_TYPE_NS::E_P38_VT_7000_Q, DEVICE_TYPE_NS::E_P34_M30_8};
+constexpr int kFirstSerial = 1001;
+// A shutdown that takes longer has a thread that hangs.
+constexpr auto kShutdownLimit = 15s;
+
+bool programPortFree()
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(65102);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (probe >= 0) ::close(probe);
+    return free;
+}
+
+CEthServer::CEthSettings loopbackOnly()
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, true};
+    return settings;
+}
+
+// A number (true 1, false 0) of a JSON object's text; -1 when absent.
+int valueOf(const std::string& description, const std::string& field)
+{
+    const size_t at = description.find("\"" + field + "\": ");
+    if (at == std::string::npos) return -1;
+    const char* value = description.c_str() + at + field.size() + 4;
+    if (std::string(value, 4) == "true") return 1;
+    if (std::string(value, 5) == "false") return 0;
+    return std::atoi(value);
+}
+
+// The main frame's part in state changes: it reaches what the document's state can reach.
+class FrameStateControl : public CTarnixDoc::IAppStateChangeCtrl {
+public:
+    void onAppStateChange(const CAppState&, const CAppState& requested, CCDocAppState& state) override
+    {
+        state.setView(requested.getView());
+        state.setMode(requested.getMode());
+    }
+};
+
+std::string describe(const SimulatedShow::AmpState& state)
+{
+    std::ostringstream out;
+    out << "mute " << state.mute << " solo " << state.solo << " powered " << state.powered;
+    return out.str();
+}
+
+} // namespace
+
+void SimulatedShow::Shell::postSyncRequest(unsigned, const tagPROP_ADDR_BF& address)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_syncRequests.push_back(address);
+}
+
+std::vector<PA> SimulatedShow::Shell::takeSyncRequests()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::exchange(m_syncRequests, {});
+}
+
+void SimulatedShow::SetUp()
+{
+    if (!programPortFree()) GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+    clockInUse = std::make_unique<platform::ScopedClock>(clock);
+    network = std::make_unique<CNetwork>(loopbackOnly(), clock);
+    network->init();
+    session = std::make_unique<CNetworkSession>(*network);
+    frame = std::make_unique<FrameStateControl>();
+    doc = std::make_unique<CTarnixDoc>(*session);
+    doc->setShell(&shell);
+    doc->setStateCtrl(frame.get());
+}
+
+void SimulatedShow::TearDown()
+{
+    if (!network) return;
+    // A watchdog: the service's threads must end within the limit, else the run fails here
+    // rather than at the test runner's time-out.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!ended.wait_for(hold, kShutdownLimit, [&] { return done; })) {
+            std::fprintf(stderr, "the network service did not shut down within %lld s: a thread hangs\n",
+                         static_cast<long long>(kShutdownLimit.count()));
+            std::abort();
+        }
+    });
+    network->goOffline();
+    doc.reset();
+    network->shutdown();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    session.reset();
+    network.reset();
+    clockInUse.reset();
+    if (sim) {
+        EXPECT_EQ(valueOf(sim->command("stats"), "internal_errors"), 0) << "the simulator's own errors";
+    }
+}
+
+void SimulatedShow::startShow(std::vector<std::string> simulatorOptions, int bridgeCount)
+{
+    simulatorOptions.insert(simulatorOptions.end(), {"--bridges", std::to_string(bridgeCount)});
+    sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
+    ASSERT_TRUE(sim->start()) << sim->error();
+    const std::vector<std::string> addresses = sim->bridgeAddresses();
+    ASSERT_EQ(addresses.size(), static_cast<size_t>(bridgeCount));
+    int serial = kFirstSerial;
+    for (int b = 0; b < bridgeCount; ++b) {
+        Bridge bridge;
+        bridge.ip = addresses[b];
+        ASSERT_TRUE(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, b + 1));
+        for (int type : kAmpTypes) {
+            PA device;
+            ASSERT_TRUE(facade().addDevice(device, type, bridge.node));
+            bridge.devices.push_back(device);
+            bridge.serials.push_back(serial++);
+        }
+        bridges.push_back(bridge);
+    }
+}
+
+void SimulatedShow::bringOnline(const std::string& password)
+{
+    doc->setSyncDirection(1);
+    ASSERT_TRUE(doc->changeMode(CAppState::CMode(CAppState::CMode::ONLINE), false));
+    ASSERT_TRUE(network->isOnline());
+    std::vector<CPhysBridgeInfo> found;
+    ASSERT_TRUE(waitFor([&] { return facade().findBridges(found) && found.size() >= bridges.size(); }, 10s))
+        << found.size() << " bridges found";
+    for (const Bridge& bridge : bridges) {
+        int result = -1;
+        for (const CPhysBridgeInfo& candidate : found)
+            if (bridge.ip == candidate.m_strIPAddress.c_str())
+                result = facade().connectBridge(bridge.node, candidate, CSTLString(password.c_str()));
+        ASSERT_EQ(result, CNetwork::RC_CONNECTED) << bridge.ip;
+    }
+    for (const Bridge& bridge : bridges) {
+        ASSERT_TRUE(waitFor([&] { return intAt(bridge.node, I_CONN_STATE) == kOnline; })) << bridge.ip;
+        ASSERT_TRUE(bindAll(bridge)) << bridge.ip;
+    }
+    for (const Bridge& bridge : bridges)
+        for (const PA& device : bridge.devices)
+            ASSERT_TRUE(waitFor([&] { return intAt(device, I_CONN_STATE) == kOnline; })) << bridge.ip;
+    ASSERT_TRUE(waitFor([&] { return shell.takeSyncRequests().size() > 0; })) << "bound devices ask to synchronise";
+    for (const Bridge& bridge : bridges)
+        for (const PA& device : bridge.devices) {
+            ASSERT_TRUE(facade().downloadNode(device, true));
+            ASSERT_EQ(intAt(device, I_CONN_STATE), kSynchronised);
+        }
+    shell.takeSyncRequests();
+    ASSERT_TRUE(onlineDevicesAgree());
+}
+
+void SimulatedShow::command(const std::string& line)
+{
+    const std::string answer = sim->command(line);
+    ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
+}
+
+int SimulatedShow::simulatorCount(const std::string& name)
+{
+    // Summed over the bridges.
+    const std::string stats = sim->command("stats");
+    int total = 0;
+    const std::string key = "\"" + name + "\": ";
+    for (size_t at = stats.find(key); at != std::string::npos; at = stats.find(key, at + 1))
+        total += std::atoi(stats.c_str() + at + key.size());
+    return total;
+}
+
+int SimulatedShow::connect(const Bridge& bridge, const std::string& password)
+{
+    std::vector<CPhysBridgeInfo> found;
+    if (!facade().findBridges(found)) return -1;
+    for (const CPhysBridgeInfo& candidate : found)
+        if (bridge.ip == candidate.m_strIPAddress.c_str())
+            return facade().connectBridge(bridge.node, candidate, CSTLString(password.c_str()));
+    return -2;
+}
+
+bool SimulatedShow::bindAll(const Bridge& bridge)
+{
+    std::vector<CPhysDevInfo> physical;
+    if (!waitFor([&] { return facade().getPhysDevices(physical, bridge.node) && physical.size() == bridge.devices.size(); }))
+        return false;
+    for (size_t i = 0; i < bridge.devices.size(); ++i) {
+        CSTLString serial;
+        serial.format("%08d", bridge.serials[i]);
+        bool bound = false;
+        for (const CPhysDevInfo& amp : physical)
+            if (amp.m_strSerialNo.isEqual(serial)) bound = facade().associateDevice(bridge.devices[i], amp.m_uniqueID);
+        if (!bound) return false;
+    }
+    return true;
+}
+
+int SimulatedShow::intAt(const PA& node, int index)
+{
+    int value = -1;
+    facade().getProperty(makePA(node, index), value);
+    return value;
+}
+
+bool SimulatedShow::boolAt(const PA& node, int index)
+{
+    bool value = false;
+    facade().getProperty(makePA(node, index), value);
+    return value;
+}
+
+PA SimulatedShow::channel(const PA& device, int n)
+{
+    CSTLVector<PA> channels;
+    facade().getChannels(channels, device);
+    return n >= 1 && n <= channels.size() ? channels[n - 1] : PA_NONE;
+}
+
+bool SimulatedShow::setMute(const PA& device, int n, bool muted)
+{
+    return facade().setProperty(makePA(channel(device, n), I_MUTE_IND), muted);
+}
+
+bool SimulatedShow::setSolo(const PA& device, int n, bool soloed)
+{
+    return facade().setProperty(makePA(channel(device, n), I_SOLO_IND), soloed);
+}
+
+bool SimulatedShow::setPower(const PA& device, bool on)
+{
+    return facade().setProperty(makePA(device, I_DESIRED_PWR_ON), on);
+}
+
+SimulatedShow::AmpState SimulatedShow::amplifier(int serial)
+{
+    // An amplifier's description starts with "channels" and holds its serial further on.
+    const std::string state = sim->command("state");
+    const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
+    if (at == std::string::npos) return {};
+    const size_t begin = state.rfind("{\"channels\": ", at);
+    const std::string amp = state.substr(begin, state.find("{\"channels\": ", at) - begin);
+    const int channels = valueOf(amp, "channels");
+    AmpState result;
+    result.mute = valueOf(amp, "mute") & ((1 << channels) - 1);
+    // The solo frame carries 1 for a channel that is not soloed.
+    result.solo = ~valueOf(amp, "solo") & ((1 << channels) - 1);
+    result.powered = valueOf(amp, "powered");
+    return result;
+}
+
+SimulatedShow::AmpState SimulatedShow::model(const PA& device)
+{
+    CSTLVector<PA> channels;
+    facade().getChannels(channels, device);
+    AmpState result{0, 0, boolAt(device, I_DESIRED_PWR_ON) ? 1 : 0};
+    for (int32_t c = 0; c < channels.size(); ++c) {
+        result.mute |= boolAt(channels[c], I_MUTE_IND_TOT) ? 1 << c : 0;
+        result.solo |= boolAt(channels[c], I_SOLO_TOT) ? 1 << c : 0;
+    }
+    return result;
+}
+
+::testing::AssertionResult SimulatedShow::onlineDevicesAgree(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const Bridge& bridge : bridges)
+        for (size_t i = 0; i < bridge.devices.size(); ++i) {
+            const PA device = bridge.devices[i];
+            const auto agrees = [&] {
+                return intAt(device, I_CONN_STATE) < kOnline || model(device) == amplifier(bridge.serials[i]);
+            };
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!waitFor(agrees, std::max(left, std::chrono::milliseconds(0))))
+                return ::testing::AssertionFailure() << "amplifier " << bridge.serials[i] << " holds "
+                                                     << describe(amplifier(bridge.serials[i])) << ", the model wants "
+                                                     << describe(model(device));
+        }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SimulatedShow::downloadHonest(const PA& device, const int serial, bool& done)
+{
+    done = facade().downloadNode(device, true);
+    if (done) {
+        // Carried out before the download returned: no wait.
+        const AmpState held = amplifier(serial);
+        if (!(held == model(device)))
+            return ::testing::AssertionFailure() << "a download reported done, but amplifier " << serial << " holds "
+                                                 << describe(held) << " and the model wants " << describe(model(device));
+        if (intAt(device, I_CONN_STATE) != kSynchronised)
+            return ::testing::AssertionFailure() << "a download done without the synchronised state";
+    } else if (intAt(device, I_CONN_STATE) == kSynchronised) {
+        return ::testing::AssertionFailure() << "a failed download left amplifier " << serial << " marked synchronised";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SimulatedShow::answerSyncRequests()
+{
+    for (const PA& request : shell.takeSyncRequests())
+        for (const Bridge& bridge : bridges)
+            for (size_t i = 0; i < bridge.devices.size(); ++i)
+                if (bridge.devices[i] == request.nodeAddr()) {
+                    bool done = false;
+                    if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
+                }
+    return ::testing::AssertionSuccess();
+}
+
+bool SimulatedShow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+} // namespace doctest
