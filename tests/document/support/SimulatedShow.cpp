@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -184,11 +185,13 @@ void SimulatedShow::bringOnline(const std::string& password)
         for (const PA& device : bridge.devices)
             ASSERT_TRUE(waitFor([&] { return intAt(device, I_CONN_STATE) == kOnline; })) << bridge.ip;
     ASSERT_TRUE(waitFor([&] { return shell.takeSyncRequests().size() > 0; })) << "bound devices ask to synchronise";
-    for (const Bridge& bridge : bridges)
+    for (const Bridge& bridge : bridges) {
+        ASSERT_TRUE(facade().downloadNode(bridge.node, true)) << "the bridge's own settings";
         for (const PA& device : bridge.devices) {
             ASSERT_TRUE(facade().downloadNode(device, true));
             ASSERT_EQ(intAt(device, I_CONN_STATE), kSynchronised);
         }
+    }
     shell.takeSyncRequests();
     ASSERT_TRUE(onlineDevicesAgree());
 }
@@ -218,6 +221,41 @@ int SimulatedShow::connect(const Bridge& bridge, const std::string& password)
         if (bridge.ip == candidate.m_strIPAddress.c_str())
             return facade().connectBridge(bridge.node, candidate, CSTLString(password.c_str()));
     return -2;
+}
+
+::testing::AssertionResult SimulatedShow::reconnect(const Bridge& bridge, const std::string& password,
+                                                   std::chrono::milliseconds limit)
+{
+    int result = -1;
+    if (!waitFor([&] { return (result = connect(bridge, password)) == CNetwork::RC_CONNECTED; }, limit))
+        return ::testing::AssertionFailure() << "the bridge " << bridge.ip << " did not connect again: " << result;
+    for (const PA& device : bridge.devices)
+        if (!waitFor([&] { return intAt(device, I_CONN_STATE) >= kOnline; }))
+            return ::testing::AssertionFailure() << "a device of " << bridge.ip << " did not come online again";
+    // The user answers each device's request with a download.
+    std::set<uint32_t> asked;
+    const auto allAsked = [&] {
+        for (const PA& request : shell.takeSyncRequests()) asked.insert(request.nodeAddr().raw);
+        for (const PA& device : bridge.devices)
+            if (!asked.count(device.raw)) return false;
+        return true;
+    };
+    if (!waitFor(allAsked)) return ::testing::AssertionFailure() << "a device back online did not ask to synchronise";
+    if (!facade().downloadNode(bridge.node, true))
+        return ::testing::AssertionFailure() << "the bridge " << bridge.ip << " took not its own settings";
+    for (size_t i = 0; i < bridge.devices.size(); ++i) {
+        bool done = false;
+        if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
+        if (!done) return ::testing::AssertionFailure() << "the download to " << bridge.serials[i] << " failed";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool SimulatedShow::allOffline(const Bridge& bridge)
+{
+    for (const PA& device : bridge.devices)
+        if (intAt(device, I_CONN_STATE) >= kOnline) return false;
+    return true;
 }
 
 bool SimulatedShow::bindAll(const Bridge& bridge)
@@ -333,18 +371,6 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
     } else if (intAt(device, I_CONN_STATE) == kSynchronised) {
         return ::testing::AssertionFailure() << "a failed download left amplifier " << serial << " marked synchronised";
     }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SimulatedShow::answerSyncRequests()
-{
-    for (const PA& request : shell.takeSyncRequests())
-        for (const Bridge& bridge : bridges)
-            for (size_t i = 0; i < bridge.devices.size(); ++i)
-                if (bridge.devices[i] == request.nodeAddr()) {
-                    bool done = false;
-                    if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
-                }
     return ::testing::AssertionSuccess();
 }
 

@@ -82,7 +82,7 @@ protected:
     // with the simulator's default amplifiers; the program stays offline.
     void startShow(std::vector<std::string> simulatorOptions, int bridges = 1);
     // Online, every bridge connected with the password, every amplifier bound, online, and
-    // synchronised by a download of the configuration.
+    // bridges and amplifiers synchronised by a download of the configuration.
     void bringOnline(const std::string& password = "");
 
     // A simulator command that must answer "OK".
@@ -92,6 +92,13 @@ protected:
     // Through the facade, as the user interface calls it.
     CVorUzuFacade& facade() { return doc->getFacade(); }
     int connect(const Bridge& bridge, const std::string& password = "");
+    // Connects the bridge again, as the reconnect dialog does, trying again within the limit
+    // while the bridge is not back yet; then its devices must come online and ask for the
+    // synchronisation, which downloads the configuration to the bridge and its amplifiers.
+    ::testing::AssertionResult reconnect(const Bridge& bridge, const std::string& password = "",
+                                         std::chrono::milliseconds limit = std::chrono::seconds(8));
+    // Every device of the bridge is in a connection state below online: shown as not carried out.
+    bool allOffline(const Bridge& bridge);
     // Binds the bridge's configured devices to the physical amplifiers by serial number.
     bool bindAll(const Bridge& bridge);
     int intAt(const PA& node, int index);
@@ -109,10 +116,6 @@ protected:
     // Every online device of every bridge agrees with its amplifier within the limit; the
     // first disagreement in the message.
     ::testing::AssertionResult onlineDevicesAgree(std::chrono::milliseconds limit = std::chrono::seconds(5));
-    // Downloads the configuration to each device that asked for a synchronisation (the
-    // synchronisation dialog's choice); a download reported done must have reached the
-    // amplifier.
-    ::testing::AssertionResult answerSyncRequests();
     // A download of the device reported done must have reached its amplifier; one that fails
     // must not leave the device marked synchronised.
     ::testing::AssertionResult downloadHonest(const PA& device, const int serial, bool& done);
