@@ -57,10 +57,10 @@ int valueOf(const std::string& description, const std::string& field)
 {
     const size_t at = description.find("\"" + field + "\": ");
     if (at == std::string::npos) return -1;
-    const char* value = description.c_str() + at + field.size() + 4;
-    if (std::string(value, 4) == "true") return 1;
-    if (std::string(value, 5) == "false") return 0;
-    return std::atoi(value);
+    const size_t value = at + field.size() + 4;
+    if (description.compare(value, 4, "true") == 0) return 1;
+    if (description.compare(value, 5, "false") == 0) return 0;
+    return std::atoi(description.c_str() + value);
 }
 
 // The main frame's part in state changes: it reaches what the document's state can reach.
