@@ -105,7 +105,7 @@ void COutputGroup::memberJoined(const tagPROP_ADDR_BF& address, IUcaContainer& m
 {
     passMemberState(member, 1);
     std::lock_guard<CGenericMutex> lock(m_meterLock);
-    m_meterMembers.insert(std::lower_bound(m_meterMembers.begin(), m_meterMembers.end(), address), address);
+    m_meterMembers.insert(address);
     ++m_nVersion;
 }
 
@@ -113,9 +113,7 @@ void COutputGroup::memberLeaving(const tagPROP_ADDR_BF& address, IUcaContainer& 
 {
     passMemberState(member, -1);
     std::lock_guard<CGenericMutex> lock(m_meterLock);
-    const auto found = std::lower_bound(m_meterMembers.begin(), m_meterMembers.end(), address);
-    if (found != m_meterMembers.end() && *found == address)
-        m_meterMembers.erase(found);
+    m_meterMembers.erase(address);
     ++m_nVersion;
 }
 

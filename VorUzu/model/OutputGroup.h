@@ -10,6 +10,7 @@
 // hold the tree's lock, so the member list the service reads is a copy with its own small lock,
 // taken only around the copy and never while calling out.
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "VorUzu/comm/IMeterDataConcentrator.h"
@@ -52,8 +53,10 @@ private:
     bool m_bSoloReentry = false;
 
     // The member list as the meter-data service reads it, in ascending order, and its version,
-    // raised by every change of the list.
+    // raised by every change of the list. A set: members join and leave in any order (the
+    // first one leaves again and again when the group leaves the tree), and a sorted vector
+    // would move the rest of the list each time.
     CGenericMutex m_meterLock;
     uint32_t m_nVersion = 0;
-    std::vector<tagPROP_ADDR_BF> m_meterMembers;
+    std::set<tagPROP_ADDR_BF> m_meterMembers;
 };
