@@ -298,20 +298,7 @@ void CBridgeP21::issueCommands()
 
 void CBridgeP21::process()
 {
-    CIndicatorDataMsg indicator;
-    CFastMeterDataMsg fastMeter;
-    const bool hasIndicator = m_pExecuter->frontIndicatorData(indicator);
-    const bool hasFastMeter = m_pExecuter->frontFastMeterData(fastMeter);
-    if (hasIndicator) {
-        const bool pair = hasFastMeter && fastMeter.getTopologyKey() == indicator.getTopologyKey();
-        m_mds.putIndicatorData(indicator, pair ? &fastMeter : nullptr);
-        if (pair)
-            m_pExecuter->popFastMeterData();
-        m_pExecuter->popIndicatorData();
-    } else if (hasFastMeter) {
-        m_mds.putFastMeterData(fastMeter);
-        m_pExecuter->popFastMeterData();
-    }
+    m_mds.takeFrom(*m_pExecuter);
 }
 
 bool CBridgeP21::hasPendingWork()

@@ -1,9 +1,8 @@
 #include "VorUzu/comm/BridgeMDS.h"
 
-#include "VorUzu/comm/FastMeterDataMsg.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/IMeterDataService.h"
-#include "VorUzu/comm/IndicatorDataMsg.h"
 
 #include <mutex>
 
@@ -56,6 +55,22 @@ void CBridgeMDS::putIndicatorData(const CIndicatorDataMsg& indicator, const CFas
 void CBridgeMDS::putFastMeterData(const CFastMeterDataMsg& fastMeter)
 {
     put(&fastMeter, nullptr);
+}
+
+void CBridgeMDS::takeFrom(CCmdExecuter& executer)
+{
+    const bool hasIndicator = executer.frontIndicatorData(m_takenIndicator);
+    const bool hasFastMeter = executer.frontFastMeterData(m_takenFastMeter);
+    if (hasIndicator) {
+        const bool pair = hasFastMeter && m_takenFastMeter.getTopologyKey() == m_takenIndicator.getTopologyKey();
+        putIndicatorData(m_takenIndicator, pair ? &m_takenFastMeter : nullptr);
+        if (pair)
+            executer.popFastMeterData();
+        executer.popIndicatorData();
+    } else if (hasFastMeter) {
+        putFastMeterData(m_takenFastMeter);
+        executer.popFastMeterData();
+    }
 }
 
 void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator)

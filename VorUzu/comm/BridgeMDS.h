@@ -12,12 +12,13 @@
 //
 // Lock order: the meter-data service's lock before this buffer's lock, never the reverse; so no
 // operation here calls the service while holding the buffer's lock.
+#include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IMeterDataSupplier.h"
+#include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/TSDblBuff.h"
 
-class CFastMeterDataMsg;
-class CIndicatorDataMsg;
+class CCmdExecuter;
 class IMDSProcessor;
 class IMeterDataService;
 
@@ -40,6 +41,10 @@ public:
     // message of the same topology key (a fast meter message of another key is dropped).
     void putIndicatorData(const CIndicatorDataMsg& indicator, const CFastMeterDataMsg* fastMeter);
     void putFastMeterData(const CFastMeterDataMsg& fastMeter);
+    // The bridge's processing step: the oldest indicator message the executer holds, with its
+    // oldest fast meter message when their topology keys agree, else the oldest fast meter
+    // message alone, is put here and taken from the executer's queues.
+    void takeFrom(CCmdExecuter& executer);
 
     uint32_t getListVersion() override;
     void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override;
@@ -52,6 +57,9 @@ private:
     IMeterDataService* m_pService = nullptr;
     CTSDblBuff<CMDProcSet> m_buffer;
     IMDSProcessor* m_pProcessor;
+    // takeFrom's copies of the queued messages, kept so that their records' room is reused.
+    CIndicatorDataMsg m_takenIndicator;
+    CFastMeterDataMsg m_takenFastMeter;
     // getListVersion's scratch list, under the buffer's lock, kept to reuse its room.
     CSTLVector<tagPROP_ADDR_BF> m_versionScratch;
 };

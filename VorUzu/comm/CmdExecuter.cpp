@@ -71,11 +71,11 @@ bool CCmdExecuter::disconnect()
         return false;
     {
         std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
-        m_fastMeter.entries.clear();
+        m_fastMeter.clear();
     }
     {
         std::lock_guard<std::mutex> lock(m_indicator.mutex);
-        m_indicator.entries.clear();
+        m_indicator.clear();
     }
     {
         std::lock_guard<std::mutex> lock(m_eventMutex);
@@ -142,15 +142,20 @@ bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
 }
 
 template <typename Message>
-void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message, size_t limit)
+void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message)
 {
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
-        if (queue.entries.size() >= limit) {
-            queue.entries.pop_front();
+        const size_t limit = queue.slots.size();
+        if (queue.count == limit) {
+            queue.head = (queue.head + 1) % limit;
+            --queue.count;
             m_nDroppedMeter.fetch_add(1, std::memory_order_relaxed);
         }
-        queue.entries.emplace_back(queue.nextSerial++, message);
+        auto& slot = queue.slots[(queue.head + queue.count) % limit];
+        slot.first = queue.nextSerial++;
+        slot.second = message;
+        ++queue.count;
     }
     wakeService();
 }
@@ -159,10 +164,11 @@ template <typename Message>
 bool CCmdExecuter::frontMeter(CMeterQueue<Message>& queue, Message& out)
 {
     std::lock_guard<std::mutex> lock(queue.mutex);
-    if (queue.entries.empty())
+    if (queue.empty())
         return false;
-    queue.frontServed = queue.entries.front().first;
-    out = queue.entries.front().second;
+    const auto& front = queue.slots[queue.head];
+    queue.frontServed = front.first;
+    out = front.second;
     return true;
 }
 
@@ -170,8 +176,10 @@ template <typename Message>
 void CCmdExecuter::popMeter(CMeterQueue<Message>& queue)
 {
     std::lock_guard<std::mutex> lock(queue.mutex);
-    if (!queue.entries.empty() && queue.entries.front().first == queue.frontServed)
-        queue.entries.pop_front();
+    if (!queue.empty() && queue.slots[queue.head].first == queue.frontServed) {
+        queue.head = (queue.head + 1) % queue.slots.size();
+        --queue.count;
+    }
     queue.frontServed = UINT64_MAX;
 }
 
@@ -179,11 +187,11 @@ bool CCmdExecuter::hasMeterData()
 {
     {
         std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
-        if (!m_fastMeter.entries.empty())
+        if (!m_fastMeter.empty())
             return true;
     }
     std::lock_guard<std::mutex> lock(m_indicator.mutex);
-    return !m_indicator.entries.empty();
+    return !m_indicator.empty();
 }
 
 bool CCmdExecuter::frontFastMeterData(CFastMeterDataMsg& out)
@@ -221,14 +229,14 @@ void CCmdExecuter::onServerEvent(int code, const char*)
         CFastMeterDataMsg* latest = nullptr;
         m_pSlot->getFastMeterData(latest);
         if (latest)
-            pushMeter(m_fastMeter, *latest, MAX_FAST_METER);
+            pushMeter(m_fastMeter, *latest);
         break;
     }
     case EV_INDICATOR: {
         CIndicatorDataMsg* latest = nullptr;
         m_pSlot->getIndicatorData(latest);
         if (latest)
-            pushMeter(m_indicator, *latest, MAX_INDICATOR);
+            pushMeter(m_indicator, *latest);
         break;
     }
     case EV_BRIDGE_STATUS: {

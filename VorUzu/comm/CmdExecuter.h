@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CAsyncMsgSession;
 class CBridgeInfo;
@@ -120,16 +121,24 @@ public:
     uint32_t getDroppedStatus() const { return m_nDroppedStatus.load(std::memory_order_relaxed); }
 
 private:
+    // A ring of copies whose slots keep the room of their records when they are reused, so a
+    // steady stream of meter data is queued without allocating.
     template <typename Message>
     struct CMeterQueue {
+        explicit CMeterQueue(size_t limit) : slots(limit) {}
+        bool empty() const { return count == 0; }
+        void clear() { count = 0; }
+
         std::mutex mutex;
-        std::deque<std::pair<uint64_t, Message>> entries;  // serial, copy
+        std::vector<std::pair<uint64_t, Message>> slots;  // serial, copy
+        size_t head = 0;   // the oldest entry
+        size_t count = 0;
         uint64_t nextSerial = 0;
         uint64_t frontServed = UINT64_MAX;
     };
 
     template <typename Message>
-    void pushMeter(CMeterQueue<Message>& queue, const Message& message, size_t limit);
+    void pushMeter(CMeterQueue<Message>& queue, const Message& message);
     template <typename Message>
     static bool frontMeter(CMeterQueue<Message>& queue, Message& out);
     template <typename Message>
@@ -146,8 +155,8 @@ private:
     bool peekEventUnlocked(int32_t& type, IComMsg* status);
     static ITicker* serviceTicker();
 
-    CMeterQueue<CFastMeterDataMsg> m_fastMeter;
-    CMeterQueue<CIndicatorDataMsg> m_indicator;
+    CMeterQueue<CFastMeterDataMsg> m_fastMeter{MAX_FAST_METER};
+    CMeterQueue<CIndicatorDataMsg> m_indicator{MAX_INDICATOR};
     std::mutex m_eventMutex;
     std::deque<CEventRecord> m_events;
 

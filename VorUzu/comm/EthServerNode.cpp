@@ -579,6 +579,11 @@ void CEthServerNode::getBridgeStatus(CBridgeStatusMsg*& out)
 
 void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t)
 {
-    if (isConnected())
-        m_router.route(bytes, length, getStatusText().c_str());
+    if (!isConnected())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        m_routeText = m_statusText;
+    }
+    m_router.route(bytes, length, m_routeText.c_str());
 }

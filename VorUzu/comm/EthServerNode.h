@@ -115,6 +115,9 @@ private:
 
     mutable std::mutex m_statusLock;
     std::string m_statusText;
+    // The status text handed on with each datagram, copied into this room of the listener's
+    // thread so that the copy does not allocate per datagram.
+    std::string m_routeText;
 
     std::vector<CEthCtrlDatagram> m_answers;  // under the control lock
     std::atomic<int32_t> m_nAnswerCounter{0};

@@ -195,20 +195,7 @@ void CTestBridge::issueCommands()
 
 void CTestBridge::process()
 {
-    CIndicatorDataMsg indicator;
-    CFastMeterDataMsg fastMeter;
-    const bool hasIndicator = m_executer.frontIndicatorData(indicator);
-    const bool hasFastMeter = m_executer.frontFastMeterData(fastMeter);
-    if (hasIndicator) {
-        const bool pair = hasFastMeter && fastMeter.getTopologyKey() == indicator.getTopologyKey();
-        m_mds.putIndicatorData(indicator, pair ? &fastMeter : nullptr);
-        if (pair)
-            m_executer.popFastMeterData();
-        m_executer.popIndicatorData();
-    } else if (hasFastMeter) {
-        m_mds.putFastMeterData(fastMeter);
-        m_executer.popFastMeterData();
-    }
+    m_mds.takeFrom(m_executer);
 }
 
 bool CTestBridge::hasPendingWork()
