@@ -71,11 +71,11 @@ bool CCmdExecuter::disconnect()
         return false;
     {
         std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
-        m_fastMeter.clear();
+        m_fastMeter.count.store(0, std::memory_order_release);
     }
     {
         std::lock_guard<std::mutex> lock(m_indicator.mutex);
-        m_indicator.clear();
+        m_indicator.count.store(0, std::memory_order_release);
     }
     {
         std::lock_guard<std::mutex> lock(m_eventMutex);
@@ -147,15 +147,16 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         const size_t limit = queue.slots.size();
-        if (queue.count == limit) {
+        size_t count = queue.count.load(std::memory_order_relaxed);
+        if (count == limit) {
             queue.head = (queue.head + 1) % limit;
-            --queue.count;
+            --count;
             m_nDroppedMeter.fetch_add(1, std::memory_order_relaxed);
         }
-        auto& slot = queue.slots[(queue.head + queue.count) % limit];
+        auto& slot = queue.slots[(queue.head + count) % limit];
         slot.first = queue.nextSerial++;
         slot.second = message;
-        ++queue.count;
+        queue.count.store(count + 1, std::memory_order_release);
     }
     wakeService();
 }
@@ -163,6 +164,8 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
 template <typename Message>
 bool CCmdExecuter::frontMeter(CMeterQueue<Message>& queue, Message& out)
 {
+    if (queue.empty())
+        return false;
     std::lock_guard<std::mutex> lock(queue.mutex);
     if (queue.empty())
         return false;
@@ -178,20 +181,14 @@ void CCmdExecuter::popMeter(CMeterQueue<Message>& queue)
     std::lock_guard<std::mutex> lock(queue.mutex);
     if (!queue.empty() && queue.slots[queue.head].first == queue.frontServed) {
         queue.head = (queue.head + 1) % queue.slots.size();
-        --queue.count;
+        queue.count.fetch_sub(1, std::memory_order_release);
     }
     queue.frontServed = UINT64_MAX;
 }
 
 bool CCmdExecuter::hasMeterData()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_fastMeter.mutex);
-        if (!m_fastMeter.empty())
-            return true;
-    }
-    std::lock_guard<std::mutex> lock(m_indicator.mutex);
-    return !m_indicator.empty();
+    return !m_fastMeter.empty() || !m_indicator.empty();
 }
 
 bool CCmdExecuter::frontFastMeterData(CFastMeterDataMsg& out)

@@ -122,17 +122,19 @@ public:
 
 private:
     // A ring of copies whose slots keep the room of their records when they are reused, so a
-    // steady stream of meter data is queued without allocating.
+    // steady stream of meter data is queued without allocating. The count changes only under
+    // the mutex; the processing thread, which looks at every bridge on every wake, reads it
+    // without the mutex to pass an empty queue by. A count read too early is harmless: the
+    // push that raises it wakes that thread again afterwards.
     template <typename Message>
     struct CMeterQueue {
         explicit CMeterQueue(size_t limit) : slots(limit) {}
-        bool empty() const { return count == 0; }
-        void clear() { count = 0; }
+        bool empty() const { return count.load(std::memory_order_acquire) == 0; }
 
         std::mutex mutex;
         std::vector<std::pair<uint64_t, Message>> slots;  // serial, copy
         size_t head = 0;   // the oldest entry
-        size_t count = 0;
+        std::atomic<size_t> count{0};
         uint64_t nextSerial = 0;
         uint64_t frontServed = UINT64_MAX;
     };

@@ -13,13 +13,16 @@
 // The baseline: the same sender at the same pace to a bare recvfrom loop on a socket of its own.
 //
 // Figures, each over a few seconds of steady sending, in CPU time (so other load on the machine
-// does not inflate them as it does wall time):
+// does not inflate them as it does wall time), counted per thread by the scheduler:
 // - core_pct: CPU of every thread of the process but the sender's, as a share of one core; the
-//   target is under 1 % (x_budget divides by it). idle_core_pct is the same with no datagram sent.
-// - us_per_datagram: that CPU per datagram; bare_us_per_datagram the bare loop's thread CPU per
-//   datagram; x_bare their ratio (target within 2).
+//   target is under 1 % (x_budget divides by it). idle_core_pct: the same threads with no
+//   datagram sent (the ticks, keep-alives and refreshes go on without data). pct_<thread>: each
+//   kind of thread's share while datagrams flow.
+// - us_per_datagram: what the threads spend beyond their idle share, per datagram;
+//   bare_us_per_datagram the bare loop's thread CPU per datagram; x_bare their ratio (target
+//   within 2). all_us_per_datagram and all_x_bare: the same with the idle share included.
 // - allocs_per_datagram: heap allocations of every thread but the sender's, per datagram, once
-//   warmed up (target 0).
+//   warmed up (target 0); idle_allocs_per_s those of the idle window.
 //
 // It binds the protocol's fixed port: run it in a network namespace of its own
 // (tests/in-own-netns.sh), where the port is always free.
@@ -478,17 +481,24 @@ void MeterPath(benchmark::State& state)
     for (const auto& bridge : bridges)
         dropped += bridge->executer->getDroppedMeterData();
 
-    const double perDatagram = path.pathSeconds / double(path.datagrams);
-    const double barePerDatagram = bareSeconds / double(bareDatagrams);
+    // Per datagram: what the path's threads spend beyond their idle share (ticks, keep-alives,
+    // refreshes go on without data), and everything they spend.
+    const double datagramsPerSecond = double(path.datagrams) / path.wallSeconds;
     const double corePct = 100.0 * path.pathSeconds / path.wallSeconds;
-    state.counters["datagrams_per_s"] = double(path.datagrams) / path.wallSeconds;
+    const double idlePct = 100.0 * idle.pathSeconds / idle.wallSeconds;
+    const double perDatagram = (corePct - idlePct) / 100.0 / datagramsPerSecond;
+    const double allPerDatagram = path.pathSeconds / double(path.datagrams);
+    const double barePerDatagram = bareSeconds / double(bareDatagrams);
+    state.counters["datagrams_per_s"] = datagramsPerSecond;
     state.counters["refreshes_per_s"] = double(refreshes) / path.wallSeconds;
     state.counters["core_pct"] = corePct;
     state.counters["x_budget"] = corePct / kBudgetPct;
-    state.counters["idle_core_pct"] = 100.0 * idle.pathSeconds / idle.wallSeconds;
-    state.counters["us_per_datagram"] = perDatagram * 1e6;
+    state.counters["idle_core_pct"] = idlePct;
     state.counters["bare_us_per_datagram"] = barePerDatagram * 1e6;
+    state.counters["us_per_datagram"] = perDatagram * 1e6;
     state.counters["x_bare"] = perDatagram / barePerDatagram;
+    state.counters["all_us_per_datagram"] = allPerDatagram * 1e6;
+    state.counters["all_x_bare"] = allPerDatagram / barePerDatagram;
     state.counters["allocs_per_datagram"] = double(path.allocations) / double(path.datagrams);
     state.counters["idle_allocs_per_s"] = double(idle.allocations) / idle.wallSeconds;
     state.counters["dropped"] = dropped;
