@@ -1,0 +1,127 @@
+#include "ui/toolkit/CBlockPane.h"
+
+#include <algorithm>
+
+#include <QImage>
+
+#include "platform/Clock.h"
+#include "ui/platform/Dc.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CIndicatorItem.h"
+
+namespace ui {
+namespace {
+constexpr int kBackgroundLogo = 0;
+constexpr int kPaneBackgroundColour = 1000;  // "CtrlModeBckndCol"
+
+// Tiles the picture over the rectangle, the pattern starting at the offset so that it moves
+// with the content.
+void tile(Dc& target, const Rect& rect, const QImage& picture, int offsetX, int offsetY)
+{
+    if (rect.isEmpty())
+        return;
+    const int width = picture.width();
+    const int height = picture.height();
+    const int saved = target.saveDc();
+    target.intersectClipRect(rect);
+    const int startX = rect.left - ((rect.left - offsetX) % width + width) % width;
+    const int startY = rect.top - ((rect.top - offsetY) % height + height) % height;
+    for (int top = startY; top < rect.bottom; top += height)
+        for (int left = startX; left < rect.right; left += width)
+            target.bitBlt(left, top, width, height, picture, 0, 0);
+    target.restoreDc(saved);
+}
+} // namespace
+
+CBlockPane::CBlockPane() : m_lastAnimation(platform::getTickCount()) {}
+
+CBlockPane::~CBlockPane() { removeAllBlocks(); }
+
+void CBlockPane::removeAllBlocks()
+{
+    const auto guard = lock();
+    m_blocks.clear();
+}
+
+Rect CBlockPane::blocksExtent() const
+{
+    int width = 0;
+    int height = 0;
+    for (const auto& entry : m_blocks) {
+        width += entry.second->getWidth();
+        height = std::max(height, entry.second->getHeight());
+    }
+    return {0, 0, width, height};
+}
+
+void CBlockPane::onPollCycle()
+{
+    Rect extent;
+    {
+        const auto guard = lock();
+        extent = blocksExtent();
+        if (extent == m_extent)
+            return;
+        m_extent = extent;
+    }
+    if (m_window)
+        invalidateAsync(m_window, extent.toQRect());
+}
+
+void CBlockPane::resetExtent()
+{
+    const auto guard = lock();
+    m_extent = {};
+}
+
+Rect CBlockPane::getExtent() const
+{
+    const auto guard = lock();
+    return m_extent;
+}
+
+void CBlockPane::paint(Dc& target, const Rect& area, int x, int y)
+{
+    const auto guard = lock();
+    QImage memory(area.width() + 1, area.height() + 1, QImage::Format_RGB32);
+    {
+        Dc dc(&memory);
+        // The memory image shows the area: pane point p lands at p - (area's origin).
+        const int offsetX = -area.left;
+        const int offsetY = -area.top;
+        paintBackground(dc, area.offset(offsetX, offsetY), offsetX, offsetY);
+        for (auto& entry : m_blocks)
+            if (entry.second->isVisibleIn(dc, offsetX, offsetY))
+                entry.second->draw(dc, offsetX, offsetY);
+    }
+    target.bitBlt(x + area.left, y + area.top, area.width(), area.height(), memory, 0, 0);
+
+    const uint32_t now = platform::getTickCount();
+    if (now != m_lastAnimation) {
+        const auto seconds = static_cast<float>(elapsedSeconds(m_lastAnimation, now));
+        m_lastAnimation = now;
+        for (auto& entry : m_blocks)
+            entry.second->advanceMeters(seconds);
+    }
+}
+
+void CBlockPane::paintBackground(Dc& target, const Rect& area, int x, int y)
+{
+    const Rect blocks = blocksExtent().offset(x, y);
+    const Rect below{area.left, blocks.bottom, area.right + 1, area.bottom + 1};
+    const Rect beside{blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)};
+    const QImage logo = getBitmapPool()->getBitmap(kBackgroundLogo, nullptr);
+    if (!logo.isNull() && logo.width() > 0 && logo.height() > 0) {
+        tile(target, below, logo, x, y);
+        tile(target, beside, logo, x, y);
+        return;
+    }
+    const COLORREF colour = getBitmapPool()->getColor(kPaneBackgroundColour);
+    if (!below.isEmpty())
+        target.fillSolidRect(below, colour);
+    if (!beside.isEmpty())
+        target.fillSolidRect(beside, colour);
+}
+
+} // namespace ui
