@@ -1,0 +1,246 @@
+// The block pane: strips side by side, repainted once per poll cycle by a post from the poll
+// thread (which never paints), meters advanced by the clock between paints, and a rendered pane
+// of channel strips saved for a look and probed at points away from text.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <QPaintEvent>
+#include <QWidget>
+
+#include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/toolkit/support/IndicatorFixtures.h"
+#include "ui/platform/Dc.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CBlockPane.h"
+#include "ui/toolkit/CButtonIndicatorBlock.h"
+#include "ui/toolkit/CIconIndicatorBlock.h"
+#include "ui/toolkit/CLedIndicatorBlock.h"
+#include "ui/toolkit/CTextIndicatorBlock.h"
+#include "ui/toolkit/CVUIndicatorItem.h"
+
+namespace ui {
+namespace {
+
+using namespace ui::test;
+namespace lb = ui::test::lightblue;
+
+// A pane whose poll data the test itself plays.
+class TestPane : public CBlockPane {
+public:
+    void onPollData(IMeterDataService::CSetHandle*) override {}
+};
+
+// A window that counts its paints and notes the thread they ran on.
+class PaneWindow : public QWidget, public Wnd {
+public:
+    PaneWindow() : Wnd(this) { resize(400, 300); }
+    std::atomic<int> paints{0};
+    std::thread::id paintThread;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        paintThread = std::this_thread::get_id();
+        ++paints;
+    }
+};
+
+// A channel strip as the meter views build them, its meter falling on advanceMeters.
+class StripBlock : public RecordingBlock {
+public:
+    StripBlock(const char* label, bool muted, bool clip)
+    {
+        setBackground(lb::kStrip, lb::kStripSelected);
+        icon = new CIconIndicatorBlock(this);
+        icon->setFaces(-1, lb::kFocusedIcon, -1, -1);
+        addItem(1, icon);
+        text = new CTextIndicatorBlock(this, false);
+        text->setFaces(lb::kLabel, -1, -1, -1);
+        text->setFont(8, "Arial Bold", 0.0, 400, false, false);
+        text->setText(label);
+        addItem(2, text);
+        solo = new CButtonIndicatorBlock(this);
+        solo->setFaces(-1, lb::kSoloLit, lb::kSoloDisabled, lb::kSoloDisabled);
+        solo->setLatching(true);
+        addItem(3, solo);
+        mute = new CButtonIndicatorBlock(this);
+        mute->setFaces(-1, lb::kMuteLit, lb::kMuteDisabled, lb::kMuteDisabled);
+        mute->setLatching(true);
+        mute->setOn(muted);
+        addItem(4, mute);
+        ok = new CLedIndicatorBlock(this);
+        ok->setFaces(-1, lb::kOkLedLit, -1, -1);
+        ok->setOn(!clip);
+        addItem(5, ok);
+        clipLed = new CLedIndicatorBlock(this);
+        clipLed->setFaces(-1, lb::kClipLedLit, -1, -1);
+        clipLed->setOn(clip);
+        addItem(6, clipLed);
+        meter = new CVUIndicatorItem(this, true);
+        meter->setMeterFaces(lb::kBar, -1);
+        addItem(7, meter);
+    }
+    void advanceMeters(float seconds) override
+    {
+        RecordingBlock::advanceMeters(seconds);
+        meter->decay(seconds);
+    }
+
+    CIconIndicatorBlock* icon;
+    CTextIndicatorBlock* text;
+    CButtonIndicatorBlock* solo;
+    CButtonIndicatorBlock* mute;
+    CLedIndicatorBlock* ok;
+    CLedIndicatorBlock* clipLed;
+    CVUIndicatorItem* meter;
+};
+
+class BlockPane : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(loadLightBlueIntoPool()); }
+
+    // Adds a strip at the next place from the left, as the views do, under the pane's lock.
+    StripBlock* addStrip(uint16_t channel, const char* label, bool muted = false, bool clip = false)
+    {
+        auto strip = std::make_unique<StripBlock>(label, muted, clip);
+        StripBlock* raw = strip.get();
+        const auto guard = pane.lock();
+        int left = 0;
+        for (const auto& entry : pane.blocks())
+            left += entry.second->getWidth();
+        raw->moveTo({left, 0});
+        pane.blocks()[tagPROP_ADDR_BF(uint32_t{channel} << tagPROP_ADDR_BF::CHANNEL_SHIFT)] = std::move(strip);
+        return raw;
+    }
+    QImage painted(const Rect& area, int x = 0, int y = 0)
+    {
+        QImage image = filledImage(area.width(), area.height(), RGB(0, 0, 0));
+        Dc dc(&image);
+        pane.paint(dc, area, x - area.left, y - area.top);
+        return image;
+    }
+
+    InstalledTestClock time;
+    TestPane pane;
+};
+
+TEST_F(BlockPane, APollCycleInvalidatesOnlyWhenTheExtentChangedOrWasReset)
+{
+    PaneWindow window;
+    window.show();
+    uitest::pumpPosted();
+    pane.setWindow(window.handle());
+    StripBlock* first = addStrip(1, "A");
+    addStrip(2, "B");
+
+    const std::size_t before = MessageQueue::instance().pending();
+    pane.onPollCycle();
+    EXPECT_EQ(pane.getExtent(), (Rect{0, 0, 2 * first->getWidth(), first->getHeight()}));
+    EXPECT_EQ(MessageQueue::instance().pending(), before + 1);
+    uitest::pumpPosted();
+    const std::size_t settled = MessageQueue::instance().pending();
+    pane.onPollCycle();  // the same extent: nothing to repaint
+    EXPECT_EQ(MessageQueue::instance().pending(), settled);
+    pane.resetExtent();
+    pane.onPollCycle();
+    EXPECT_EQ(MessageQueue::instance().pending(), settled + 1);
+    uitest::pumpPosted();
+}
+
+TEST_F(BlockPane, ThePollThreadPostsAndTheWindowPaintsOnTheUserInterfaceThread)
+{
+    PaneWindow window;
+    window.show();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return window.paints > 0; }));
+    pane.setWindow(window.handle());
+    StripBlock* strip = addStrip(1, "A");
+    const int paintsBefore = window.paints;
+
+    std::thread poll([&] {
+        {
+            const auto guard = pane.lock();
+            strip->meter->setLevels(25.0f, 0.0f);
+            strip->clipLed->setOn(true);
+        }
+        pane.onPollCycle();
+    });
+    poll.join();
+    EXPECT_EQ(window.paints, paintsBefore);  // posted, not painted
+    ASSERT_TRUE(uitest::pumpUntil([&] { return window.paints > paintsBefore; }));
+    EXPECT_EQ(window.paintThread, std::this_thread::get_id());
+    EXPECT_FLOAT_EQ(strip->meter->getLevel(), 25.0f);
+}
+
+TEST_F(BlockPane, PaintsAdvanceTheMetersByTheClockBetweenThem)
+{
+    StripBlock* strip = addStrip(1, "A");
+    const Rect area{0, 0, strip->getWidth(), strip->getHeight()};
+    painted(area);
+    strip->advanced.clear();
+    painted(area);  // the same millisecond
+    EXPECT_TRUE(strip->advanced.empty());
+    time.clock.advance(40);
+    painted(area);
+    ASSERT_EQ(strip->advanced.size(), 1u);
+    EXPECT_FLOAT_EQ(strip->advanced[0], 0.04f);
+}
+
+TEST_F(BlockPane, RendersStripsSideBySideOverThePaneBackground)
+{
+    StripBlock* a = addStrip(1, "A");
+    StripBlock* b = addStrip(2, "B+C", true, true);
+    StripBlock* d = addStrip(4, "Main hall left long name");
+    a->meter->setLevels(12.0f, 0.0f);
+    b->meter->setLevels(31.0f, 0.0f);
+    b->solo->setOn(true);
+    d->meter->setLevels(22.0f, 0.0f);
+    d->meter->decay(0.2f);  // the bar falls below its peak marker
+    d->mute->setFocus(true);
+    const int width = 3 * a->getWidth();
+    const int height = a->getHeight();
+    const Rect area{0, 0, width + 40, height + 20};
+    const QImage image = painted(area);
+
+    const std::filesystem::path output = std::filesystem::current_path() / "indicator_output";
+    std::filesystem::create_directories(output);
+    ASSERT_TRUE(image.save(QString::fromStdString((output / "block_pane.png").string())));
+
+    EXPECT_FALSE(holdsColour(image, kColourKey));
+    // Beside and below the strips the pane shows its background: the logo tiled or the colour.
+    const QImage logo = getBitmapPool()->getBitmap(0, nullptr);
+    const COLORREF beside = pixelAt(image, width + 5, 5);
+    const COLORREF below = pixelAt(image, 5, height + 5);
+    if (logo.isNull()) {
+        EXPECT_EQ(beside, getBitmapPool()->getColor(lb::kPaneColour));
+        EXPECT_EQ(below, getBitmapPool()->getColor(lb::kPaneColour));
+    } else {
+        EXPECT_EQ(beside, toColorref(QColor(logo.pixel((width + 5) % logo.width(), 5 % logo.height()))));
+    }
+    // Each strip's meter shows from its level's row down; a full bar reaches the top row.
+    for (StripBlock* strip : {a, b, d}) {
+        const Rect bar = strip->meter->getRect().offset(strip->getRect().left, strip->getRect().top);
+        const int column = (bar.left + bar.right) / 2;
+        const QImage stripBackground = getBitmapPool()->getBitmap(lb::kStrip, nullptr);
+        EXPECT_NE(image.pixel(column, bar.bottom - 1),
+                  stripBackground.pixel(column - strip->getRect().left, bar.bottom - 1 - strip->getRect().top));
+    }
+}
+
+TEST_F(BlockPane, ScrolledPaintShowsThePartOfThePaneUnderTheArea)
+{
+    StripBlock* a = addStrip(1, "A");
+    addStrip(2, "B");
+    const int w = a->getWidth();
+    const QImage whole = painted({0, 0, 2 * w, a->getHeight()});
+    // The second strip alone, scrolled to the left edge of the target.
+    const QImage part = painted({w, 0, 2 * w, a->getHeight()}, 0, 0);
+    for (QPoint probe : {QPoint(2, 2), QPoint(w / 2, a->getHeight() - 3)})
+        EXPECT_EQ(part.pixel(probe), whole.pixel(probe + QPoint(w, 0)));
+}
+
+} // namespace
+} // namespace ui
