@@ -7,6 +7,7 @@ import json
 import amplifier
 import bridge
 import config
+import hostile
 
 HELP = ("commands: ping | stats | state | fault RULE | fault clear | connect MODE | "
         "keepalive MODE | rate N | meter on|off | status | close | restart [MS] | down | up | "
@@ -14,7 +15,7 @@ HELP = ("commands: ping | stats | state | fault RULE | fault clear | connect MOD
         "amp SERIAL power on|off | amp SERIAL fault NAME[=V] | amp SERIAL clear | "
         "amp SERIAL dip HEX | amp SERIAL temp T1,T2,... | amp SERIAL calibration HEX | "
         "amp SERIAL label TEXT | "
-        "add SERIAL MODEL [POSITION] | remove SERIAL | quit")
+        "add SERIAL MODEL [POSITION] | remove SERIAL | hostile KIND [N] | quit")
 
 FLAG_NAMES = {"line": 0, "current": 1, "loop": 2}
 
@@ -118,6 +119,11 @@ class Controller:
         for b in targets:
             b.restart(ms / 1000.0)
         return "OK restart %d" % ms
+
+    def _cmd_hostile(self, args, targets):
+        for b in targets:
+            hostile.run(b, args)
+        return "OK hostile %s" % " ".join(args)
 
     def _cmd_down(self, args, targets):
         for b in targets:

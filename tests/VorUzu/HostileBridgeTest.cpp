@@ -1,0 +1,132 @@
+// A hostile bridge: the simulator sends well-framed datagrams with wrong content on a live
+// connection (meter data whose record count lies, meter data for amplifiers that do not exist,
+// replies to requests never sent, a flood of unsolicited datagrams, identities that change under
+// the same topology). The service keeps running, keeps its configuration and its connection, and
+// what the user asks for afterwards is still carried out by the amplifiers. Real time, bounded.
+#include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/PropAddr.h"
+
+#include "support/SimulatedNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nettest::PA;
+using namespace std::chrono_literals;
+
+// The simulator's default amplifiers, in topology order, and the types configured for them.
+struct SAmp {
+    uint32_t serial;
+    int type;
+    uint32_t channels;
+};
+constexpr SAmp kAmps[] = {
+    {1001, DEVICE_TYPE_NS::E_P1_M70_4, 4},
+    {1002, DEVICE_TYPE_NS::E_P1_M70_4, 4},
+    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q, 4},
+    {1004, DEVICE_TYPE_NS::E_P34_M30_8, 8},
+};
+
+class HostileBridge : public nettest::SimulatedNetwork {
+protected:
+    void bringOnline()
+    {
+        ASSERT_NO_FATAL_FAILURE(start({"--rate", "50"}));
+        std::vector<int> types;
+        for (const SAmp& a : kAmps)
+            types.push_back(a.type);
+        bridge = addBridge(types);
+        ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
+        for (size_t i = 0; i < std::size(kAmps); ++i)
+            ASSERT_TRUE(bindBySerial(devices[i], bridge, kAmps[i].serial)) << kAmps[i].serial;
+        ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+        // In step with the configuration, so that live changes go out at once.
+        ASSERT_TRUE(net->downloadNode(devices[0], false));
+    }
+    bool allDevicesIn(int state)
+    {
+        for (const PA& device : devices)
+            if (intAt(device, I_CONN_STATE) != state)
+                return false;
+        return true;
+    }
+    // The tree lock is free again within the bound: no thread hangs holding it.
+    bool treeAnswers()
+    {
+        auto locked = std::async(std::launch::async, [&] {
+            net->lockAll();
+            net->unlockAll();
+        });
+        return locked.wait_for(5s) == std::future_status::ready;
+    }
+    // The configured devices under the bridge, as the service lists them.
+    size_t configuredDevices()
+    {
+        CSTLVector<tagPROP_ADDR_BF> list;
+        net->getDevices(list, bridge);
+        return static_cast<size_t>(list.size());
+    }
+
+    PA bridge = PA_NONE;
+};
+
+TEST_F(HostileBridge, WrongContentIsRefusedAndTheServiceCarriesOn)
+{
+    struct Case {
+        const char* command;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"hostile records 40", "a record count 40 above the records carried"},
+        {"hostile ghosts 600", "meter records for 600 amplifiers that do not exist"},
+        {"hostile unasked 300", "replies to 300 requests never sent"},
+        {"hostile flood 3000", "3000 unsolicited datagrams at once"},
+    };
+    ASSERT_NO_FATAL_FAILURE(bringOnline());
+    uint32_t muteMask = 0;
+    uint32_t channel = 0;  // one more channel of the first amplifier muted after each case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        command(c.command);
+        // The traffic arrives while the meter data keeps flowing; the service digests it.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(treeAnswers()) << "a thread hangs on the tree lock";
+        EXPECT_EQ(intAt(bridge, I_CONN_STATE), 2) << "the connection stays";
+        EXPECT_TRUE(allDevicesIn(2)) << "every amplifier stays online";
+        EXPECT_EQ(configuredDevices(), std::size(kAmps)) << "the configuration keeps its devices";
+
+        // What the user asks afterwards is still carried out, and by the right amplifier.
+        muteMask |= 1u << channel++;
+        setAt(withChannel(devices[0], channel), I_MUTE_IND, true);
+        EXPECT_TRUE(waitFor([&] { return ampField(1001, "mute") == static_cast<long>(muteMask); }))
+            << "mute of channel " << channel << " reaches the amplifier";
+        EXPECT_EQ(ampField(1002, "mute"), 0) << "no other amplifier was muted";
+    }
+    EXPECT_EQ(simulatorCount("internal_errors"), 0);
+}
+
+TEST_F(HostileBridge, IdentitiesThatChangeUnderTheSameTopologyAreNotTakenForTheConfiguredOnes)
+{
+    ASSERT_NO_FATAL_FAILURE(bringOnline());
+    command("hostile identities");
+    // The amplifiers the bridge now names are not the ones the devices are bound to: an upload
+    // reaches no amplifier and must not report success.
+    EXPECT_FALSE(net->uploadNode(devices[0], false)) << "an upload from an amplifier that no longer answers";
+    ASSERT_TRUE(treeAnswers());
+    EXPECT_EQ(configuredDevices(), std::size(kAmps)) << "the configuration keeps its devices";
+    setAt(withChannel(devices[0], 1), I_MUTE_IND, true);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ampField(101001, "mute"), 0) << "nothing was carried out on an amplifier never bound";
+    EXPECT_TRUE(boolAt(withChannel(devices[0], 1), I_MUTE_IND)) << "the configuration keeps the user's mute";
+}
+
+} // namespace
