@@ -2,8 +2,9 @@
 // The one root of the network tree and the registry of the whole tree. It gives every node its
 // address (the lowest free number of its kind), knows every node's parent, lists, removes and
 // validates, serves typed property access by full address, and dispatches every change to the
-// listeners whose address filter matches. Its own properties carry the solo exclusivity across
-// the tree (11 and 12) and the configuration-changed trigger (1).
+// listeners whose address filter and interests match, at a cost that grows with those listeners
+// and not with all of them. Its own properties carry the solo exclusivity across the tree (11
+// and 12) and the configuration-changed trigger (1).
 //
 // No lock of its own: every call from outside comes under the network service's lock, and
 // dispatch runs synchronously on the writing thread. Nothing throws; refusals return false and
