@@ -181,14 +181,16 @@ void CListCtrl4Node::autoScroll()
     const int zone = zoneOf(m_lastMousePoint);
     if (zone == 0)
         return;
-    const int top = getTopIndex();
+    // The scroll position, not the top row: at the end the last row is aligned to the bottom
+    // and the top row may stay the same while the list still moves.
+    const int position = verticalScrollBar()->value();
     if (m_dragImage)
         m_dragImage->hide();
     verticalScrollBar()->triggerAction(zone < 0 ? QAbstractSlider::SliderSingleStepSub
                                                 : QAbstractSlider::SliderSingleStepAdd);
     if (m_dragImage)
         m_dragImage->show();
-    if (getTopIndex() == top)
+    if (verticalScrollBar()->value() == position)
         stopTimer(IDT_AUTOSCROLL);
     else
         updateTarget(m_lastMousePoint);
