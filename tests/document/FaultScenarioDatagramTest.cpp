@@ -1,7 +1,8 @@
 // Commands through the facade while the bridge's datagrams are lost, late, doubled or damaged:
 // every mute, solo and power change reaches its amplifier (resent until the amplifier confirms),
 // none is taken as done on a reply that never came or belonged to another request, and a
-// synchronisation reports done only what the amplifiers hold. Real time with bounded waits
+// synchronisation reports done only what the amplifiers hold; an amplifier that refuses a
+// command keeps it pending. Real time with bounded waits
 // against the bridge simulator.
 #include <string>
 #include <vector>
@@ -29,10 +30,14 @@ const DatagramFaults kFaults[] = {
     {"RepliesLaterThanTheTimeOut", {"delay,what=reply,ms=1700,next=4"}},
     {"DuplicatedBothWays", {"dup,p=0.3", "dup,dir=in,p=0.3"}},
     {"CorruptedBothWays", {"corrupt,p=0.1", "corrupt,dir=in,p=0.1"}},
+    // Replies that do not answer the request in flight: another sequence number, or a merged
+    // command answered with a record short.
+    {"RepliesToOtherRequests", {"wrongseq,what=reply,p=0.3", "fewer,p=0.3"}},
 };
 
 class FaultScenarioDatagrams : public doctest::SimulatedShow,
                                public ::testing::WithParamInterface<DatagramFaults> {};
+using FaultScenarioAmplifier = doctest::SimulatedShow;
 
 TEST_P(FaultScenarioDatagrams, EveryCommandReachesItsAmplifierAndNoneIsTakenAsDoneWithoutIt)
 {
@@ -69,6 +74,39 @@ TEST_P(FaultScenarioDatagrams, EveryCommandReachesItsAmplifierAndNoneIsTakenAsDo
     EXPECT_TRUE(onlineDevicesAgree());
     for (size_t i = 0; i < amps.size(); ++i)
         EXPECT_EQ(amplifier(bridge.serials[i]), model(amps[i])) << bridge.serials[i];
+}
+
+TEST_F(FaultScenarioAmplifier, ACommandTheAmplifierRefusesStaysPendingAndASynchronisationFails)
+{
+    ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
+    ASSERT_NO_FATAL_FAILURE(bringOnline());
+    const Bridge& bridge = bridges[0];
+    const PA refusing = bridge.devices[2];
+    const std::string serial = std::to_string(bridge.serials[2]);
+    // Mute and solo frames are refused; the power command is not a frame and goes through.
+    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " fault reject=1"));
+    const int requests = simulatorCount("request_2");
+    ASSERT_TRUE(setMute(refusing, 1, true));
+    ASSERT_TRUE(setPower(refusing, false));
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") >= requests + 3; })) << "sent again and again";
+    EXPECT_TRUE(waitFor([&] { return amplifier(bridge.serials[2]) == AmpState{0, 0, 0}; }));
+    bool done = true;
+    EXPECT_TRUE(downloadHonest(refusing, bridge.serials[2], done));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(intAt(refusing, I_CONN_STATE), kOnline);
+
+    // The device asks for a synchronisation again; once the amplifier takes commands, the
+    // dialog's download carries the pending mute out.
+    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " clear"));
+    bool asked = false;
+    EXPECT_TRUE(waitFor([&] {
+        for (const PA& request : shell.takeSyncRequests()) asked = asked || request.nodeAddr() == refusing;
+        return asked;
+    }));
+    EXPECT_TRUE(downloadHonest(refusing, bridge.serials[2], done));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(onlineDevicesAgree());
+    EXPECT_EQ(amplifier(bridge.serials[2]), (AmpState{1, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, FaultScenarioDatagrams, ::testing::ValuesIn(kFaults),
