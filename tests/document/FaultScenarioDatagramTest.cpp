@@ -69,7 +69,9 @@ TEST_P(FaultScenarioDatagrams, EveryCommandReachesItsAmplifierAndNoneIsTakenAsDo
         EXPECT_TRUE(downloadHonest(amps[i], bridge.serials[i], done));
     }
 
+    // A download that failed asks for the next one, which the synchronisation dialog runs.
     ASSERT_NO_FATAL_FAILURE(command("fault clear"));
+    EXPECT_TRUE(answerSyncRequests());
     ASSERT_TRUE(setMute(amps[2], 2, true));
     EXPECT_TRUE(onlineDevicesAgree());
     for (size_t i = 0; i < amps.size(); ++i)
@@ -107,6 +109,29 @@ TEST_F(FaultScenarioAmplifier, ACommandTheAmplifierRefusesStaysPendingAndASynchr
     EXPECT_TRUE(done);
     EXPECT_TRUE(onlineDevicesAgree());
     EXPECT_EQ(amplifier(bridge.serials[2]), (AmpState{1, 0, 0}));
+}
+
+// Disabled: after a download that failed twice (the dialog retries the request the first failure
+// posts), the device stays online unsynchronised with its command modules idle, and later
+// commands are held without a word (CCmdModuleAmp::fail, CDeviceCommon::synchronize).
+TEST_F(FaultScenarioAmplifier, DISABLED_ACommandAfterARepeatedFailedSynchronisationIsNotSilentlyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
+    ASSERT_NO_FATAL_FAILURE(bringOnline());
+    const Bridge& bridge = bridges[0];
+    const PA refusing = bridge.devices[2];
+    const std::string serial = std::to_string(bridge.serials[2]);
+    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " fault reject=1"));
+    ASSERT_TRUE(setMute(refusing, 1, true));
+    EXPECT_FALSE(facade().downloadNode(refusing, true));
+    EXPECT_FALSE(facade().downloadNode(refusing, true)) << "the dialog's retry, while the amplifier still refuses";
+    shell.takeSyncRequests();
+    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " clear"));
+
+    ASSERT_TRUE(setMute(refusing, 2, true));
+    const bool carriedOut = waitFor([&] { return amplifier(bridge.serials[2]).mute == 0x3; });
+    const bool reported = intAt(refusing, I_CONN_STATE) < kOnline || !shell.takeSyncRequests().empty();
+    EXPECT_TRUE(carriedOut || reported) << "the mute is neither carried out nor shown as not carried out";
 }
 
 INSTANTIATE_TEST_SUITE_P(, FaultScenarioDatagrams, ::testing::ValuesIn(kFaults),

@@ -374,6 +374,19 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult SimulatedShow::answerSyncRequests()
+{
+    for (const PA& request : shell.takeSyncRequests())
+        for (const Bridge& bridge : bridges)
+            for (size_t i = 0; i < bridge.devices.size(); ++i) {
+                if (bridge.devices[i] != request.nodeAddr()) continue;
+                bool done = false;
+                if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
+                if (!done) return ::testing::AssertionFailure() << "the download to " << bridge.serials[i] << " failed";
+            }
+    return ::testing::AssertionSuccess();
+}
+
 bool SimulatedShow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -116,6 +116,9 @@ protected:
     // Every online device of every bridge agrees with its amplifier within the limit; the
     // first disagreement in the message.
     ::testing::AssertionResult onlineDevicesAgree(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The synchronisation dialog: downloads the configuration to each device that asked since
+    // the last look; each must be done and have reached its amplifier.
+    ::testing::AssertionResult answerSyncRequests();
     // A download of the device reported done must have reached its amplifier; one that fails
     // must not leave the device marked synchronised.
     ::testing::AssertionResult downloadHonest(const PA& device, const int serial, bool& done);
