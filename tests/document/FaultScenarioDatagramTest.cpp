@@ -111,9 +111,7 @@ TEST_F(FaultScenarioAmplifier, ACommandTheAmplifierRefusesStaysPendingAndASynchr
     EXPECT_EQ(amplifier(bridge.serials[2]), (AmpState{1, 0, 0}));
 }
 
-// Disabled: after a download that failed twice (the dialog retries the request the first failure
-// posts), the device stays online unsynchronised with its command modules idle, and later
-// commands are held without a word (CCmdModuleAmp::fail, CDeviceCommon::synchronize).
+// Disabled, shows a fault: after two failed downloads the device stays online with idle command modules, so later commands are held without a word.
 TEST_F(FaultScenarioAmplifier, DISABLED_ACommandAfterARepeatedFailedSynchronisationIsNotSilentlyHeld)
 {
     ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
