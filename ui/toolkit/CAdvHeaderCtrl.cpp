@@ -148,13 +148,20 @@ void CAdvHeaderCtrl::relayoutParent(bool post)
         sendMessage(parent->handle(), WM_SIZE, 0, 0);
 }
 
+std::optional<std::string> CAdvHeaderCtrl::headingTipAt(const QPoint& point) const
+{
+    const auto tip = m_list.m_headingTips.find(logicalIndexAt(point));
+    if (tip == m_list.m_headingTips.end())
+        return std::nullopt;
+    return tip->second;
+}
+
 bool CAdvHeaderCtrl::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const auto tip = m_list.m_headingTips.find(logicalIndexAt(help->pos()));
-        if (tip != m_list.m_headingTips.end())
-            QToolTip::showText(help->globalPos(), QString::fromStdString(tip->second), this);
+        if (const auto tip = headingTipAt(help->pos()))
+            QToolTip::showText(help->globalPos(), QString::fromStdString(*tip), this);
         else
             QToolTip::hideText();
         return true;

@@ -3,6 +3,9 @@
 // its own sort triangles), tool tips over headings, a right click reported to the list's
 // parent, hidden columns kept shut while dividers are dragged, and the parent told to lay
 // itself out again while and after a divider moves.
+#include <optional>
+#include <string>
+
 #include <QHeaderView>
 
 namespace ui {
@@ -12,6 +15,9 @@ class CCustomListCtrl;
 class CAdvHeaderCtrl : public QHeaderView {
 public:
     explicit CAdvHeaderCtrl(CCustomListCtrl& list);
+
+    // The tip of the heading under a point of the header; none for a column without one.
+    std::optional<std::string> headingTipAt(const QPoint& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

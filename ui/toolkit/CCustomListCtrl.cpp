@@ -738,22 +738,28 @@ void CCustomListCtrl::scrollContentsBy(int dx, int dy)
 
 // ---- tool tips ----
 
+std::optional<std::string> CCustomListCtrl::itemTipAt(const QPoint& point)
+{
+    int item = -1;
+    int subItem = -1;
+    Rect icon;
+    if (!subItemHitTest(point, item, subItem) || !getItemRect(item, icon, LVIR_ICON) ||
+        !icon.contains(point.x(), point.y()))
+        return std::nullopt;
+    std::string text;
+    if (!getMissingText(text, item, 0))
+        text = "Unknown";
+    return text;
+}
+
 bool CCustomListCtrl::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        int item = -1;
-        int subItem = -1;
-        Rect icon;
-        if (subItemHitTest(help->pos(), item, subItem) && getItemRect(item, icon, LVIR_ICON) &&
-            icon.contains(help->pos().x(), help->pos().y())) {
-            std::string text;
-            if (!getMissingText(text, item, 0))
-                text = "Unknown";
-            QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
-        } else {
+        if (const auto tip = itemTipAt(help->pos()))
+            QToolTip::showText(help->globalPos(), QString::fromStdString(*tip), viewport());
+        else
             QToolTip::hideText();
-        }
         return true;
     }
     return QTableView::viewportEvent(event);

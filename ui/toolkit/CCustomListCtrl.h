@@ -10,6 +10,7 @@
 // below the header (the viewport), which is where the rows live.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ public:
     // Images: the normal list for image columns, the small one elsewhere.
     void setImageColumn(int column);
     void setImageList(std::shared_ptr<const ImageList> normal, std::shared_ptr<const ImageList> small);
+
+    // The tip over an item's icon at a point of the row area; none elsewhere.
+    std::optional<std::string> itemTipAt(const QPoint& point);
 
     // Progress bars inside cells.
     void setProgress(int item, int subItem, int lower, int upper, int heightPercent);

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/platform/GdiFont.h"
 #include "ui/platform/MessageQueue.h"
 
 namespace ui {
@@ -9,6 +10,7 @@ namespace ui {
 CListEditBox::CListEditBox(const QString& text, WndHandle list, QWidget* parent)
     : QLineEdit(text, parent), m_list(list)
 {
+    setFont(toQFont(GdiFont{15, 0, 0, false, false, "Tahoma"}));
     setFrame(true);
     setTextMargins(1, 0, 1, 0);
     selectAll();

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "document/NaturalCompare.h"
 #include "tests/platform/support/TempFolder.h"
@@ -12,6 +13,7 @@
 #include "ui/platform/Profile.h"
 #include "ui/toolkit/CAdvHeaderCtrl.h"
 #include "ui/toolkit/CCustomListCtrl.h"
+#include "ui/toolkit/CHarvikListCtrl.h"
 #include "ui/toolkit/CustomListText.h"
 #include "ui/toolkit/TreeImageList.h"
 #include "ui/platform/Dc.h"
@@ -108,6 +110,10 @@ TEST(CustomListCtrlTest, HiddenColumnsRememberTheirWidthAndStayShutWhenDragged)
     QApplication::sendEvent(header, &move);
     QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(divider + 40, 8));
     EXPECT_EQ(list.getColumnWidth(1), 0);
+    EXPECT_FALSE(host.window.receivedOf(ui::WM_SIZE).empty()) << "sent while the divider moves";
+    const size_t sentSizes = host.window.receivedOf(ui::WM_SIZE).size();
+    uitest::pumpPosted();
+    EXPECT_EQ(host.window.receivedOf(ui::WM_SIZE).size(), sentSizes + 1) << "and posted once it is let go";
 
     EXPECT_TRUE(list.showColumn(1, true));
     EXPECT_EQ(list.getColumnWidth(1), 90);
@@ -346,4 +352,39 @@ TEST(CustomListCtrlTest, HeaderRightClickTellsTheParentTheColumnAndItem)
     QTest::mouseClick(list.advHeader()->viewport(), Qt::RightButton, {}, QPoint(5, 6));
     uitest::pumpPosted();
     EXPECT_EQ(host.window.receivedOf(ui::WM_APP_HEADER_RCLICK).size(), 1u);
+}
+
+TEST(CustomListCtrlTest, ToolTipsNameHeadingsAndItemIcons)
+{
+    ListHost<ui::CHarvikListCtrl> host;
+    ui::CHarvikListCtrl& list = *host.list;
+    list.insertColumn(0, "Name", ui::LVCFMT_LEFT, 100, 0, true, "The device's name");
+    list.insertColumn(1, "Address", ui::LVCFMT_LEFT, 100, 1, true, nullptr);
+    list.insertColumn(2, "Model", ui::LVCFMT_LEFT, 100, 2, false, nullptr);
+    auto images = std::make_shared<ui::ImageList>();
+    images->addIcon(400);
+    list.setImageList(images, images);
+    list.insertItem(0, "Amp", 0);
+
+    // Shown through the tool-tip requests of the widgets...
+    const auto shownTip = [](QWidget* widget, QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, widget->mapToGlobal(point));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    QWidget* header = list.advHeader()->viewport();
+    EXPECT_EQ(shownTip(header, QPoint(50, 8)), "The device's name");
+    EXPECT_EQ(shownTip(header, QPoint(150, 8)), "Address") << "no tip text: the heading";
+    EXPECT_EQ(shownTip(list.viewport(), QPoint(6, 8)), "???") << "over the item's icon";
+    // ...and none where there is no tool.
+    EXPECT_EQ(list.advHeader()->headingTipAt(QPoint(250, 8)), std::nullopt) << "a column without a tip";
+    EXPECT_EQ(list.itemTipAt(QPoint(60, 8)), std::nullopt) << "over the item's text";
+    EXPECT_EQ(list.itemTipAt(QPoint(6, 30)), std::nullopt) << "below the items";
+
+    ui::CCustomListCtrl plain;
+    plain.setImageList(images, images);
+    plain.insertColumn(0, "Name", ui::LVCFMT_LEFT, 100, 0, false, nullptr);
+    plain.insertItem(0, "Amp", 0);
+    EXPECT_EQ(plain.itemTipAt(QPoint(6, 8)), "Unknown") << "a plain list has no text of its own";
+    QToolTip::hideText();
 }
