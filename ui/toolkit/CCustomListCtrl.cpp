@@ -734,6 +734,11 @@ void CCustomListCtrl::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     placeProgressBars();
+    // Views line up controls of their own with the columns; a sideways scroll moves those.
+    if (dx != 0) {
+        if (Wnd* parent = parentWnd())
+            sendMessage(parent->handle(), WM_SIZE, 0, 0);
+    }
 }
 
 // ---- tool tips ----

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -117,6 +118,14 @@ TEST(CustomListCtrlTest, HiddenColumnsRememberTheirWidthAndStayShutWhenDragged)
 
     EXPECT_TRUE(list.showColumn(1, true));
     EXPECT_EQ(list.getColumnWidth(1), 90);
+
+    // Scrolling sideways also asks the parent to lay out again.
+    QCoreApplication::processEvents();  // the list lays out its scroll range
+    uitest::pumpPosted();
+    ASSERT_GT(list.horizontalScrollBar()->maximum(), 30);
+    const size_t sizesBefore = host.window.receivedOf(ui::WM_SIZE).size();
+    list.horizontalScrollBar()->setValue(30);
+    EXPECT_EQ(host.window.receivedOf(ui::WM_SIZE).size(), sizesBefore + 1);
     EXPECT_FALSE(list.showColumn(1, true));
     EXPECT_FALSE(list.showColumn(17, false)) << "no such column";
 }
