@@ -390,6 +390,18 @@ TEST(CustomListCtrlTest, ToolTipsNameHeadingsAndItemIcons)
     EXPECT_EQ(list.itemTipAt(QPoint(60, 8)), std::nullopt) << "over the item's text";
     EXPECT_EQ(list.itemTipAt(QPoint(6, 30)), std::nullopt) << "below the items";
 
+    // Texts from the string table: a missing tip string falls back to the heading.
+    ui::CCustomListCtrl fromTable;
+    EXPECT_EQ(fromTable.insertColumnRes(0, 244, ui::LVCFMT_LEFT, 100, 0, true, 285), 0);
+    EXPECT_EQ(fromTable.insertColumnRes(1, 244, ui::LVCFMT_LEFT, 100, 1, true, 1), 1);
+    EXPECT_EQ(fromTable.insertColumnRes(2, 244, ui::LVCFMT_LEFT, 100, 2, true, -1), 2);
+    std::string heading;
+    fromTable.getColumnText(0, heading);
+    EXPECT_EQ(heading, "Create new group.");
+    EXPECT_EQ(fromTable.advHeader()->headingTipAt(QPoint(50, 8)), "Toggle full screen");
+    EXPECT_EQ(fromTable.advHeader()->headingTipAt(QPoint(150, 8)), "Create new group.");
+    EXPECT_EQ(fromTable.advHeader()->headingTipAt(QPoint(250, 8)), std::nullopt);
+
     ui::CCustomListCtrl plain;
     plain.setImageList(images, images);
     plain.insertColumn(0, "Name", ui::LVCFMT_LEFT, 100, 0, false, nullptr);
