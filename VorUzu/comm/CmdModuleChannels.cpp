@@ -37,7 +37,7 @@ CDevSpecCmd* CCmdModuleChannels::dialect(CP1DevSpecCmd& p1, CP34DevSpecCmd& p34)
 bool CCmdModuleChannels::readTotals(CActual& totals)
 {
     totals.resize(m_nChannelCount, false);
-    bool differs = false;
+    bool differs = !m_bActualKnown;
     for (int32_t i = 0; i < m_nChannelCount; ++i) {
         bool total = false;
         if (IChannel* c = channel(i))
@@ -52,6 +52,13 @@ bool CCmdModuleChannels::isInStep()
 {
     CActual totals;
     return !readTotals(totals);
+}
+
+void CCmdModuleChannels::confirm(const CActual& mask)
+{
+    for (int32_t i = 0; i < std::min(m_nChannelCount, mask.size()); ++i)
+        m_actual[i] = mask[i];
+    m_bActualKnown = true;
 }
 
 bool CCmdModuleChannels::buildFrame(CDevSpecCmd& command, CActual totals) const
@@ -82,7 +89,9 @@ void CCmdModuleChannels::prepareMessage()
 bool CCmdModuleChannels::handleReply(bool failed)
 {
     setBusy(false);
-    if (failed || !isOnlineState(getState()))
+    const bool superseded = m_bReplySuperseded;
+    m_bReplySuperseded = false;
+    if (failed || superseded || !isOnlineState(getState()))
         return true;
     CDevSpecCmd* answered = dialect(m_p1, m_p34);
     if (!answered)
@@ -91,8 +100,7 @@ bool CCmdModuleChannels::handleReply(bool failed)
     static_cast<CP1NLDevCmd&>(*answered) = command();
     CActual mask;
     if (acceptedMask(*answered, mask))
-        for (int32_t i = 0; i < std::min(m_nChannelCount, mask.size()); ++i)
-            m_actual[i] = mask[i];
+        confirm(mask);
     return true;
 }
 
@@ -114,5 +122,7 @@ bool CCmdModuleChannels::download(ISendSync& sender, int32_t newState)
     CActual mask;
     if (!sendCommand(sender, *request, *request) || !acceptedMask(*request, mask))
         return fail();
+    confirm(mask);
+    m_bReplySuperseded = isBusy();
     return succeed(newState);
 }

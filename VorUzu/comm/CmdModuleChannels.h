@@ -4,6 +4,11 @@
 // channel's total in the model; while they differ it prepares the command frame of the whole
 // channel mask, and a reply that the amplifier accepted makes the sent mask the confirmed state.
 // A rejected command leaves the confirmed state as it was, so the same frame goes out again.
+// A synchronous download that the amplifier accepted confirms its mask as well: otherwise a model
+// that changes back to the old confirmed state before the next turn would look in step while
+// the amplifier keeps the downloaded mask. Where the amplifier's flags cannot be known (they
+// cannot be read back), the confirmed state is marked unknown and the next turn sends the
+// model's mask whatever it is.
 //
 // The frame dialect follows the platform selector: four-channel frames (P1 and P38 amplifiers)
 // or eight-channel frames (P34); the mask is padded with false or cut to the dialect's width.
@@ -24,7 +29,7 @@ public:
     using CActual = CDevSpecCmd::CFlags;
 
     const CActual& getActual() const { return m_actual; }
-    // Every channel's total in the model equals its confirmed flag.
+    // Every channel's total in the model equals its confirmed flag, and the flags are known.
     bool isInStep();
 
     void prepareMessage() override;
@@ -42,10 +47,15 @@ protected:
     CCmdModuleChannels(const SKind& kind, IDevice& device, int32_t selector, int32_t channelCount,
                        const uint32_t& deviceNumber);
 
-    // Sends the model's mask and takes newState when the amplifier accepted it (or skips the
-    // send when the module only changes between online states in step); the confirmed state
-    // stays as it is either way.
+    // Sends the model's mask and, when the amplifier accepted it, confirms the mask and takes
+    // newState (or skips the send when the module only changes between online states in step).
+    // A refused or failed send leaves the confirmed state as it was.
     bool download(ISendSync& sender, int32_t newState);
+    // The first channel-count flags of mask become the confirmed state, which is then known.
+    void confirm(const CActual& mask);
+    // The amplifier's flags are no longer known: the next turn sends the model's mask even when
+    // it equals the confirmed flags. Confirming a mask makes them known again.
+    void forgetActual() { m_bActualKnown = false; }
 
     int32_t channelCount() const { return m_nChannelCount; }
     // Channel i (from 0), or null when the device has no such channel.
@@ -70,6 +80,11 @@ private:
     int32_t m_nChannelCount;
     CSTLVector<IChannel*> m_channels;
     CActual m_actual;
+    bool m_bActualKnown = true;
+    // Set when a download was confirmed while an asynchronous command was in flight: the
+    // executer sends the download only after that command's session ended, so its answer, still
+    // to be handled, is older than the downloaded mask and must not replace it.
+    bool m_bReplySuperseded = false;
     CP1DevSpecCmd m_p1;    // the prepared command and its answer, four-channel dialect
     CP34DevSpecCmd m_p34;  // the same, eight-channel dialect
 };

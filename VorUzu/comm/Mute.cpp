@@ -46,11 +46,13 @@ bool CMute::upload(ISendSync& sender, int32_t newState)
     // An answer without the mute byte is no answer.
     if (!sendCommand(sender, read, read) || !read.decodeMemoryData(data, status) || status != 0 || data.size() == 0)
         return fail();
-    for (int32_t i = 0; i < channelCount(); ++i) {
-        const bool muted = i < kFlagsPerByte && ((data[0] >> i) & 1) != 0;
-        actual()[i] = muted;
+    // What was read is what the amplifier holds: it becomes the confirmed state, known again.
+    CActual held;
+    for (int32_t i = 0; i < channelCount(); ++i)
+        held.push_back(i < kFlagsPerByte && ((data[0] >> i) & 1) != 0);
+    confirm(held);
+    for (int32_t i = 0; i < channelCount(); ++i)
         if (IChannel* c = channel(i))
-            c->setProperty(I_MUTE_IND, muted);
-    }
+            c->setProperty(I_MUTE_IND, held[i]);
     return succeed(newState);
 }

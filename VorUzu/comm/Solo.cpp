@@ -24,8 +24,10 @@ bool CSolo::runCommand(ISendSync& sender, int32_t direction, int32_t newState)
 {
     switch (direction) {
     case DIRECTION_UPLOAD:
-        // Needs no physical amplifier: nothing is sent.
+        // Needs no physical amplifier: nothing is sent. What the amplifier holds is unknown
+        // from here on, so the next turn sends the model's solo (even "none").
         clearActual();
+        forgetActual();
         for (int32_t i = 0; i < channelCount(); ++i)
             if (IChannel* c = channel(i))
                 c->setProperty(I_SOLO_IND, false);

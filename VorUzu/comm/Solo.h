@@ -1,7 +1,9 @@
 #pragma once
 // Keeps each channel's solo on the amplifier in agreement with the channel's solo total
 // (I_SOLO_TOT). An upload sends nothing: the amplifier's solo cannot be read back, so every
-// channel's confirmed state and own solo (I_SOLO_IND) are cleared instead.
+// channel's confirmed state and own solo (I_SOLO_IND) are cleared instead, and the confirmed
+// state is marked unknown so that the next turn brings the amplifier to the model's solo: an
+// amplifier that still holds a solo must not keep it while the model shows none.
 #include "VorUzu/comm/CmdModuleChannels.h"
 
 class CSolo : public CCmdModuleChannels {

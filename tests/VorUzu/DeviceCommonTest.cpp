@@ -253,6 +253,8 @@ TEST_F(DeviceCommon, UploadTakesTheNextSwitchBytesIntoTheConfigurationOnce)
     CTestPlatformDevice& device = make();
     scriptUpload();
     ASSERT_TRUE(device.synchronize(false, false));
+    // The solo, which the amplifier cannot report, goes out first as the tree has it.
+    ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(statusFrame(0))));
     for (int read = 0; read < 2; ++read) {
         ASSERT_TRUE(device.switchReader().requestRead());
         ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 20, {7, 8, 9}))));

@@ -66,7 +66,8 @@ TEST_F(AmplifierCommands, UploadReadsPowerAndMuteIntoTheTree)
     EXPECT_EQ(requestFrame(sentCommand(sender.sent[1])).at(1), 0x23) << "the mute byte's read";
     EXPECT_TRUE(boolAt(device, I_DESIRED_PWR_ON));
     EXPECT_TRUE(boolAt(channel(device, 2), I_MUTE_IND));
-    EXPECT_EQ(generator.hasMessage(), 0u) << "the tree now agrees with the amplifier";
+    EXPECT_TRUE(power.isInStep() && mute.isInStep()) << "the tree now agrees with the amplifier";
+    EXPECT_FALSE(solo.isInStep()) << "the amplifier's solo cannot be read: the next turn sends the tree's";
 }
 
 TEST_F(AmplifierCommands, OneFailingModuleLeavesTheGeneratorMixed)

@@ -218,10 +218,74 @@ TEST_F(ChannelModules, DownloadTakesTheStateOnlyWhenTheAmplifierAccepted)
             EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])),
                       isMute ? (Bytes{0x83, 0x4C, 0xA6, 0x02}) : (Bytes{0x83, 0x4C, 0x96, 0x0D}));
             EXPECT_EQ(sentCommand(sender.sent[0]).getFrame().getTarget(), kSerial);
-            EXPECT_EQ(flags(m.getActual()), std::vector<bool>(4, false))
-                << "the confirmed state is left to the next asynchronous turn";
+            EXPECT_EQ(flags(m.getActual()), (c.succeeds ? std::vector<bool>{0, 1, 0, 0} : std::vector<bool>(4, false)))
+                << "only a mask the amplifier accepted is confirmed";
         }
     }
+}
+
+TEST_F(ChannelModules, AChangeBackAfterADownloadIsSent)
+{
+    // The amplifier keeps the downloaded mask: taking the model back to the old confirmed state
+    // must send that state, not look in step.
+    const struct
+    {
+        const char* name;
+        int type;
+        bool isMute;
+        uint32_t channel;
+        Bytes downloaded;
+        Bytes changedBack;
+    } cases[] = {
+        {"solo channel 8 of eight", cmdtest::TYPE_8CH, false, 8, {0x83, 0x4C, 0x55, 0x7F}, {0x83, 0x4C, 0x55, 0xFF}},
+        {"mute channel 2 of four", cmdtest::TYPE_4CH, true, 2, {0x83, 0x4C, 0xA6, 0x02}, {0x83, 0x4C, 0xA6, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(c.type, ICmdGenModule::STATE_IDLE);
+        CCmdModuleChannels& m = module(c.isMute);
+        const int index = c.isMute ? I_MUTE_IND : I_SOLO_IND;
+        set(channel(device, c.channel), index, true);
+        CScriptedSender sender;
+        sender.then(ampAnswer(statusFrame(0)));
+        ASSERT_TRUE(m.execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE));
+        ASSERT_EQ(sender.sent.size(), 1u);
+        EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])), c.downloaded);
+        EXPECT_TRUE(m.isInStep());
+        EXPECT_EQ(m.hasMessage(), 0u) << "the downloaded mask is confirmed";
+
+        set(channel(device, c.channel), index, false);
+        ASSERT_NE(m.hasMessage(), 0u);
+        EXPECT_EQ(preparedFrame(m), c.changedBack);
+    }
+}
+
+TEST_F(ChannelModules, AnAnswerInFlightDuringADownloadDoesNotReplaceTheDownloadedMask)
+{
+    // The executer sends the download after the earlier command's session ended, so the earlier
+    // answer, handled later, is older than what the amplifier now holds.
+    build(cmdtest::TYPE_8CH);
+    set(channel(device, 1), I_MUTE_IND, true);
+    ASSERT_NE(mute->takeMessage(), nullptr);
+    mute->getMessage().getCommands().front().setResult(0);
+    ASSERT_TRUE(ampAnswer(statusFrame(0))(mute->getMessage()));
+
+    set(channel(device, 8), I_MUTE_IND, true);
+    CScriptedSender sender;
+    sender.then(ampAnswer(statusFrame(0)));
+    ASSERT_TRUE(mute->execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE));
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])), (Bytes{0x83, 0x4C, 0x65, 0x81}));
+
+    mute->handleReply(false);
+    EXPECT_FALSE(mute->isBusy());
+    EXPECT_EQ(flags(mute->getActual()), (std::vector<bool>{1, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(mute->hasMessage(), 0u);
+
+    // The next answer is current again.
+    set(channel(device, 8), I_MUTE_IND, false);
+    ASSERT_TRUE(answerPrepared(*mute, ampAnswer(statusFrame(0))));
+    EXPECT_EQ(flags(mute->getActual()), (std::vector<bool>{1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ChannelModules, DownloadSkipsTheSendOnlyBetweenOnlineStatesInStep)
@@ -278,8 +342,9 @@ TEST_F(ChannelModules, UnboundDeviceFailsEverythingButTheSoloUpload)
     EXPECT_EQ(solo->getState(), ICmdGenModule::STATE_IDLE);
 }
 
-TEST_F(ChannelModules, SoloUploadClearsEverySoloWithoutSending)
+TEST_F(ChannelModules, SoloUploadClearsEverySoloAndTheNextTurnSendsNone)
 {
+    // The amplifier holds a confirmed solo on channel 3; its solo cannot be read back.
     build(cmdtest::TYPE_4CH);
     set(channel(device, 3), I_SOLO_IND, true);
     ASSERT_TRUE(answerPrepared(*solo, ampAnswer(statusFrame(0))));
@@ -291,7 +356,28 @@ TEST_F(ChannelModules, SoloUploadClearsEverySoloWithoutSending)
     EXPECT_EQ(flags(solo->getActual()), std::vector<bool>(4, false));
     for (uint32_t c = 1; c <= 4; ++c)
         EXPECT_FALSE(boolAt(channel(device, c), I_SOLO_IND)) << "channel " << c;
+    EXPECT_FALSE(solo->isInStep()) << "what the amplifier holds is unknown";
+
+    // The model shows no solo, so the amplifier is told so, until it accepts.
+    ASSERT_NE(solo->hasMessage(), 0u);
+    EXPECT_EQ(preparedFrame(*solo), (Bytes{0x83, 0x4C, 0x96, 0x0F}));
+    ASSERT_TRUE(answerPrepared(*solo, ampAnswer(statusFrame(5))));
+    ASSERT_NE(solo->hasMessage(), 0u) << "refused: still unknown";
+    ASSERT_TRUE(answerPrepared(*solo, ampAnswer(statusFrame(0))));
+    EXPECT_TRUE(solo->isInStep());
     EXPECT_EQ(solo->hasMessage(), 0u);
+}
+
+TEST_F(ChannelModules, DownloadAfterASoloUploadSendsEvenBetweenOnlineStates)
+{
+    build(cmdtest::TYPE_4CH);
+    CScriptedSender sender;
+    ASSERT_TRUE(solo->execute(sender, ICmdGenModule::DIRECTION_UPLOAD, ICmdGenModule::STATE_ONLINE));
+    sender.then(ampAnswer(statusFrame(0)));
+    EXPECT_TRUE(solo->execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE_SYNC));
+    ASSERT_EQ(sender.sent.size(), 1u) << "no in-step shortcut while the amplifier's solo is unknown";
+    EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])), (Bytes{0x83, 0x4C, 0x96, 0x0F}));
+    EXPECT_TRUE(solo->isInStep());
 }
 
 TEST_F(ChannelModules, MuteUploadReadsTheMuteByte)

@@ -260,6 +260,13 @@ TEST_F(DriverFlowsEndToEnd, AMuteSetInTheTreeIsSentConfirmedAndReflected)
     EXPECT_EQ(amp(0).state(), 2);
     EXPECT_TRUE(boolAt(devices[0], I_DESIRED_PWR_ON)) << "the amplifier's power came into the tree";
     EXPECT_FALSE(boolAt(channel(0, 2), I_MUTE_IND));
+    // The amplifiers' solos cannot be read: after the upload each is sent as the tree has it.
+    ASSERT_TRUE(assembly.runUntil([&] {
+        for (size_t i = 0; i < kAmpCount; ++i)
+            if (!amp(i).solo().isInStep())
+                return false;
+        return true;
+    }));
 
     // Mutes of two amplifiers set in one turn: one merged command message, each confirmed by
     // its amplifier, a four-channel and an eight-channel frame.
