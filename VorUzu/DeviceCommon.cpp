@@ -209,13 +209,36 @@ bool CDeviceCommon::synchronize(bool download, bool flag)
         m_bTakeSwitches = true;
     const int32_t mode = flag ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_ONLINE;
     const int32_t direction = download ? ICmdGenModule::DIRECTION_DOWNLOAD : ICmdGenModule::DIRECTION_UPLOAD;
-    if (m_pGenerator->execute(*sender, direction, mode)) {
+    m_bSynchronising = true;
+    const bool done = m_pGenerator->execute(*sender, direction, mode);
+    m_bSynchronising = false;
+    if (done) {
         setConnState(mode);
         return true;
     }
     if (isOnline())
-        setConnState(ICmdGenModule::STATE_ONLINE);
+        askForSynchronisation();
     return false;
+}
+
+void CDeviceCommon::askForSynchronisation()
+{
+    // A failed synchronisation leaves the failing modules idle: they send nothing until the next
+    // synchronisation succeeds. The online state 2 is what asks the user for it, but a device that
+    // was at 2 already (a retry that failed again) would not change and so not ask: every later
+    // command would be held without a word while the device shows online. The state is announced
+    // again even when its value stays.
+    if (connState().getValue() == ICmdGenModule::STATE_ONLINE)
+        propertyChanged(I_CONN_STATE);
+    else
+        setConnState(ICmdGenModule::STATE_ONLINE);
+}
+
+bool CDeviceCommon::isHeld(ICmdGenModule& module)
+{
+    // An upload writes what it reads into the model before its module is online again: that is
+    // no command.
+    return !m_bSynchronising && m_nDeviceNumber != 0 && isOnline() && !ICmdGenModule::isOnlineState(module.getState());
 }
 
 bool CDeviceCommon::waitUntilIdle()
@@ -258,6 +281,21 @@ void CDeviceCommon::onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t r
         case I_CONN_STATE:
             if (sameDevice && channel == 0 && connState().getValue() <= 1)
                 m_pGenerator->reset();
+            break;
+        // A command given while its module waits for a synchronisation goes out only with that
+        // synchronisation: the user is asked for it again, so that the command is either carried
+        // out by the download or visibly not, never silently held.
+        case I_MUTE_IND_TOT:
+            if (sameDevice && channel != 0 && isHeld(m_mute))
+                askForSynchronisation();
+            break;
+        case I_SOLO_TOT:
+            if (sameDevice && channel != 0 && isHeld(m_solo))
+                askForSynchronisation();
+            break;
+        case I_DESIRED_PWR_ON:
+            if (sameDevice && channel == 0 && isHeld(m_power))
+                askForSynchronisation();
             break;
         case I_SUBNET_MUTE_IND:
         case I_SUBNET_MUTE_ALL:

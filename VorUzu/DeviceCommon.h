@@ -108,8 +108,8 @@ public:
     // Runs every module's command through the bridge's synchronous sender (download:
     // configuration to amplifier); property 9 becomes 3 with the flag, else 2. False while not
     // online, without a sender, when a module stays busy or a module fails (property 9 then 2
-    // while the device is online). An upload takes the next switch bytes read into the
-    // configuration.
+    // while the device is online, announced even when it was 2 already, so that a synchronisation
+    // is asked for again). An upload takes the next switch bytes read into the configuration.
     bool synchronize(bool download, bool flag) override;
 
     // The platform's part.
@@ -127,8 +127,9 @@ public:
 
     // The end of an asynchronous DIP-switch read.
     void onMemoryRead(int32_t tag, bool failed) override;
-    // Keeps bridged pairs alike, resets the modules when the device goes offline, and follows
-    // the subnet mute of the bridge for the solo module.
+    // Keeps bridged pairs alike, resets the modules when the device goes offline, follows the
+    // subnet mute of the bridge for the solo module, and asks for a synchronisation again when a
+    // mute, solo or power command is given to a module that waits for one.
     void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t reserved) override;
 
     bool getChannelTemperature(unsigned& value, int channel) override;
@@ -164,6 +165,12 @@ private:
     // The command executer of the parent bridge; null when there is none.
     CCmdExecuter* bridgeExecuter();
     void setConnState(int32_t state);
+    // Online state 2, announced even when the device is at 2 already, so that the user interface
+    // asks for a synchronisation again.
+    void askForSynchronisation();
+    // The device is online but the module waits for a synchronisation (after a failed one, or
+    // before the first): what it should send is held until then.
+    bool isHeld(ICmdGenModule& module);
     // Waits until neither the generator nor a module has a message in flight; false when one
     // stays busy.
     bool waitUntilIdle();
@@ -184,4 +191,5 @@ private:
     CSolo m_solo;
     bool m_bMirroring = false;      // while a mute is copied within a pair
     bool m_bTakeSwitches = false;   // an upload asked for the next switch bytes
+    bool m_bSynchronising = false;  // while synchronize runs the modules
 };

@@ -8,6 +8,7 @@
 #include "document/XMLDocument.h"
 #include "platform/Clock.h"
 #include "tests/VorUzu/comm/support/ScriptedSender.h"
+#include "tests/VorUzu/model/support/Recorder.h"
 #include "tests/VorUzu/support/TestPlatformDevice.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,54 @@ TEST_F(DeviceCommon, SynchronisationFailsWithoutAmplifierOrSenderAndWhenAModuleF
     EXPECT_FALSE(device.synchronize(true, true));
     EXPECT_TRUE(sender.done());
     EXPECT_EQ(intAt(address, I_CONN_STATE), 2);
+}
+
+// A failed synchronisation leaves the failing module idle, so what it should send waits for the
+// next synchronisation that succeeds. The user must be asked for it after every failure, also
+// when the device was at 2 already (a retry that failed again), and whenever a command is given
+// meanwhile; a download then carries the held commands out, an upload asks for nothing.
+TEST_F(DeviceCommon, HeldCommandsAskForASynchronisationAgainUntilOneSucceeds)
+{
+    CTestPlatformDevice& device = makeSynchronised();
+    modeltest::CRecorder requests;
+    ASSERT_TRUE(root.subscribe(&requests, makePA(address, I_CONN_STATE)));
+    const auto asked = [&] { return requests.take().size(); };
+    const auto refusedMuteDownload = [&] {
+        sender.then(powerAnswer(1, kPowerOff, 0));
+        sender.then(ampAnswer(statusFrame(1)));
+        sender.then(ampAnswer(statusFrame(0)));
+        return device.synchronize(true, false);
+    };
+
+    set(ch(1), I_MUTE_IND, true);
+    EXPECT_EQ(asked(), 0u) << "an online module sends at once";
+    for (const char* attempt : {"first download", "the retry"}) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(refusedMuteDownload());
+        EXPECT_EQ(intAt(address, I_CONN_STATE), 2);
+        EXPECT_EQ(asked(), 1u);
+    }
+    EXPECT_EQ(device.mute().getState(), ICmdGenModule::STATE_IDLE);
+
+    set(ch(2), I_MUTE_IND, true);
+    EXPECT_EQ(device.hasMessage(), 0u) << "held until a synchronisation";
+    EXPECT_EQ(asked(), 1u);
+
+    scriptDownload();
+    sender.sent.clear();
+    EXPECT_TRUE(device.synchronize(true, false));
+    EXPECT_EQ(flagsOf(device.mute().getActual()), (std::vector<bool>{true, true, false, false}));
+    set(ch(3), I_MUTE_IND, true);
+    EXPECT_NE(device.hasMessage(), 0u);
+    EXPECT_EQ(asked(), 0u);
+
+    // An upload after a failure writes the amplifier's mute into the model: no command of the user.
+    EXPECT_FALSE(refusedMuteDownload());
+    EXPECT_EQ(asked(), 1u);
+    scriptUpload(0x01);
+    EXPECT_TRUE(device.synchronize(false, false));
+    EXPECT_FALSE(boolAt(ch(2), I_MUTE_IND));
+    EXPECT_EQ(asked(), 0u);
 }
 
 TEST_F(DeviceCommon, GoingOfflineResetsEveryModule)

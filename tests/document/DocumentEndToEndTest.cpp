@@ -36,6 +36,7 @@
 #include "document/ReconnectManager.h"
 #include "document/TarnixDoc.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
+#include "tests/bridgesim/harness/StateField.h"
 #include "tests/document/support/ScriptedShell.h"
 
 namespace {
@@ -192,10 +193,7 @@ protected:
         const std::string state = sim->command("state");
         const size_t at = state.find(anchor);
         if (at == std::string::npos) return -1;
-        const size_t found = state.find("\"" + field + "\": ", at);
-        if (found == std::string::npos) return -1;
-        const char* value = state.c_str() + found + field.size() + 4;
-        return std::string(value, 4) == "true" ? 1 : std::atol(value);
+        return bridgesim::stateField(state.substr(at), field);
     }
     long ampMute(int serial)
     {

@@ -111,8 +111,7 @@ TEST_F(FaultScenarioAmplifier, ACommandTheAmplifierRefusesStaysPendingAndASynchr
     EXPECT_EQ(amplifier(bridge.serials[2]), (AmpState{1, 0, 0}));
 }
 
-// Disabled, shows a fault: after two failed downloads the device stays online with idle command modules, so later commands are held without a word.
-TEST_F(FaultScenarioAmplifier, DISABLED_ACommandAfterARepeatedFailedSynchronisationIsNotSilentlyHeld)
+TEST_F(FaultScenarioAmplifier, ACommandAfterARepeatedFailedSynchronisationIsNotSilentlyHeld)
 {
     ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
     ASSERT_NO_FATAL_FAILURE(bringOnline());

@@ -3,6 +3,7 @@
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
+#include "tests/bridgesim/harness/StateField.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,19 +42,6 @@ CEthServer::CEthSettings loopbackOnly()
     CEthServer::CEthSettings settings;
     settings.slots[0] = {true, true};
     return settings;
-}
-
-long valueOf(const std::string& description, const std::string& field)
-{
-    const size_t at = description.find("\"" + field + "\": ");
-    if (at == std::string::npos)
-        return -1;
-    const char* value = description.c_str() + at + field.size() + 4;
-    if (std::string(value, 4) == "true")
-        return 1;
-    if (std::string(value, 5) == "false")
-        return 0;
-    return std::atol(value);
 }
 
 } // namespace
@@ -101,14 +89,14 @@ long SimulatedNetwork::ampField(uint32_t serial, const std::string& field)
     if (at == std::string::npos)
         return -1;
     const size_t begin = state.rfind("{\"channels\": ", at);
-    return valueOf(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
+    return bridgesim::stateField(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
 }
 
 long SimulatedNetwork::subnetControlField(const std::string& field)
 {
     const std::string state = sim->command("state");
     const size_t at = state.find("\"subnet_ctrl\": {");
-    return at == std::string::npos ? -1 : valueOf(state.substr(at, state.find('}', at) - at), field);
+    return at == std::string::npos ? -1 : bridgesim::stateField(state.substr(at, state.find('}', at) - at), field);
 }
 
 CPhysBridgeInfo SimulatedNetwork::findBridge()
