@@ -241,7 +241,8 @@ TEST_F(DeviceCommon, HeldCommandsAskForASynchronisationAgainUntilOneSucceeds)
     scriptDownload();
     sender.sent.clear();
     EXPECT_TRUE(device.synchronize(true, false));
-    EXPECT_EQ(flagsOf(device.mute().getActual()), (std::vector<bool>{true, true, false, false}));
+    ASSERT_EQ(sender.sent.size(), 3u);
+    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[1])), (Bytes{0x83, 0x4C, 0xA6, 0x03}));
     set(ch(3), I_MUTE_IND, true);
     EXPECT_NE(device.hasMessage(), 0u);
     EXPECT_EQ(asked(), 0u);
