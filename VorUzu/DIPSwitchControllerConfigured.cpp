@@ -1,5 +1,6 @@
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -26,17 +27,27 @@ CConfiguredDIPSwitchesCtrl<TSwitches>::CConfiguredDIPSwitchesCtrl(IRoot* root, I
 template <class TSwitches>
 CConfiguredDIPSwitchesCtrl<TSwitches>::~CConfiguredDIPSwitchesCtrl()
 {
-    if (m_bSubscribed && m_pRoot)
-        m_pRoot->unsubscribe(this, PA_ROOT);
+    unsubscribe();
 }
 
 template <class TSwitches>
 bool CConfiguredDIPSwitchesCtrl<TSwitches>::subscribe()
 {
-    if (!m_pRoot || m_bSubscribed)
+    const tagPROP_ADDR_BF device = m_device.getNodeAddr();
+    if (!m_pRoot || m_bSubscribed || device == PA_NONE)
         return false;
-    m_bSubscribed = m_pRoot->subscribe(this, PA_ROOT);
+    const unsigned paired = std::min(m_switches.getChannelCount(), DIPSwitchPlatform<TSwitches>::PAIRED_CHANNELS);
+    for (unsigned channel = 1; channel <= paired; ++channel)
+        m_bSubscribed = m_pRoot->subscribe(this, PA_ROOT, makePA(withChannel(device, channel), I_BRIDGE)) || m_bSubscribed;
     return m_bSubscribed;
+}
+
+template <class TSwitches>
+void CConfiguredDIPSwitchesCtrl<TSwitches>::unsubscribe()
+{
+    if (m_bSubscribed && m_pRoot)
+        m_pRoot->unsubscribe(this, PA_ROOT);
+    m_bSubscribed = false;
 }
 
 template <class TSwitches>

@@ -25,8 +25,13 @@ public:
     CConfiguredDIPSwitchesCtrl(const CConfiguredDIPSwitchesCtrl&) = delete;
     CConfiguredDIPSwitchesCtrl& operator=(const CConfiguredDIPSwitchesCtrl&) = delete;
 
-    // Listens to every change of the tree (for the bridged flags of the device's channels).
+    // Listens to the bridged flags (I_BRIDGE) of the device's paired channels and to nothing
+    // else, in the tree-wide order of listeners: the device must be registered, as its address
+    // names the channels. False when it is not, or when already subscribed. The device
+    // subscribes on registration and unsubscribes when it leaves the tree, so that a network of
+    // thousands of amplifiers does not call every controller on every change.
     bool subscribe();
+    void unsubscribe();
 
     void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t reserved) override;
     void onNodeAdded(const tagPROP_ADDR_BF&) override {}

@@ -28,7 +28,6 @@ CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int dev
         makeConfigured();
         makePhysical();
     }
-    m_pConfigured->subscribe();
     resetHistories();
 }
 
@@ -39,6 +38,20 @@ CDevicePlatform<TPlatform>::~CDevicePlatform()
         m_pConfigured.reset();
     m_pPhysical.reset();
     m_pConfigured.reset();
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::onRegistered(const tagPROP_ADDR_BF& address)
+{
+    m_pConfigured->subscribe();
+    CDeviceCommon::onRegistered(address);
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::onUnregistering(const tagPROP_ADDR_BF& address)
+{
+    CDeviceCommon::onUnregistering(address);
+    m_pConfigured->unsubscribe();
 }
 
 // ---- the detail pages' face

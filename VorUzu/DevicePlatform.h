@@ -51,6 +51,11 @@ public:
     void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
     void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
 
+    // The configured controller listens to the channels' bridged flags while the device is in
+    // the tree (it needs the device's address), ahead of the device's own listening.
+    void onRegistered(const tagPROP_ADDR_BF& address) override;
+    void onUnregistering(const tagPROP_ADDR_BF& address) override;
+
     // The device element: the configured switches in its child "dips" (written before the
     // channels), then the device's own part. A device element without "dips" is a damaged
     // file: HARVEX::CUnexpectedException.

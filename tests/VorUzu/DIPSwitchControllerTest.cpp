@@ -4,7 +4,9 @@
 // neither notifies the tree while it holds its lock.
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 #include "VorUzu/DIPSwitchControllerPhysical.h"
+#include "VorUzu/IDeviceP34UI.h"
 #include "tests/VorUzu/model/support/Recorder.h"
+#include "tests/VorUzu/support/NetworkTestService.h"
 #include "tests/VorUzu/support/TestPlatformDevice.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,15 @@ constexpr int kP38TwoChannels = DEVICE_TYPE_NS::E_P38_VT_8500;
 constexpr int kP34 = DEVICE_TYPE_NS::E_P34_M30_8;      // eight channels
 constexpr int kP1 = DEVICE_TYPE_NS::E_P1_M70_4;        // four channels
 
+template <class TSwitches>
+std::vector<bool> bridged(const TSwitches& switches)
+{
+    std::vector<bool> result;
+    for (unsigned n = 1; n <= switches.getChannelCount(); ++n)
+        result.push_back(switches.getBridged(n));
+    return result;
+}
+
 class DIPSwitchControllers : public devtest::DeviceFixture {
 protected:
     DIPSwitchControllers() { bridge = addBridge(1); }
@@ -34,14 +45,6 @@ protected:
         std::vector<bool> result;
         for (unsigned n = 1; n <= channelCount(device); ++n)
             result.push_back(boolAt(channel(device, n), index));
-        return result;
-    }
-    template <class TSwitches>
-    static std::vector<bool> bridged(const TSwitches& switches)
-    {
-        std::vector<bool> result;
-        for (unsigned n = 1; n <= switches.getChannelCount(); ++n)
-            result.push_back(switches.getBridged(n));
         return result;
     }
     // Runs probe on another thread and tells whether it finished in time (it cannot while the
@@ -154,6 +157,69 @@ TEST_F(DIPSwitchControllers, DestroyedConfiguredControllerHearsNoMore)
     // A controller still listening would be used after its end here (the sanitizers see it).
     set(channel(device, 1), I_BRIDGE, true);
     EXPECT_TRUE(boolAt(channel(device, 1), I_BRIDGE));
+}
+
+TEST_F(DIPSwitchControllers, ConfiguredControllerIsCalledForItsOwnChannelsBridgedFlagsAlone)
+{
+    // A controller that notes every change it is called with.
+    struct CNotingController : CConfiguredDIPSwitchesP34Ctrl {
+        using CConfiguredDIPSwitchesP34Ctrl::CConfiguredDIPSwitchesP34Ctrl;
+        void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t reserved) override
+        {
+            heard.push_back(address);
+            CConfiguredDIPSwitchesP34Ctrl::onPropertyChanged(address, reserved);
+        }
+        std::vector<tagPROP_ADDR_BF> heard;
+    };
+    const tagPROP_ADDR_BF device = add(kP34);
+    const tagPROP_ADDR_BF other = add(kP34);
+    CNotingController controller(&root, deviceAt(device), 8, kP34);
+    ASSERT_TRUE(controller.subscribe());
+
+    set(channel(other, 3), I_BRIDGE, true);
+    set(channel(device, 3), I_BRIDGE_PHYS, true);
+    set(channel(device, 3), I_MUTE_IND, true);
+    set(PA_ROOT, I_CFG_CHANGED, true);
+    EXPECT_TRUE(controller.heard.empty()) << "called for another device's, another property's or the root's change";
+
+    set(channel(device, 3), I_BRIDGE, true);
+    ASSERT_FALSE(controller.heard.empty());
+    for (const tagPROP_ADDR_BF& address : controller.heard) {
+        EXPECT_EQ(address.nodeAddr(), channel(device, address.channel()));
+        EXPECT_EQ(address.propIndex(), I_BRIDGE);
+    }
+    EXPECT_TRUE(controller.getDIPSwitches().getBridged(3));
+
+    controller.unsubscribe();
+    controller.heard.clear();
+    set(channel(device, 5), I_BRIDGE, true);
+    EXPECT_TRUE(controller.heard.empty());
+    EXPECT_FALSE(controller.getDIPSwitches().getBridged(5));
+}
+
+TEST(AmplifierDIPSwitches, ConfiguredSwitchesFollowTheChannelsWhileTheAmplifierIsInTheTree)
+{
+    nettest::CNetworkTestService service;
+    const tagPROP_ADDR_BF bridge = service.addBridge(1);
+    const tagPROP_ADDR_BF first = service.addDevice(bridge, kP34);
+    const tagPROP_ADDR_BF second = service.addDevice(bridge, kP34);
+    auto configured = [&](tagPROP_ADDR_BF device) {
+        auto* face = dynamic_cast<IDeviceP34UI*>(service->getDeviceUI(device));
+        EXPECT_NE(face, nullptr);
+        return face ? bridged(face->getConfiguredDIPSwitches()) : std::vector<bool>{};
+    };
+
+    ASSERT_TRUE(service->setProperty(makePA(service.channel(second, 5), I_BRIDGE), true));
+    EXPECT_EQ(configured(first), std::vector<bool>(8, false));
+    EXPECT_EQ(configured(second), (std::vector<bool>{false, false, false, false, true, true, false, false}));
+
+    // Removed amplifiers are deleted; a controller still listening would be used after its end
+    // by the next change (the sanitizers see it).
+    ASSERT_TRUE(service->removeDevice(second));
+    const tagPROP_ADDR_BF third = service.addDevice(bridge, kP34);
+    ASSERT_TRUE(service->setProperty(makePA(service.channel(third, 1), I_BRIDGE), true));
+    EXPECT_EQ(configured(first), std::vector<bool>(8, false));
+    EXPECT_EQ(configured(third), (std::vector<bool>{true, true, false, false, false, false, false, false}));
 }
 
 TEST_F(DIPSwitchControllers, PhysicalControllerTakesOnlyThePlatformsSwitchBytes)
