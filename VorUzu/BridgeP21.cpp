@@ -1,7 +1,6 @@
 #include "VorUzu/BridgeP21.h"
 
 #include "VorUzu/DeviceIdleWait.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/ReqMeterDataMsg.h"
@@ -9,6 +8,7 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "VorUzu/DeviceIdleWait.h"
 #include "VorUzu/ServiceTreeLock.h"
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/DeviceUIDValue.h"

@@ -4,10 +4,10 @@
 #include "VorUzu/DeviceP34.h"
 #include "VorUzu/DeviceP38.h"
 #include "VorUzu/ServiceTreeLock.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 template <class TPlatform>
 CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber)

@@ -20,9 +20,9 @@
 #include <mutex>
 #include <vector>
 
-#include "VorUzu/ISubSysServices.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "core/GenericEvent.h"
 #include "core/GenericMutex.h"
 #include "core/Threads.h"

@@ -12,13 +12,13 @@
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
 #include "VorUzu/model/Root.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
 #include "core/STLVector.h"
-#include "document/INode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/INode.h"
+#include "VorUzu/model/INode.h"
 
 class CNodeSnapshot : public INode {
 public:

@@ -1,8 +1,8 @@
 #include "VorUzu/PhysicalBridgeP21.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/BridgeSecurityPasswordMsg.h"
 #include "VorUzu/model/BridgeInfo.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 
 CPhysicalBridgeP21::CPhysicalBridgeP21(const CPhysBridgeInfo& bridge, CEthServer* server)

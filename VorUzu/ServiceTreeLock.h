@@ -1,7 +1,7 @@
 #pragma once
 // Holds the network service's tree lock for a scope, for node code that the user interface
 // calls; without an installed service there is nothing to lock.
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 
 class CServiceTreeLock {
 public:

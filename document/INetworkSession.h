@@ -3,7 +3,7 @@
 // operations of ISubSysServices, and the service's own operations for change subscriptions,
 // the online mode and a new configuration. The program hands in the process-wide service
 // (CNetworkSession); tests hand in a service over a test tree.
-#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/model/ISubSysServices.h"
 
 class IUcaChangeNotify;
 

@@ -2,7 +2,7 @@
 // A consumer of live data (meter block, list view, detail page). Both calls come on the poll
 // thread: a subscriber takes its own lock to change its items and posts to reach its window;
 // it never waits for the user-interface thread.
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 
 class IPollSubscriber {
 public:

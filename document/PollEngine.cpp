@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"

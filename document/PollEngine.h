@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 #include "core/GenericMutex.h"
 #include "core/Threads.h"
 #include "document/IPollEngine.h"

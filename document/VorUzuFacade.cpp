@@ -4,6 +4,7 @@
 
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/PhysDevInfo.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
@@ -12,7 +13,6 @@
 #include "core/Trace.h"
 #include "document/AppShell.h"
 #include "document/INetworkSession.h"
-#include "document/INode.h"
 
 namespace {
 

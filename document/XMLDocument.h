@@ -13,8 +13,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "VorUzu/model/INode.h"
 #include "core/Exception.h"
-#include "document/INode.h"
 #include "platform/XmlDom.h"
 
 class CXMLDocument : public INode {

@@ -2,7 +2,7 @@
 
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/IMDSProcessor.h"
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #include "VorUzu/comm/CmdExecuter.h"
 
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/comm/AsyncMsgSession.h"
 #include "VorUzu/comm/CmdGenerator.h"
 #include "VorUzu/comm/EthServerNode.h"

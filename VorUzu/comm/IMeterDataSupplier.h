@@ -3,7 +3,7 @@
 // addresses, and the newest words for them.
 //
 // The order of the virtual operations is fixed: add new ones only at the end.
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 
 #include <cstdint>
 #include <vector>

@@ -11,7 +11,7 @@
 //
 // Nothing here locks: the double buffer's owner decides who touches which buffer. A set is
 // never copied, because its clusters point at its flags and its value lists at its entries.
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
 

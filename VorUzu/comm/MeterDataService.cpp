@@ -1,7 +1,7 @@
 #include "VorUzu/comm/MeterDataService.h"
 
-#include "VorUzu/comm/IMeterDataConcentrator.h"
 #include "VorUzu/comm/IMeterDataSupplier.h"
+#include "VorUzu/model/IMeterDataConcentrator.h"
 #include "core/Trace.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // provider's address list, and the supplier copies its words straight into them. Address
 // lists carry versions instead of notifications: a stale list is fetched again when a refresh
 // meets it.
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 #include "core/GenericMutex.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "VorUzu/comm/TopologyData.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/TopologyMsg.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/IString.h"
 

@@ -1,9 +1,9 @@
 #include "VorUzu/model/CfgBridgeInfoBlock.h"
 
 #include "VorUzu/model/ConfiguredType.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 CCfgBridgeInfoBlock::CCfgBridgeInfoBlock(IUcaContainer* owner, const CBridgeTypeInfo& type, int subnet)
     : CPropertyBlock(owner)

@@ -1,11 +1,11 @@
 #include "VorUzu/model/CfgDevInfoBlock.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/ConfiguredType.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 namespace {
 // The integer of the configured-device record that index 21 serves.

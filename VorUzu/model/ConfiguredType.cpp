@@ -1,7 +1,7 @@
 #include "VorUzu/model/ConfiguredType.h"
 
-#include "VorUzu/SubSysServices.h"
-#include "document/INode.h"
+#include "VorUzu/model/INode.h"
+#include "VorUzu/model/SubSysServices.h"
 
 void saveConfiguredType(INode& node, int type, const CSTLString& plfKey, const CSTLString& mdlKey)
 {

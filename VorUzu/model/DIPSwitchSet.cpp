@@ -1,6 +1,6 @@
 #include "VorUzu/model/DIPSwitchSet.h"
 
-#include "document/INode.h"
+#include "VorUzu/model/INode.h"
 
 namespace {
 CSTLVector<float> toSTLVector(const std::vector<float>& values)

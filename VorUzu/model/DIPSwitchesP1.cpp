@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "VorUzu/model/INode.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 namespace {
 using CLoadRow = CDIPSwitchTables::CLoadRow;

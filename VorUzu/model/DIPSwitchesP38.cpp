@@ -1,7 +1,7 @@
 #include "VorUzu/model/DIPSwitchesP38.h"
 
+#include "VorUzu/model/INode.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 namespace {
 using CLoadRow = CDIPSwitchTables::CLoadRow;

@@ -1,12 +1,12 @@
 #include "VorUzu/model/DeviceUnknown.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/ConfiguredType.h"
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/IBridge.h"
+#include "VorUzu/model/INode.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 #include "platform/TextEncoding.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "core/STLVector.h"
-#include "document/INode.h"
 
 namespace {
 

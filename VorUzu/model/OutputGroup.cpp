@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 namespace {
 

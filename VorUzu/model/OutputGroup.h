@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "VorUzu/comm/IMeterDataConcentrator.h"
 #include "VorUzu/model/Group.h"
+#include "VorUzu/model/IMeterDataConcentrator.h"
 #include "VorUzu/model/UcaBool.h"
 #include "core/GenericMutex.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
+#include "VorUzu/model/SubSysServices.h"
 
 namespace {
 

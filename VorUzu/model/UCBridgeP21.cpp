@@ -2,13 +2,13 @@
 
 #include <climits>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/ModelTable.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/KeyStrings.h"
 #include "core/STLVector.h"
-#include "document/INode.h"
 
 CUCBridgeP21::CUCBridgeP21(const CBridgeTypeInfo& type, int subnet)
     : m_status1(I_BRIDGE_STATUS_1, false, false, this),

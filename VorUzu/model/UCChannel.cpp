@@ -1,8 +1,8 @@
 #include "VorUzu/model/UCChannel.h"
 
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 CUCDevice::CChannel::CChannel(int channel)
     : m_nChannel(channel),

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/UCChannel.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 
 CUCDevice::CUCDevice(const CGenDevTypeInfo& type, int deviceNumber)
     : m_infoBlock(this, type, deviceNumber),

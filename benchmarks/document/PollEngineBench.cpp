@@ -16,13 +16,13 @@
 #include <mutex>
 #include <vector>
 
-#include "VorUzu/ISubSysServices.h"
 #include "VorUzu/comm/BridgeMDS.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/MeterDataService.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/Root.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/STLVector.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 

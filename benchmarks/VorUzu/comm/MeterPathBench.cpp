@@ -28,8 +28,6 @@
 // (tests/in-own-netns.sh), where the port is always free.
 #include <benchmark/benchmark.h>
 
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/BridgeMDS.h"
 #include "VorUzu/comm/CmdExecuter.h"
@@ -39,6 +37,8 @@
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/comm/Ticker.h"
 #include "VorUzu/model/BridgeInfo.h"
+#include "VorUzu/model/ISubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/GenericEvent.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"

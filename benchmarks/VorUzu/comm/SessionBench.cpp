@@ -13,8 +13,6 @@
 //   listener_per_s, bare_per_s and bare_x_listener (target within 2).
 #include <benchmark/benchmark.h>
 
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/ComMsgPacket.h"
@@ -25,6 +23,8 @@
 #include "VorUzu/comm/Ticker.h"
 #include "VorUzu/comm/TopologyMsg.h"
 #include "VorUzu/model/BridgeInfo.h"
+#include "VorUzu/model/ISubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "core/Exception.h"
 #include "tests/VorUzu/model/support/MemoryElement.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
 
 namespace doctest {

@@ -4,13 +4,13 @@
 #include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/INode.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "core/KeyStrings.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
-#include "document/INode.h"
 
 namespace doctest {
 

@@ -2,12 +2,12 @@
 // reply's payload (topology id, flag, count, 28-byte records). Every record keeps its position;
 // an entry has an identity only when it names a device whose identity record passes its check,
 // and equal serial numbers give equal identities.
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/ByteOrder.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/TopologyData.h"
 #include "VorUzu/comm/TopologyMsg.h"
+#include "VorUzu/model/ISubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 
 #include <cstddef>

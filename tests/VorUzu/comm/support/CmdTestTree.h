@@ -3,11 +3,11 @@
 // factory, a device factory that creates the model's bridge node and plain amplifier nodes, and
 // the one root, installed as the process's service while the fixture lives. The locks do
 // nothing: the tests drive the modules on one thread.
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/Root.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "VorUzu/model/UCDevice.h"
 #include "VorUzu/model/UniqueIDFactory.h"

@@ -8,9 +8,9 @@
 // channels), the indicator record the indicator words the same way.
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IMDSProcessor.h"
-#include "VorUzu/comm/IMeterDataConcentrator.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MDProcSet.h"
+#include "VorUzu/model/IMeterDataConcentrator.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "tests/VorUzu/comm/support/TestBridge.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 
 namespace e2etest {

@@ -1,10 +1,10 @@
 #include "tests/VorUzu/comm/support/TestBridge.h"
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/SubSysServices.h"
 
 namespace e2etest {
 

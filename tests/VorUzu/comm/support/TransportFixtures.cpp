@@ -1,6 +1,6 @@
 #include "TransportFixtures.h"
 
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 
 namespace transport_test {
 

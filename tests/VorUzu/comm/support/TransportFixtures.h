@@ -1,8 +1,8 @@
 #pragma once
 // What the transport's end-to-end tests share: a network service that offers a real ticker and
 // counts its wake-ups, and a clock that runs in real time but can be moved ahead.
-#include "VorUzu/ISubSysServices.h"
 #include "VorUzu/comm/Ticker.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "platform/Clock.h"
 
 #include <atomic>

@@ -9,9 +9,9 @@
 #include "VorUzu/model/DIPSwitchesP34.h"
 #include "VorUzu/model/DIPSwitchesP38.h"
 #include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/INode.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
-#include "document/INode.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
 
 namespace nodetest {

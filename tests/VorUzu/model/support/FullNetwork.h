@@ -7,11 +7,11 @@
 // amplifiers.
 #include <memory>
 
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IGroup.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/Root.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"

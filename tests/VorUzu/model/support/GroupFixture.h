@@ -3,9 +3,9 @@
 // meter-data service records the groups' concentrators, and helpers for groups.
 #include <vector>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/PwrGroup.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
 #include "tests/VorUzu/model/support/RecordingMeterDataService.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/INode.h"
+#include "VorUzu/model/INode.h"
 
 namespace nodetest {
 

@@ -1,6 +1,6 @@
 #include "tests/VorUzu/model/support/NodeTestServices.h"
 
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
 

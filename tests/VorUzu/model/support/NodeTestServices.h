@@ -5,8 +5,8 @@
 // run on one thread.
 #include <memory>
 
-#include "VorUzu/ISubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 

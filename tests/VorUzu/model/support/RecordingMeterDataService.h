@@ -4,8 +4,8 @@
 // The set operations are not used by the model.
 #include <map>
 
-#include "VorUzu/comm/IMeterDataConcentrator.h"
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataConcentrator.h"
+#include "VorUzu/model/IMeterDataService.h"
 
 namespace grouptest {
 

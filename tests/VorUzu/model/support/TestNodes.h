@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "VorUzu/SubSysServices.h"
 #include "VorUzu/model/CfgBridgeInfoBlock.h"
 #include "VorUzu/model/CfgDevInfoBlock.h"
 #include "VorUzu/model/IBridge.h"
@@ -15,6 +14,7 @@
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/MuteBlock.h"
 #include "VorUzu/model/SoloBlock.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UcaBool.h"
 #include "VorUzu/model/UcaInt.h"
 #include "VorUzu/model/UcaString.h"

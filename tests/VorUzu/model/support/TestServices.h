@@ -2,8 +2,8 @@
 // A network service for the model's tests: the unique-identity factory and the device factory,
 // with the test node classes plugged into the factory, installed as the service of the process
 // for the object's lifetime. The locks do nothing: the tests run on one thread.
-#include "VorUzu/ISubSysServices.h"
-#include "VorUzu/SubSysServices.h"
+#include "VorUzu/model/ISubSysServices.h"
+#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "tests/VorUzu/model/support/TestNodes.h"
 

@@ -2,7 +2,7 @@
 // The process-wide access to the network service. The service installs itself when it is
 // created (tests install a test implementation); node code, identity values and command
 // modules reach its parts through these accessors.
-#include "VorUzu/ISubSysServices.h"
+#include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/DeviceFactory.h"
 
 namespace subsys_detail {

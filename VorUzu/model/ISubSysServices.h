@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/IProperty.h"
 

@@ -3,7 +3,7 @@
 // the summary of its members' fast meter words.
 //
 // The order of the virtual operations is fixed: add new ones only at the end.
-#include "VorUzu/comm/IMeterDataService.h"
+#include "VorUzu/model/IMeterDataService.h"
 
 #include <cstdint>
 #include <vector>
