@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "VorUzu/comm/BridgeRefusals.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/model/ISubSysServices.h"
@@ -163,6 +164,9 @@ public:
 
     bool setMeterDataMode(const PA& bridge, int mode) override;
     bool getMeterDataMode(int& mode, const PA& bridge) override;
+    // What the bridge's connection refused or threw away since it was made; false when the
+    // address names no bridge with a connection.
+    bool getBridgeRefusals(CBridgeRefusals& refusals, const PA& bridge);
 
     bool getContBridge(PA& found, const PA& address) override;
     bool getContDevice(PA& found, const PA& address) override;

@@ -7,6 +7,7 @@
 #include "VorUzu/NetworkLocks.h"
 #include "VorUzu/PhysicalBridgeP21.h"
 #include "VorUzu/comm/BindingHub.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/model/BridgeUIDValue.h"
 #include "VorUzu/model/DeviceFactory.h"
@@ -286,6 +287,17 @@ bool CNetwork::getMeterDataMode(int& mode, const PA& bridge)
     CTreeLock tree(*this);
     IBridge* node = findBridge(bridge);
     return node && node->getMeterDataMode(mode);
+}
+
+bool CNetwork::getBridgeRefusals(CBridgeRefusals& refusals, const PA& bridge)
+{
+    CTreeLock tree(*this);
+    IBridge* node = findBridge(bridge);
+    CCmdExecuter* executer = node ? node->getCmdExecuter() : nullptr;
+    if (!executer)
+        return false;
+    refusals = executer->getRefusals();
+    return true;
 }
 
 // ---- Synchronising one node ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "VorUzu/comm/SessionReplies.h"
 #include "VorUzu/comm/SyncMsgSession.h"
 #include "core/STLString.h"
+#include "core/Trace.h"
 
 #include <algorithm>
 
@@ -91,6 +92,16 @@ bool CCmdExecuter::isConnected() const
 
 // ---- Notifications and meter data -------------------------------------------------------------
 
+CBridgeRefusals CCmdExecuter::getRefusals() const
+{
+    CBridgeRefusals refusals;
+    if (m_pNode)
+        m_pNode->addRefusals(refusals);
+    refusals.statusSuperseded = getDroppedStatus();
+    refusals.meterDataOverflowed = getDroppedMeterData();
+    return refusals;
+}
+
 void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
 {
     std::lock_guard<std::mutex> lock(m_eventMutex);
@@ -102,7 +113,9 @@ void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
                                         [](const CEventRecord& record) { return record.type == EVENT_BRIDGE_STATUS; });
         if (older != m_events.end()) {
             m_events.erase(older);
-            m_nDroppedStatus.fetch_add(1, std::memory_order_relaxed);
+            const uint32_t dropped = m_nDroppedStatus.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (isRefusalTraced(dropped))
+                trace("\nCCmdExecuter: bridge status replaced before it was read (%u so far)", dropped);
         }
     }
     m_events.emplace_back();
@@ -151,7 +164,9 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
         if (count == limit) {
             queue.head = (queue.head + 1) % limit;
             --count;
-            m_nDroppedMeter.fetch_add(1, std::memory_order_relaxed);
+            const uint32_t dropped = m_nDroppedMeter.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (isRefusalTraced(dropped))
+                trace("\nCCmdExecuter: meter queue full, oldest message dropped (%u so far)", dropped);
         }
         auto& slot = queue.slots[(queue.head + count) % limit];
         slot.first = queue.nextSerial++;

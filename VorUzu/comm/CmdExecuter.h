@@ -8,6 +8,7 @@
 //
 // Locks, always in this order: sync-send, executer, session. Each queue has its own mutex, never
 // held together with them.
+#include "VorUzu/comm/BridgeRefusals.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
@@ -119,6 +120,8 @@ public:
     uint32_t getDroppedMeterData() const { return m_nDroppedMeter.load(std::memory_order_relaxed); }
     // Bridge status records replaced by a later status before they were fetched.
     uint32_t getDroppedStatus() const { return m_nDroppedStatus.load(std::memory_order_relaxed); }
+    // All the connection refused or threw away, from any thread.
+    CBridgeRefusals getRefusals() const;
 
 private:
     // A ring of copies whose slots keep the room of their records when they are reused, so a

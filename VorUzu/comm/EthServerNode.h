@@ -69,6 +69,8 @@ public:
     bool isConnected() const override { return getConnectResult() == CONNECT_OK; }
     bool isConnecting() const override { return m_bConnecting.load(std::memory_order_acquire); }
 
+    void addRefusals(CBridgeRefusals& refusals) const override { m_router.addRefusals(refusals); }
+
     // Replies dropped because the reply queue was full.
     uint32_t getDroppedReplies() const { return m_router.getDroppedReplies(); }
     // Messages from the bridge's address refused because they could answer no request.

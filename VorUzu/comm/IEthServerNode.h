@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct CBridgeRefusals;
 class CEthServer;
 class CEthCtrlDatagram;
 
@@ -18,5 +19,7 @@ public:
     virtual bool isQuerying() const = 0;
     virtual bool isConnected() const = 0;
     virtual bool isConnecting() const = 0;
+    // Adds what the connection refused at the door; a node that routes nothing refuses nothing.
+    virtual void addRefusals(CBridgeRefusals&) const {}
     virtual ~IEthServerNode() = default;
 };

@@ -3,6 +3,7 @@
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/comm/IComMsg.h"
 #include "VorUzu/comm/SessionReplies.h"
+#include "core/Trace.h"
 
 #include <mutex>
 
@@ -74,15 +75,32 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
             taken = mayAnswerRequest(m_message);
             if (taken)
                 m_replies.push(m_message);
-            else
-                m_nRefused.fetch_add(1, std::memory_order_relaxed);
             break;
         }
-        if (!taken)
+        if (!taken) {
+            if (event == IServerSlotOwner::EV_REPLY)
+                refuse(m_nRefused, "a reply to no request in flight", m_message.getMsgId());
+            else
+                refuse(m_nUndecodable, "a message whose content does not decode", m_message.getMsgId());
             continue;
+        }
         if (m_pOwner)
             m_pOwner->onServerEvent(event, text);
     }
+}
+
+void CMessageRouter::refuse(std::atomic<uint32_t>& counter, const char* what, uint32_t msgId)
+{
+    const uint32_t count = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (isRefusalTraced(count))
+        trace("\nCMessageRouter: refused %s, message id %u (%u so far)", what, msgId, count);
+}
+
+void CMessageRouter::addRefusals(CBridgeRefusals& refusals) const
+{
+    refusals.unaskedReplies += getRefusedMessages();
+    refusals.undecodableMessages += getUndecodableMessages();
+    refusals.repliesOverflowed += getDroppedReplies();
 }
 
 void CMessageRouter::getFastMeterData(CFastMeterDataMsg*& out)

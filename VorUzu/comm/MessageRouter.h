@@ -6,9 +6,10 @@
 //
 // A message can answer the request in flight when it is a reply (payload type 1) of an id that
 // sessions act on and carries the request's sequence number. Anything else is refused at the door
-// and counted: whoever sends from the bridge's address cannot fill the reply queue with messages
+// and counted (a status or meter message whose content does not decode, too): whoever sends from the bridge's address cannot fill the reply queue with messages
 // no session waits for, and so cannot starve the session that does wait.
 #include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/BridgeRefusals.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
@@ -50,15 +51,21 @@ public:
     uint32_t getDroppedReplies() const { return m_replies.getDropped(); }
     // Messages refused because they could not answer the request in flight.
     uint32_t getRefusedMessages() const { return m_nRefused.load(std::memory_order_relaxed); }
+    // Status and meter messages refused because their content did not decode.
+    uint32_t getUndecodableMessages() const { return m_nUndecodable.load(std::memory_order_relaxed); }
+    void addRefusals(CBridgeRefusals& refusals) const;
 
 private:
     static constexpr uint64_t NO_REQUEST = UINT64_MAX;
 
     bool mayAnswerRequest(const CComMsgPacket& message) const;
+    // Counts a refused message and traces it when the count calls for a line.
+    static void refuse(std::atomic<uint32_t>& counter, const char* what, uint32_t msgId);
 
     IServerSlotOwner* m_pOwner;
     std::atomic<uint64_t> m_nExpectedSeqNr{NO_REQUEST};
     std::atomic<uint32_t> m_nRefused{0};
+    std::atomic<uint32_t> m_nUndecodable{0};
 
     CMsgQueue m_replies;
     CFastMeterDataMsg m_fastMeterData;

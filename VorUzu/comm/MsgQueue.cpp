@@ -1,5 +1,6 @@
 #include "VorUzu/comm/MsgQueue.h"
 
+#include "VorUzu/comm/BridgeRefusals.h"
 #include "core/Trace.h"
 
 #include <mutex>
@@ -19,8 +20,9 @@ bool CMsgQueue::push(const CComMsgPacket& packet)
     std::lock_guard<CGenericMutex> lock(m_mutexMsgQ);
     CSlot* write = m_pWrite.load(std::memory_order_relaxed);
     if (write->next == m_pRead.load(std::memory_order_relaxed)) {
-        m_nDropped.fetch_add(1, std::memory_order_relaxed);
-        trace("\nCMsgQueue: full, reply dropped");
+        const uint32_t dropped = m_nDropped.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (isRefusalTraced(dropped))
+            trace("\nCMsgQueue: full, reply dropped (%u so far)", dropped);
         return true;
     }
     write->item.m_packet = packet;

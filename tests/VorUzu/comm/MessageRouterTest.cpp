@@ -113,4 +113,31 @@ TEST(MessageRouter, JunkFromTheBridgesAddressLeavesTheSessionItsReply)
     EXPECT_EQ(connection.router.getRefusedMessages(), 3u * 314u);
 }
 
+
+TEST(MessageRouter, MeterDataWhoseRecordCountLiesIsRefusedAndCounted)
+{
+    // A fast meter message (id 6, kind 1, unsolicited) of topology 9 carrying one 12-byte record.
+    auto fastMeter = [](uint32_t claimedRecords) {
+        Bytes payload(8 + 12, 0x11);
+        byteorder::storeBe32(&payload[0], 9);
+        byteorder::storeBe32(&payload[4], claimedRecords);
+        return hostile::message(0, 6, 1, 0, true, payload);
+    };
+    RecordingOwner owner;
+    CMessageRouter router(&owner);
+    const Bytes lying = hostile::datagram({fastMeter(3), fastMeter(1000000)});
+    router.route(lying.data(), lying.size(), "");
+    EXPECT_TRUE(owner.events.empty()) << "nobody hears of data that did not decode";
+    EXPECT_EQ(router.getUndecodableMessages(), 2u);
+    EXPECT_EQ(router.getRefusedMessages(), 0u) << "not taken for unasked replies";
+
+    const Bytes honest = hostile::datagram({fastMeter(1)});
+    router.route(honest.data(), honest.size(), "");
+    EXPECT_EQ(owner.events, std::vector<int>{IServerSlotOwner::EV_FAST_METER});
+    CBridgeRefusals refusals;
+    router.addRefusals(refusals);
+    EXPECT_EQ(refusals.undecodableMessages, 2u);
+    EXPECT_EQ(refusals.unaskedReplies, 0u);
+}
+
 } // namespace
