@@ -1,8 +1,10 @@
 #include "VorUzu/comm/BridgeMDS.h"
 
+#include "VorUzu/comm/BridgeRefusals.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/model/IMeterDataService.h"
+#include "core/Trace.h"
 
 #include <mutex>
 
@@ -79,8 +81,13 @@ void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg
     if (indicator != nullptr) {
         back.prepare(indicator->getTopologyKey(), static_cast<uint32_t>(indicator->getRecords().getCount()));
         back.setIndicatorData(indicator->getSeqNr(), indicator->getRecords());
-        if (fastMeter != nullptr)
-            back.setFastMeterData(fastMeter->getSeqNr(), fastMeter->getRecords());
+        if (fastMeter != nullptr && !back.setFastMeterData(fastMeter->getSeqNr(), fastMeter->getRecords())) {
+            // The pair's messages disagree on how many amplifiers there are: the indicator
+            // message lays out the positions, the fast meter message is refused.
+            const uint32_t refused = m_nMismatchedPairs.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (isRefusalTraced(refused))
+                trace("\nCBridgeMDS: fast meter record count differs from its indicator's (%u so far)", refused);
+        }
     } else if (fastMeter != nullptr) {
         back.prepare(fastMeter->getTopologyKey(), static_cast<uint32_t>(fastMeter->getRecords().getCount()));
         back.setFastMeterData(fastMeter->getSeqNr(), fastMeter->getRecords());

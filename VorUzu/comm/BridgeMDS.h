@@ -18,6 +18,9 @@
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/TSDblBuff.h"
 
+#include <atomic>
+#include <cstdint>
+
 class CCmdExecuter;
 class IMDSProcessor;
 class IMeterDataService;
@@ -51,6 +54,10 @@ public:
     int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                        const std::vector<IMeterDataService::CMDValue*>& outputs) override;
 
+    // Fast meter messages refused because their record count differed from their indicator
+    // message's.
+    uint32_t getMismatchedPairs() const { return m_nMismatchedPairs.load(std::memory_order_relaxed); }
+
 private:
     void put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator);
 
@@ -62,4 +69,5 @@ private:
     CFastMeterDataMsg m_takenFastMeter;
     // getListVersion's scratch list, under the buffer's lock, kept to reuse its room.
     CSTLVector<tagPROP_ADDR_BF> m_versionScratch;
+    std::atomic<uint32_t> m_nMismatchedPairs{0};
 };

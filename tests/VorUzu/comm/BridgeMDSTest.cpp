@@ -127,6 +127,8 @@ TEST_F(BridgeMDSTest, ResultsByWhatArrived)
         EXPECT_EQ(records[3].indicatorWord, indicatorNew ? 2u : 0u);
         EXPECT_EQ(fastSeq, fastNew ? 5u : 0u);
         EXPECT_EQ(indicatorSeq, indicatorNew ? 5u : 0u);
+        const bool countsDiffer = c.indicatorRecords > 0 && c.fastRecords > 0 && c.fastRecords != c.indicatorRecords;
+        EXPECT_EQ(mds.getMismatchedPairs(), countsDiffer ? 1u : 0u);
     }
 }
 
