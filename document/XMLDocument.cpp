@@ -1,6 +1,7 @@
 #include "document/XMLDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -89,14 +90,27 @@ bool parseBool(std::string_view text, bool& value)
     return true;
 }
 
-std::string signedDecimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
+// Numbers are written as signed 32-bit decimal text, formatted in place.
+struct SSignedDecimal {
+    explicit SSignedDecimal(uint32_t value)
+        : length(static_cast<std::size_t>(std::to_chars(text, text + sizeof text, static_cast<int32_t>(value)).ptr - text))
+    {
+    }
+    std::string_view view() const { return {text, length}; }
 
-// The checksum of a canonical text: its Adler-32 in Windows-1252.
+    char text[12];  // "-2147483648"
+    std::size_t length;
+};
+
+// The checksum of a canonical text: its Adler-32 in Windows-1252, summed as the rendering goes
+// (the text is megabytes, nearly all ASCII, which is summed in place).
 uint32_t checksumOf(std::string_view canonicalText)
 {
-    const std::string bytes = platform::utf8ToCp1252(canonicalText);
-    return static_cast<uint32_t>(
-        adler32_z(1, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<z_size_t>(bytes.size())));
+    uLong sum = adler32_z(0, nullptr, 0);
+    platform::utf8ToCp1252Pieces(canonicalText, [&sum](std::string_view piece) {
+        sum = adler32_z(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<z_size_t>(piece.size()));
+    });
+    return static_cast<uint32_t>(sum);
 }
 
 [[noreturn]] void throwMalformed(const CSTLString& name, const char* text, int line)
@@ -193,7 +207,7 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
     // where the canonical writer would put the attribute.
     std::size_t checkSumAt = 0;
     std::string text = m_pDom->canonicalText(kVersion, checkSumAt);
-    const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + signedDecimal(checksumOf(text)) + '"';
+    const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + std::string(SSignedDecimal(checksumOf(text)).view()) + '"';
     text.insert(checkSumAt, checkSum);
     const platform::FileResult written = platform::writeFileAtomically(path, text);
     if (!written)
@@ -310,7 +324,7 @@ void CXMLDocument::CNode::setString(const CSTLString& name, const CSTLString& va
 
 void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
 {
-    setAttribute(name, signedDecimal(value));
+    setAttribute(name, SSignedDecimal(value).view());
 }
 
 void CXMLDocument::CNode::setAttribute(const CSTLString& name, std::string_view text)

@@ -74,6 +74,10 @@ char cp1252Byte(char32_t cp)
     return '?';
 }
 
+}  // namespace
+
+namespace detail {
+
 // The length of the run of ASCII bytes at pos, eight bytes at a time: configuration texts are
 // nearly all ASCII, and the per-byte decoding would cost more than parsing them.
 std::size_t asciiRun(std::string_view text, std::size_t pos)
@@ -91,7 +95,28 @@ std::size_t asciiRun(std::string_view text, std::size_t pos)
     return pos - start;
 }
 
-}  // namespace
+std::size_t cp1252Character(std::string_view utf8, std::size_t pos, char (&out)[2], std::size_t& outLength)
+{
+    char32_t cp;
+    const std::size_t length = decodeUtf8(utf8, pos, cp);
+    if (length == 0) {  // a stray byte counts as one unrepresentable character
+        out[0] = '?';
+        outLength = 1;
+        return 1;
+    }
+    if (cp >= 0x10000) {  // a surrogate pair: two UTF-16 units, neither representable
+        out[0] = out[1] = '?';
+        outLength = 2;
+    } else {
+        out[0] = cp1252Byte(cp);
+        outLength = 1;
+    }
+    return length;
+}
+
+}  // namespace detail
+
+using detail::asciiRun;
 
 bool isValidUtf8(std::string_view bytes)
 {
@@ -131,26 +156,7 @@ std::string utf8ToCp1252(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    char32_t cp;
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        // ASCII is the same in both, and is copied a run at a time.
-        const std::size_t ascii = asciiRun(utf8, pos);
-        out.append(utf8.substr(pos, ascii));
-        pos += ascii;
-        if (pos == utf8.size())
-            break;
-        const std::size_t length = decodeUtf8(utf8, pos, cp);
-        if (length == 0) {  // a stray byte counts as one unrepresentable character
-            out += '?';
-            ++pos;
-            continue;
-        }
-        pos += length;
-        if (cp >= 0x10000)
-            out += "??";  // a surrogate pair: two UTF-16 units, neither representable
-        else
-            out += cp1252Byte(cp);
-    }
+    utf8ToCp1252Pieces(utf8, [&out](std::string_view piece) { out.append(piece); });
     return out;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/XmlDom.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -161,8 +161,9 @@ XmlParseResult checkParsed(const pugi::xml_document& doc)
     if (elements != 1)
         return {false, "more than one document element"};
 
-    std::unordered_set<std::string_view> names;
-    // A short list is checked pair by pair; a long one (a member list) through the set.
+    // A short list is checked pair by pair; a longer one (a switch set, a member list) by sorting
+    // its names, in a vector reused from element to element.
+    std::vector<std::string_view> names;
     constexpr int kPairwiseAttributes = 16;
     int depth = 1;
     pugi::xml_node node = doc.first_child();
@@ -174,21 +175,19 @@ XmlParseResult checkParsed(const pugi::xml_document& doc)
         for (pugi::xml_attribute attribute : node.attributes()) {
             if (!isValidUtf8(attribute.name()) || !isValidUtf8(attribute.value()))
                 return {false, "text that is not valid UTF-8"};
-            bool twice = false;
-            if (++count <= kPairwiseAttributes) {
-                for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
-                     earlier = earlier.next_attribute())
-                    twice = twice || std::strcmp(earlier.name(), attribute.name()) == 0;
-            } else {
-                if (count == kPairwiseAttributes + 1) {
-                    for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
-                         earlier = earlier.next_attribute())
-                        names.insert(earlier.name());
-                }
-                twice = !names.insert(attribute.name()).second;
+            names.emplace_back(attribute.name());
+            if (++count > kPairwiseAttributes)
+                continue;
+            for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
+                 earlier = earlier.next_attribute()) {
+                if (std::strcmp(earlier.name(), attribute.name()) == 0)
+                    return {false, std::string("attribute ") + attribute.name() + " given twice"};
             }
-            if (twice)
-                return {false, std::string("attribute ") + attribute.name() + " given twice"};
+        }
+        if (count > kPairwiseAttributes) {
+            std::sort(names.begin(), names.end());
+            if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+                return {false, "attribute " + std::string(*twice) + " given twice"};
         }
         if (node.first_child()) {
             if (++depth > XmlDocument::kMaxDepth)
@@ -335,6 +334,7 @@ XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
     }
     m_attributeIndex.clear();
+    m_parsedBytes = bytes.size();
     const pugi::xml_parse_result parsed = m_doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
     XmlParseResult result{true, {}};
     if (!parsed)
@@ -375,6 +375,7 @@ std::string XmlDocument::canonicalText(std::string_view after, std::size_t& extr
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const
 {
     std::string text;
+    text.reserve(m_parsedBytes);
     const pugi::xml_node root = m_doc->document_element();
     for (pugi::xml_node node : m_doc->children()) {
         appendNode(text, node, node == root ? extra : nullptr, extraAt);

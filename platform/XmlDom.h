@@ -128,6 +128,9 @@ private:
     void attributeRemoved(pugi::xml_node_struct* node, std::string_view name);
 
     std::unique_ptr<pugi::xml_document> m_doc;
+    // The length of the bytes last parsed: the canonical text of a parsed file is about as long,
+    // and reserving it spares the text its regrowth (megabytes for the largest network).
+    std::size_t m_parsedBytes = 0;
     // The indexes of the elements that were searched past kSearchedAttributes; keys are views
     // of the attribute names in the DOM.
     std::unordered_map<const pugi::xml_node_struct*, AttributeIndex> m_attributeIndex;

@@ -1,5 +1,7 @@
 #include "VorUzu/model/Group.h"
 
+#include <charconv>
+
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/INode.h"
@@ -11,8 +13,11 @@ namespace {
 // The name of a member's entry in the member list: the address key and the position from 0.
 CSTLString memberKey(const CSTLString& addressKey, uint32_t position)
 {
-    CSTLString key;
-    key.format("%s%d", addressKey.c_str(), static_cast<int>(position));
+    // Built without a format call: a member list is as long as the network has channels.
+    char digits[12];
+    *std::to_chars(digits, digits + sizeof digits - 1, static_cast<int>(position)).ptr = '\0';
+    CSTLString key(addressKey);
+    key.append(digits);
     return key;
 }
 
