@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -160,6 +162,12 @@ SRound round(CNetwork& network, const std::filesystem::path& path, size_t& bytes
 
 void ConfigFile(benchmark::State& state)
 {
+    // Blocks of megabytes (DOMs, texts) come from the heap rather than from fresh mappings, and
+    // the heap is not given back between rounds: otherwise whether a round pays the page faults
+    // of a new mapping depends on the allocator's adaptive threshold, that is on which blocks
+    // the previous round happened to free, and pugixml's baseline varied tenfold with it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     CFullService service;
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "volmara-bench-config.cfa";
     size_t bytes = 0;
