@@ -28,6 +28,7 @@
 #include "core/STLVector.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
     void SetUp() override
     {
         if (!portFree(kProgramHost, CEthServer::ETH_LISTEN_PORT))
-            GTEST_SKIP() << "127.0.0.1:" << CEthServer::ETH_LISTEN_PORT << " is in use by another process";
+            VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:" << CEthServer::ETH_LISTEN_PORT << " is in use by another process");
         service = std::make_unique<CNetworkTestService>(CNetworkTestService::REAL_CLOCK);
     }
 
@@ -83,7 +84,7 @@ protected:
     {
         sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
         if (!sim->start() && (!portFree(kFirstBridgeHost, kBridgePort) || !portFree(kDiscoveryHost, kBridgePort)))
-            GTEST_SKIP() << "the simulator's ports are in use by another process";
+            VOLMARA_BRIDGE_PORTS_BUSY("the simulator's ports are in use by another process");
         ASSERT_TRUE(sim->running()) << sim->error();
     }
     void command(const std::string& line)

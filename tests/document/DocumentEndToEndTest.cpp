@@ -38,6 +38,7 @@
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/document/support/ScriptedShell.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ protected:
     {
         m_dir = fs::temp_directory_path() / ("document-e2e-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        if (!programPortFree()) GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+        if (!programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
         network.init();
         doc = std::make_unique<CTarnixDoc>(session);
         doc->setShell(&shell);

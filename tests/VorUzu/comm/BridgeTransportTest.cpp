@@ -13,6 +13,7 @@
 
 #include "support/HostileDatagrams.h"
 #include "support/TransportFixtures.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
     void SetUp() override
     {
         if (s_busy)
-            GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+            VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
     }
     static inline bool s_busy = false;
 

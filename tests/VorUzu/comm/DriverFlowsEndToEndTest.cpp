@@ -13,6 +13,7 @@
 
 #include "support/MeterFixtures.h"
 #include "support/TestBridgeAssembly.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ protected:
     void SetUp() override
     {
         if (!assembly.isListening())
-            GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+            VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
     }
 
     void startSimulator(std::vector<std::string> arguments)

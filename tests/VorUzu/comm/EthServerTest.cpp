@@ -5,6 +5,7 @@
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/model/BridgeInfo.h"
 #include "platform/LocalAdapters.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
     {
         const int probe = boundSocket(CEthServer::LOCAL_HOST, CEthServer::ETH_LISTEN_PORT);
         if (probe < 0)
-            GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+            VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
         close(probe);
     }
 };

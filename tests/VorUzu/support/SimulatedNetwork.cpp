@@ -4,6 +4,7 @@
 #include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
 #include "tests/bridgesim/harness/StateField.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,9 +49,9 @@ CEthServer::CEthSettings loopbackOnly()
 
 void SimulatedNetwork::SetUp()
 {
-    // Another simulator or program of a test outside this one's lock (another checkout).
+    // Another simulator or program holding the ports (possible only on the host's loopback).
     if (!portFree(kProgramIp, kProgramPort) || !portFree(kFirstBridgeIp, kBridgePort))
-        GTEST_SKIP() << "the protocol's ports on the loopback are in use by another process";
+        VOLMARA_BRIDGE_PORTS_BUSY("the protocol's ports on the loopback are in use by another process");
 }
 
 void SimulatedNetwork::TearDown()

@@ -18,6 +18,7 @@
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
+#include "tests/bridgesim/harness/BridgePortsBusy.h"
 
 namespace doctest {
 
@@ -96,7 +97,7 @@ std::vector<PA> SimulatedShow::Shell::takeSyncRequests()
 
 void SimulatedShow::SetUp()
 {
-    if (!programPortFree()) GTEST_SKIP() << "127.0.0.1:65102 is in use by another process";
+    if (!programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
     clockInUse = std::make_unique<platform::ScopedClock>(clock);
     network = std::make_unique<CNetwork>(loopbackOnly(), clock);
     network->init();
