@@ -37,7 +37,7 @@ enum class Glyph {
 // Buttons are surfaces in one of four states; everything else sits on the colour key.
 enum class Look { Normal, Pressed, Disabled, Focus, Plain };
 
-struct Spec {
+struct Recipe {
     ProgramImage image;
     Glyph glyph;
     Look look;
@@ -51,7 +51,7 @@ constexpr auto C = ProgramImage::Cursor;
 
 // Bar buttons take the size of their place on the bar (dialog units converted), so the bars
 // show them whole.
-const Spec kSpecs[] = {
+const Recipe kRecipes[] = {
     // Main bar: full screen, tree, lock (configuration lock and operations lock).
     {{158, B, 30, 26}, Glyph::FullScreen, Look::Normal, nullptr, 0},
     {{159, B, 30, 26}, Glyph::FullScreen, Look::Pressed, nullptr, 0},
@@ -469,24 +469,24 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink, i
     }
 }
 
-QImage draw(const Spec& spec, QSize size)
+QImage draw(const Recipe& recipe, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(kKey);
     QPainter p(&image);
     // Edges blended into the colour key would show as a coloured fringe where the key is taken
     // out, so pictures on the key are drawn without smoothing.
-    const bool smooth = spec.look != Look::Plain;
+    const bool smooth = recipe.look != Look::Plain;
     p.setRenderHint(QPainter::Antialiasing, smooth);
     p.setRenderHint(QPainter::TextAntialiasing, smooth);
     const QRectF whole(0, 0, size.width(), size.height());
 
     QColor ink = kInk;
-    switch (spec.look) {
+    switch (recipe.look) {
     case Look::Normal:
     case Look::Focus:
         p.fillRect(whole, kSurface);
-        p.setPen(spec.look == Look::Focus ? QPen(kAccent, 2) : QPen(kEdge, 1));
+        p.setPen(recipe.look == Look::Focus ? QPen(kAccent, 2) : QPen(kEdge, 1));
         p.drawRect(whole.adjusted(0.5, 0.5, -1.5, -1.5));
         break;
     case Look::Pressed:
@@ -503,7 +503,7 @@ QImage draw(const Spec& spec, QSize size)
         break;
     }
 
-    if (spec.glyph == Glyph::Background) {
+    if (recipe.glyph == Glyph::Background) {
         p.fillRect(whole, kSurface);
         p.fillRect(QRectF(0, 0, size.width(), size.height() * 0.28), kAccent);
         QFont font("Arial");
@@ -511,31 +511,31 @@ QImage draw(const Spec& spec, QSize size)
         font.setBold(true);
         p.setFont(font);
         p.setPen(kWhite);
-        p.drawText(QRectF(0, 0, size.width(), size.height() * 0.28), Qt::AlignCenter, QString::fromUtf8(spec.caption));
+        p.drawText(QRectF(0, 0, size.width(), size.height() * 0.28), Qt::AlignCenter, QString::fromUtf8(recipe.caption));
         return image;
     }
 
     // The glyph in a square at the left (or the whole picture when there is no caption).
-    const int margin = spec.look == Look::Plain ? 0 : spec.caption ? 10 : 6;
+    const int margin = recipe.look == Look::Plain ? 0 : recipe.caption ? 10 : 6;
     const qreal side = std::min(size.width(), size.height()) - margin;
-    const qreal glyphLeft = spec.caption ? margin / 2 : (size.width() - side) / 2.0;
-    drawGlyph(p, spec.glyph, QRectF(glyphLeft, (size.height() - side) / 2.0, side, side), ink, spec.variant);
-    if (spec.caption) {
+    const qreal glyphLeft = recipe.caption ? margin / 2 : (size.width() - side) / 2.0;
+    drawGlyph(p, recipe.glyph, QRectF(glyphLeft, (size.height() - side) / 2.0, side, side), ink, recipe.variant);
+    if (recipe.caption) {
         QFont font("Arial");
         font.setPixelSize(std::clamp(size.height() * 2 / 5, 9, 14));
         p.setFont(font);
         p.setPen(ink);
         p.drawText(QRectF(glyphLeft + side + 4, 0, size.width() - glyphLeft - side - 6, size.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(spec.caption));
+                   Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(recipe.caption));
     }
     return image;
 }
 
-const Spec* findSpec(unsigned id, ProgramImage::Kind kind)
+const Recipe* findRecipe(unsigned id, ProgramImage::Kind kind)
 {
-    const auto found = std::find_if(std::begin(kSpecs), std::end(kSpecs),
-                                    [&](const Spec& s) { return s.image.id == id && s.image.kind == kind; });
-    return found == std::end(kSpecs) ? nullptr : found;
+    const auto found = std::find_if(std::begin(kRecipes), std::end(kRecipes),
+                                    [&](const Recipe& s) { return s.image.id == id && s.image.kind == kind; });
+    return found == std::end(kRecipes) ? nullptr : found;
 }
 
 // Drawn once per picture and kept: the pictures are asked for on every repaint.
@@ -548,8 +548,8 @@ QImage cached(unsigned id, ProgramImage::Kind kind)
     const auto found = images.find(key);
     if (found != images.end())
         return found->second;
-    const Spec* spec = findSpec(id, kind);
-    QImage image = spec ? draw(*spec, QSize(spec->image.width, spec->image.height)) : QImage();
+    const Recipe* recipe = findRecipe(id, kind);
+    QImage image = recipe ? draw(*recipe, QSize(recipe->image.width, recipe->image.height)) : QImage();
     images.emplace(key, image);
     return image;
 }
@@ -560,8 +560,8 @@ std::span<const ProgramImage> programImages()
 {
     static const std::vector<ProgramImage> sorted = [] {
         std::vector<ProgramImage> images;
-        for (const Spec& spec : kSpecs)
-            images.push_back(spec.image);
+        for (const Recipe& recipe : kRecipes)
+            images.push_back(recipe.image);
         std::sort(images.begin(), images.end(), [](const ProgramImage& a, const ProgramImage& b) {
             return a.kind != b.kind ? a.kind < b.kind : a.id < b.id;
         });
@@ -586,7 +586,7 @@ QCursor programCursor(unsigned id)
             if ((pixels[x] & 0xFFFFFF) == (kKey.rgb() & 0xFFFFFF))
                 pixels[x] = 0;
     }
-    const Glyph glyph = findSpec(id, ProgramImage::Cursor)->glyph;
+    const Glyph glyph = findRecipe(id, ProgramImage::Cursor)->glyph;
     const bool splitter = glyph == Glyph::SplitVertical || glyph == Glyph::SplitHorizontal;
     const QPixmap pixmap = QPixmap::fromImage(withAlpha);
     return splitter ? QCursor(pixmap, image.width() / 2, image.height() / 2) : QCursor(pixmap, 1, 0);

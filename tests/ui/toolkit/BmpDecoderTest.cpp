@@ -8,7 +8,7 @@
 namespace ui {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::Bytes;
 using test::makeBmp;
 
@@ -16,7 +16,7 @@ constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, k
 
 struct Accepted {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<uint32_t> pixels;  // top row first
 };
 
@@ -26,55 +26,55 @@ std::vector<Accepted> acceptedForms()
     const std::vector<uint32_t> expected{kRed, kGreen, kBlue, kWhite};
     std::vector<Accepted> forms;
     {
-        BmpSpec s;  // 24 bits, bottom-up: the bottom row is stored first
+        BmpLayout s;  // 24 bits, bottom-up: the bottom row is stored first
         s.rows = {{0xFF, 0, 0, 0xFF, 0xFF, 0xFF}, {0, 0, 0xFF, 0, 0xFF, 0}};
         forms.push_back({"24-bit bottom-up", s, expected});
-        BmpSpec t = s;
+        BmpLayout t = s;
         t.height = -2;
         std::swap(t.rows[0], t.rows[1]);
         forms.push_back({"24-bit top-down", t, expected});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.depth = 32;
         s.rows = {{0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}};
         forms.push_back({"32-bit", s, expected});
-        BmpSpec b = s;  // bit fields in the order blue, green, red, unused
+        BmpLayout b = s;  // bit fields in the order blue, green, red, unused
         b.compression = 3;
         b.masks = {0x0000FF00, 0x00FF0000, 0xFF000000};
         b.rows = {{0, 0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF}, {0, 0xFF, 0, 0, 0, 0, 0xFF, 0}};
         forms.push_back({"32-bit bit fields", b, expected});
-        BmpSpec v5 = s;  // the masks inside a V5 header
+        BmpLayout v5 = s;  // the masks inside a V5 header
         v5.headerSize = 124;
         v5.compression = 3;
         v5.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
         forms.push_back({"32-bit bit fields, V5 header", v5, expected});
     }
     {
-        BmpSpec s;  // 5-5-5 by default
+        BmpLayout s;  // 5-5-5 by default
         s.depth = 16;
         s.rows = {{0x1F, 0x00, 0xFF, 0x7F}, {0x00, 0x7C, 0xE0, 0x03}};
         forms.push_back({"16-bit 5-5-5", s, expected});
-        BmpSpec m = s;  // 5-6-5 bit fields
+        BmpLayout m = s;  // 5-6-5 bit fields
         m.compression = 3;
         m.masks = {0xF800, 0x07E0, 0x001F};
         m.rows = {{0x1F, 0x00, 0xFF, 0xFF}, {0x00, 0xF8, 0xE0, 0x07}};
         forms.push_back({"16-bit 5-6-5 bit fields", m, expected});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.depth = 8;
         s.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         s.coloursUsed = 4;
         s.rows = {{2, 3}, {0, 1}};
         forms.push_back({"8-bit with a short palette", s, expected});
-        BmpSpec f = s;
+        BmpLayout f = s;
         f.depth = 4;
         f.rows = {{0x23}, {0x01}};
         forms.push_back({"4-bit", f, expected});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.depth = 1;
         s.palette = {0xFF0000, 0xFFFFFF};
         s.rows = {{0x40}, {0x00}};  // bottom: red, white; top: red, red
@@ -89,7 +89,7 @@ TEST(BmpDecoder, DecodesEveryAcceptedForm)
         SCOPED_TRACE(form.name);
         BmpImage image;
         std::string error;
-        ASSERT_TRUE(decodeBmp(makeBmp(form.spec), image, error)) << error;
+        ASSERT_TRUE(decodeBmp(makeBmp(form.layout), image, error)) << error;
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(image.height, 2);
         EXPECT_EQ(image.pixels, form.pixels);
@@ -102,9 +102,9 @@ struct Refused {
     const char* reason;  // a part of the error text
 };
 
-BmpSpec valid24()
+BmpLayout valid24()
 {
-    BmpSpec s;
+    BmpLayout s;
     s.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
     return s;
 }
@@ -148,7 +148,7 @@ std::vector<Refused> refusedForms()
     cases.push_back({"run-length compression", with(good, 30, 1), "compression"});
     cases.push_back({"bit fields at 24 bits", with(good, 30, 3), "compression"});
     {
-        BmpSpec s = valid24();
+        BmpLayout s = valid24();
         s.depth = 8;
         s.palette = {0, 0};
         s.coloursUsed = 2;
@@ -160,7 +160,7 @@ std::vector<Refused> refusedForms()
         cases.push_back({"palette longer than the member", makeBmp(s), "palette"});
     }
     {
-        BmpSpec s = valid24();
+        BmpLayout s = valid24();
         s.depth = 32;
         s.compression = 3;
         s.masks = {0x00FF00FF, 0x0000FF00, 0x000000FF};

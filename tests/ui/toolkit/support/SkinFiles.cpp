@@ -27,33 +27,33 @@ std::string keyOf(const std::string& line) { return line.substr(0, line.find(' '
 
 } // namespace
 
-Bytes makeBmp(const BmpSpec& spec)
+Bytes makeBmp(const BmpLayout& layout)
 {
     Bytes info;
-    put32(info, spec.headerSize);
-    put32(info, static_cast<uint32_t>(spec.width));
-    put32(info, static_cast<uint32_t>(spec.height));
+    put32(info, layout.headerSize);
+    put32(info, static_cast<uint32_t>(layout.width));
+    put32(info, static_cast<uint32_t>(layout.height));
     put16(info, 1);
-    put16(info, static_cast<uint32_t>(spec.depth));
-    put32(info, spec.compression);
+    put16(info, static_cast<uint32_t>(layout.depth));
+    put32(info, layout.compression);
     put32(info, 0);
     put32(info, 2835);
     put32(info, 2835);
-    put32(info, spec.coloursUsed);
+    put32(info, layout.coloursUsed);
     put32(info, 0);
-    if (spec.headerSize > 40) {
+    if (layout.headerSize > 40) {
         for (std::size_t i = 0; i < 3; ++i)
-            put32(info, i < spec.masks.size() ? spec.masks[i] : 0);
-        while (info.size() < spec.headerSize)
+            put32(info, i < layout.masks.size() ? layout.masks[i] : 0);
+        while (info.size() < layout.headerSize)
             info.push_back(0);
     } else {
-        for (uint32_t mask : spec.masks)
+        for (uint32_t mask : layout.masks)
             put32(info, mask);
     }
-    for (uint32_t entry : spec.palette)
+    for (uint32_t entry : layout.palette)
         put32(info, entry);
     Bytes pixels;
-    for (const Bytes& row : spec.rows) {
+    for (const Bytes& row : layout.rows) {
         pixels.insert(pixels.end(), row.begin(), row.end());
         while (pixels.size() % 4)
             pixels.push_back(0);
@@ -69,17 +69,17 @@ Bytes makeBmp(const BmpSpec& spec)
 
 Bytes solidBmp(int width, int height, uint32_t rgb)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
     for (int y = 0; y < height; ++y) {
         Bytes row;
         for (int x = 0; x < width; ++x)
             row.insert(row.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
                                    static_cast<uint8_t>(rgb >> 16)});
-        spec.rows.push_back(row);
+        layout.rows.push_back(row);
     }
-    return makeBmp(spec);
+    return makeBmp(layout);
 }
 
 void writeZip(const std::filesystem::path& path, const Members& members)

@@ -12,7 +12,7 @@ namespace ui::test {
 using Bytes = std::vector<uint8_t>;
 
 // A BMP file; every field can be made to lie.
-struct BmpSpec {
+struct BmpLayout {
     int width = 2;
     int height = 2;               // negative: top-down
     int depth = 24;
@@ -24,7 +24,7 @@ struct BmpSpec {
     std::vector<Bytes> rows;        // raw pixel bytes per stored row (bottom row first unless
                                     // top-down), padded to four bytes by the builder
 };
-Bytes makeBmp(const BmpSpec& spec);
+Bytes makeBmp(const BmpLayout& layout);
 // A 24-bit bottom-up bitmap of one colour (0x00RRGGBB).
 Bytes solidBmp(int width, int height, uint32_t rgb);
 
