@@ -15,11 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
@@ -29,6 +24,7 @@
 #include "tests/VorUzu/support/NetworkTestService.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/PortFree.h"
 
 namespace {
 
@@ -50,22 +46,6 @@ bool eventually(Condition condition)
     return true;
 }
 
-// True when a UDP port of the loopback is free: another run against a simulator (of another
-// test process) holds the program's port and the bridges' while it runs.
-bool portFree(uint32_t host, uint16_t port)
-{
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (probe < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(host);
-    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return bound;
-}
-
 constexpr uint32_t kProgramHost = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kFirstBridgeHost = 0x7F000002;
 constexpr uint32_t kDiscoveryHost = 0x7FFFFFFF;  // where the simulator hears the search
@@ -75,7 +55,7 @@ class NetworkBridgeSim : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!portFree(kProgramHost, CEthServer::ETH_LISTEN_PORT))
+        if (!bridgesim::udpPortFree(kProgramHost, CEthServer::ETH_LISTEN_PORT))
             VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:" << CEthServer::ETH_LISTEN_PORT << " is in use by another process");
         service = std::make_unique<CNetworkTestService>(CNetworkTestService::REAL_CLOCK);
     }
@@ -83,7 +63,7 @@ protected:
     void start(std::vector<std::string> arguments)
     {
         sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
-        if (!sim->start() && (!portFree(kFirstBridgeHost, kBridgePort) || !portFree(kDiscoveryHost, kBridgePort)))
+        if (!sim->start() && (!bridgesim::udpPortFree(kFirstBridgeHost, kBridgePort) || !bridgesim::udpPortFree(kDiscoveryHost, kBridgePort)))
             VOLMARA_BRIDGE_PORTS_BUSY("the simulator's ports are in use by another process");
         ASSERT_TRUE(sim->running()) << sim->error();
     }

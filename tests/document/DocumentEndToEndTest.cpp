@@ -16,10 +16,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,6 +35,7 @@
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/PortFree.h"
 
 namespace {
 
@@ -68,20 +65,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-// True when the program's port on the loopback is free: another test run holding it would take
-// the bridge's answers.
-bool programPortFree()
-{
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(65102);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    if (probe >= 0) ::close(probe);
-    return free;
 }
 
 // The Ethernet settings of the test: the local host's slot alone, so nothing leaves the machine.
@@ -159,7 +142,7 @@ protected:
     {
         m_dir = fs::temp_directory_path() / ("document-e2e-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        if (!programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
+        if (!bridgesim::programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
         network.init();
         doc = std::make_unique<CTarnixDoc>(session);
         doc->setShell(&shell);

@@ -14,6 +14,7 @@
 #include "support/MeterFixtures.h"
 #include "support/TestBridgeAssembly.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/StateField.h"
 
 #include <gtest/gtest.h>
 
@@ -160,22 +161,14 @@ protected:
         if (at == std::string::npos)
             return -1;
         const size_t begin = state.rfind("{\"channels\": ", at);
-        return valueOf(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
+        return bridgesim::stateField(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
     }
     // The same in the description of the bridge's subnet control.
     long subnetControlField(const std::string& field)
     {
         const std::string state = sim->command("state");
         const size_t at = state.find("\"subnet_ctrl\": {");
-        return at == std::string::npos ? -1 : valueOf(state.substr(at, state.find('}', at) - at), field);
-    }
-    static long valueOf(const std::string& description, const std::string& field)
-    {
-        const size_t at = description.find("\"" + field + "\": ");
-        if (at == std::string::npos)
-            return -1;
-        const char* value = description.c_str() + at + field.size() + 4;
-        return std::string(value, 4) == "true" ? 1 : std::atol(value);
+        return at == std::string::npos ? -1 : bridgesim::stateField(state.substr(at, state.find('}', at) - at), field);
     }
 
     // Declared first: the driver disconnects from a simulator that still runs.

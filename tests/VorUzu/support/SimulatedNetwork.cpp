@@ -5,11 +5,7 @@
 #include "core/STLString.h"
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/bridgesim/harness/PortFree.h"
 
 #include <cstdlib>
 #include <thread>
@@ -23,21 +19,6 @@ constexpr uint16_t kBridgePort = 65103;
 constexpr uint32_t kProgramIp = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kFirstBridgeIp = 0x7F000002;
 
-// Whether the UDP port on the address can be bound now.
-bool portFree(uint32_t ip, uint16_t port)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(ip);
-    const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return free;
-}
-
 CEthServer::CEthSettings loopbackOnly()
 {
     CEthServer::CEthSettings settings;
@@ -50,7 +31,7 @@ CEthServer::CEthSettings loopbackOnly()
 void SimulatedNetwork::SetUp()
 {
     // Another simulator or program holding the ports (possible only on the host's loopback).
-    if (!portFree(kProgramIp, kProgramPort) || !portFree(kFirstBridgeIp, kBridgePort))
+    if (!bridgesim::udpPortFree(kProgramIp, kProgramPort) || !bridgesim::udpPortFree(kFirstBridgeIp, kBridgePort))
         VOLMARA_BRIDGE_PORTS_BUSY("the protocol's ports on the loopback are in use by another process");
 }
 

@@ -1,10 +1,5 @@
 #include "tests/document/support/SimulatedShow.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +14,8 @@
 #include "core/STLString.h"
 #include "core/STLVector.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/PortFree.h"
+#include "tests/bridgesim/harness/StateField.h"
 
 namespace doctest {
 
@@ -34,34 +31,11 @@ constexpr int kFirstSerial = 1001;
 // A shutdown that takes longer has a thread that hangs.
 constexpr auto kShutdownLimit = 15s;
 
-bool programPortFree()
-{
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(65102);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    if (probe >= 0) ::close(probe);
-    return free;
-}
-
 CEthServer::CEthSettings loopbackOnly()
 {
     CEthServer::CEthSettings settings;
     settings.slots[0] = {true, true};
     return settings;
-}
-
-// A number (true 1, false 0) of a JSON object's text; -1 when absent.
-int valueOf(const std::string& description, const std::string& field)
-{
-    const size_t at = description.find("\"" + field + "\": ");
-    if (at == std::string::npos) return -1;
-    const size_t value = at + field.size() + 4;
-    if (description.compare(value, 4, "true") == 0) return 1;
-    if (description.compare(value, 5, "false") == 0) return 0;
-    return std::atoi(description.c_str() + value);
 }
 
 // The main frame's part in state changes: it reaches what the document's state can reach.
@@ -97,7 +71,7 @@ std::vector<PA> SimulatedShow::Shell::takeSyncRequests()
 
 void SimulatedShow::SetUp()
 {
-    if (!programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
+    if (!bridgesim::programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
     clockInUse = std::make_unique<platform::ScopedClock>(clock);
     network = std::make_unique<CNetwork>(loopbackOnly(), clock);
     network->init();
@@ -137,7 +111,7 @@ void SimulatedShow::TearDown()
     network.reset();
     clockInUse.reset();
     if (sim) {
-        EXPECT_EQ(valueOf(sim->command("stats"), "internal_errors"), 0) << "the simulator's own errors";
+        EXPECT_EQ(bridgesim::stateField(sim->command("stats"), "internal_errors"), 0) << "the simulator's own errors";
     }
 }
 
@@ -319,12 +293,12 @@ SimulatedShow::AmpState SimulatedShow::amplifier(int serial)
     if (at == std::string::npos) return {};
     const size_t begin = state.rfind("{\"channels\": ", at);
     const std::string amp = state.substr(begin, state.find("{\"channels\": ", at) - begin);
-    const int channels = valueOf(amp, "channels");
+    const int channels = bridgesim::stateField(amp, "channels");
     AmpState result;
-    result.mute = valueOf(amp, "mute") & ((1 << channels) - 1);
+    result.mute = bridgesim::stateField(amp, "mute") & ((1 << channels) - 1);
     // The solo frame carries 1 for a channel that is not soloed.
-    result.solo = ~valueOf(amp, "solo") & ((1 << channels) - 1);
-    result.powered = valueOf(amp, "powered");
+    result.solo = ~bridgesim::stateField(amp, "solo") & ((1 << channels) - 1);
+    result.powered = bridgesim::stateField(amp, "powered");
     return result;
 }
 
