@@ -15,6 +15,7 @@
 #include "VorUzu/model/UCBridgeP21.h"
 
 #include "support/SimulatedNetwork.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,8 @@ namespace {
 
 using nettest::PA;
 
-// The simulator's default amplifiers, in topology order, and the types configured for them.
-struct SAmp {
-    uint32_t serial;
-    int type;
-};
-constexpr SAmp kAmps[] = {
-    {1001, DEVICE_TYPE_NS::E_P1_M70_4},
-    {1002, DEVICE_TYPE_NS::E_P1_M70_4},
-    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q},
-    {1004, DEVICE_TYPE_NS::E_P34_M30_8},
-};
+using bridgesim::SimAmp;
+constexpr auto& kAmps = bridgesim::kDefaultAmps;
 constexpr size_t kP1 = 0, kP1Second = 1, kP38 = 2, kP34 = 3;
 
 // Switch bytes given to the amplifiers before the program first reads them.
@@ -71,7 +63,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(start(std::move(simulatorOptions)));
         std::vector<int> types;
-        for (const SAmp& a : kAmps)
+        for (const SimAmp& a : kAmps)
             types.push_back(a.type);
         bridge = addBridge(types);
         ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);

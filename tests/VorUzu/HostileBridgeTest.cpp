@@ -10,6 +10,7 @@
 
 #include "core/Trace.h"
 #include "support/SimulatedNetwork.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,8 @@ namespace {
 using nettest::PA;
 using namespace std::chrono_literals;
 
-// The simulator's default amplifiers, in topology order, and the types configured for them.
-struct SAmp {
-    uint32_t serial;
-    int type;
-    uint32_t channels;
-};
-constexpr SAmp kAmps[] = {
-    {1001, DEVICE_TYPE_NS::E_P1_M70_4, 4},
-    {1002, DEVICE_TYPE_NS::E_P1_M70_4, 4},
-    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q, 4},
-    {1004, DEVICE_TYPE_NS::E_P34_M30_8, 8},
-};
+using bridgesim::SimAmp;
+constexpr auto& kAmps = bridgesim::kDefaultAmps;
 
 class HostileBridge : public nettest::SimulatedNetwork {
 protected:
@@ -75,7 +66,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(start({"--rate", "50"}));
         std::vector<int> types;
-        for (const SAmp& a : kAmps)
+        for (const SimAmp& a : kAmps)
             types.push_back(a.type);
         bridge = addBridge(types);
         ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);

@@ -11,6 +11,7 @@
 #include "VorUzu/model/PhysDevInfo.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLString.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
 #include <sys/resource.h>
@@ -35,17 +36,9 @@ constexpr uint32_t kFirstSerial = 1001;
 constexpr int kMeterRate = 50;  // meter pairs per second from every bridge
 constexpr auto kCommandPeriod = std::chrono::milliseconds(50);
 
-// The simulator's default amplifiers of each bridge, in topology order.
-struct SAmp {
-    int type;
-    uint32_t channels;
-};
-constexpr SAmp kAmps[] = {
-    {DEVICE_TYPE_NS::E_P1_M70_4, 4},
-    {DEVICE_TYPE_NS::E_P1_M70_4, 4},
-    {DEVICE_TYPE_NS::E_P38_VT_7000_Q, 4},
-    {DEVICE_TYPE_NS::E_P34_M30_8, 8},
-};
+// The simulator's default amplifiers of each bridge.
+using bridgesim::SimAmp;
+constexpr auto& kAmps = bridgesim::kDefaultAmps;
 
 struct SOptions {
     int seconds = 60;
@@ -138,7 +131,7 @@ bool bringOnline(CNetwork& net, std::vector<PA>& bridges, std::vector<PA>& devic
         if (!net.addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, k + 1))
             return failed("bridge not added", std::to_string(k + 1));
         bridges.push_back(bridge);
-        for (const SAmp& amp : kAmps) {
+        for (const SimAmp& amp : kAmps) {
             PA device = PA_NONE;
             if (!net.addDevice(device, amp.type, bridge))
                 return failed("amplifier not added", std::to_string(k + 1));

@@ -1,0 +1,23 @@
+#pragma once
+// The amplifiers the bridge simulator puts behind each bridge unless told otherwise, in topology
+// order, as the tests configure them. The serials are those behind the first bridge.
+#include <cstdint>
+
+#include "VorUzu/model/DeviceType.h"
+
+namespace bridgesim {
+
+struct SimAmp {
+    uint32_t serial;
+    int type;
+    uint32_t channels;
+};
+
+constexpr SimAmp kDefaultAmps[] = {
+    {1001, DEVICE_TYPE_NS::E_P1_M70_4, 4},
+    {1002, DEVICE_TYPE_NS::E_P1_M70_4, 4},
+    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q, 4},
+    {1004, DEVICE_TYPE_NS::E_P34_M30_8, 8},
+};
+
+} // namespace bridgesim
