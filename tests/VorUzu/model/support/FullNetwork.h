@@ -9,20 +9,17 @@
 
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IGroup.h"
-#include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/Root.h"
-#include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UCBridgeP21.h"
-#include "VorUzu/model/UniqueIDFactory.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
+#include "tests/VorUzu/model/support/InstalledServices.h"
 
 namespace modeltest {
 
-// A service whose factory makes the model's bridge and a concrete model device, installed as
-// the process's service while it lives. No meter data service: groups register no source.
-class CModelNodeServices : public ISubSysServices {
+// A service whose factory makes the model's bridge and a concrete model device.
+class CModelNodeServices : public CInstalledServices {
 public:
-    CModelNodeServices() : m_factory(nullptr, &m_uids), m_pPrevious(setSubSysServices(this))
+    CModelNodeServices()
     {
         m_factory.setBridgeCreator([](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
             return new CUCBridgeP21(type, subnet);
@@ -34,27 +31,6 @@ public:
                                        });
         }
     }
-    ~CModelNodeServices() override { setSubSysServices(m_pPrevious); }
-    CModelNodeServices(const CModelNodeServices&) = delete;
-    CModelNodeServices& operator=(const CModelNodeServices&) = delete;
-
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
-    CDeviceFactory* getDeviceFactory() override { return &m_factory; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return &m_uids; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
-
-private:
-    CUniqueIDFactory m_uids;
-    CDeviceFactory m_factory;
-    ISubSysServices* m_pPrevious;
 };
 
 inline constexpr int FULL_BRIDGES = 63;
