@@ -27,6 +27,7 @@
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 #include "document/PollEngine.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 namespace {
 
@@ -120,22 +121,11 @@ struct Bridge {
 
 // The network service as the poll engine uses it: the configuration's lists and the meter-data
 // service.
-class BenchNetwork : public ISubSysServices {
+class BenchNetwork : public nettest::CIdleServices {
 public:
     explicit BenchNetwork(CMeterDataService& service) : m_service(service) {}
 
-    ITicker* getTicker() override { return nullptr; }
     IMeterDataService* getMeterDataService() override { return &m_service; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
     bool getBridges(AddressList& list, const PA&) override
     {

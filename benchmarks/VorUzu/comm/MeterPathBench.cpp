@@ -42,6 +42,7 @@
 #include "core/GenericEvent.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
@@ -125,21 +126,12 @@ clockid_t threadClock(std::thread& thread)
 
 // The network service as far as the meter path needs it: the ticker, the meter-data service and
 // the wake of the processing thread.
-class PathServices : public ISubSysServices {
+class PathServices : public nettest::CIdleServices {
 public:
     PathServices() : m_pPrevious(setSubSysServices(this)) {}
     ~PathServices() override { setSubSysServices(m_pPrevious); }
     ITicker* getTicker() override { return &m_ticker; }
     IMeterDataService* getMeterDataService() override { return &meterData; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
     void wakeServiceThread() override
     {
         wakes.fetch_add(1, std::memory_order_relaxed);

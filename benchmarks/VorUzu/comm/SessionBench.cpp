@@ -27,6 +27,7 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
@@ -48,21 +49,11 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kBridge = 0x7F000002;
 constexpr double kTickMs = 10.0;
 
-class BenchServices : public ISubSysServices {
+class BenchServices : public nettest::CIdleServices {
 public:
     BenchServices() : m_pPrevious(setSubSysServices(this)) {}
     ~BenchServices() override { setSubSysServices(m_pPrevious); }
     ITicker* getTicker() override { return &m_ticker; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
     void wakeServiceThread() override { wakes.fetch_add(1, std::memory_order_release); }
 
     std::atomic<uint64_t> wakes{0};

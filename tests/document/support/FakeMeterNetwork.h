@@ -9,10 +9,11 @@
 
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 namespace doctest {
 
-class FakeMeterNetwork : public ISubSysServices {
+class FakeMeterNetwork : public nettest::CIdleServices {
 public:
     // bridge -> devices -> channels
     std::map<uint32_t, std::map<uint32_t, std::vector<uint32_t>>> tree;
@@ -26,18 +27,6 @@ public:
     std::atomic<int> refreshes{0};
     uint32_t nextSetNumber = 7;
 
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
     bool getBridges(AddressList& list, const PA&) override
     {

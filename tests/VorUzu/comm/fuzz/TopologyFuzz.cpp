@@ -9,6 +9,7 @@
 #include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +19,9 @@
 
 namespace {
 
-class CFuzzServices : public ISubSysServices {
+class CFuzzServices : public nettest::CIdleServices {
 public:
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
     CUniqueIDFactory* getUniqueIDFactory() override { return &uids; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
     CUniqueIDFactory uids;
 };

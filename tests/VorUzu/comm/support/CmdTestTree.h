@@ -11,6 +11,7 @@
 #include "VorUzu/model/UCBridgeP21.h"
 #include "VorUzu/model/UCDevice.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ public:
     bool synchronize(bool, bool) override { return false; }
 };
 
-class CTreeServices : public ISubSysServices {
+class CTreeServices : public nettest::CIdleServices {
 public:
     CTreeServices()
         : m_pPrevious(setSubSysServices(this)),
@@ -52,18 +53,8 @@ public:
 
     CRoot& root() { return *m_pRoot; }
 
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
     CDeviceFactory* getDeviceFactory() override { return m_pFactory.get(); }
     CUniqueIDFactory* getUniqueIDFactory() override { return &m_uids; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
 private:
     ISubSysServices* m_pPrevious;

@@ -4,6 +4,7 @@
 #include "VorUzu/comm/Ticker.h"
 #include "VorUzu/model/ISubSysServices.h"
 #include "platform/Clock.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,22 +12,12 @@
 
 namespace transport_test {
 
-class TestServices : public ISubSysServices {
+class TestServices : public nettest::CIdleServices {
 public:
     TestServices();
     ~TestServices() override;
 
     ITicker* getTicker() override { return &m_ticker; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
-    CDeviceFactory* getDeviceFactory() override { return nullptr; }
-    CUniqueIDFactory* getUniqueIDFactory() override { return nullptr; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
     void wakeServiceThread() override { m_wakes.fetch_add(1, std::memory_order_relaxed); }
 
     int wakes() const { return m_wakes.load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
 #include "tests/VorUzu/model/support/RecordingMeterDataService.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 namespace grouptest {
 
@@ -16,7 +17,7 @@ using nodetest::TYPE_4CH;
 
 // The node tests' service with the recording meter-data service in its place, installed as
 // the process's service while it lives.
-class CGroupTestServices : public ISubSysServices {
+class CGroupTestServices : public nettest::CIdleServices {
 public:
     CGroupTestServices(ISubSysServices& inner, IMeterDataService& meters)
         : m_inner(inner), m_meters(meters), m_pPrevious(setSubSysServices(this))
@@ -30,14 +31,6 @@ public:
     IMeterDataService* getMeterDataService() override { return &m_meters; }
     CDeviceFactory* getDeviceFactory() override { return m_inner.getDeviceFactory(); }
     CUniqueIDFactory* getUniqueIDFactory() override { return m_inner.getUniqueIDFactory(); }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
 private:
     ISubSysServices& m_inner;

@@ -5,30 +5,21 @@
 // service: groups register no source. Subclasses plug their node classes into the factory.
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/ISubSysServices.h"
+#include "tests/VorUzu/support/IdleServices.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 
 namespace modeltest {
 
-class CInstalledServices : public ISubSysServices {
+class CInstalledServices : public nettest::CIdleServices {
 public:
     CInstalledServices() : m_factory(nullptr, &m_uids), m_pPrevious(setSubSysServices(this)) {}
     ~CInstalledServices() override { setSubSysServices(m_pPrevious); }
     CInstalledServices(const CInstalledServices&) = delete;
     CInstalledServices& operator=(const CInstalledServices&) = delete;
 
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
     CDeviceFactory* getDeviceFactory() override { return &m_factory; }
     CUniqueIDFactory* getUniqueIDFactory() override { return &m_uids; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
     CUniqueIDFactory m_uids;
     CDeviceFactory m_factory;

@@ -9,10 +9,11 @@
 #include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "tests/VorUzu/support/IdleServices.h"
 
 namespace nodetest {
 
-class CNodeTestServices : public ISubSysServices {
+class CNodeTestServices : public nettest::CIdleServices {
 public:
     CNodeTestServices();
     ~CNodeTestServices() override;
@@ -25,18 +26,8 @@ public:
     // Refuses every device creation while set, as a factory out of memory would.
     void refuseDevices(bool refuse) { m_bRefuseDevices = refuse; }
 
-    ITicker* getTicker() override { return nullptr; }
-    IMeterDataService* getMeterDataService() override { return nullptr; }
     CDeviceFactory* getDeviceFactory() override { return m_pFactory.get(); }
     CUniqueIDFactory* getUniqueIDFactory() override { return &m_uidFactory; }
-    void lock() override {}
-    void unlock() override {}
-    void lockAll() override {}
-    void unlockAll() override {}
-    bool tryLockNet() override { return true; }
-    void lockNet() override {}
-    void unlockNet() override {}
-    void wakeServiceThread() override {}
 
 private:
     ISubSysServices* m_pPrevious;
