@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,7 @@
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/PortFree.h"
 
 namespace {
@@ -44,17 +46,16 @@ using namespace std::chrono_literals;
 using PA = tagPROP_ADDR_BF;
 using CMode = CAppState::CMode;
 
-// The simulator's amplifiers in topology order, and the types configured for them.
-struct SAmp {
-    const char* serial;
-    int type;
-};
-constexpr SAmp kAmps[] = {
-    {"00001001", DEVICE_TYPE_NS::E_P1_M70_4},
-    {"00001002", DEVICE_TYPE_NS::E_P1_M70_4},
-    {"00001003", DEVICE_TYPE_NS::E_P38_VT_7000_Q},
-    {"00001004", DEVICE_TYPE_NS::E_P34_M30_8},
-};
+using bridgesim::SimAmp;
+constexpr auto& kAmps = bridgesim::kDefaultAmps;
+
+// A serial as the bridge reports it: eight decimal digits.
+std::string serialText(uint32_t serial)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(serial));
+    return text;
+}
 constexpr int kConnected = 2;
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
@@ -274,7 +275,7 @@ TEST_F(DocumentEndToEnd, OpenGoOnlinePollControlReconnectSaveAndOpenAgain)
     // A saved configuration: the simulator's subnet with its four amplifiers and a user group.
     PA bridge;
     ASSERT_TRUE(facade().addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
-    for (const SAmp& amp : kAmps) {
+    for (const SimAmp& amp : kAmps) {
         PA device;
         ASSERT_TRUE(facade().addDevice(device, amp.type, bridge));
     }
@@ -300,10 +301,10 @@ TEST_F(DocumentEndToEnd, OpenGoOnlinePollControlReconnectSaveAndOpenAgain)
         const PA device = only(&CVorUzuFacade::getDevices, bridge, i);
         devices.push_back(device);
         const auto match = std::find_if(physical.begin(), physical.end(), [&](const CPhysDevInfo& p) {
-            return std::string(p.m_strSerialNo.c_str()) == kAmps[i].serial;
+            return std::string(p.m_strSerialNo.c_str()) == serialText(kAmps[i].serial);
         });
-        ASSERT_NE(match, physical.end()) << kAmps[i].serial;
-        ASSERT_TRUE(facade().associateDevice(device, match->m_uniqueID)) << kAmps[i].serial;
+        ASSERT_NE(match, physical.end()) << serialText(kAmps[i].serial);
+        ASSERT_TRUE(facade().associateDevice(device, match->m_uniqueID)) << serialText(kAmps[i].serial);
     }
     EXPECT_TRUE(waitFor([&] { return shell.syncRequestCount >= 4; })) << "bound devices go to the synchronisation";
     for (const PA& device : devices) {

@@ -14,6 +14,7 @@
 #include "core/STLString.h"
 #include "core/STLVector.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/bridgesim/harness/StateField.h"
 
@@ -24,10 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using PA = tagPROP_ADDR_BF;
 
-// The simulator's default amplifiers of every bridge, in topology order, as configured.
-constexpr int kAmpTypes[] = {DEVICE_TYPE_NS::E_P1_M70_4, DEVICE_TYPE_NS::E_P1_M70_4,
-                             DEVICE_TYPE_NS::E_P38_VT_7000_Q, DEVICE_TYPE_NS::E_P34_M30_8};
-constexpr int kFirstSerial = 1001;
+constexpr int kFirstSerial = static_cast<int>(bridgesim::kDefaultAmps[0].serial);
 // A shutdown that takes longer has a thread that hangs.
 constexpr auto kShutdownLimit = 15s;
 
@@ -127,9 +125,9 @@ void SimulatedShow::startShow(std::vector<std::string> simulatorOptions, int bri
         Bridge bridge;
         bridge.ip = addresses[b];
         ASSERT_TRUE(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, b + 1));
-        for (int type : kAmpTypes) {
+        for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps) {
             PA device;
-            ASSERT_TRUE(facade().addDevice(device, type, bridge.node));
+            ASSERT_TRUE(facade().addDevice(device, amp.type, bridge.node));
             bridge.devices.push_back(device);
             bridge.serials.push_back(serial++);
         }
