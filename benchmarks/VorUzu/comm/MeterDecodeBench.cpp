@@ -19,32 +19,7 @@
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-} // namespace
-
-// Every heap allocation of the process is counted. The replacements stay out of line, so that the
-// compiler never pairs an inlined free with an allocation it takes for the built-in new.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 
 namespace {
 
@@ -148,7 +123,7 @@ void decodeLargest(benchmark::State& state)
     uint64_t allocations = 0;
     double total = 0;
     for (auto _ : state) {
-        const uint64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
         const auto start = Clock::now();
         for (int i = 0; i < BATCH; ++i) {
             if (!receiver.decode(datagram, message))
@@ -156,7 +131,7 @@ void decodeLargest(benchmark::State& state)
             benchmark::DoNotOptimize(message.getRecords().getRecord(0));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
         state.SetIterationTime(seconds);
         total += seconds;
     }

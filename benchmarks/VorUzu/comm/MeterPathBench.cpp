@@ -44,6 +44,7 @@
 #include "platform/LocalAdapters.h"
 #include "tests/VorUzu/support/IdleServices.h"
 
+#include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
@@ -64,36 +65,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-// The sender's own allocations are not the path's.
-thread_local bool t_uncounted = false;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (!t_uncounted)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replacement operators pair malloc and free themselves; the compiler, seeing free under
-// operator delete once inlined, would take them for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -224,7 +195,7 @@ public:
 private:
     void run(uint16_t port)
     {
-        t_uncounted = true;
+        allocations::uncounted = true;
         pthread_setname_np(pthread_self(), kSenderName);
         sockaddr_in target{};
         target.sin_family = AF_INET;
@@ -286,13 +257,13 @@ Window measure(const Sender* sender)
 {
     Window window;
     const uint64_t sentBefore = sender ? sender->sent() : 0;
-    const uint64_t allocationsBefore = g_allocations.load();
+    const uint64_t allocationsBefore = allocations::count.load();
     const std::map<std::string, double> before = threadSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(kWindow);
     window.threadSeconds = threadSeconds();
     window.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    window.allocations = g_allocations.load() - allocationsBefore;
+    window.allocations = allocations::count.load() - allocationsBefore;
     window.datagrams = sender ? sender->sent() - sentBefore : 0;
     window.threadSeconds.erase(kSenderName);
     for (auto& [name, seconds] : window.threadSeconds) {
@@ -395,7 +366,7 @@ private:
 
 void MeterPath(benchmark::State& state)
 {
-    t_uncounted = true;  // the benchmark's own thread only sets up and waits
+    allocations::uncounted = true;  // the benchmark's own thread only sets up and waits
     platform::FixedLocalAdapters noAdapters;
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};
     PathServices services;

@@ -26,6 +26,7 @@
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/MeterDataService.h"
+#include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -33,33 +34,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replacement operators pair malloc and free themselves; the compiler, seeing free under
-// operator delete once inlined, would take them for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -246,7 +220,7 @@ void MeterPipeline(benchmark::State& state)
         for (uint32_t b = 0; b < BRIDGES; ++b)
             chosen[b] = &bridges[b]->datagrams[round % VARIANTS];
         ++round;
-        const uint64_t allocationsBefore = g_allocations.load();
+        const uint64_t allocationsBefore = allocations::count.load();
         const double start = threadSeconds();
         bool ok = true;
         for (uint32_t b = 0; b < BRIDGES; ++b)
@@ -254,7 +228,7 @@ void MeterPipeline(benchmark::State& state)
         const double received = threadSeconds();
         ok &= service.refreshSet(set.setNumber);
         const double refreshed = threadSeconds();
-        allocations += g_allocations.load() - allocationsBefore;
+        allocations += allocations::count.load() - allocationsBefore;
         receiveSeconds = received - start;
         refreshSeconds = refreshed - received;
         return ok;
