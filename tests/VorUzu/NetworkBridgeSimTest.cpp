@@ -21,6 +21,7 @@
 #include "VorUzu/model/PhysDevInfo.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
+#include "tests/VorUzu/support/Eventually.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
@@ -29,22 +30,11 @@
 namespace {
 
 using nettest::CNetworkTestService;
+using nettest::eventually;
 using namespace std::chrono_literals;
 using PA = tagPROP_ADDR_BF;
 
 constexpr auto kBound = 10s;
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 constexpr uint32_t kProgramHost = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kFirstBridgeHost = 0x7F000002;

@@ -13,28 +13,18 @@
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLVector.h"
+#include "tests/VorUzu/support/Eventually.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
 
 using nettest::CCountingBridge;
 using nettest::CNetworkTestService;
+using nettest::eventually;
 using namespace std::chrono_literals;
 
-// Real-time bound of every wait for a service thread.
+// Real-time bound of the waits for a service thread to answer.
 constexpr auto kBound = 5s;
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 CCountingBridge& countingBridge(CNetwork& network, const tagPROP_ADDR_BF& address)
 {
