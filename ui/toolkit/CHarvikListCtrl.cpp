@@ -6,7 +6,7 @@
 
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CAdvHeaderCtrl.h"
-#include "ui/toolkit/CListEditBox.h"
+#include "ui/toolkit/CDynEditBox.h"
 
 namespace ui {
 
@@ -100,7 +100,7 @@ void CHarvikListCtrl::beginEdit(int row, int column)
         box = label.toQRect();
         boxParent = viewport();
     }
-    m_editBox = std::make_unique<CListEditBox>(QString::fromStdString(m_editText), handle(), boxParent);
+    m_editBox = std::make_unique<CDynEditBox>(QString::fromStdString(m_editText), handle(), kEditBoxId, boxParent);
     m_editBox->setGeometry(box);
     m_editBox->show();
     m_editBox->setFocus();

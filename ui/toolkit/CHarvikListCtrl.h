@@ -8,12 +8,14 @@
 
 namespace ui {
 
-class CListEditBox;
+class CDynEditBox;
 
 class CHarvikListCtrl : public CCustomListCtrl {
 public:
     // The row that stands for a column's heading in beginEdit.
     static constexpr int kHeadingRow = -2;
+    // The control id of the in-place edit box, as its reports carry it.
+    static constexpr unsigned kEditBoxId = 274;
 
     explicit CHarvikListCtrl(QWidget* parent = nullptr);
     ~CHarvikListCtrl() override;
@@ -29,7 +31,7 @@ public:
     // Opens an in-place edit of a cell, or of column's heading for kHeadingRow.
     void beginEdit(int row, int column);
     bool isEditing() const { return m_editing; }
-    CListEditBox* editBox() const { return m_editBox.get(); }
+    CDynEditBox* editBox() const { return m_editBox.get(); }
     // The text of the current or last edit; after an accepted edit, the new text.
     std::string getEditText() const { return m_editText; }
 
@@ -61,7 +63,7 @@ private:
 
     int m_highestColumn = -1;
     std::string m_editText;
-    std::unique_ptr<CListEditBox> m_editBox;
+    std::unique_ptr<CDynEditBox> m_editBox;
     int m_hitColumn = -1;
     int m_storedMark = -1;
     int m_editRow = 0;

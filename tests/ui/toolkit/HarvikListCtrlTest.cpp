@@ -8,7 +8,7 @@
 #include "tests/ui/toolkit/support/ListTestHost.h"
 #include "ui/toolkit/CHarvikListCtrl.h"
 #include "ui/toolkit/CListCtrl4Ch.h"
-#include "ui/toolkit/CListEditBox.h"
+#include "ui/toolkit/CDynEditBox.h"
 
 using ui::CHarvikListCtrl;
 using ui::CListCtrl4Ch;
@@ -65,7 +65,7 @@ TEST(HarvikListCtrlTest, EditsCommitOrCancelAndReportToTheParent)
 
         list.beginEdit(c.row, c.column);
         ASSERT_TRUE(list.isEditing());
-        ui::CListEditBox* box = list.editBox();
+        ui::CDynEditBox* box = list.editBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text().toStdString(), before);
         EXPECT_EQ(box->selectedText().toStdString(), before) << "the text starts selected";
@@ -114,7 +114,7 @@ TEST(HarvikListCtrlTest, EditsOpenOnlyOnExistingRowsAndOneAtATime)
     list.beginEdit(0, 7);
     EXPECT_FALSE(list.isEditing()) << "no such column";
     list.beginEdit(1, 1);
-    ui::CListEditBox* first = list.editBox();
+    ui::CDynEditBox* first = list.editBox();
     list.beginEdit(2, 2);
     EXPECT_EQ(list.editBox(), first) << "an open edit stays the only one";
     QTest::keyClick(first, Qt::Key_Escape);
