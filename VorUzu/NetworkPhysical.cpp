@@ -248,6 +248,11 @@ bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
         bridge.m_strIPAddress = CSTLString(CSocketBase::IpToString(answer.m_ipAddress).c_str());
         bridge.m_nSubnet = static_cast<int32_t>(answer.m_subnet);
         bridge.m_strExtra = answer.m_name;
+        bridge.m_nDeviceCount = answer.m_deviceCount;
+        bridge.m_bVersionCompatible = answer.m_bVersionCompatible;
+        bridge.m_strVersion = answer.m_version;
+        bridge.m_bVersionMark = answer.m_bVersionMark;
+        bridge.m_bProtected = answer.m_bProtected;
         const tagDEV_MODEL_ID model = modelIdOf(answer);
         int type = 0;
         CDeviceFactory::devTypeFromModel(type, model);

@@ -111,7 +111,28 @@ public:
     // The lock-mode settings of the main frame: the password in scrambled form, and whether
     // leaving a lock asks for it.
     void setLockPassword(const CSTLString& scrambled) { m_lockPassword = scrambled; }
+    const CSTLString& getLockPassword() const { return m_lockPassword; }
     void setPasswordProtection(bool on) { m_bPasswordProtection = on; }
+    bool getPasswordProtection() const { return m_bPasswordProtection; }
+    // Which lock the lock command sets: 1 operations (control and configuration), 0 the
+    // configuration only; and whether locking asks for the type first.
+    void setLockType(int type) { m_lockType = type; }
+    int getLockType() const { return m_lockType; }
+    void setConfirmLockType(bool confirm) { m_bConfirmLockType = confirm; }
+    bool getConfirmLockType() const { return m_bConfirmLockType; }
+
+    // ---- Settings the main frame keeps in the profile and the settings sheet edits
+    // The bridges' connection password in clear text; empty while the secure connection is
+    // off. The bridge dialogs hand a copy to every connect.
+    void setConnectionPassword(const CSTLString& password) { m_connectionPassword = password; }
+    const CSTLString& getConnectionPassword() const { return m_connectionPassword; }
+    // Whether going online asks for the synchronisation direction first.
+    void setConfirmSyncDirection(bool confirm) { m_bConfirmSyncDirection = confirm; }
+    bool getConfirmSyncDirection() const { return m_bConfirmSyncDirection; }
+    void setSortGroups(bool sort) { m_bSortGroups = sort; }
+    bool getSortGroups() const { return m_bSortGroups; }
+    void setFullScreen(bool fullScreen) { m_bFullScreen = fullScreen; }
+    bool isFullScreen() const { return m_bFullScreen; }
 
     // ---- Flags
     void setTreeViewShown(bool shown);
@@ -146,6 +167,12 @@ private:
     PA m_selection;
     std::atomic<int> m_syncDirection{1};
     CSTLString m_lockPassword;
+    CSTLString m_connectionPassword;
+    int m_lockType = 1;
+    bool m_bConfirmLockType = true;
+    bool m_bConfirmSyncDirection = true;
+    bool m_bSortGroups = false;
+    bool m_bFullScreen = false;
     bool m_bSynchronising = false;
     bool m_bConfigurationLocked = false;
     bool m_bOperationsLocked = false;

@@ -20,4 +20,9 @@ public:
     CSTLString m_strModel;
     CSTLString m_strExtra;
     CSTLString m_strSerialNo;      // "%08d"
+    uint32_t m_nDeviceCount = 0;   // devices the bridge reports on its subnet
+    bool m_bVersionCompatible = false;  // the program supports the bridge's firmware version
+    CSTLString m_strVersion;       // the bridge's firmware version text
+    bool m_bVersionMark = false;   // the bridge marks its firmware (a test build)
+    bool m_bProtected = false;     // the bridge offers secure connections; m_strExtra is the protection text
 };

@@ -126,6 +126,11 @@ TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFre
         EXPECT_TRUE(bridge.m_bSupported);
         EXPECT_GT(bridge.m_strModel.size(), 0);
         EXPECT_FALSE(bridge.m_uniqueID.isEmpty());
+        // What the bridge selection lists of each: its firmware, compatibility and devices.
+        EXPECT_STREQ(bridge.m_strVersion.c_str(), "1.02");
+        EXPECT_TRUE(bridge.m_bVersionCompatible);
+        EXPECT_FALSE(bridge.m_bVersionMark);
+        EXPECT_GT(bridge.m_nDeviceCount, 0u);
     }
     EXPECT_FALSE(found[0].m_uniqueID == found[1].m_uniqueID);
     // A bridge seen before keeps its identity.

@@ -171,6 +171,28 @@ int CCustomListCtrl::getItemImage(int item) const
     return entry != nullptr ? entry->image : -1;
 }
 
+bool CCustomListCtrl::setSubItemImage(int item, int subItem, int image)
+{
+    CustomListModel::Item* entry = m_model->item(item);
+    if (entry == nullptr || subItem < 1 || subItem >= getColumnCount())
+        return false;
+    if (image < 0)
+        entry->subItemImages.erase(subItem);
+    else
+        entry->subItemImages[subItem] = image;
+    viewport()->update();
+    return true;
+}
+
+int CCustomListCtrl::getSubItemImage(int item, int subItem) const
+{
+    const CustomListModel::Item* entry = m_model->item(item);
+    if (entry == nullptr)
+        return -1;
+    const auto found = entry->subItemImages.find(subItem);
+    return found != entry->subItemImages.end() ? found->second : -1;
+}
+
 int CCustomListCtrl::insertColumnRes(int column, unsigned headingId, int format, int width, int subItem,
                                      bool addTip, int tipId)
 {
@@ -878,7 +900,8 @@ void CCustomListCtrl::drawRow(Dc& screen, int row, const Rect& bounds) const
             const bool isImageColumn =
                 std::find(m_imageColumns.begin(), m_imageColumns.end(), column) != m_imageColumns.end();
             const ImageList* images = isImageColumn ? m_normalImages.get() : m_smallImages.get();
-            const bool drawsImage = images != nullptr && itemImage >= 0 && (isImageColumn || column == 0);
+            const int cellImage = (isImageColumn || column == 0) ? itemImage : getSubItemImage(row, column);
+            const bool drawsImage = images != nullptr && cellImage >= 0;
             Rect label;
             getSubItemRect(row, column, LVIR_LABEL, label);
             label = label.offset(-bounds.left, -bounds.top);
@@ -890,7 +913,7 @@ void CCustomListCtrl::drawRow(Dc& screen, int row, const Rect& bounds) const
                 const int y = cell.top + std::max(0, (cell.height() - images->imageSize().height()) / 2);
                 dc.fillSolidRect({x, y, x + images->imageSize().width(), y + images->imageSize().height()},
                                  background);
-                images->draw(dc, itemImage, x, y);
+                images->draw(dc, cellImage, x, y);
                 label.left = std::max(label.left, x + images->imageSize().width());
             }
 

@@ -87,6 +87,9 @@ public:
     LPARAM getItemData(int item) const;
     bool setItemImage(int item, int image);
     int getItemImage(int item) const;
+    // A small image in front of the text of a column from 1 (sub-item images); -1 removes it.
+    bool setSubItemImage(int item, int subItem, int image);
+    int getSubItemImage(int item, int subItem) const;
     int getColumnWidth(int column) const;
     int getColumnFormat(int column) const;
     bool getColumnText(int column, std::string& text) const;

@@ -2,6 +2,7 @@
 // The items and columns of a CCustomListCtrl: per item the texts of its columns, an image and
 // the item data that sorting compares; per column a heading and a justification. The view
 // shows the counts; the list paints the rows itself.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
     struct Item {
         std::vector<std::string> texts;  // one per column
         int image = -1;
+        std::map<int, int> subItemImages;  // column (from 1) -> small image
         LPARAM data = 0;
     };
     struct Column {

@@ -1,0 +1,33 @@
+#include "app/CMessageDlg.h"
+
+#include <QApplication>
+
+#include "res/ResourceIds.h"
+
+CMessageDlg::CMessageDlg(QWidget* parent) : ui::CDialog(res::IDD_MESSAGE, parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    create();
+    hide();
+}
+
+void CMessageDlg::setText(const std::string& text)
+{
+    controls().setItemText(res::IDC_MESSAGE_TEXT, QString::fromStdString(text));
+    update();
+}
+
+void CMessageDlg::showNow(bool show)
+{
+    if (!show) {
+        hide();
+        return;
+    }
+    const bool wasHidden = isHidden();
+    centerWindow();
+    this->show();
+    if (wasHidden)
+        repaint();
+}
+
+std::string CMessageDlg::text() { return controls().itemText(res::IDC_MESSAGE_TEXT).toStdString(); }

@@ -1,0 +1,19 @@
+#pragma once
+// The small "please wait" window shown while a dialog or flow waits on the network: one
+// centred line of text, no caption. It lives for one wait: created, centred, text set, shown,
+// the call, hidden, destroyed.
+#include <string>
+
+#include "ui/platform/CDialog.h"
+
+class CMessageDlg : public ui::CDialog {
+public:
+    // Created at once but not shown.
+    explicit CMessageDlg(QWidget* parent);
+
+    void setText(const std::string& text);
+    // Shows (true) or hides the window; a window that was hidden is painted at once, so that
+    // its text can be read before the caller waits.
+    void showNow(bool show);
+    std::string text();
+};

@@ -1,0 +1,96 @@
+#pragma once
+// What the dialogs' tests stand on: a document over a configuration tree whose bridge search,
+// connects, uploads and password changes answer as the test scripts them, a scripted
+// application shell, and scripted message boxes and modal runs.
+//
+// A modal run is scripted as a function that gets the dialog: it shows it (which starts the
+// bridge query), waits for the list, clicks, and returns when the dialog has ended.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VorUzu/model/PhysBridgeInfo.h"
+#include "document/TarnixDoc.h"
+#include "tests/document/support/ScriptedShell.h"
+#include "tests/document/support/TreeNetwork.h"
+#include "tests/ui/support/ScriptedUiServices.h"
+
+class QDialog;
+class QWidget;
+
+namespace apptest {
+
+// Scripts the next modal run of the services: shows the dialog (which starts the bridge
+// query), waits until the first query is done (the list filled, or a message shown), runs
+// the steps, and answers the dialog's result once they have run (-1 while it is still
+// open; the steps run synchronously, blocking calls included).
+void scriptBridgeDialog(uitest::ScriptedUiServices& ui, std::function<void(QDialog&)> steps);
+bool waitFor(const std::function<bool()>& condition, int limitMs = 5000);
+
+// A configuration tree with a scripted physical network: the bridges a search finds, and the
+// result of each connect, upload and password change by subnet number (connected, or password
+// set, unless the test says otherwise). Every call is recorded; the calls come from the
+// dialogs' worker threads, the records are read once the dialog is done.
+class ScriptedBridges : public doctest::TreeNetwork {
+public:
+    struct Call {
+        uint32_t bridge;  // the configured bridge's address (connect) or 0
+        int subnet;
+        std::string password;
+        std::string oldPassword;  // password changes only
+    };
+
+    // A compatible found bridge with a serial number made from the subnet number.
+    static CPhysBridgeInfo found(int subnet, const std::string& ip, bool compatible = true);
+
+    std::vector<CPhysBridgeInfo> bridgesOnNetwork;
+    bool searchSucceeds = true;
+    std::map<int, int> connectResults;   // subnet -> result code; absent: connected (18)
+    std::map<int, int> uploadResults;    // subnet -> result code; absent: connected (18)
+    std::map<int, int> passwordResults;  // subnet -> result code; absent: set (1)
+
+    std::vector<Call> connects;
+    std::vector<Call> uploads;
+    std::vector<Call> passwordChanges;
+
+private:
+    std::mutex m_lock;
+    std::map<uint32_t, CPhysBridgeInfo> m_connected;  // configured bridge -> found bridge
+
+    bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    // A connected bridge takes the found bridge's serial number, address and identity.
+    int connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password) override;
+    bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) override;
+    // A connected upload adds the subnet to the configuration, as the network service does.
+    int uploadBridgeConfig(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) override;
+    int setPhysBridgePassword(const CPhysBridgeInfo& found, const CSTLString& current,
+                              const CSTLString& newPassword) override;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    DialogTest();
+    ~DialogTest() override;
+
+    // Adds a configured bridge of the subnet number.
+    tagPROP_ADDR_BF addBridge(int subnet);
+
+    // scriptBridgeDialog with this test's services.
+    void scriptBridgeDialog(std::function<void(QDialog&)> steps) { apptest::scriptBridgeDialog(ui, std::move(steps)); }
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> messageTexts() const;
+
+    ScriptedBridges network;
+    doctest::ScriptedShell shell;
+    CTarnixDoc doc{network};
+    uitest::ScriptedUiServices ui;
+
+private:
+    ui::ScopedUiServices m_scope{ui};
+};
+
+} // namespace apptest
