@@ -137,7 +137,8 @@ public:
     // ---- Flags
     void setTreeViewShown(bool shown);
     bool isTreeViewShown() const { return m_bTreeViewShown; }
-    // Raised while the model is replaced or synchronised: polling stops meanwhile.
+    // Raised while the model is replaced or synchronised: polling stops meanwhile. The
+    // synchronisation worker sets it; the main frame's timer reads it.
     void setSynchronising(bool synchronising);
     bool isSynchronising() const { return m_bSynchronising; }
     void setSyncDirection(int direction) { m_syncDirection = direction; }
@@ -173,7 +174,7 @@ private:
     bool m_bConfirmSyncDirection = true;
     bool m_bSortGroups = false;
     bool m_bFullScreen = false;
-    bool m_bSynchronising = false;
+    std::atomic<bool> m_bSynchronising{false};
     bool m_bConfigurationLocked = false;
     bool m_bOperationsLocked = false;
     bool m_bPasswordProtection = false;

@@ -157,7 +157,7 @@ TEST_F(BridgeSelectionTest, CancelWaitsForOperationsToBeUnlocked)
     EXPECT_EQ(result, ui::IDCANCEL);
     EXPECT_FALSE(doc.isOperationsLocked());
     EXPECT_EQ(shell.messages.size(), 2u);
-    EXPECT_TRUE(network.uploads.empty());
+    EXPECT_TRUE(network.configUploads.empty());
 }
 
 } // namespace

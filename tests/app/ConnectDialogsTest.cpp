@@ -124,16 +124,16 @@ TEST_F(ConnectDialogsTest, UploadReportsEveryFailedBridgeInOneMessage)
                           Case{"all three fail", {{1, 6}, {2, 9}, {3, 12}}, ui::IDCANCEL, 3}}) {
         SCOPED_TRACE(c.name);
         ui.messageBoxes.clear();
-        network.uploads.clear();
+        network.configUploads.clear();
         network.uploadResults = c.results;
         network.bridgesOnNetwork = {ScriptedBridges::found(3, "10.0.0.3"), ScriptedBridges::found(1, "10.0.0.1"),
                                     ScriptedBridges::found(2, "10.0.0.2")};
         CUploadConfigDlg dialog(&doc, nullptr);
         scriptBridgeDialog([&](QDialog&) { press(dialog, ui::IDOK); });
         EXPECT_EQ(dialog.doModal(), c.dialogResult);
-        ASSERT_EQ(network.uploads.size(), 3u);
-        EXPECT_EQ(network.uploads[0].subnet, 1);  // ascending subnet order
-        EXPECT_EQ(network.uploads[2].subnet, 3);
+        ASSERT_EQ(network.configUploads.size(), 3u);
+        EXPECT_EQ(network.configUploads[0].subnet, 1);  // ascending subnet order
+        EXPECT_EQ(network.configUploads[2].subnet, 3);
         ASSERT_EQ(ui.messageBoxes.size(), 1u);
         const std::string& text = ui.messageBoxes[0].text;
         int lines = 0;

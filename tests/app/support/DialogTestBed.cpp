@@ -70,7 +70,7 @@ bool ScriptedBridges::getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge)
 
 int ScriptedBridges::uploadBridgeConfig(PA& address, const CPhysBridgeInfo& found, const CSTLString& password)
 {
-    uploads.push_back({0, found.m_nSubnet, password.c_str(), ""});
+    configUploads.push_back({0, found.m_nSubnet, password.c_str(), ""});
     const int result = resultFor(uploadResults, found.m_nSubnet, kConnected);
     if (result == kConnected)
         addBridge(address, BRIDGE_TYPE, found.m_nSubnet);
@@ -82,6 +82,31 @@ int ScriptedBridges::setPhysBridgePassword(const CPhysBridgeInfo& found, const C
 {
     passwordChanges.push_back({0, found.m_nSubnet, newPassword.c_str(), current.c_str()});
     return resultFor(passwordResults, found.m_nSubnet, kPasswordSet);
+}
+
+bool ScriptedBridges::getProperty(const PA& address, int& value)
+{
+    if (address.propIndex() == I_CONN_STATE) {
+        const auto state = connectionStates.find(address.nodeAddr().raw);
+        if (state != connectionStates.end()) {
+            value = state->second;
+            return true;
+        }
+    }
+    return TreeNetwork::getProperty(address, value);
+}
+
+bool ScriptedBridges::uploadNode(const PA& address, bool) { return synchronise(address, 0); }
+
+bool ScriptedBridges::downloadNode(const PA& address, bool) { return synchronise(address, 1); }
+
+bool ScriptedBridges::synchronise(const PA& address, int direction)
+{
+    if (beforeSync)
+        beforeSync(address);
+    syncs.emplace_back(address.raw, direction);
+    const auto result = syncResults.find(address.raw);
+    return result == syncResults.end() || result->second;
 }
 
 DialogTest::DialogTest() { doc.setShell(&shell); }

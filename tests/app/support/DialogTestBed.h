@@ -54,10 +54,20 @@ public:
     std::map<int, int> passwordResults;  // subnet -> result code; absent: set (1)
 
     std::vector<Call> connects;
-    std::vector<Call> uploads;
+    std::vector<Call> configUploads;
     std::vector<Call> passwordChanges;
 
+    // Synchronisation: connection states of any node (absent: the tree's), each node's sync
+    // result (absent: done), a hook the synchronising thread runs before each, and the record of
+    // (node, direction) in the order they ran.
+    std::map<uint32_t, int> connectionStates;
+    std::map<uint32_t, bool> syncResults;
+    std::function<void(const PA&)> beforeSync;
+    std::vector<std::pair<uint32_t, int>> syncs;
+
 private:
+    bool synchronise(const PA& address, int direction);
+
     std::mutex m_lock;
     std::map<uint32_t, CPhysBridgeInfo> m_connected;  // configured bridge -> found bridge
 
@@ -69,6 +79,9 @@ private:
     int uploadBridgeConfig(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) override;
     int setPhysBridgePassword(const CPhysBridgeInfo& found, const CSTLString& current,
                               const CSTLString& newPassword) override;
+    bool getProperty(const PA& address, int& value) override;
+    bool uploadNode(const PA& address, bool flag) override;
+    bool downloadNode(const PA& address, bool flag) override;
 };
 
 class DialogTest : public ::testing::Test {
