@@ -17,6 +17,8 @@ public:
 
     void setLatching(bool latching) { m_latching = latching; }
     bool isLatching() const { return m_latching; }
+    // Held down by the mouse or the space bar.
+    bool isPressed() const { return m_mousePressed || m_keyPressed; }
     // A part of a compound item (a stepper's arrows) leaves telling the block to the item.
     void setTellsOwner(bool tells) { m_tellsOwner = tells; }
 

@@ -2,7 +2,7 @@
 # platform, and the project's fontconfig file, so that text measures the same everywhere.
 #
 #   include(${PROJECT_SOURCE_DIR}/tests/ui/support/UiTests.cmake)
-#   volmara_add_ui_test_folder(ui_views_tests LIBS volmara_uiviews [LABELS threaded])
+#   volmara_add_ui_test_folder(ui_views_tests LIBS volmara_uiviews [LABELS threaded] [BRIDGE_PORTS])
 include_guard(GLOBAL)
 
 set(VOLMARA_UI_FONTCONFIG ${PROJECT_SOURCE_DIR}/ui/platform/fonts.conf)
@@ -27,8 +27,12 @@ if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
 endif()
 
 function(volmara_add_ui_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
-  volmara_add_test_folder(${name} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+  cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "LIBS;LABELS" ${ARGN})
+  set(bridge_ports "")
+  if(ARG_BRIDGE_PORTS)
+    set(bridge_ports BRIDGE_PORTS)
+  endif()
+  volmara_add_test_folder(${name} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ${bridge_ports})
   if(TARGET ${name})
     target_link_libraries(${name} PRIVATE volmara_ui_test_support)
     get_property(environment GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT)

@@ -1,0 +1,237 @@
+// The channel strip in its pane over a real configuration tree: it follows mute and solo set
+// elsewhere, a click sets the model through the facade and shows what the model took, the poll
+// data lights its LEDs and moves its meter, and it greys out while online for the second
+// channel of a physically bridged pair.
+#include "tests/ui/views/support/MeterFixtures.h"
+
+#include "VorUzu/ChannelStatusWords.h"
+#include "ui/toolkit/CButtonIndicatorBlock.h"
+#include "ui/toolkit/CChIndicatorBlock.h"
+#include "ui/toolkit/CLedIndicatorBlock.h"
+#include "ui/toolkit/CVUIndicatorItem.h"
+#include "ui/views/CAmpChView.h"
+
+namespace metertest {
+namespace {
+
+using ui::CChIndicatorBlock;
+using I = CChannelIndicatorWord;
+using W = CChannelStatusWord;
+
+class ChannelStripTest : public MeterTree {
+protected:
+    void SetUp() override
+    {
+        MeterTree::SetUp();
+        view = std::make_unique<ui::CAmpChView>(&doc);
+        view->resize(900, 400);
+        view->show();
+        view->onInitialUpdate();
+        ASSERT_TRUE(view->selectGroup(allGroup()));
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->destroyWindow();
+    }
+    CChIndicatorBlock& strip(const PA& address)
+    {
+        CChIndicatorBlock* found = view->findStrip(address);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    ui::CIndicatorItem& item(const PA& address, int id) { return *strip(address).getItem(id); }
+    bool lit(const PA& address, int id) { return item(address, id).isOn(); }
+    void poll(const std::vector<ChannelRecord*>& records)
+    {
+        std::vector<IMeterDataService::CMDValue*> values;
+        for (ChannelRecord* record : records)
+            values.push_back(&record->value);
+        std::vector<IMeterDataService::CMDSummary*> none;
+        IMeterDataService::CSetHandle set{0, &values, &none};
+        view->onPollData(&set);
+    }
+    bool setInt(const PA& node, int index, int value) { return doc.getFacade().setProperty(makePA(node, index), value); }
+
+    std::unique_ptr<ui::CAmpChView> view;
+};
+
+TEST_F(ChannelStripTest, OneStripPerChannelOfTheGroupSideBySide)
+{
+    const auto guard = view->lock();
+    ASSERT_EQ(view->blocks().size(), 16u);
+    int x = 0;
+    for (const auto& entry : view->blocks()) {
+        EXPECT_EQ(entry.second->getOrigin(), QPoint(x, 0));
+        x += entry.second->getWidth();
+    }
+    EXPECT_EQ(view->totalSize().width(), x);
+}
+
+TEST_F(ChannelStripTest, FollowsMuteAndSoloSetElsewhere)
+{
+    const PA first = channel(amps[0], 1);
+    const PA other = channel(amps[1], 3);
+    ASSERT_TRUE(setInt(first, I_MUTE_IND, 1));
+    pump();
+    EXPECT_TRUE(lit(first, CChIndicatorBlock::ID_MUTE));
+    EXPECT_FALSE(lit(other, CChIndicatorBlock::ID_MUTE));
+
+    ASSERT_TRUE(setInt(other, I_SOLO_IND, 1));
+    pump();
+    EXPECT_TRUE(lit(other, CChIndicatorBlock::ID_SOLO));
+    // Another channel's solo mutes this one: its mute button shows the muted-by-others face.
+    EXPECT_EQ(item(first, CChIndicatorBlock::ID_MUTE).getCurrentFace(), 3545);
+    bool soloActive = false;
+    ASSERT_TRUE(doc.getFacade().getProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), soloActive));
+    ASSERT_TRUE(soloActive);
+    ui::CIndicatorItem& unsoloedMute = item(channel(amps[0], 2), CChIndicatorBlock::ID_MUTE);
+    EXPECT_FALSE(unsoloedMute.isOn());
+    EXPECT_EQ(unsoloedMute.getCurrentFace(), 3544) << "muted by another channel's solo";
+
+    ASSERT_TRUE(setInt(first, I_MUTE_IND, 0));
+    ASSERT_TRUE(setInt(other, I_SOLO_IND, 0));
+    pump();
+    EXPECT_FALSE(lit(first, CChIndicatorBlock::ID_MUTE));
+    EXPECT_FALSE(lit(other, CChIndicatorBlock::ID_SOLO));
+}
+
+TEST_F(ChannelStripTest, ClickingMuteSetsTheModelAndShowsWhatItTook)
+{
+    const PA target = channel(amps[1], 4);
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_MUTE));
+    int muted = 0;
+    ASSERT_TRUE(doc.getFacade().getProperty(makePA(target, I_MUTE_IND), muted));
+    EXPECT_EQ(muted, 1);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_MUTE));
+
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_SOLO));
+    int soloed = 0;
+    ASSERT_TRUE(doc.getFacade().getProperty(makePA(target, I_SOLO_IND), soloed));
+    EXPECT_EQ(soloed, 1);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_SOLO));
+
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_MUTE));
+    ASSERT_TRUE(doc.getFacade().getProperty(makePA(target, I_MUTE_IND), muted));
+    EXPECT_EQ(muted, 0);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_MUTE));
+}
+
+TEST_F(ChannelStripTest, AClickTheModelRefusesLeavesTheButtonAsTheModelIs)
+{
+    // The device leaves the model behind the view's back: every write to its channels fails.
+    const PA target = channel(amps[1], 2);
+    const QPoint mute = itemCentre(strip(target), CChIndicatorBlock::ID_MUTE);
+    ASSERT_TRUE(network.removeDevice(amps[1]));
+    click(*view, mute);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_MUTE));
+}
+
+TEST_F(ChannelStripTest, PollDataLightsTheLedsAndMovesTheMeter)
+{
+    struct Case {
+        const char* what;
+        uint32_t indicator;
+        uint32_t status;
+        bool ok, fault, warning, clip;
+        int level;
+    };
+    const Case cases[] = {
+        {"quiet and healthy", indicatorWord(0), 0, true, false, false, false, 1},
+        {"level 20", indicatorWord(20), 0, true, false, false, false, 20},
+        {"fault", indicatorWord(5, I::FAULT), W::TEMP_FAULT, false, true, false, false, 5},
+        {"switch mismatch is a fault", indicatorWord(5, I::DIP_FAULT), 0, false, true, false, false, 5},
+        {"warning", indicatorWord(5, I::WARNING), W::POWER_WARNING, false, false, true, false, 5},
+        {"switch difference is a warning", indicatorWord(5, I::DIP_WARNING), 0, false, false, true, false, 5},
+        {"full scale clips", indicatorWord(31), 0, true, false, false, true, 31},
+        {"level 8 sets bit 8 and does not clip", indicatorWord(8), 0, true, false, false, false, 8},
+        {"level 30 does not clip", indicatorWord(30), 0, true, false, false, false, 30},
+    };
+    const PA target = channel(amps[0], 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChannelRecord record(target, c.indicator, c.status);
+        poll({&record});
+        CChIndicatorBlock& s = strip(target);
+        auto* meter = static_cast<ui::CVUIndicatorItem*>(s.getItem(CChIndicatorBlock::ID_METER));
+        EXPECT_EQ(lit(target, CChIndicatorBlock::ID_OK), c.ok);
+        EXPECT_EQ(lit(target, CChIndicatorBlock::ID_FAULT), c.fault);
+        EXPECT_EQ(lit(target, CChIndicatorBlock::ID_WARNING), c.warning);
+        EXPECT_EQ(lit(target, CChIndicatorBlock::ID_CLIP), c.clip);
+        EXPECT_EQ(s.getItem(CChIndicatorBlock::ID_EXPAND_FW)->isDisabled(), c.ok);
+        EXPECT_GE(meter->getLevel(), static_cast<float>(c.level));
+        meter->reset();
+    }
+}
+
+TEST_F(ChannelStripTest, OnlyFreshRecordsReachTheStrip)
+{
+    const PA target = channel(amps[0], 6);
+    ChannelRecord stale(target, indicatorWord(3, I::FAULT), 0, false);
+    poll({&stale});
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_FAULT));
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_OK));
+}
+
+TEST_F(ChannelStripTest, DetailsPostsOneViewRequestAndStaysUnlit)
+{
+    const PA target = channel(amps[1], 7);
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_DETAILS));
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_DETAILS));
+    EXPECT_EQ(doc.getSelection(), target);
+    EXPECT_EQ(doc.getAppView().getValue(), CAppState::CAppView::DEVICE_DETAILS);
+}
+
+TEST_F(ChannelStripTest, ExpandingShowsTheSignsAndRelaysOut)
+{
+    const PA target = channel(amps[0], 1);
+    ChannelRecord record(target, indicatorWord(4, I::FAULT | I::WARNING), W::TEMP_FAULT | W::HIGH_Z);
+    poll({&record});
+    const int collapsedHeight = strip(target).getHeight();
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_EXPAND));
+    CChIndicatorBlock& s = strip(target);
+    EXPECT_TRUE(s.isExpanded());
+    EXPECT_GT(s.getHeight(), collapsedHeight);
+    int shown = 0;
+    int top = -1;
+    for (int id = CChIndicatorBlock::ID_FIRST_SIGN; s.getItem(id); ++id) {
+        const ui::CIndicatorItem* sign = s.getItem(id);
+        if (sign->isHidden())
+            continue;
+        ++shown;
+        EXPECT_GT(sign->getRect().top, top) << "signs stand in a column";
+        top = sign->getRect().top;
+    }
+    EXPECT_EQ(shown, 2) << "the temperature fault and the high-impedance warning";
+    EXPECT_TRUE(s.getItem(CChIndicatorBlock::ID_OK_SIGN)->isHidden());
+
+    click(*view, itemCentre(strip(target), CChIndicatorBlock::ID_EXPAND));
+    EXPECT_FALSE(strip(target).isExpanded());
+    for (int id = CChIndicatorBlock::ID_FIRST_SIGN; strip(target).getItem(id); ++id)
+        EXPECT_TRUE(strip(target).getItem(id)->isHidden());
+}
+
+TEST_F(ChannelStripTest, SecondChannelOfAPhysicalPairGreysOutOnlyOnline)
+{
+    const PA odd = channel(amps[0], 1);
+    const PA even = channel(amps[0], 2);
+    for (const PA& c : {odd, even})
+        ASSERT_TRUE(network.setProperty(makePA(c, I_BRIDGE_PHYS), true)) << "test channels take property 26";
+    pump();
+    EXPECT_FALSE(strip(even).isInputDisabled()) << "offline nothing greys";
+    setOnline(true);
+    for (const PA& c : {odd, even})
+        ASSERT_TRUE(network.setProperty(makePA(c, I_BRIDGE_PHYS), false));
+    for (const PA& c : {odd, even})
+        ASSERT_TRUE(network.setProperty(makePA(c, I_BRIDGE_PHYS), true));
+    pump();
+    EXPECT_TRUE(strip(even).isInputDisabled());
+    EXPECT_FALSE(strip(odd).isInputDisabled()) << "bit 10 of the address is set: never greyed";
+    click(*view, itemCentre(strip(even), CChIndicatorBlock::ID_MUTE));
+    int muted = 0;
+    doc.getFacade().getProperty(makePA(even, I_MUTE_IND), muted);
+    EXPECT_EQ(muted, 0) << "a greyed strip takes no clicks";
+}
+
+} // namespace
+} // namespace metertest

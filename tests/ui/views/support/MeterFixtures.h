@@ -1,0 +1,82 @@
+#pragma once
+// What the meter view tests share: the generated LightBlue in the program's pool, a document
+// over a real configuration tree (bridges with 8-channel amplifiers and the facade's automatic
+// groups), poll records as the meter-data service hands them out, and clicks on strip items.
+//
+// Include it before any Qt header: the model's tree has members named as Qt's keyword macros.
+#include <vector>
+
+#include "VorUzu/model/IMeterDataService.h"
+#include "document/TarnixDoc.h"
+#include "tests/document/support/ScriptedShell.h"
+#include "tests/document/support/TreeNetwork.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include "tests/ui/support/ScriptedUiServices.h"
+#include "ui/platform/Colorref.h"
+#include "ui/toolkit/IStripHost.h"
+
+namespace ui {
+class CIndicatorBlock;
+}
+
+namespace metertest {
+
+using PA = tagPROP_ADDR_BF;
+
+// Loads LightBlue into the program's pool once; false when it was refused.
+bool loadLightBlue();
+
+// A document over a configuration tree: one bridge with two 8-channel amplifiers to begin with.
+class MeterTree : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    PA addBridge(int subnet);
+    PA addAmp(const PA& bridge);
+    PA channel(const PA& device, int n) const { return withChannel(device, static_cast<uint32_t>(n)); }
+    PA allGroup();
+    PA subnetGroup(const PA& bridge);
+    // A user group holding the channels.
+    PA userGroup(const char* label, const std::vector<PA>& channels);
+    // Online (or offline) as the main frame would switch the document.
+    void setOnline(bool online);
+    // Lets the posted messages run (strips post their model changes).
+    static void pump();
+
+    doctest::TreeNetwork network;
+    doctest::ScriptedShell shell;
+    CTarnixDoc doc{network};
+    uitest::ScriptedUiServices ui;
+    ui::ScopedUiServices uiInUse{ui};
+    PA bridge;
+    std::vector<PA> amps;
+};
+
+// A channel's poll record of one cycle: the indicator word (flags and level), the detailed
+// status word, and which of the two came new.
+struct ChannelRecord {
+    explicit ChannelRecord(PA address, uint32_t indicator, uint32_t status = 0, bool fresh = true);
+    IMeterDataService::CMDValue value;
+    uint32_t fastChanged;
+    uint32_t indicatorChanged;
+};
+// The indicator word of a level with flags.
+constexpr uint32_t indicatorWord(int level, uint32_t flags = 0) { return flags | (static_cast<uint32_t>(level) << 5); }
+
+// A group's poll summary: fault, warning, match-fault, match-warning counts and the level.
+IMeterDataService::CMDSummary groupSummary(PA group, uint32_t faults, uint32_t warnings, uint32_t matchFaults,
+                                           uint32_t matchWarnings, int level);
+
+// The point of a window at the middle of an item of a block drawn at the block's origin, the
+// window scrolled to (scroll).
+QPoint itemCentre(const ui::CIndicatorBlock& block, int itemId, QPoint scroll = {});
+void click(QWidget& window, QPoint point);
+
+ui::COLORREF pixelAt(const QImage& image, int x, int y);
+bool holdsColour(const QImage& image, ui::COLORREF colour);
+
+} // namespace metertest

@@ -1,0 +1,415 @@
+#include "ui/toolkit/CGroupIndicatorBlock.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/STLString.h"
+#include "document/IGroupAccess.h"
+#include "document/INetworkSession.h"
+#include "document/IPropertyAccess.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CButtonIndicatorBlock.h"
+#include "ui/toolkit/CIconIndicatorBlock.h"
+#include "ui/toolkit/CLedIndicatorBlock.h"
+#include "ui/toolkit/CTextIndicatorBlock.h"
+#include "ui/toolkit/CVUIndicatorItem.h"
+
+namespace ui {
+
+namespace {
+
+// Skin elements of the group strip.
+enum : int {
+    kLabelFont = 2,
+    kBackground = 3007, kSelectedBackground = 3008,
+    kFocusedIcon = 3014, kLabel = 3015,
+    kSoloLit = 3017, kSoloDisabled = 3018,
+    kClearSoloUp = 3019, kClearSoloDown = 3020, kClearSoloDisabled = 3021,
+    kFaultLit = 3023,
+    kExpandDisabled = 3024, kExpandUp = 3025, kExpandDown = 3026,
+    kWarningLit = 3028, kClipLit = 3030,
+    kHighBar = 3031, kLowBar = 3032,
+    kMuteLit = 3036, kMuteDisabled = 3037,
+    kMembersUp = 3038, kMembersDown = 3039,
+    kDetailsUp = 3040, kDetailsDown = 3041,
+    kSmallOkSign = 3042, kSmallFaultSign = 3043, kSmallWarningSign = 3044,
+};
+
+// Count signs: the picture for a count n >= 1 is the row's first + min(n - 1, 8).
+enum : int {
+    kFaultsSigns = 1523, kMatchFaultsSigns = 1532, kWarningsSigns = 1541, kMatchWarningsSigns = 1550,
+    kCommFaultSign = 1502, kCurrentLimitFaultSign = 1503, kClosedLoopWarningSign = 1504, kOfflineSign = 1514,
+};
+int countSign(int row, uint32_t count) { return row + static_cast<int>(std::min<uint32_t>(count - 1, 8)); }
+
+// Bridge properties read for a subnet group.
+enum : int { kBridgeCommFault = 17, kBridgeCurrentLimitFault = 18, kBridgeClosedLoopWarning = 19 };
+
+constexpr int kTop = 31;
+constexpr int kFloor = 1;
+constexpr uint32_t kLevelMask = 0x1F;
+constexpr int kLevelAboveRange = 10000;
+constexpr int kSignsPerList = 8;
+constexpr float kLedHoldSeconds = 0.3f;
+// An offline bridge's subnet group counts as one warning and nothing else.
+constexpr CGroupIndicatorBlock::Counts kOfflineCounts{0, 1, 0, 0};
+
+} // namespace
+
+CGroupIndicatorBlock::CGroupIndicatorBlock(const PA& group, IPropertyAccess& properties, IGroupAccess& groups,
+                                           INetworkSession& network)
+    : IIndicatorPaneBlock(true), m_address(group), m_properties(properties), m_groups(groups), m_network(network)
+{
+    PA bridge = PA_NONE;
+    m_isSubnetGroup = m_groups.getSubnetGroupBridge(bridge, m_address);
+    m_bridge = m_isSubnetGroup ? bridge.nodeAddr() : PA_NONE;
+    m_isAllGroup = m_groups.isAllGroup(m_address);
+    m_faultSigns.reserve(kSignsPerList);
+    m_warningSigns.reserve(kSignsPerList);
+    // A subnet group follows its bridge too, so it hears every change.
+    m_network.subscribe(this, m_isSubnetGroup ? PA_ROOT : m_address);
+}
+
+CGroupIndicatorBlock::~CGroupIndicatorBlock()
+{
+    try {
+        m_network.unsubscribeAll(this);
+    } catch (...) {
+        // Leaving must not fail: a network that cannot unsubscribe has nothing left to tell.
+    }
+}
+
+bool CGroupIndicatorBlock::createItems(QPoint origin, IStripHost* view)
+{
+    m_view = view;
+    m_window = view ? view->stripWindow() : 0;
+    if (!m_created) {
+        if (!setBackground(kBackground, kSelectedBackground))
+            return false;
+        try {
+            auto* icon = new CIconIndicatorBlock(this);
+            icon->setTransparent(true);
+            icon->setFaces(-1, kFocusedIcon, -1, -1);
+            addItem(ID_ICON, icon);
+
+            m_label = new CTextIndicatorBlock(this, true);
+            m_label->setFaces(kLabel, -1, -1, -1);
+            addItem(ID_LABEL, m_label);
+            SkinFontInfo font;
+            getBitmapPool()->getFontInfo(kLabelFont, font);
+            m_label->setFont(font.size, font.face.c_str(), font.angle, font.weight, false, false);
+            m_label->setTextAlign(font.align);
+            m_label->setTextColor(font.colour);
+
+            auto button = [this](int id, int off, int on, int disabledOff, int disabledOn, bool latching) {
+                auto* item = new CButtonIndicatorBlock(this);
+                item->setLatching(latching);
+                item->setTransparent(true);
+                item->setFaces(off, on, disabledOff, disabledOn);
+                addItem(id, item);
+                return item;
+            };
+            auto led = [this](int id, int on) {
+                auto* item = new CLedIndicatorBlock(this);
+                item->setFaces(-1, on, -1, -1);
+                addItem(id, item);
+                return item;
+            };
+            const bool soloValid = m_properties.isAddrValid(makePA(m_address, I_SOLO_GRP_IND));
+            if (m_isAllGroup) {
+                m_clearSolo = button(ID_CLEAR_SOLO, kClearSoloUp, kClearSoloDown, kClearSoloDisabled,
+                                     kClearSoloDisabled, true);
+                m_hasClearSolo = soloValid;
+            } else {
+                m_solo = button(ID_SOLO, -1, kSoloLit, kSoloDisabled, kSoloDisabled, true);
+                m_hasSolo = soloValid;
+                m_solo->setDisabled(!m_hasSolo);
+            }
+            m_faultLed = led(ID_FAULT, kFaultLit);
+            m_expand = button(ID_EXPAND, kExpandUp, kExpandDown, kExpandDisabled, -1, true);
+            m_warningLed = led(ID_WARNING, kWarningLit);
+            m_clip = led(ID_CLIP, kClipLit);
+            m_meter = new CVUIndicatorItem(this, true);
+            addItem(ID_METER, m_meter);
+            m_meter->setRange(kTop, kFloor);
+            m_meter->setMeterFaces(kHighBar, kLowBar);
+            m_meter->reset();
+            m_mute = button(ID_MUTE, -1, kMuteLit, kMuteDisabled, kMuteDisabled, true);
+            m_hasMute = m_properties.isAddrValid(makePA(m_address, I_MUTE_GRP_IND));
+            m_mute->setDisabled(!m_hasMute);
+            m_members = button(ID_MEMBERS, -1, kMembersDown, kMembersUp, kMembersDown, true);
+            if (m_isSubnetGroup) {
+                auto* details = button(ID_DETAILS, kDetailsUp, kDetailsDown, kDetailsUp, kDetailsDown, false);
+                details->setTransparent(false);
+            }
+            m_signOrigin = new CIndicatorItem(this);
+            m_signOrigin->setTransparent(true);
+            m_signOrigin->setFaces(kSmallOkSign, -1, -1, -1);
+            m_signOrigin->setHidden(true);
+            addItem(ID_SIGN_ORIGIN, m_signOrigin);
+            for (int n = 0; n < kSignsPerList; ++n) {
+                for (auto [id, face, list] : {std::tuple{ID_FIRST_WARNING_SIGN + n, kSmallWarningSign, &m_warningSigns},
+                                              std::tuple{ID_FIRST_FAULT_SIGN + n, kSmallFaultSign, &m_faultSigns}}) {
+                    auto* sign = new CIndicatorItem(this);
+                    sign->setTransparent(true);
+                    sign->setFaces(face, -1, -1, -1);
+                    sign->setHidden(true);
+                    addItem(id, sign);
+                    list->push_back(sign);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        setLedHoldTime(kLedHoldSeconds);
+        m_created = true;
+    }
+    moveTo(origin);
+    refresh();
+    return true;
+}
+
+bool CGroupIndicatorBlock::readBridgeOffline()
+{
+    int state = 0;
+    m_properties.getProperty(makePA(m_bridge, I_CONN_STATE), state);
+    return state == 0 || state == 1;
+}
+
+void CGroupIndicatorBlock::setOfflineCounts() { m_counts = kOfflineCounts; }
+
+void CGroupIndicatorBlock::refresh()
+{
+    if (!m_created)
+        return;
+    CSTLString label;
+    if (m_properties.getProperty(makePA(m_address, I_CANVAS_LABEL), label))
+        m_label->setText(label.c_str());
+    if (m_isSubnetGroup) {
+        m_properties.getProperty(makePA(m_bridge, kBridgeCommFault), m_bridgeCommFault);
+        m_properties.getProperty(makePA(m_bridge, kBridgeCurrentLimitFault), m_bridgeCurrentLimitFault);
+        m_properties.getProperty(makePA(m_bridge, kBridgeClosedLoopWarning), m_bridgeClosedLoopWarning);
+        m_bridgeOffline = readBridgeOffline();
+        if (m_bridgeOffline) {
+            setOfflineCounts();
+            m_faultLed->setOn(false);
+            m_warningLed->setOn(true);
+            layoutSigns();
+        }
+    }
+    int value = 0;
+    if (m_solo && m_hasSolo && !m_solo->isPressed() && m_properties.getProperty(makePA(m_address, I_SOLO_GRP_IND), value))
+        m_solo->setOn(value != 0);
+    if (m_hasMute && !m_mute->isPressed() && m_properties.getProperty(makePA(m_address, I_MUTE_GRP_IND), value))
+        m_mute->setOn(value == 1);
+}
+
+void CGroupIndicatorBlock::onItemEvent(CIndicatorItem* item)
+{
+    int value = 0;
+    switch (item->getId()) {
+    // Solo and mute show what the model took, not what was clicked: a refused write puts the
+    // button back.
+    case ID_SOLO:
+        m_properties.setProperty(makePA(m_address, I_SOLO_GRP_IND), item->isOn() ? 1 : 0);
+        if (m_properties.getProperty(makePA(m_address, I_SOLO_GRP_IND), value))
+            item->setOn(value != 0);
+        break;
+    case ID_CLEAR_SOLO:
+        m_properties.setProperty(makePA(m_address, I_SOLO_GRP_IND), 1);
+        m_properties.setProperty(makePA(m_address, I_SOLO_GRP_IND), 0);
+        break;
+    case ID_EXPAND:
+        setExpanded(item->isOn(), true);
+        break;
+    case ID_MUTE:
+        m_properties.setProperty(makePA(m_address, I_MUTE_GRP_IND), item->isOn() ? 1 : 0);
+        if (m_properties.getProperty(makePA(m_address, I_MUTE_GRP_IND), value))
+            item->setOn(value == 1);
+        break;
+    case ID_MEMBERS:
+        // Selecting tells every view at once, this pane included: posted, as this runs under
+        // the pane's lock.
+        postViewRequest(m_window, -1, true, m_address);
+        break;
+    case ID_DETAILS: {
+        PA bridge = PA_NONE;
+        if (m_groups.getSubnetGroupBridge(bridge, m_address))
+            postViewRequest(m_window, kDeviceDetailsView, true, bridge);
+        item->setOn(false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CGroupIndicatorBlock::advanceMeters(float seconds)
+{
+    if (m_created)
+        m_meter->decay(seconds);
+}
+
+bool CGroupIndicatorBlock::hasWarning() const
+{
+    return m_counts.warnings || m_counts.matchWarnings || m_bridgeClosedLoopWarning;
+}
+
+bool CGroupIndicatorBlock::hasFault() const
+{
+    return m_counts.faults || m_counts.matchFaults || m_bridgeCommFault || m_bridgeCurrentLimitFault;
+}
+
+void CGroupIndicatorBlock::updateIndicators(const IMeterDataService::CMDSummary& entry)
+{
+    if (!m_created)
+        return;
+    const Counts counts{entry.counts[0], entry.counts[1], entry.counts[2], entry.counts[3]};
+    m_faultLed->setOn((counts.faults || counts.matchFaults || m_bridgeCommFault || m_bridgeCurrentLimitFault) &&
+                      !m_bridgeOffline);
+    m_warningLed->setOn(counts.warnings || counts.matchWarnings || m_bridgeClosedLoopWarning || m_bridgeOffline);
+    const int level = static_cast<int>(entry.levels & kLevelMask);
+    m_meter->setLevels(static_cast<float>(level), kLevelAboveRange);
+    m_clip->setOn(level == kTop);
+    layoutSigns(&counts);
+    if (m_bridgeOffline)
+        setOfflineCounts();
+    else
+        m_counts = counts;
+}
+
+void CGroupIndicatorBlock::layoutSigns(const Counts* given)
+{
+    if (!m_expanded || !m_created)
+        return;
+    const Counts& counts = given ? *given : m_counts;
+    const Rect start = m_signOrigin->getRect();
+    const int height = start.height();
+    const int step = height + height / 6;
+    QPoint at(start.left, start.top);
+    auto fill = [&at, step](std::vector<CIndicatorItem*>& list, const std::vector<int>& faces) {
+        size_t n = 0;
+        for (; n < faces.size() && n < list.size(); ++n) {
+            list[n]->setFaces(faces[n], -1, -1, -1);
+            list[n]->moveTo(at);
+            list[n]->setHidden(false);
+            at.ry() += step;
+        }
+        for (; n < list.size(); ++n)
+            list[n]->setHidden(true);
+    };
+
+    std::vector<int> faults;
+    if (!m_bridgeOffline && (counts.faults || counts.matchFaults || hasFault())) {
+        if (counts.faults)
+            faults.push_back(countSign(kFaultsSigns, counts.faults));
+        if (counts.matchFaults)
+            faults.push_back(countSign(kMatchFaultsSigns, counts.matchFaults));
+        if (m_bridgeCommFault)
+            faults.push_back(kCommFaultSign);
+        if (m_bridgeCurrentLimitFault)
+            faults.push_back(kCurrentLimitFaultSign);
+    }
+    fill(m_faultSigns, faults);
+
+    std::vector<int> warnings;
+    if (m_bridgeOffline) {
+        warnings.push_back(kOfflineSign);
+    } else if (counts.warnings || counts.matchWarnings || hasWarning()) {
+        if (m_bridgeClosedLoopWarning)
+            warnings.push_back(kClosedLoopWarningSign);
+        if (counts.warnings)
+            warnings.push_back(countSign(kWarningsSigns, counts.warnings));
+        if (counts.matchWarnings)
+            warnings.push_back(countSign(kMatchWarningsSigns, counts.matchWarnings));
+    }
+    fill(m_warningSigns, warnings);
+}
+
+void CGroupIndicatorBlock::setSelected(bool selected)
+{
+    m_selected = selected;
+    const QPoint origin = getOrigin();
+    const int background = kBackground + 2 * (m_expanded ? 1 : 0) + (selected ? 1 : 0);
+    setBackground(background, background);
+    moveTo(origin);
+    layoutSigns();
+}
+
+void CGroupIndicatorBlock::setExpanded(bool expanded, bool relayoutView)
+{
+    m_expanded = expanded;
+    setSelected(m_selected);
+    if (!m_created)
+        return;
+    m_expand->setOn(expanded);
+    if (!expanded) {
+        m_signOrigin->setHidden(true);
+        for (CIndicatorItem* sign : m_faultSigns)
+            sign->setHidden(true);
+        for (CIndicatorItem* sign : m_warningSigns)
+            sign->setHidden(true);
+    }
+    // Posted: the view lays its strips out under the lock this runs under.
+    if (relayoutView)
+        postMessageOnce(m_window, WM_USER_PANE_UPDATE);
+}
+
+void CGroupIndicatorBlock::enableSoloButtons(bool hide)
+{
+    if (m_hasSolo && m_solo)
+        m_solo->setDisabled(hide);
+    if (m_hasClearSolo && m_clearSolo)
+        m_clearSolo->setDisabled(hide);
+}
+
+void CGroupIndicatorBlock::enableMuteButton(bool hide)
+{
+    if (m_hasMute && m_mute)
+        m_mute->setDisabled(hide);
+}
+
+void CGroupIndicatorBlock::setMembersButton(bool on)
+{
+    if (!m_members)
+        return;
+    m_members->setOn(on);
+    m_members->setDisabled(on);
+}
+
+void CGroupIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
+{
+    if (!m_created)
+        return;
+    const PA node = address.nodeAddr();
+    if (node == m_address || (m_isSubnetGroup && node == m_bridge) || address.propIndex() == I_SOLO_ACTIVE) {
+        m_changed = true;
+        postMessageOnce(m_window, WM_APP_PROP_CHANGED);
+    }
+}
+
+void CGroupIndicatorBlock::applyModelChanges()
+{
+    if (m_changed.exchange(false))
+        refresh();
+}
+
+void CGroupIndicatorBlock::onViewChange(IView*, int kind, const PA&)
+{
+    if (kind != E_STATE_CHANGED || !m_created)
+        return;
+    m_counts = {};
+    if (m_isSubnetGroup) {
+        m_bridgeOffline = readBridgeOffline();
+        if (m_bridgeOffline)
+            setOfflineCounts();
+    }
+    m_faultLed->setOn(false);
+    m_warningLed->setOn(m_counts.warnings != 0);
+    layoutSigns();
+    m_meter->reset();
+    m_clip->setOn(false);
+}
+
+} // namespace ui

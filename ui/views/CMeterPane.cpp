@@ -1,0 +1,211 @@
+#include "ui/views/CMeterPane.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "document/TarnixDoc.h"
+#include "res/Strings.h"
+#include "ui/platform/Dc.h"
+#include "ui/platform/UiServices.h"
+#include "ui/toolkit/CBitmapPool.h"
+
+namespace ui {
+
+namespace {
+constexpr unsigned kOutOfMemory = 593;
+}
+
+CMeterPane::CMeterPane(CDocumentBase* document, QWidget* parent)
+    : CScrollView(document, parent), m_toolTips(new ToolTips(*this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the pane paints every pixel: nothing to erase
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+CMeterPane::~CMeterPane()
+{
+    // The strips go first: they hold tools of the tool-tip table.
+    removeAllBlocks();
+}
+
+CTarnixDoc* CMeterPane::getTarnixDoc() const { return dynamic_cast<CTarnixDoc*>(getDocument()); }
+
+bool CMeterPane::isDocumentOnline()
+{
+    CTarnixDoc* document = getTarnixDoc();
+    return document && document->isDocumentOnline();
+}
+
+void CMeterPane::onInitialUpdate()
+{
+    setScrollSizes({0, scrollHeight()});
+    setWindow(handle());
+    if (CTarnixDoc* document = getTarnixDoc())
+        m_subscribed = document->getPollEngine().subscribe(this);
+    rebuild();
+}
+
+LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        if (CTarnixDoc* document = getTarnixDoc(); document && m_subscribed)
+            document->getPollEngine().unsubscribe(this);
+        m_subscribed = false;
+        return 0;
+    case WM_APP_VIEW_REQUEST: {
+        std::unique_ptr<CViewRequest> request(reinterpret_cast<CViewRequest*>(wParam));
+        CTarnixDoc* document = getTarnixDoc();
+        if (!request || !document)
+            return 0;
+        if (request->address.raw != 0)
+            document->setSelection(request->address, true);
+        if (request->view >= 0)
+            document->changeView(CAppState::CAppView(request->view), request->notify);
+        return 0;
+    }
+    case WM_USER_PANE_UPDATE:
+        updateScrollSizes();
+        return 0;
+    case WM_APP_PROP_CHANGED: {
+        {
+            const auto guard = lock();
+            for (auto& entry : blocks())
+                applyModelChanges(*entry.second);
+        }
+        update();
+        return 0;
+    }
+    default:
+        return CScrollView::onMessage(message, wParam, lParam);
+    }
+}
+
+void CMeterPane::postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& address)
+{
+    ui::postViewRequest(handle(), view, notify, address);
+}
+
+int CMeterPane::layOut(const std::vector<IIndicatorPaneBlock*>& strips)
+{
+    int x = 0;
+    for (IIndicatorPaneBlock* strip : strips) {
+        strip->moveTo({x, 0});
+        x += strip->getWidth();
+    }
+    return x;
+}
+
+void CMeterPane::reportOutOfMemory()
+{
+    uiServices().messageBox(res::loadString(kOutOfMemory, "Out of memory! Please restart application."),
+                            MB_OK | MB_ICONSTOP, this);
+}
+
+void CMeterPane::onDraw(Dc& dc)
+{
+    const QPoint position = scrollPosition();
+    const QSize client = clientSize();
+    // The device context's origin is already moved by the scroll position: pane coordinates.
+    paint(dc, Rect{position.x(), position.y(), position.x() + client.width(), position.y() + client.height()}, 0, 0);
+    resetExtent();
+}
+
+void CMeterPane::clearFocusExcept(const tagPROP_ADDR_BF& key)
+{
+    const auto guard = lock();
+    for (auto& entry : blocks())
+        if (entry.first != key)
+            entry.second->clearFocusFlags();
+}
+
+void CMeterPane::dispatchMouse(QPoint windowPoint, const MouseCall& call)
+{
+    const QPoint point = windowPoint + scrollPosition();
+    std::optional<tagPROP_ADDR_BF> handledBy;
+    {
+        const auto guard = lock();
+        for (bool focusedOnly : {true, false}) {
+            for (auto& entry : blocks()) {
+                if (focusedOnly && !entry.second->anyItemFocused())
+                    continue;
+                if (call(*entry.second, point)) {
+                    handledBy = entry.first;
+                    break;
+                }
+            }
+            if (handledBy)
+                break;
+        }
+    }
+    if (!handledBy)
+        return;
+    clearFocusExcept(*handledBy);
+    update();
+}
+
+void CMeterPane::mousePressEvent(QMouseEvent* event)
+{
+    const unsigned flags = 0;
+    if (event->button() == Qt::LeftButton)
+        dispatchMouse(event->position().toPoint(),
+                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onLButtonDown(flags, p); });
+    else if (event->button() == Qt::RightButton)
+        dispatchMouse(event->position().toPoint(),
+                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onRButtonDown(flags, p); });
+}
+
+void CMeterPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    const unsigned flags = 0;
+    if (event->button() == Qt::LeftButton)
+        dispatchMouse(event->position().toPoint(),
+                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onLButtonUp(flags, p); });
+    else if (event->button() == Qt::RightButton)
+        dispatchMouse(event->position().toPoint(),
+                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onRButtonUp(flags, p); });
+}
+
+void CMeterPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dispatchMouse(event->position().toPoint(),
+                      [](IIndicatorPaneBlock& strip, QPoint p) { return strip.onLButtonDblClk(0, p); });
+}
+
+void CMeterPane::mouseMoveEvent(QMouseEvent* event)
+{
+    dispatchMouse(event->position().toPoint(),
+                  [](IIndicatorPaneBlock& strip, QPoint p) { return strip.onMouseMove(0, p); });
+}
+
+void CMeterPane::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    {
+        const auto guard = lock();
+        for (auto& entry : blocks())
+            handled = entry.second->onKeyDown(static_cast<unsigned>(event->key()), 1, 0) || handled;
+    }
+    if (handled)
+        update();
+    else
+        CScrollView::keyPressEvent(event);
+}
+
+void CMeterPane::keyReleaseEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    {
+        const auto guard = lock();
+        for (auto& entry : blocks())
+            handled = entry.second->onKeyUp(static_cast<unsigned>(event->key()), 1, 0) || handled;
+    }
+    if (handled)
+        update();
+    else
+        CScrollView::keyReleaseEvent(event);
+}
+
+} // namespace ui

@@ -1,0 +1,78 @@
+#pragma once
+// What the channel and the group meter panes share: a scrolling view of strips side by side
+// (a block pane), painted through the pane, fed by the poll engine, with the strips' clicks,
+// model changes and view requests served on the user-interface thread.
+//
+// Threads: the poll thread calls onPollData and onPollCycle; they take the pane's lock, change
+// item state and post. Everything else runs on the user-interface thread, and every touch of a
+// strip happens under the pane's lock. Strips never take that lock on a model thread: they post
+// WM_APP_PROP_CHANGED and the pane lets them take up their changes here.
+#include <functional>
+
+#include <QPointer>
+
+#include "document/IView.h"
+#include "ui/platform/CScrollView.h"
+#include "ui/platform/ToolTips.h"
+#include "ui/toolkit/CBlockPane.h"
+#include "ui/toolkit/IStripHost.h"
+
+class CTarnixDoc;
+
+namespace ui {
+
+class CMeterPane : public CScrollView, public CBlockPane, public IView, public IStripHost {
+public:
+    explicit CMeterPane(CDocumentBase* document, QWidget* parent = nullptr);
+    ~CMeterPane() override;
+
+    CTarnixDoc* getTarnixDoc() const;
+
+    // Subscribes to the document's poll engine (which must be stopped) and rebuilds.
+    void onInitialUpdate() override;
+    LRESULT onMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
+
+    // IStripHost
+    WndHandle stripWindow() const override { return handle(); }
+    bool isDocumentOnline() override;
+
+    // Posts a request that the document select the address (when not 0) and show the view.
+    void postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& address);
+    // Lays the strips out left to right and sets the scroll sizes.
+    virtual void updateScrollSizes() = 0;
+
+protected:
+    // The strips again from the model; under no lock.
+    virtual void rebuild() = 0;
+    // The strip took up the model changes marked for it (under the lock).
+    virtual void applyModelChanges(IIndicatorPaneBlock& strip) = 0;
+    // The strip that handled a click ends the focus of every other strip; the base clears the
+    // focus of the strips of this pane.
+    virtual void clearFocusExcept(const tagPROP_ADDR_BF& key);
+    // Height of the scroll surface.
+    virtual int scrollHeight() const = 0;
+    // The width of all strips laid out from x = 0, each moved to its place, in the given order.
+    int layOut(const std::vector<IIndicatorPaneBlock*>& strips);
+    // A strip could not be made: the user is told.
+    void reportOutOfMemory();
+    ToolTips* toolTips() { return m_toolTips; }
+
+    void onDraw(Dc& dc) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    using MouseCall = std::function<bool(IIndicatorPaneBlock&, QPoint)>;
+    // Asks the strips holding the focus first, then all, in address order; the first that
+    // handles the event ends the search.
+    void dispatchMouse(QPoint windowPoint, const MouseCall& call);
+
+    QPointer<ToolTips> m_toolTips;
+    bool m_subscribed = false;
+};
+
+} // namespace ui
