@@ -139,6 +139,8 @@ def _single_page(block, title, labels=None):
 FAMILY_RULES = {
     'ChStrip': lambda keys: channel_strip(),
     'GrpStrip': lambda keys: group_strip(),
+    # The strips show the signs in their sign column, copied opaque like every strip item.
+    'Sign': lambda keys: {**channel_strip(), **group_strip()},
     'MatchDevP1': _single_page('MatchDevP1', 'DEVICE INFORMATION'),
     'Channel': _single_page('Channel', 'CHANNEL', {'4': 'F/W', '5': 'FAULT', '6': 'WARN', '25': 'SOLO', '26': 'MUTE'}),
     'SubnetP21': _single_page('SubnetP21', 'BRIDGE INFORMATION'),

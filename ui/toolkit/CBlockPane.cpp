@@ -1,6 +1,7 @@
 #include "ui/toolkit/CBlockPane.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QImage>
 
@@ -109,19 +110,24 @@ void CBlockPane::paint(Dc& target, const Rect& area, int x, int y)
 void CBlockPane::paintBackground(Dc& target, const Rect& area, int x, int y)
 {
     const Rect blocks = blocksExtent().offset(x, y);
-    const Rect below{area.left, blocks.bottom, area.right + 1, area.bottom + 1};
-    const Rect beside{blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)};
-    const QImage logo = getBitmapPool()->getBitmap(kBackgroundLogo, nullptr);
-    if (!logo.isNull() && logo.width() > 0 && logo.height() > 0) {
-        tile(target, below, logo, x, y);
-        tile(target, beside, logo, x, y);
-        return;
+    std::vector<Rect> regions{{area.left, blocks.bottom, area.right + 1, area.bottom + 1},
+                              {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}};
+    // Below a block shorter than the tallest (an expanded strip beside collapsed ones) nothing
+    // else would paint: the gap would show whatever the image held.
+    for (const auto& entry : m_blocks) {
+        const Rect block = entry.second->getRect().offset(x, y);
+        if (block.bottom < blocks.bottom)
+            regions.push_back({block.left, block.bottom, block.right, blocks.bottom});
     }
+    const QImage logo = getBitmapPool()->getBitmap(kBackgroundLogo, nullptr);
+    const bool tiled = !logo.isNull() && logo.width() > 0 && logo.height() > 0;
     const COLORREF colour = getBitmapPool()->getColor(kPaneBackgroundColour);
-    if (!below.isEmpty())
-        target.fillSolidRect(below, colour);
-    if (!beside.isEmpty())
-        target.fillSolidRect(beside, colour);
+    for (const Rect& region : regions) {
+        if (tiled)
+            tile(target, region, logo, x, y);
+        else if (!region.isEmpty())
+            target.fillSolidRect(region, colour);
+    }
 }
 
 } // namespace ui

@@ -191,7 +191,11 @@ bool CChIndicatorBlock::createItems(IStripHost* view)
         return false;
     }
     m_created = true;
-    if (!m_disabled) {
+    // Online, a strip of a device that is not online shows so from the start, as its
+    // neighbours do once the model tells them anything.
+    if (m_view && m_view->isDocumentOnline()) {
+        refresh();
+    } else if (!m_disabled) {
         refreshSoloButton();
         refreshMuteButton();
     }

@@ -42,6 +42,8 @@ CGroupView::CGroupView(CDocumentBase* document, QWidget* parent) : CFormView(kTe
 
 CTarnixDoc* CGroupView::getTarnixDoc() const { return dynamic_cast<CTarnixDoc*>(getDocument()); }
 
+CFixedSplitter* CGroupView::getSplitter() const { return m_splitter; }
+
 bool CGroupView::createRows()
 {
     // The blank form templates know nothing of the skin: the header column and the rows take

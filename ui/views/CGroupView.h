@@ -34,7 +34,7 @@ public:
     // The group the document's selection, the profile or the list of groups gives.
     tagPROP_ADDR_BF getGroupToShow();
 
-    CFixedSplitter* getSplitter() const { return m_splitter; }
+    CFixedSplitter* getSplitter() const;
     CAmpGroupView* getGroupPane() const { return m_groupPane; }
     const std::vector<CAmpChView*>& getChannelPanes() const { return m_channelPanes; }
 

@@ -10,6 +10,7 @@
 #include "document/TarnixDoc.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/document/support/TreeNetwork.h"
+#include "tests/platform/support/TempFolder.h"
 
 #include <QImage>
 #include <QWidget>
@@ -30,7 +31,8 @@ using PA = tagPROP_ADDR_BF;
 // Loads LightBlue into the program's pool once; false when it was refused.
 bool loadLightBlue();
 
-// A document over a configuration tree: one bridge with two 8-channel amplifiers to begin with.
+// A document over a configuration tree: one bridge with two 8-channel amplifiers to begin with,
+// and a profile of its own.
 class MeterTree : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -47,6 +49,9 @@ protected:
     // Lets the posted messages run (strips post their model changes).
     static void pump();
 
+    // The profile the views read and write lives in a folder of the test's own.
+    test_support::TempFolder settings;
+    test_support::ScopedEnv settingsInUse{"XDG_CONFIG_HOME", settings.path().c_str()};
     doctest::TreeNetwork network;
     doctest::ScriptedShell shell;
     CTarnixDoc doc{network};
