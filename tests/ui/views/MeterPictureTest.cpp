@@ -28,8 +28,9 @@ using W = CChannelStatusWord;
 
 void saveScreenshot(const QImage& picture, const char* name)
 {
-    if (const char* folder = std::getenv("VOLMARA_SCREENSHOTS"))
+    if (const char* folder = std::getenv("VOLMARA_SCREENSHOTS")) {
         EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string())));
+    }
 }
 
 class MeterPictureTest : public MeterTree {
