@@ -194,6 +194,7 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
         return LOAD_BAD_CHECKSUM;
 
     m_nodes.clear();
+    m_foreignNodes.clear();
     m_pDom = std::move(dom);
     m_pRoot = wrapNode(root);
     return LOAD_VERIFIED;
@@ -217,10 +218,17 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
 
 INode* CXMLDocument::wrapNode(platform::XmlElement element)
 {
-    std::unique_ptr<CNode>& node = m_nodes[element.identity()];
-    if (!node)
-        node = std::make_unique<CNode>(*this, element);
-    return node.get();
+    if (element.document() != m_pDom.get()) {
+        std::unique_ptr<CNode>& node = m_foreignNodes[element.identity()];
+        if (!node)
+            node = std::make_unique<CNode>(*this, element);
+        return node.get();
+    }
+    if (void* node = element.wrapper())
+        return static_cast<CNode*>(node);
+    CNode& node = m_nodes.emplace_back(*this, element);
+    element.setWrapper(&node);
+    return &node;
 }
 
 unsigned CXMLDocument::getVersion()

@@ -7,6 +7,7 @@
 // On disk the document element also carries "checkSum": the Adler-32 of the canonical text of
 // the document without it, rendered in Windows-1252. The document in memory never carries it.
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -80,7 +81,10 @@ private:
     static int refuse(const platform::XmlParseResult& parsed);
 
     std::unique_ptr<platform::XmlDocument> m_pDom;
-    std::unordered_map<const void*, std::unique_ptr<CNode>> m_nodes;
+    // The nodes of the document's own elements, each also kept with its element; and those of
+    // elements of another DOM that a caller handed in, found by the element.
+    std::deque<CNode> m_nodes;
+    std::unordered_map<const void*, std::unique_ptr<CNode>> m_foreignNodes;
     INode* m_pRoot = nullptr;
 };
 

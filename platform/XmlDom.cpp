@@ -1,7 +1,10 @@
 #include "platform/XmlDom.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <pugixml.hpp>
@@ -10,216 +13,386 @@
 #include "platform/TextEncoding.h"
 
 namespace platform {
+
+enum XmlNodeKind : uint8_t { kTop, kElement, kComment, kPi, kCdata, kPcdata };
+
+struct XmlAttr {
+    std::string_view name;
+    std::string_view value;  // followed by a NUL where it is stored
+    uint32_t hash;           // of the name: a search compares names only where hashes agree
+    XmlAttr* next;
+};
+
+struct XmlNode {
+    XmlNodeKind kind;
+    uint32_t attributeCount;
+    std::string_view name;   // elements and processing instructions
+    std::string_view value;  // the text of the other kinds, followed by a NUL where it is stored
+    XmlNode* parent;
+    XmlNode* firstChild;
+    XmlNode* lastChild;
+    XmlNode* next;
+    XmlAttr* firstAttribute;
+    XmlAttr* lastAttribute;
+    void* wrapper;
+};
+
+// Nodes, attributes and texts in large blocks, released together with the document's content.
+class XmlDocument::Arena {
+public:
+    void* allocate(std::size_t size, std::size_t alignment)
+    {
+        // A text longer than a fraction of a block gets a block of its own, so that the rest of
+        // the current block is not wasted.
+        if (size + alignment > kBlockBytes / 4)
+            return alignUp(newBlock(size + alignment), alignment);
+        std::byte* at = m_next != nullptr ? alignUp(m_next, alignment) : nullptr;
+        if (at == nullptr || at > m_end || static_cast<std::size_t>(m_end - at) < size) {
+            m_next = newBlock(kBlockBytes);
+            m_end = m_next + kBlockBytes;
+            at = alignUp(m_next, alignment);
+        }
+        m_next = at + size;
+        return at;
+    }
+
+    void clear()
+    {
+        m_blocks.clear();
+        m_next = m_end = nullptr;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+
+    static std::byte* alignUp(std::byte* at, std::size_t alignment)
+    {
+        return at + (alignment - reinterpret_cast<std::uintptr_t>(at) % alignment) % alignment;
+    }
+    std::byte* newBlock(std::size_t bytes)
+    {
+        m_blocks.emplace_back(new std::byte[bytes]);
+        return m_blocks.back().get();
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte* m_next = nullptr;
+    std::byte* m_end = nullptr;
+};
+
 namespace {
 
 // Comments and processing instructions are part of the checksummed text, so they are kept;
 // the declaration and a DOCTYPE are skipped, whitespace-only text between elements dropped.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
 
-pugi::xml_node handle(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
-
-// Whether the DOM's name is the name, without measuring the DOM's name first.
-bool sameName(const char* domName, std::string_view name)
+// FNV-1a: attribute names are short, and the hash only spares most name comparisons.
+uint32_t hashOf(std::string_view name)
 {
-    return std::strncmp(domName, name.data(), name.size()) == 0 && domName[name.size()] == '\0';
+    uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return hash;
 }
 
-void appendReference(std::string& out, char c)
-{
-    out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ';';
-}
+}  // namespace
 
-// The markup characters as entities (the quote only in attribute values) and every control
-// character as a character reference: a parser turns a literal TAB, CR or LF in an attribute
-// value into a blank and a literal CR in text into LF, so the text would not survive its own
-// round trip.
-bool needsEscape(char c, bool inAttribute)
-{
-    return c == '&' || c == '<' || c == '>' || (c == '"' && inAttribute) || static_cast<unsigned char>(c) < 0x20;
-}
+// An open-addressing table of a long attribute list, keyed by the names' hashes. It only grows:
+// removing an attribute drops the whole index, which is built again when next searched.
+class XmlDocument::AttributeIndex {
+public:
+    explicit AttributeIndex(std::size_t count) : m_slots(capacityFor(count), nullptr) {}
 
-void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
-{
-    // Runs of characters that stand for themselves are appended whole.
-    std::size_t plain = 0;
-    while (plain < text.size() && !needsEscape(text[plain], inAttribute))
-        ++plain;
-    out.append(text.substr(0, plain));
-    for (const char c : text.substr(plain)) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"' && inAttribute)
-            out += "&quot;";
-        else if (static_cast<unsigned char>(c) < 0x20)
-            appendReference(out, c);
-        else
-            out += c;
+    XmlAttr* find(std::string_view name, uint32_t hash) const
+    {
+        for (std::size_t slot = slotOf(hash);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            XmlAttr* attribute = m_slots[slot];
+            if (attribute == nullptr || (attribute->hash == hash && attribute->name == name))
+                return attribute;
+        }
     }
-}
 
-// Character data (only hand-edited files have any). A parser drops text that is only whitespace,
-// so such text is written as references throughout.
-void appendCharacterData(std::string& out, std::string_view text)
-{
-    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-        appendEscaped(out, text, false);
-        return;
+    // Adds an attribute whose name is not in the index yet.
+    void add(XmlAttr* attribute)
+    {
+        if (2 * (m_used + 1) > m_slots.size()) {
+            std::vector<XmlAttr*> old(capacityFor(2 * m_slots.size()), nullptr);
+            old.swap(m_slots);
+            for (XmlAttr* kept : old) {
+                if (kept != nullptr)
+                    place(kept);
+            }
+        }
+        place(attribute);
+        ++m_used;
     }
-    for (const char c : text)
-        appendReference(out, c);
-}
 
-void appendAttribute(std::string& out, std::string_view name, std::string_view value)
+private:
+    static std::size_t capacityFor(std::size_t count)
+    {
+        std::size_t capacity = 64;
+        while (capacity < 2 * count + 2)
+            capacity *= 2;
+        return capacity;
+    }
+    // The hash's high bits after a multiplication, which spreads names that differ in their
+    // last digits.
+    std::size_t slotOf(uint32_t hash) const
+    {
+        return static_cast<std::size_t>((uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32) & (m_slots.size() - 1);
+    }
+    void place(XmlAttr* attribute)
+    {
+        std::size_t slot = slotOf(attribute->hash);
+        while (m_slots[slot] != nullptr)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = attribute;
+    }
+
+    std::vector<XmlAttr*> m_slots;
+    std::size_t m_used = 0;
+};
+
+namespace {
+
+// Which bytes a text must escape: the markup characters as entities (the quote only in
+// attribute values) and every control character as a character reference: a parser turns a
+// literal TAB, CR or LF in an attribute value into a blank and a literal CR in text into LF, so
+// the text would not survive its own round trip.
+using EscapeTable = std::array<bool, 256>;
+constexpr EscapeTable escapeTable(bool inAttribute)
 {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendEscaped(out, value, true);
-    out += '"';
+    EscapeTable table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    table['&'] = table['<'] = table['>'] = true;
+    table['"'] = inAttribute;
+    return table;
 }
+constexpr EscapeTable kAttributeEscapes = escapeTable(true);
+constexpr EscapeTable kTextEscapes = escapeTable(false);
+
+// The canonical text, written into a buffer that grows by doubling, without the bounds checks
+// and size updates of appending each piece to a string.
+class CanonicalWriter {
+public:
+    explicit CanonicalWriter(std::size_t expected) { m_text.resize(std::max<std::size_t>(expected, 256)); }
+
+    void put(std::string_view text)
+    {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_used += text.size();
+    }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void putReference(char c)
+    {
+        put("&#");
+        put(std::to_string(static_cast<unsigned char>(c)));
+        put(';');
+    }
+    void putEscaped(std::string_view text, const EscapeTable& escapes)
+    {
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!escapes[static_cast<unsigned char>(c)])
+                continue;
+            put(text.substr(plain, i - plain));
+            plain = i + 1;
+            if (c == '&')
+                put("&amp;");
+            else if (c == '<')
+                put("&lt;");
+            else if (c == '>')
+                put("&gt;");
+            else if (c == '"')
+                put("&quot;");
+            else
+                putReference(c);
+        }
+        put(text.substr(plain));
+    }
+    // Character data (only hand-edited files have any). A parser drops text that is only
+    // whitespace, so such text is written as references throughout.
+    void putCharacterData(std::string_view text)
+    {
+        if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+            putEscaped(text, kTextEscapes);
+            return;
+        }
+        for (const char c : text)
+            putReference(c);
+    }
+    void putAttribute(std::string_view name, std::string_view value)
+    {
+        char* at = room(name.size() + 3);
+        *at++ = ' ';
+        std::memcpy(at, name.data(), name.size());
+        std::memcpy(at + name.size(), "=\"", 2);
+        m_used += name.size() + 3;
+        putEscaped(value, kAttributeEscapes);
+        put('"');
+    }
+
+    std::size_t size() const { return m_used; }
+    std::string finish()
+    {
+        m_text.resize(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    char* room(std::size_t bytes)
+    {
+        if (m_text.size() - m_used < bytes)
+            m_text.resize(std::max(2 * m_text.size(), m_used + bytes));
+        return m_text.data() + m_used;
+    }
+
+    std::string m_text;
+    std::size_t m_used = 0;
+};
 
 // Where the extra attribute goes: written there, or only its offset noted when extraAt is given.
-void placeExtra(std::string& out, const XmlExtraAttribute& extra, std::size_t* extraAt)
+void placeExtra(CanonicalWriter& out, const XmlExtraAttribute& extra, std::size_t* extraAt)
 {
     if (extraAt)
         *extraAt = out.size();
     else
-        appendAttribute(out, extra.name, extra.value);
+        out.putAttribute(extra.name, extra.value);
 }
 
-void appendNode(std::string& out, pugi::xml_node node, const XmlExtraAttribute* extra, std::size_t* extraAt)
+void writeNode(CanonicalWriter& out, const XmlNode& node, const XmlExtraAttribute* extra, std::size_t* extraAt)
 {
-    switch (node.type()) {
-    case pugi::node_element: {
-        out += '<';
-        out += node.name();
+    switch (node.kind) {
+    case kElement: {
+        out.put('<');
+        out.put(node.name);
         bool extraPlaced = extra == nullptr;
-        for (pugi::xml_attribute attribute : node.attributes()) {
-            appendAttribute(out, attribute.name(), attribute.value());
-            if (!extraPlaced && extra->after == attribute.name()) {
+        for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
+            out.putAttribute(attribute->name, attribute->value);
+            if (!extraPlaced && extra->after == attribute->name) {
                 placeExtra(out, *extra, extraAt);
                 extraPlaced = true;
             }
         }
         if (!extraPlaced)
             placeExtra(out, *extra, extraAt);
-        if (!node.first_child()) {
-            out += "/>";
+        if (node.firstChild == nullptr) {
+            out.put("/>");
             break;
         }
-        out += '>';
-        for (pugi::xml_node child : node.children())
-            appendNode(out, child, nullptr, nullptr);
-        out += "</";
-        out += node.name();
-        out += '>';
+        out.put('>');
+        for (const XmlNode* child = node.firstChild; child; child = child->next)
+            writeNode(out, *child, nullptr, nullptr);
+        out.put("</");
+        out.put(node.name);
+        out.put('>');
         break;
     }
-    case pugi::node_comment:
-        out += "<!--";
-        out += node.value();
-        out += "-->";
+    case kComment:
+        out.put("<!--");
+        out.put(node.value);
+        out.put("-->");
         break;
-    case pugi::node_pi:
-        out += "<?";
-        out += node.name();
-        if (*node.value() != '\0') {
-            out += ' ';
-            out += node.value();
+    case kPi:
+        out.put("<?");
+        out.put(node.name);
+        if (!node.value.empty()) {
+            out.put(' ');
+            out.put(node.value);
         }
-        out += "?>";
+        out.put("?>");
         break;
-    case pugi::node_cdata:
-        out += "<![CDATA[";
-        out += node.value();
-        out += "]]>";
+    case kCdata:
+        out.put("<![CDATA[");
+        out.put(node.value);
+        out.put("]]>");
         break;
-    case pugi::node_pcdata:
-        appendCharacterData(out, node.value());
+    case kPcdata:
+        out.putCharacterData(node.value);
         break;
-    default:  // declaration and doctype nodes are never parsed into the document
+    case kTop:
         break;
     }
 }
 
-// Checks what pugixml accepts but the program does not: a second document element, text at
-// the top level, an attribute given twice, nesting deeper than the limit, and text that is not
-// UTF-8. Walks without recursion, so a deep document cannot exhaust the stack here.
-XmlParseResult checkParsed(const pugi::xml_document& doc)
+XmlNodeKind kindOf(pugi::xml_node_type type)
 {
-    int elements = 0;
-    for (pugi::xml_node node : doc.children()) {
-        if (node.type() == pugi::node_element)
-            ++elements;
-        else if (node.type() != pugi::node_comment && node.type() != pugi::node_pi)
-            return {false, "character data outside the document element"};
+    switch (type) {
+    case pugi::node_comment:
+        return kComment;
+    case pugi::node_pi:
+        return kPi;
+    case pugi::node_cdata:
+        return kCdata;
+    case pugi::node_pcdata:
+        return kPcdata;
+    default:  // the declaration and a DOCTYPE are not parsed
+        return kElement;
     }
-    if (elements != 1)
-        return {false, "more than one document element"};
+}
 
-    // A short list is checked pair by pair; a longer one (a switch set, a member list) by sorting
-    // its names, in a vector reused from element to element.
-    std::vector<std::string_view> names;
-    constexpr int kPairwiseAttributes = 16;
-    int depth = 1;
-    pugi::xml_node node = doc.first_child();
-    while (node) {
-        if (!isValidUtf8(node.name()) || !isValidUtf8(node.value()))
-            return {false, "text that is not valid UTF-8"};
-        names.clear();
-        int count = 0;
-        for (pugi::xml_attribute attribute : node.attributes()) {
-            if (!isValidUtf8(attribute.name()) || !isValidUtf8(attribute.value()))
-                return {false, "text that is not valid UTF-8"};
-            names.emplace_back(attribute.name());
-            if (++count > kPairwiseAttributes)
-                continue;
-            for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute;
-                 earlier = earlier.next_attribute()) {
-                if (std::strcmp(earlier.name(), attribute.name()) == 0)
-                    return {false, std::string("attribute ") + attribute.name() + " given twice"};
+// Whether two attributes of a parsed element share a name. A short list is checked pair by
+// pair; a longer one (a switch set, a member list) by sorting the names' hashes, in a vector
+// reused from element to element.
+const XmlAttr* repeatedAttribute(const XmlNode& node, std::vector<std::pair<uint32_t, const XmlAttr*>>& hashes)
+{
+    constexpr uint32_t kPairwiseAttributes = 8;
+    if (node.attributeCount <= kPairwiseAttributes) {
+        for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
+            for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
+                if (earlier->hash == attribute->hash && earlier->name == attribute->name)
+                    return attribute;
             }
         }
-        if (count > kPairwiseAttributes) {
-            std::sort(names.begin(), names.end());
-            if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
-                return {false, "attribute " + std::string(*twice) + " given twice"};
-        }
-        if (node.first_child()) {
-            if (++depth > XmlDocument::kMaxDepth)
-                return {false, "elements nested deeper than " + std::to_string(XmlDocument::kMaxDepth) + " levels"};
-            node = node.first_child();
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node)
-            node = node.next_sibling();
+        return nullptr;
     }
-    return {true, {}};
+    hashes.clear();
+    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next)
+        hashes.emplace_back(attribute->hash, attribute);
+    std::sort(hashes.begin(), hashes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t run = 0; run < hashes.size();) {
+        std::size_t end = run + 1;
+        while (end < hashes.size() && hashes[end].first == hashes[run].first)
+            ++end;
+        for (std::size_t i = run + 1; i < end; ++i) {
+            for (std::size_t j = run; j < i; ++j) {
+                if (hashes[i].second->name == hashes[j].second->name)
+                    return hashes[i].second;
+            }
+        }
+        run = end;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-std::string_view XmlElement::name() const { return handle(m_node).name(); }
+std::string_view XmlElement::name() const { return m_node->name; }
+
+void* XmlElement::wrapper() const { return m_node->wrapper; }
+
+void XmlElement::setWrapper(void* wrapper) const { m_node->wrapper = wrapper; }
 
 XmlElement XmlElement::appendChild(std::string_view name) const
 {
-    pugi::xml_node child = handle(m_node).append_child(std::string(name).c_str());
-    return XmlElement(m_owner, child.internal_object());
+    try {
+        return XmlElement(m_owner, m_owner->appendNode(m_node, kElement, m_owner->keep(name), {}));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 XmlElement XmlElement::firstChild(std::string_view name) const
 {
-    for (pugi::xml_node child : handle(m_node).children()) {
-        if (child.type() == pugi::node_element && name == child.name())
-            return XmlElement(m_owner, child.internal_object());
+    for (XmlNode* child = m_node->firstChild; child; child = child->next) {
+        if (child->kind == kElement && child->name == name)
+            return XmlElement(m_owner, child);
     }
     return {};
 }
@@ -227,9 +400,9 @@ XmlElement XmlElement::firstChild(std::string_view name) const
 std::vector<XmlElement> XmlElement::children(std::string_view name) const
 {
     std::vector<XmlElement> found;
-    for (pugi::xml_node child : handle(m_node).children()) {
-        if (child.type() == pugi::node_element && name == child.name())
-            found.emplace_back(m_owner, child.internal_object());
+    for (XmlNode* child = m_node->firstChild; child; child = child->next) {
+        if (child->kind == kElement && child->name == name)
+            found.emplace_back(m_owner, child);
     }
     return found;
 }
@@ -238,127 +411,240 @@ const char* XmlElement::attribute(std::string_view name) const
 {
     if (!m_node)
         return nullptr;
-    const pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
-    return attribute ? attribute.value() : nullptr;
+    const XmlAttr* attribute = m_owner->findAttribute(m_node, name);
+    return attribute ? attribute->value.data() : nullptr;
 }
 
 bool XmlElement::setAttribute(std::string_view name, std::string_view value) const
 {
     if (!m_node)
         return false;
-    pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
-    if (!attribute) {
-        attribute = handle(m_node).append_attribute(std::string(name).c_str());
-        if (!attribute)
-            return false;
-        m_owner->attributeAppended(m_node, attribute.internal_object());
+    try {
+        // Valid text (all text the program writes) goes in as it is.
+        std::string repaired;
+        if (!isValidUtf8(value)) {
+            repaired = toValidUtf8(value);
+            value = repaired;
+        }
+        if (XmlAttr* attribute = m_owner->findAttribute(m_node, name))
+            attribute->value = m_owner->keep(value);
+        else
+            m_owner->appendAttribute(m_node, m_owner->keep(name), m_owner->keep(value));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    // Valid text (all text the program writes) goes in as it is, without a copy.
-    if (isValidUtf8(value))
-        return attribute.set_value(value.data(), value.size());
-    const std::string text = toValidUtf8(value);
-    return attribute.set_value(text.c_str(), text.size());
 }
 
 bool XmlElement::removeAttribute(std::string_view name) const
 {
     if (!m_node)
         return false;
-    const pugi::xml_attribute attribute(m_owner->findAttribute(m_node, name));
-    if (!attribute)
-        return false;
-    m_owner->attributeRemoved(m_node, name);
-    return handle(m_node).remove_attribute(attribute);
+    const uint32_t hash = hashOf(name);
+    XmlAttr* previous = nullptr;
+    for (XmlAttr* attribute = m_node->firstAttribute; attribute; previous = attribute, attribute = attribute->next) {
+        if (attribute->hash != hash || attribute->name != name)
+            continue;
+        (previous ? previous->next : m_node->firstAttribute) = attribute->next;
+        if (m_node->lastAttribute == attribute)
+            m_node->lastAttribute = previous;
+        --m_node->attributeCount;
+        m_owner->m_attributeIndex.erase(m_node);
+        return true;
+    }
+    return false;
 }
 
-pugi::xml_attribute_struct* XmlDocument::findAttribute(pugi::xml_node_struct* node, std::string_view name)
+XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
 {
-    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end()) {
-        const auto found = indexed->second.find(name);
-        return found == indexed->second.end() ? nullptr : found->second;
-    }
-    int searched = 0;
-    for (pugi::xml_attribute attribute : handle(node).attributes()) {
-        if (sameName(attribute.name(), name))
-            return attribute.internal_object();
-        if (++searched == kSearchedAttributes)
-            break;
-    }
-    if (searched < kSearchedAttributes)
+    const uint32_t hash = hashOf(name);
+    if (node->attributeCount <= kSearchedAttributes) {
+        for (XmlAttr* attribute = node->firstAttribute; attribute; attribute = attribute->next) {
+            if (attribute->hash == hash && attribute->name == name)
+                return attribute;
+        }
         return nullptr;
+    }
     // A long list: indexed once, so that every later search of the element costs one look-up.
-    AttributeIndex& index = m_attributeIndex[node];
-    for (pugi::xml_attribute attribute : handle(node).attributes())
-        index.emplace(attribute.name(), attribute.internal_object());
-    const auto found = index.find(name);
-    return found == index.end() ? nullptr : found->second;
+    std::unique_ptr<AttributeIndex>& index = m_attributeIndex[node];
+    if (!index) {
+        index = std::make_unique<AttributeIndex>(node->attributeCount);
+        for (XmlAttr* attribute = node->firstAttribute; attribute; attribute = attribute->next)
+            index->add(attribute);
+    }
+    return index->find(name, hash);
 }
 
-void XmlDocument::attributeAppended(pugi::xml_node_struct* node, pugi::xml_attribute_struct* attribute)
+XmlAttr* XmlDocument::appendAttribute(XmlNode* node, std::string_view name, std::string_view value)
 {
-    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end())
-        indexed->second.emplace(pugi::xml_attribute(attribute).name(), attribute);
+    auto* attribute = new (m_arena->allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr{name, value, hashOf(name), nullptr};
+    (node->lastAttribute ? node->lastAttribute->next : node->firstAttribute) = attribute;
+    node->lastAttribute = attribute;
+    ++node->attributeCount;
+    if (node->attributeCount > kSearchedAttributes) {
+        if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end())
+            indexed->second->add(attribute);
+    }
+    m_textBytes += name.size() + value.size() + 4;
+    return attribute;
 }
 
-void XmlDocument::attributeRemoved(pugi::xml_node_struct* node, std::string_view name)
+XmlNode* XmlDocument::appendNode(XmlNode* parent, int kind, std::string_view name, std::string_view value)
 {
-    if (const auto indexed = m_attributeIndex.find(node); indexed != m_attributeIndex.end())
-        indexed->second.erase(name);
+    auto* node = new (m_arena->allocate(sizeof(XmlNode), alignof(XmlNode)))
+        XmlNode{static_cast<XmlNodeKind>(kind), 0, name, value, parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (parent != nullptr) {
+        (parent->lastChild ? parent->lastChild->next : parent->firstChild) = node;
+        parent->lastChild = node;
+    }
+    m_textBytes += 2 * name.size() + value.size() + 12;
+    return node;
 }
 
-XmlDocument::XmlDocument() : m_doc(std::make_unique<pugi::xml_document>()) {}
+std::string_view XmlDocument::keep(std::string_view text)
+{
+    char* copy = static_cast<char*>(m_arena->allocate(text.size() + 1, 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return {copy, text.size()};
+}
+
+XmlDocument::XmlDocument() : m_arena(std::make_unique<Arena>()) { clear(); }
 
 XmlDocument::~XmlDocument() = default;
 
+void XmlDocument::clear()
+{
+    m_attributeIndex.clear();
+    m_parsed.reset();
+    m_source.clear();
+    m_arena->clear();
+    m_textBytes = 0;
+    m_top = appendNode(nullptr, kTop, {}, {});
+}
+
 bool XmlDocument::appendComment(std::string_view text)
 {
-    pugi::xml_node comment = m_doc->append_child(pugi::node_comment);
-    return comment && comment.set_value(toValidUtf8(text).c_str());
+    try {
+        appendNode(m_top, kComment, {}, keep(toValidUtf8(text)));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 XmlElement XmlDocument::appendElement(std::string_view name)
 {
-    return XmlElement(this, m_doc->append_child(std::string(name).c_str()).internal_object());
+    try {
+        return XmlElement(this, appendNode(m_top, kElement, keep(name), {}));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 XmlElement XmlDocument::documentElement() const
 {
-    return XmlElement(const_cast<XmlDocument*>(this), m_doc->document_element().internal_object());
+    for (XmlNode* node = m_top->firstChild; node; node = node->next) {
+        if (node->kind == kElement)
+            return XmlElement(const_cast<XmlDocument*>(this), node);
+    }
+    return {};
 }
 
 XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
 {
-    if (bytes.size() > kMaxFileBytes) {
-        m_attributeIndex.clear();
-        m_doc->reset();
+    clear();
+    if (bytes.size() > kMaxFileBytes)
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
-    }
-    m_attributeIndex.clear();
-    m_parsedBytes = bytes.size();
-    const pugi::xml_parse_result parsed = m_doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
-    XmlParseResult result{true, {}};
-    if (!parsed)
-        result = {false, "not well-formed XML at offset " + std::to_string(parsed.offset) + ": " + parsed.description()};
-    else
-        result = checkParsed(*m_doc);
-    if (!result)
-        m_doc->reset();
-    return result;
+    m_source.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return parseSource();
 }
 
 XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path)
 {
+    clear();
     std::string bytes;
     const FileResult read = readWholeFile(path, kMaxFileBytes, bytes);
-    if (!read) {
-        m_attributeIndex.clear();
-        m_doc->reset();
+    if (!read)
         return {false, read.message};
-    }
-    XmlParseResult result = parse(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    m_source = std::move(bytes);
+    XmlParseResult result = parseSource();
     if (!result)
         result.message = path.string() + ": " + result.message;
     return result;
+}
+
+XmlParseResult XmlDocument::parseSource()
+{
+    XmlParseResult result{true, {}};
+    try {
+        m_parsed = std::make_unique<pugi::xml_document>();
+        const pugi::xml_parse_result parsed = m_parsed->load_buffer_inplace(m_source.data(), m_source.size(), kParseOptions);
+        if (!parsed)
+            result = {false, "not well-formed XML at offset " + std::to_string(parsed.offset) + ": " + parsed.description()};
+        else
+            result = takeParsed();
+    } catch (const std::bad_alloc&) {
+        result = {false, "out of memory"};
+    }
+    const std::size_t parsedBytes = m_source.size();
+    if (!result)
+        clear();
+    else
+        m_textBytes = std::max(m_textBytes, parsedBytes);
+    return result;
+}
+
+// Checks what pugixml accepts but the program does not: a second document element, text at the
+// top level, an attribute given twice, nesting deeper than the limit, and text that is not UTF-8.
+// Walks without recursion, so a deep document cannot exhaust the stack here.
+XmlParseResult XmlDocument::takeParsed()
+{
+    int elements = 0;
+    for (pugi::xml_node node : m_parsed->children()) {
+        if (node.type() == pugi::node_element)
+            ++elements;
+        else if (node.type() != pugi::node_comment && node.type() != pugi::node_pi)
+            return {false, "character data outside the document element"};
+    }
+    if (elements != 1)
+        return {false, "more than one document element"};
+
+    std::vector<std::pair<uint32_t, const XmlAttr*>> hashes;
+    int depth = 1;
+    XmlNode* parent = m_top;
+    pugi::xml_node source = m_parsed->first_child();
+    for (;;) {
+        const std::string_view name = source.name();
+        const std::string_view value = source.value();
+        if (!isValidUtf8(name) || !isValidUtf8(value))
+            return {false, "text that is not valid UTF-8"};
+        XmlNode* node = appendNode(parent, kindOf(source.type()), name, value);
+        for (pugi::xml_attribute attribute : source.attributes()) {
+            const std::string_view attributeName = attribute.name();
+            const std::string_view attributeValue = attribute.value();
+            if (!isValidUtf8(attributeName) || !isValidUtf8(attributeValue))
+                return {false, "text that is not valid UTF-8"};
+            appendAttribute(node, attributeName, attributeValue);
+        }
+        if (const XmlAttr* twice = repeatedAttribute(*node, hashes))
+            return {false, "attribute " + std::string(twice->name) + " given twice"};
+        if (source.first_child()) {
+            if (++depth > kMaxDepth)
+                return {false, "elements nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+            parent = node;
+            source = source.first_child();
+            continue;
+        }
+        while (!source.next_sibling()) {
+            source = source.parent();
+            if (source.type() == pugi::node_document)
+                return {true, {}};
+            parent = parent->parent;
+            --depth;
+        }
+        source = source.next_sibling();
+    }
 }
 
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra) const
@@ -374,14 +660,13 @@ std::string XmlDocument::canonicalText(std::string_view after, std::size_t& extr
 
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const
 {
-    std::string text;
-    text.reserve(m_parsedBytes);
-    const pugi::xml_node root = m_doc->document_element();
-    for (pugi::xml_node node : m_doc->children()) {
-        appendNode(text, node, node == root ? extra : nullptr, extraAt);
-        text += "\r\n";
+    CanonicalWriter out(m_textBytes + 64);
+    const XmlElement root = documentElement();
+    for (const XmlNode* node = m_top->firstChild; node; node = node->next) {
+        writeNode(out, *node, node == root.identity() ? extra : nullptr, extraAt);
+        out.put("\r\n");
     }
-    return text;
+    return out.finish();
 }
 
 }  // namespace platform

@@ -4,6 +4,11 @@
 // canonical text is what the file's checksum covers, so it must not depend on a library's output
 // habits; pugixml's own writer is never used.
 //
+// The tree is our own, kept in an arena of the document: the largest configuration has tens of
+// thousands of elements and hundreds of thousands of attributes, and a node or a text allocated
+// one by one (or a library's tree searched by name for every value set) cost several times what
+// parsing the whole file does. A parsed tree refers to the parsed text in place.
+//
 // All text in the DOM is valid UTF-8: parsing refuses anything else, and texts handed to the
 // setters are made valid on the way in (see setAttribute).
 #include <cstddef>
@@ -17,25 +22,31 @@
 
 namespace pugi {
 class xml_document;
-struct xml_node_struct;
-struct xml_attribute_struct;
 }  // namespace pugi
 
 namespace platform {
 
 class XmlDocument;
+struct XmlNode;
+struct XmlAttr;
 
 // A handle to one element of an XmlDocument; cheap to copy, valid as long as the document's
 // current content. A default-constructed handle is null.
 class XmlElement {
 public:
     XmlElement() = default;
-    XmlElement(XmlDocument* owner, pugi::xml_node_struct* node) : m_owner(owner), m_node(node) {}
+    XmlElement(XmlDocument* owner, XmlNode* node) : m_owner(owner), m_node(node) {}
 
     explicit operator bool() const { return m_node != nullptr; }
     bool operator==(const XmlElement&) const = default;
     // Identifies the element for as long as it exists (wrapper maps key on it).
     const void* identity() const { return m_node; }
+    // The document the element belongs to.
+    const XmlDocument* document() const { return m_owner; }
+    // One pointer that the document's wrapper keeps with the element (its node object), so that
+    // it finds it without a map; null until set.
+    void* wrapper() const;
+    void setWrapper(void* wrapper) const;
 
     std::string_view name() const;
     // Appends a new child element; a null handle when the DOM is out of memory.
@@ -57,7 +68,7 @@ public:
 
 private:
     XmlDocument* m_owner = nullptr;
-    pugi::xml_node_struct* m_node = nullptr;
+    XmlNode* m_node = nullptr;
 };
 
 // The outcome of parsing: ok, or a message that says what was wrong and where.
@@ -114,26 +125,42 @@ public:
 
 private:
     friend class XmlElement;
+    class Arena;
     std::string canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const;
-    using AttributeIndex = std::unordered_map<std::string_view, pugi::xml_attribute_struct*>;
+    // Replaces the content with the document parsed from m_source, in place; the content is
+    // empty on failure.
+    XmlParseResult parseSource();
+    // Takes pugixml's tree of m_source over, checking what pugixml accepts but the program does
+    // not.
+    XmlParseResult takeParsed();
+    void clear();
+    XmlNode* appendNode(XmlNode* parent, int kind, std::string_view name, std::string_view value);
+    // A copy of the text in the arena, followed by a NUL.
+    std::string_view keep(std::string_view text);
+
+    class AttributeIndex;
     // Elements with more attributes than this are searched through an index: a group's member
     // list is one element with an attribute per member, and searching it by name for every
     // member would take time growing with the square of its length.
-    static constexpr int kSearchedAttributes = 16;
+    static constexpr int kSearchedAttributes = 64;
 
     // The element's attribute of that name, or null.
-    pugi::xml_attribute_struct* findAttribute(pugi::xml_node_struct* node, std::string_view name);
-    // Keep the index of an indexed element current.
-    void attributeAppended(pugi::xml_node_struct* node, pugi::xml_attribute_struct* attribute);
-    void attributeRemoved(pugi::xml_node_struct* node, std::string_view name);
+    XmlAttr* findAttribute(XmlNode* node, std::string_view name);
+    XmlAttr* appendAttribute(XmlNode* node, std::string_view name, std::string_view value);
 
-    std::unique_ptr<pugi::xml_document> m_doc;
-    // The length of the bytes last parsed: the canonical text of a parsed file is about as long,
-    // and reserving it spares the text its regrowth (megabytes for the largest network).
-    std::size_t m_parsedBytes = 0;
-    // The indexes of the elements that were searched past kSearchedAttributes; keys are views
-    // of the attribute names in the DOM.
-    std::unordered_map<const pugi::xml_node_struct*, AttributeIndex> m_attributeIndex;
+    std::unique_ptr<Arena> m_arena;
+    // The node whose children are the top-level nodes (comments, processing instructions and
+    // the document element).
+    XmlNode* m_top = nullptr;
+    // The text last parsed and pugixml's tree of it: the arena's parsed nodes refer to their
+    // texts, which live in one or the other.
+    std::string m_source;
+    std::unique_ptr<pugi::xml_document> m_parsed;
+    // About as long as the canonical text will be (what it holds, plus its markup), so that the
+    // text is reserved once rather than regrown through megabytes.
+    std::size_t m_textBytes = 0;
+    // The indexes of the elements that were searched past kSearchedAttributes.
+    std::unordered_map<const XmlNode*, std::unique_ptr<AttributeIndex>> m_attributeIndex;
 };
 
 }  // namespace platform
