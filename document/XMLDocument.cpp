@@ -113,6 +113,9 @@ uint32_t checksumOf(std::string_view canonicalText)
     return static_cast<uint32_t>(sum);
 }
 
+// A name as a view, without measuring it again.
+std::string_view viewOf(const CSTLString& text) { return {text.c_str(), static_cast<std::size_t>(text.size())}; }
+
 [[noreturn]] void throwMalformed(const CSTLString& name, const char* text, int line)
 {
     trace("XMLDocument: attribute %s holds the malformed value \"%s\"", name.c_str(), text);
@@ -262,7 +265,7 @@ void CXMLDocument::setUInt32(const CSTLString& name, uint32_t value) { m_pRoot->
 
 INode* CXMLDocument::CNode::addNode(const CSTLString& name)
 {
-    const platform::XmlElement child = m_element.appendChild(name.c_str());
+    const platform::XmlElement child = m_element.appendChild(viewOf(name));
     if (!child)
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
     return m_pOwner->wrapNode(child);
@@ -270,14 +273,14 @@ INode* CXMLDocument::CNode::addNode(const CSTLString& name)
 
 INode* CXMLDocument::CNode::findNode(const CSTLString& name)
 {
-    const platform::XmlElement child = m_element.firstChild(name.c_str());
+    const platform::XmlElement child = m_element.firstChild(viewOf(name));
     return child ? m_pOwner->wrapNode(child) : nullptr;
 }
 
 void CXMLDocument::CNode::getNodes(const CSTLString& name, std::vector<INode*>& nodes)
 {
     nodes.clear();
-    for (const platform::XmlElement& child : m_element.children(name.c_str()))
+    for (const platform::XmlElement& child : m_element.children(viewOf(name)))
         nodes.push_back(m_pOwner->wrapNode(child));
 }
 
@@ -285,7 +288,7 @@ unsigned CXMLDocument::CNode::getVersion() { return m_pOwner->getVersion(); }
 
 bool CXMLDocument::CNode::getBool(const CSTLString& name, bool& value, bool defaultValue)
 {
-    const char* text = m_element.attribute(name.c_str());
+    const char* text = m_element.attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -297,7 +300,7 @@ bool CXMLDocument::CNode::getBool(const CSTLString& name, bool& value, bool defa
 
 bool CXMLDocument::CNode::getString(const CSTLString& name, CSTLString& value, const CSTLString& defaultValue)
 {
-    const char* text = m_element.attribute(name.c_str());
+    const char* text = m_element.attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -308,7 +311,7 @@ bool CXMLDocument::CNode::getString(const CSTLString& name, CSTLString& value, c
 
 bool CXMLDocument::CNode::getUInt32(const CSTLString& name, uint32_t& value, uint32_t defaultValue)
 {
-    const char* text = m_element.attribute(name.c_str());
+    const char* text = m_element.attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -337,6 +340,6 @@ void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
 
 void CXMLDocument::CNode::setAttribute(const CSTLString& name, std::string_view text)
 {
-    if (!m_element.setAttribute(name.c_str(), text))
+    if (!m_element.setAttribute(viewOf(name), text))
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
 }

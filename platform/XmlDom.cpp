@@ -65,9 +65,10 @@ public:
 private:
     static constexpr std::size_t kBlockBytes = 256 * 1024;
 
+    // Alignments are powers of two.
     static std::byte* alignUp(std::byte* at, std::size_t alignment)
     {
-        return at + (alignment - reinterpret_cast<std::uintptr_t>(at) % alignment) % alignment;
+        return at + ((0 - reinterpret_cast<std::uintptr_t>(at)) & (alignment - 1));
     }
     std::byte* newBlock(std::size_t bytes)
     {
@@ -86,13 +87,30 @@ namespace {
 // the declaration and a DOCTYPE are skipped, whitespace-only text between elements dropped.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
 
-// FNV-1a: attribute names are short, and the hash only spares most name comparisons.
+// A hash of a name from its length and its first and last eight bytes (all of it for the names
+// the program writes): it is computed for every attribute set, parsed or searched, and only
+// spares most name comparisons, so it must be cheap more than thorough.
 uint32_t hashOf(std::string_view name)
 {
-    uint32_t hash = 2166136261u;
-    for (const char c : name)
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash;
+    const char* text = name.data();
+    const std::size_t length = name.size();
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else if (length >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        head = first;
+        tail = last;
+    } else if (length > 0) {
+        head = static_cast<uint8_t>(text[0]) | static_cast<uint64_t>(static_cast<uint8_t>(text[length / 2])) << 8 |
+               static_cast<uint64_t>(static_cast<uint8_t>(text[length - 1])) << 16;
+    }
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
+    return static_cast<uint32_t>(mixed ^ (mixed >> 29) ^ (mixed >> 47));
 }
 
 }  // namespace
@@ -337,18 +355,35 @@ XmlNodeKind kindOf(pugi::xml_node_type type)
     }
 }
 
-// Whether two attributes of a parsed element share a name. A short list is checked pair by
-// pair; a longer one (a switch set, a member list) by sorting the names' hashes, in a vector
-// reused from element to element.
+// Whether a parsed text is valid UTF-8. Nearly every text of a file is short and ASCII, which one
+// pass over the bytes just measured tells, without the decoder's call.
+bool isValidParsedText(std::string_view text)
+{
+    uint8_t bits = 0;
+    for (const char c : text)
+        bits |= static_cast<uint8_t>(c);
+    return bits < 0x80 || isValidUtf8(text);
+}
+
+// Whether two attributes of a parsed element share a name. A list of up to a switch set's length
+// compares the names' hashes pair by pair, from a copy in one array; a longer one (a member
+// list) sorts them, in a vector reused from element to element.
 const XmlAttr* repeatedAttribute(const XmlNode& node, std::vector<std::pair<uint32_t, const XmlAttr*>>& hashes)
 {
-    constexpr uint32_t kPairwiseAttributes = 8;
+    constexpr uint32_t kPairwiseAttributes = 64;
     if (node.attributeCount <= kPairwiseAttributes) {
+        uint32_t seen[kPairwiseAttributes];
+        uint32_t count = 0;
         for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
-            for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
+            bool sameHash = false;
+            for (uint32_t i = 0; i < count; ++i)
+                sameHash |= seen[i] == attribute->hash;
+            // Hashes agree: the names decide, which is rare enough to search the list for.
+            for (const XmlAttr* earlier = node.firstAttribute; sameHash && earlier != attribute; earlier = earlier->next) {
                 if (earlier->hash == attribute->hash && earlier->name == attribute->name)
                     return attribute;
             }
+            seen[count++] = attribute->hash;
         }
         return nullptr;
     }
@@ -617,13 +652,13 @@ XmlParseResult XmlDocument::takeParsed()
     for (;;) {
         const std::string_view name = source.name();
         const std::string_view value = source.value();
-        if (!isValidUtf8(name) || !isValidUtf8(value))
+        if (!isValidParsedText(name) || !isValidParsedText(value))
             return {false, "text that is not valid UTF-8"};
         XmlNode* node = appendNode(parent, kindOf(source.type()), name, value);
         for (pugi::xml_attribute attribute : source.attributes()) {
             const std::string_view attributeName = attribute.name();
             const std::string_view attributeValue = attribute.value();
-            if (!isValidUtf8(attributeName) || !isValidUtf8(attributeValue))
+            if (!isValidParsedText(attributeName) || !isValidParsedText(attributeValue))
                 return {false, "text that is not valid UTF-8"};
             appendAttribute(node, attributeName, attributeValue);
         }

@@ -10,6 +10,12 @@
 // against pugixml's own parse and serialise of the same file (counter "x_pugixml": save plus
 // load over parse plus serialise, medians of the rounds of one run, target within 2x;
 // "x_target" divides by the target).
+//   Model     the service's walk through the tree alone, into a node that keeps nothing: what
+//             Save costs before the container does anything
+//   Write     the atomic write of the same bytes alone (temporary file, fsync of it and of its
+//             folder, rename): the floor under Save that durability sets, whatever builds the
+//             text. "x_pugixml_in_memory" is the ratio without it: (save - write + load) over
+//             parse plus serialise.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -31,6 +37,7 @@
 #include "core/STLVector.h"
 #include "document/XMLDocument.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -123,15 +130,50 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A node that keeps nothing, so that the walk of the service through its tree is timed alone.
+class CDiscardingNode : public INode {
+public:
+    INode* addNode(const CSTLString&) override { return this; }
+    INode* findNode(const CSTLString&) override { return nullptr; }
+    void getNodes(const CSTLString&, std::vector<INode*>& nodes) override { nodes.clear(); }
+    unsigned getVersion() override { return FILE_VERSION; }
+    bool getBool(const CSTLString&, bool& value, bool defaultValue) override
+    {
+        value = defaultValue;
+        return false;
+    }
+    bool getString(const CSTLString&, CSTLString& value, const CSTLString& defaultValue) override
+    {
+        value = defaultValue;
+        return false;
+    }
+    bool getUInt32(const CSTLString&, uint32_t& value, uint32_t defaultValue) override
+    {
+        value = defaultValue;
+        return false;
+    }
+    void setBool(const CSTLString&, bool) override {}
+    void setText(const CSTLString&, const char*) override {}
+    void setString(const CSTLString&, const CSTLString&) override {}
+    void setUInt32(const CSTLString&, uint32_t) override {}
+};
+
 // The times of one round, in seconds.
 struct SRound {
-    double save = 0, load = 0, parse = 0, serialise = 0;
+    double save = 0, load = 0, model = 0, write = 0, parse = 0, serialise = 0;
 };
 
 SRound round(CNetwork& network, const std::filesystem::path& path, size_t& bytes)
 {
     SRound times;
     auto start = Clock::now();
+    {
+        CDiscardingNode discarding;
+        network.saveConfiguration(discarding);
+    }
+    times.model = secondsSince(start);
+
+    start = Clock::now();
     {
         CXMLDocument document(FILE_VERSION);
         network.saveConfiguration(document);
@@ -157,6 +199,10 @@ SRound round(CNetwork& network, const std::filesystem::path& path, size_t& bytes
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
     times.serialise = secondsSince(start);
     benchmark::DoNotOptimize(writer.text.data());
+
+    start = Clock::now();
+    require(platform::writeFileAtomically(path, text).ok);
+    times.write = secondsSince(start);
     return times;
 }
 
@@ -173,11 +219,13 @@ void ConfigFile(benchmark::State& state)
     size_t bytes = 0;
     // The first round faults the heap's pages in; the figures are those of a warm process.
     round(service.network(), path, bytes);
-    std::vector<double> save, load, parse, serialise;
+    std::vector<double> save, load, model, write, parse, serialise;
     for (auto _ : state) {
         const SRound times = round(service.network(), path, bytes);
         save.push_back(times.save);
         load.push_back(times.load);
+        model.push_back(times.model);
+        write.push_back(times.write);
         parse.push_back(times.parse);
         serialise.push_back(times.serialise);
         state.SetIterationTime(times.save + times.load);
@@ -198,6 +246,8 @@ void ConfigFile(benchmark::State& state)
     state.counters["MB_file"] = double(bytes) / 1e6;
     state.counters["ms_save"] = median(save) * 1e3;
     state.counters["ms_load"] = median(load) * 1e3;
+    state.counters["ms_model"] = median(model) * 1e3;
+    state.counters["ms_write"] = median(write) * 1e3;
     state.counters["ms_content"] = content * 1e3;
     state.counters["ms_pugi_parse"] = median(parse) * 1e3;
     state.counters["ms_pugi_serialise"] = median(serialise) * 1e3;
@@ -205,6 +255,7 @@ void ConfigFile(benchmark::State& state)
     state.counters["x_load_parse"] = median(load) / median(parse);
     state.counters["x_pugixml"] = ours / pugixml;
     state.counters["x_target"] = ours / pugixml / TARGET_RATIO;
+    state.counters["x_pugixml_in_memory"] = (ours - median(write)) / pugixml;
 }
 BENCHMARK(ConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
