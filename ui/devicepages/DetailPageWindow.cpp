@@ -1,6 +1,6 @@
 #include "ui/devicepages/DetailPageWindow.h"
 
-#include "ui/devicepages/IDevUI.h"
+#include "ui/devicepages/CDetailTabCtrl.h"
 #include "ui/platform/CDialog.h"
 
 bool createPageWindow(ui::CDialog& page, IDevUI* parent)
@@ -12,4 +12,10 @@ bool createPageWindow(ui::CDialog& page, IDevUI* parent)
     page.setParent(tabControl, Qt::Widget);
     page.create();
     return true;
+}
+
+CTarnixDoc* pageDocument(IDevUI* parent)
+{
+    const auto* tabControl = dynamic_cast<CDetailTabCtrl*>(parent);
+    return tabControl ? tabControl->getDocument() : nullptr;
 }

@@ -21,6 +21,8 @@ public:
     bool isPressed() const { return m_mousePressed || m_keyPressed; }
     // A part of a compound item (a stepper's arrows) leaves telling the block to the item.
     void setTellsOwner(bool tells) { m_tellsOwner = tells; }
+    // Held down by the mouse or the space bar: a refresh from the model leaves it alone then.
+    bool isHeldDown() const { return m_mousePressed || m_keyPressed; }
 
 private:
     // A latching button toggles, a momentary one lights.

@@ -3,6 +3,9 @@
 // tab placeholder. create builds every page; on false the caller deletes the object and hides
 // the placeholder. destroyPages destroys the pages and gives the placeholder back; the view
 // calls it before deleting the object.
+//
+// The view declares what it hosts; the detail pages' library (ui/devicepages) implements it and
+// provides createDetailUI, so that the view depends on nothing above it.
 #include "VorUzu/model/PropAddr.h"
 
 class CDeviceView;
@@ -18,3 +21,6 @@ public:
     virtual void getPageSize(int& cx, int& cy) = 0;
     virtual ~IDevUI() = default;
 };
+
+// A new, not yet created detail UI: the bridge pages, or the pages of an amplifier.
+IDevUI* createDetailUI(bool bridge);

@@ -1,0 +1,81 @@
+#include "tests/ui/devicepages/support/DetailPagesShow.h"
+
+#include "VorUzu/model/DeviceType.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
+#include "tests/ui/support/RecordingWnd.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CIndicatorItem.h"
+#include "ui/toolkit/CTextIndicatorBlock.h"
+
+namespace detailtest {
+
+bool loadLightBlue()
+{
+    static const bool loaded = [] {
+        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        return ui::getBitmapPool()->loadSkin("LightBlue");
+    }();
+    return loaded;
+}
+
+void DetailPagesShow::SetUp()
+{
+    SimulatedShow::SetUp();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(loadLightBlue());
+    view = std::make_unique<CDeviceView>(doc.get());
+    view->resize(900, 700);
+    view->show();
+}
+
+void DetailPagesShow::TearDown()
+{
+    if (view) {
+        // Polling stops first: the pages leave the engine as their windows go.
+        doc->getPollEngine().stop();
+        view->destroyWindow();
+        view.reset();
+    }
+    SimulatedShow::TearDown();
+}
+
+void DetailPagesShow::configureOffline()
+{
+    Bridge bridge;
+    ASSERT_TRUE(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
+    for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps) {
+        PA device;
+        ASSERT_TRUE(facade().addDevice(device, amp.type, bridge.node));
+        bridge.devices.push_back(device);
+        bridge.serials.push_back(static_cast<int>(amp.serial));
+    }
+    bridges.push_back(bridge);
+}
+
+CDetailTabCtrl* DetailPagesShow::tabs() const { return dynamic_cast<CDetailTabCtrl*>(view->getDetailUI()); }
+
+void DetailPagesShow::click(CDetailPage& page, int itemId)
+{
+    const ui::CIndicatorItem* item = page.getBlock()->getItem(itemId);
+    ASSERT_NE(item, nullptr) << "item " << itemId;
+    const QPoint centre = page.getBlock()->getOrigin() +
+                          QPoint((item->getRect().left + item->getRect().right) / 2,
+                                 (item->getRect().top + item->getRect().bottom) / 2);
+    QTest::mouseClick(&page, Qt::LeftButton, {}, centre);
+}
+
+std::string DetailPagesShow::textOf(const CDetailPage& page, int itemId) const
+{
+    const auto* text = page.itemAs<ui::CTextIndicatorBlock>(itemId);
+    return text ? text->getText() : std::string("<no text item>");
+}
+
+bool DetailPagesShow::showsWithin(const std::function<bool()>& condition, int timeoutMs)
+{
+    return uitest::pumpUntil(condition, timeoutMs);
+}
+
+void DetailPagesShow::startPolling() { ASSERT_TRUE(doc->getPollEngine().start()); }
+
+} // namespace detailtest
