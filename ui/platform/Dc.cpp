@@ -355,10 +355,10 @@ void Dc::drawEdge(Rect& rect, unsigned edge, unsigned flags)
 
 void Dc::bitBlt(int x, int y, int width, int height, const QImage& source, int sourceX, int sourceY)
 {
-    m_painter.save();
+    const QPainter::CompositionMode mode = m_painter.compositionMode();
     m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter.drawImage(QRect(x, y, width, height), source, QRect(sourceX, sourceY, width, height));
-    m_painter.restore();
+    m_painter.drawImage(QPoint(x, y), source, QRect(sourceX, sourceY, width, height));
+    m_painter.setCompositionMode(mode);
 }
 
 void Dc::transparentBlt(int x, int y, int width, int height, const QImage& source, int sourceX,
@@ -415,13 +415,17 @@ void Dc::extTextOut(int x, int y, unsigned options, const std::optional<Rect>& r
     }
     if (rect && (options & ETO_OPAQUE))
         fillPixels(*rect, m_state.bkColour);
-    if (rect && (options & ETO_CLIPPED))
-        m_painter.setClipRect(rect->toQRect(), Qt::IntersectClip);
-
     const unsigned horizontal = m_state.textAlign & TA_CENTER;
     const unsigned vertical = m_state.textAlign & TA_BASELINE;
     const int left = horizontal == TA_CENTER ? x - width / 2 : horizontal == TA_RIGHT ? x - width : x;
     const int top = vertical == TA_BASELINE ? y - ascent : vertical == TA_BOTTOM ? y - cellHeight : y;
+    // Text that lies wholly inside the rectangle needs no clip (changing the clip costs more
+    // than drawing a short label).
+    const bool inside = m_state.font.escapement == 0 && rect && left >= rect->left && top >= rect->top &&
+                        left + width <= rect->right && top + cellHeight <= rect->bottom;
+    if (rect && (options & ETO_CLIPPED) && !inside)
+        m_painter.setClipRect(rect->toQRect(), Qt::IntersectClip);
+
     if (m_state.bkMode == OPAQUE && !(options & ETO_OPAQUE))
         fillPixels({left, top, left + width, top + cellHeight}, m_state.bkColour);
     drawTextLine(left, top + ascent, text, -1);

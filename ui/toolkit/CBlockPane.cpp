@@ -85,18 +85,21 @@ Rect CBlockPane::getExtent() const
 void CBlockPane::paint(Dc& target, const Rect& area, int x, int y)
 {
     const auto guard = lock();
-    QImage memory(area.width() + 1, area.height() + 1, QImage::Format_RGB32);
-    {
-        Dc dc(&memory);
-        // The memory image shows the area: pane point p lands at p - (area's origin).
-        const int offsetX = -area.left;
-        const int offsetY = -area.top;
-        paintBackground(dc, area.offset(offsetX, offsetY), offsetX, offsetY);
-        for (auto& entry : m_blocks)
-            if (entry.second->isVisibleIn(dc, offsetX, offsetY))
-                entry.second->draw(dc, offsetX, offsetY);
+    // Drawn straight onto the target, clipped to the area: a window's painting already lands in
+    // the toolkit's off-screen buffer, so an image of our own would only copy every pixel once
+    // more (it cost as much as all the strips together).
+    const Rect onTarget = area.offset(x, y);
+    const int saved = target.saveDc();
+    target.intersectClipRect(onTarget);
+    paintBackground(target, onTarget, x, y);
+    for (auto& entry : m_blocks) {
+        const Rect block = entry.second->getRect().offset(x, y);
+        const bool meetsArea = block.left <= onTarget.right && block.right >= onTarget.left &&
+                               block.top <= onTarget.bottom && block.bottom >= onTarget.top;
+        if (meetsArea && entry.second->isVisibleIn(target, x, y))
+            entry.second->draw(target, x, y);
     }
-    target.bitBlt(x + area.left, y + area.top, area.width(), area.height(), memory, 0, 0);
+    target.restoreDc(saved);
 
     const uint32_t now = platform::getTickCount();
     if (now != m_lastAnimation) {

@@ -39,7 +39,7 @@ public:
     void resetExtent();
     Rect getExtent() const;
 
-    // Paints the area (in the pane's coordinates) through an image of its own, a pane point p
+    // Paints the area (in the pane's coordinates) onto the target, clipped to it, a pane point p
     // landing at p + (x, y) of the target (x, y: minus the scroll position), then advances the
     // meters by the time since the last paint; two paints within one millisecond advance none.
     void paint(Dc& target, const Rect& area, int x, int y);

@@ -56,7 +56,25 @@ void CTextIndicatorBlock::draw(Dc& target, int x, int y)
     const GdiFont* font = m_font < 0 ? nullptr : getFontPool()->font(m_font);
     if (isHidden() || !font || m_text.empty())
         return;
-    Rect rect = textRect(x, y);
+    const Rect rect = textRect(x, y);
+    if (rect.isEmpty())
+        return;
+    // The text is laid out and drawn into a picture of its own only when it, its font, colour,
+    // alignment or room changed: shaping text costs more than all the rest of a strip, and
+    // strips repaint many times a second with the same labels.
+    const Look look{m_text, m_font, m_colour, m_align, m_wordWrap, rect.width(), rect.height()};
+    if (!(look == m_look) || m_picture.isNull()) {
+        m_look = look;
+        m_picture = QImage(rect.width(), rect.height(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.fill(Qt::transparent);
+        Dc dc(&m_picture);
+        drawText(dc, *font, rect.offset(-rect.left, -rect.top));
+    }
+    target.painter().drawImage(QPoint(rect.left, rect.top), m_picture);
+}
+
+void CTextIndicatorBlock::drawText(Dc& target, const GdiFont& font, const Rect& rect) const
+{
     int referenceX = rect.left;
     if ((m_align & TA_CENTER) == TA_CENTER)
         referenceX = rect.left + (rect.width() >> 1);
@@ -64,22 +82,21 @@ void CTextIndicatorBlock::draw(Dc& target, int x, int y)
         referenceX = rect.right;
     const int referenceY = (m_align & TA_BASELINE) == TA_BOTTOM ? rect.bottom : rect.top;
 
-    const int saved = target.saveDc();
-    target.selectFont(*font);
+    target.selectFont(font);
     target.setBkMode(TRANSPARENT);
     target.setTextAlign(m_align);
     target.setTextColor(m_colour);
     const QString text = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
     if (m_wordWrap) {
-        target.drawText(text, rect, DT_WORDBREAK);
-    } else {
-        // The longest prefix that fits, so a long name is cut rather than spilling over.
-        qsizetype length = text.size();
-        while (length > 0 && target.getTextExtent(text.left(length)).width() > rect.width())
-            --length;
-        target.extTextOut(referenceX, referenceY, ETO_CLIPPED, rect, text.left(length));
+        Rect area = rect;
+        target.drawText(text, area, DT_WORDBREAK);
+        return;
     }
-    target.restoreDc(saved);
+    // The longest prefix that fits, so a long name is cut rather than spilling over.
+    qsizetype length = text.size();
+    while (length > 0 && target.getTextExtent(text.left(length)).width() > rect.width())
+        --length;
+    target.extTextOut(referenceX, referenceY, ETO_CLIPPED, rect, text.left(length));
 }
 
 } // namespace ui

@@ -4,9 +4,13 @@
 // font pool.
 #include <string>
 
+#include <QImage>
+
 #include "ui/toolkit/CIndicatorItem.h"
 
 namespace ui {
+
+struct GdiFont;
 
 class CTextIndicatorBlock : public CIndicatorItem {
 public:
@@ -35,6 +39,22 @@ private:
     int m_font = -1;  // font pool id
     bool m_wordWrap = false;
     bool m_extendToBlockEdge;
+    // What the cached picture of the text shows.
+    struct Look {
+        std::string text;
+        int font = -1;
+        COLORREF colour = 0;
+        unsigned align = 0;
+        bool wordWrap = false;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Look&) const = default;
+    };
+    // Draws the text into the rectangle of the target.
+    void drawText(Dc& target, const GdiFont& font, const Rect& rect) const;
+
+    Look m_look;
+    QImage m_picture;  // the text drawn on a transparent ground
 };
 
 } // namespace ui

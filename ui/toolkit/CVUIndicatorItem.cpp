@@ -85,10 +85,11 @@ void CVUIndicatorItem::drawBar(Dc& target, int left, int top, int row, int face)
     const QImage bitmap = getBitmapPool()->getBitmap(face, nullptr);
     if (bitmap.isNull())
         return;
-    const int saved = target.saveDc();
-    target.intersectClipRect({left, top + row, left + getWidth(), top + getHeight()});
-    target.bitBlt(left, top, getWidth(), getHeight(), bitmap, 0, 0);
-    target.restoreDc(saved);
+    // Only the rows from the level down are copied: the same pixels as clipping the whole bar,
+    // without changing the clip twice per meter and paint.
+    const int shown = getHeight() - row;
+    if (shown > 0)
+        target.bitBlt(left, top + row, getWidth(), shown, bitmap, 0, row);
 }
 
 void CVUIndicatorItem::draw(Dc& target, int x, int y)
