@@ -94,6 +94,8 @@ def background(block, state, elements):
         slot = block.slots[user]
         canvas.rect(slot.x, slot.y, slot.w, slot.h, faces.FIELD)
         canvas.frame(slot.x, slot.y, slot.w, slot.h, faces.LINE)
+    for x, y, label in getattr(block, 'notes', ()):
+        canvas.text(x, y, label, ink)
     for user in sorted(block.painted):
         slot = block.slots[user]
         kind = unlit_kind(elements.get(user, []), disabled)

@@ -8,6 +8,7 @@ artwork can replace its placeholder layout without touching the others.
 import collections
 
 import faces
+import layouts_dip
 
 Slot = collections.namedtuple('Slot', 'x y w h')
 
@@ -145,15 +146,8 @@ FAMILY_RULES = {
     'Channel': _single_page('Channel', 'CHANNEL', {'4': 'F/W', '5': 'FAULT', '6': 'WARN', '25': 'SOLO', '26': 'MUTE'}),
     'SubnetP21': _single_page('SubnetP21', 'BRIDGE INFORMATION'),
     'SubnetP21Control': _single_page('SubnetP21Control', 'BRIDGE CONTROL', {'PwrOff': 'OFF', 'PwrOn': 'ON'}),
-    'P1': _single_page('P1', 'P1 DIP SWITCHES', {'62': 'POWER', '63': 'OA', '64': 'FM', '65': 'MODE', '66': 'MODE',
-                                                 '67': 'MODE', '68': 'MODE', '90': 'BR CD', '91': 'BR AB',
-                                                 '92': 'BR CD', '93': 'BR AB'}),
-    'P34ch4': _single_page('P34ch4', 'P34 DIP SWITCHES 4 CH'),
-    'P34ch8': _single_page('P34ch8', 'P34 DIP SWITCHES 8 CH'),
-    'P38ch2': _single_page('P38ch2', 'P38 DIP SWITCHES 2 CH'),
-    'P38ch3': _single_page('P38ch3', 'P38 DIP SWITCHES 3 CH'),
-    'P38ch4': _single_page('P38ch4', 'P38 DIP SWITCHES 4 CH'),
 }
+FAMILY_RULES.update(layouts_dip.RULES)
 
 
 def layout(family, keys):
