@@ -39,6 +39,8 @@ bool CUIDIPSwitchPage::onInitDialog()
         sizeToBlock();
         return true;
     }
+    m_toolTips = std::make_unique<ui::ToolTips>(*this);
+    getBlock()->createToolTip(m_toolTips.get());
     ui::IDipPageHost& host = *this;
     m_engine = std::make_unique<ui::DIPSwitchPageEngine>(*m_platform.layout, *getBlock(), *m_platform.access, host);
     if (!m_engine->build()) {

@@ -11,6 +11,7 @@
 #include "ui/devicepages/CDetailPage.h"
 #include "ui/devicepages/DIPSwitchAccess.h"
 #include "ui/devicepages/DIPSwitchPageEngine.h"
+#include "ui/platform/ToolTips.h"
 
 class IDeviceUI;
 
@@ -57,6 +58,7 @@ private:
 
     tagPROP_ADDR_BF m_devAddr;
     Platform m_platform;
+    std::unique_ptr<ui::ToolTips> m_toolTips;  // the tips of the items (the P38 page's VPL switches)
     std::unique_ptr<ui::DIPSwitchPageEngine> m_engine;
     bool m_bPollSubscribed = false;
 
