@@ -95,6 +95,11 @@ class _Elements:
         # A bank runs in the order of its items, as the amplifier's back panel has them.
         for side in self.bank.values():
             side.sort(key=lambda entry: int(entry[0].split('#')[1]))
+        # The physical bank mirrors the configured one group for group.
+        order = {}
+        for _, group in self.bank['Conf']:
+            order.setdefault(group, len(order))
+        self.bank['Phys'].sort(key=lambda entry: order.get(entry[1], len(order)))
 
     def letters(self):
         seen = []
