@@ -132,12 +132,46 @@ bool CCustomListCtrl::setItemText(int item, int subItem, const std::string& text
     return m_model->setItemText(item, subItem, text);
 }
 
+void CCustomListCtrl::setItemCount(int count)
+{
+    m_progress.clear();
+    m_model->setOwnerDataCount(count);
+    m_selectionMark = -1;
+    m_hotItem = -1;
+}
+
+void CCustomListCtrl::redrawItems(int first, int last)
+{
+    Rect top;
+    Rect bottom;
+    if (getSubItemRect(first, 0, LVIR_BOUNDS, top) && getSubItemRect(last, 0, LVIR_BOUNDS, bottom))
+        viewport()->update(QRect(0, top.top, viewport()->width(), bottom.bottom - top.top));
+}
+
 std::string CCustomListCtrl::getItemText(int item, int subItem) const
 {
+    if (m_cellSource != nullptr) {
+        std::string text;
+        int image = -1;
+        if (item < 0 || item >= getItemCount() || !m_cellSource->getCell(item, subItem, text, image))
+            return {};
+        return text;
+    }
     const CustomListModel::Item* entry = m_model->item(item);
     if (entry == nullptr || subItem < 0 || subItem >= static_cast<int>(entry->texts.size()))
         return {};
     return entry->texts[static_cast<size_t>(subItem)];
+}
+
+bool CCustomListCtrl::deleteLastColumn()
+{
+    const int column = getColumnCount() - 1;
+    if (column < 0)
+        return false;
+    m_hiddenColumns.erase(column);
+    m_headingTips.erase(column);
+    std::erase(m_imageColumns, column);
+    return m_model->removeColumnAt(column);
 }
 
 bool CCustomListCtrl::setItemData(int item, LPARAM data)
@@ -167,6 +201,8 @@ bool CCustomListCtrl::setItemImage(int item, int image)
 
 int CCustomListCtrl::getItemImage(int item) const
 {
+    if (m_cellSource != nullptr)
+        return getSubItemImage(item, 0);
     const CustomListModel::Item* entry = m_model->item(item);
     return entry != nullptr ? entry->image : -1;
 }
@@ -186,6 +222,13 @@ bool CCustomListCtrl::setSubItemImage(int item, int subItem, int image)
 
 int CCustomListCtrl::getSubItemImage(int item, int subItem) const
 {
+    if (m_cellSource != nullptr) {
+        std::string text;
+        int image = -1;
+        if (item < 0 || item >= getItemCount() || !m_cellSource->getCell(item, subItem, text, image))
+            return -1;
+        return image;
+    }
     const CustomListModel::Item* entry = m_model->item(item);
     if (entry == nullptr)
         return -1;
@@ -257,7 +300,7 @@ std::vector<int> CCustomListCtrl::getColumnOrderArray() const
 
 bool CCustomListCtrl::getSubItemRect(int item, int subItem, int code, Rect& rect) const
 {
-    if (m_model->item(item) == nullptr || subItem < 0 || subItem >= getColumnCount())
+    if (item < 0 || item >= getItemCount() || subItem < 0 || subItem >= getColumnCount())
         return false;
     const int top = rowViewportPosition(item);
     const int bottom = top + rowHeight(item);
@@ -900,7 +943,11 @@ void CCustomListCtrl::drawRow(Dc& screen, int row, const Rect& bounds) const
             const bool isImageColumn =
                 std::find(m_imageColumns.begin(), m_imageColumns.end(), column) != m_imageColumns.end();
             const ImageList* images = isImageColumn ? m_normalImages.get() : m_smallImages.get();
-            const int cellImage = (isImageColumn || column == 0) ? itemImage : getSubItemImage(row, column);
+            // Owner data answers for every cell; stored items keep one image for the first and
+            // the image columns and their own images for the other cells.
+            const int cellImage = m_cellSource == nullptr && (isImageColumn || column == 0)
+                                      ? itemImage
+                                      : getSubItemImage(row, column);
             const bool drawsImage = images != nullptr && cellImage >= 0;
             Rect label;
             getSubItemRect(row, column, LVIR_LABEL, label);

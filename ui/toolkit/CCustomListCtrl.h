@@ -48,6 +48,16 @@ struct ListHeaderClick {
 
 class CCustomListCtrl : public QTableView, public Wnd {
 public:
+    // The owner of an owner-data list: it answers for the text and image of every cell when the
+    // list paints, so the list itself holds nothing but the number of items. Called on the
+    // user-interface thread.
+    class ICellSource {
+    public:
+        virtual ~ICellSource() = default;
+        // False when the cell has nothing to show; an image below 0 means none.
+        virtual bool getCell(int item, int subItem, std::string& text, int& image) = 0;
+    };
+
     // Orders two items by their item data; the data of sortItems is passed on.
     using CompareFunc = int (*)(LPARAM first, LPARAM second, LPARAM data);
 
@@ -71,12 +81,23 @@ public:
     virtual int insertColumn(int column, const std::string& heading, int format, int width, int subItem,
                              bool addTip, const char* tip);
     virtual bool setColumnWidth(int column, int width);
+    // Removes the last column (the lists add and drop trailing group columns only).
+    bool deleteLastColumn();
     virtual void setBkColor(COLORREF colour);
     virtual COLORREF getBkColor() const;
     // Nested: painting resumes when every suspension has been lifted.
     virtual void setRedraw(bool on);
     // The tool tip over an item's icon; none in a plain list.
     virtual bool getMissingText(std::string& text, int item, int flag);
+
+    // Owner data: from now on the list shows count items whose cells the source gives; each
+    // cell draws its own image in column 0 and in the image columns. Not owned.
+    void setOwnerData(ICellSource* source) { m_cellSource = source; }
+    bool isOwnerData() const { return m_cellSource != nullptr; }
+    // Sets the number of owner-data items; the selection and marks are cleared.
+    void setItemCount(int count);
+    // Repaints the items first to last.
+    void redrawItems(int first, int last);
 
     // Items and columns.
     int getItemCount() const;
@@ -89,6 +110,7 @@ public:
     int getItemImage(int item) const;
     // A small image in front of the text of a column from 1 (sub-item images); -1 removes it.
     bool setSubItemImage(int item, int subItem, int image);
+    // In owner data, the image the owner gives for the cell (also for column 0).
     int getSubItemImage(int item, int subItem) const;
     int getColumnWidth(int column) const;
     int getColumnFormat(int column) const;
@@ -205,6 +227,7 @@ private:
 
     CustomListModel* m_model;
     CAdvHeaderCtrl* m_header;
+    ICellSource* m_cellSource = nullptr;
     std::vector<ColumnColour> m_columnColours;
     std::vector<CellColour> m_cellColours;
     std::vector<CellColour> m_cellTextColours;

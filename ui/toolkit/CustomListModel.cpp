@@ -6,7 +6,9 @@ namespace ui {
 
 int CustomListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    if (parent.isValid())
+        return 0;
+    return m_ownerData ? m_ownerDataCount : static_cast<int>(m_items.size());
 }
 
 int CustomListModel::columnCount(const QModelIndex& parent) const
@@ -68,10 +70,32 @@ bool CustomListModel::removeItem(int index)
     return true;
 }
 
+bool CustomListModel::removeColumnAt(int index)
+{
+    if (column(index) == nullptr)
+        return false;
+    beginRemoveColumns({}, index, index);
+    m_columns.erase(m_columns.begin() + index);
+    for (Item& entry : m_items)
+        entry.texts.erase(entry.texts.begin() + index);
+    endRemoveColumns();
+    return true;
+}
+
 void CustomListModel::removeAllItems()
 {
     beginResetModel();
     m_items.clear();
+    m_ownerDataCount = 0;
+    endResetModel();
+}
+
+void CustomListModel::setOwnerDataCount(int count)
+{
+    beginResetModel();
+    m_ownerData = true;
+    m_items.clear();
+    m_ownerDataCount = std::max(0, count);
     endResetModel();
 }
 

@@ -35,9 +35,15 @@ public:
     int insertItem(int item, Item value);
     int insertColumn(int column, Column value);
     bool removeItem(int item);
+    bool removeColumnAt(int column);
     void removeAllItems();
     // Puts the items in the given order (order[i] is the old index of new item i).
     void reorder(const std::vector<int>& order);
+
+    // Owner data: the model keeps no items, only their number; the list's owner answers for the
+    // cells. Setting a count enters that mode for good.
+    void setOwnerDataCount(int count);
+    bool isOwnerData() const { return m_ownerData; }
 
     const std::vector<Item>& items() const { return m_items; }
     Item* item(int index);
@@ -49,6 +55,8 @@ public:
 private:
     std::vector<Item> m_items;
     std::vector<Column> m_columns;
+    bool m_ownerData = false;
+    int m_ownerDataCount = 0;
 };
 
 } // namespace ui

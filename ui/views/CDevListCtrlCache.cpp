@@ -1,0 +1,408 @@
+#include "ui/views/CDevListCtrlCache.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "VorUzu/ChannelStatusWords.h"
+#include "VorUzu/model/CfgBridgeInfo.h"
+#include "VorUzu/model/CfgDevInfo.h"
+#include "core/STLString.h"
+#include "document/IDeviceAccess.h"
+#include "document/IPropertyAccess.h"
+#include "res/Strings.h"
+#include "ui/platform/CVLMXUIToolbox.h"
+
+namespace {
+
+using PA = tagPROP_ADDR_BF;
+
+// Status bits of a poll record's flag word beyond the four kept per address.
+constexpr uint32_t POWER_FAULT = CChannelStatusWord::POWER_FAULT;      // bit 3
+constexpr uint32_t POWER_WARNING = CChannelStatusWord::POWER_WARNING;  // bit 5
+// The status column's image by online state 0 to 4.
+constexpr int32_t STATUS_IMAGES[] = {14, 12, 15, 16, 17};
+
+PA deviceOf(const PA& address)
+{
+    return PA(address.raw & (tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK));
+}
+
+std::string position(int subnet, int device)
+{
+    CSTLString text;
+    text.format("%d : %d", subnet, device);
+    return text.c_str();
+}
+
+const char* cellText(const CListCtrlRow* row, int cell)
+{
+    return cell < row->m_cells.size() ? row->m_cells[cell].m_strText.c_str() : "";
+}
+
+unsigned char firstChar(const CListCtrlRow* row, int cell)
+{
+    return static_cast<unsigned char>(cellText(row, cell)[0]);
+}
+
+int compareCells(const CListCtrlRow* a, const CListCtrlRow* b, int cell)
+{
+    return CVLMXUIToolbox::cmpFn(cellText(a, cell), cellText(b, cell));
+}
+
+bool isPhysicalOnly(const CListCtrlRow* row) { return row->m_bPresent && !row->m_bInConfig; }
+bool isUnmatched(const CListCtrlRow* row) { return row->m_bInConfig && !row->m_bPresent; }
+
+// A row of one kind against a row of the other: placed by the first characters of the two
+// positions only, the one of the first kind taking its own position cell.
+int mixedRule(const CListCtrlRow* a, const CListCtrlRow* b, bool (*isKind)(const CListCtrlRow*), int kindCell,
+              int otherCell)
+{
+    if (isKind(a) && !isKind(b))
+        return firstChar(a, kindCell) < firstChar(b, otherCell) ? -1 : 1;
+    if (!isKind(a) && isKind(b))
+        return firstChar(b, kindCell) < firstChar(a, otherCell) ? 1 : -1;
+    return 0;
+}
+
+} // namespace
+
+int CDevListCtrlCache::sortKeyOfColumn(int column)
+{
+    switch (column) {
+    case 0: return SORT_NAME;
+    case 2: return SORT_MODEL;
+    case 3: return SORT_SERIAL;
+    case 4: return SORT_POSITION;
+    case 7: return SORT_PHYS_POSITION;
+    case 8: return SORT_PHYS_SERIAL;
+    case 9: return SORT_PHYS_MODEL;
+    default: return -1;
+    }
+}
+
+CDevListCtrlCache::CDevListCtrlCache(IDeviceAccess* devices, IPropertyAccess* properties)
+    : m_pDevices(devices), m_pProperties(properties)
+{
+    m_blankPhysInfo.m_strManufacturer = "";
+    m_blankPhysInfo.m_strModel = "";
+    m_blankPhysInfo.m_strVersion = "";
+    m_blankPhysInfo.m_strSerialNo = "";
+}
+
+CDevListCtrlCache::~CDevListCtrlCache() { clear(); }
+
+bool CDevListCtrlCache::addRows(const IVector<PA>& devices)
+{
+    const std::lock_guard guard(m_lock);
+    for (int32_t i = 0; i < devices.size(); ++i)
+        if (m_rowOfDevice.count(devices[i].raw) != 0)
+            return false;
+    m_display.reserve(m_display.size() + static_cast<size_t>(devices.size()));
+    for (int32_t i = 0; i < devices.size(); ++i) {
+        const PA device = devices[i];
+        CListCtrlRow* row = CListCtrlCache::getRow(device, true, nullptr);
+        fillRow(*row, device, nullptr);
+        m_display.push_back(row);
+        m_rowOfDevice[device.raw] = row;
+        m_configuredRows.insert(row);
+    }
+    sortRows();
+    return true;
+}
+
+bool CDevListCtrlCache::updateRow(const PA& address, const PollRecord* record)
+{
+    const std::lock_guard guard(m_lock);
+    const PA device = deviceOf(address);
+    const auto found = m_rowOfDevice.find(device.raw);
+    if (found == m_rowOfDevice.end())
+        return false;
+    if (record != nullptr) {
+        const uint32_t word = record->indicatorWord;
+        m_flags[record->address.raw] = {(word & CChannelStatusWord::POWERED) != 0,
+                                        (word & CChannelStatusWord::NOT_VERIFIED) != 0,
+                                        (word & CChannelStatusWord::DIP_FAULT) != 0,
+                                        (word & CChannelStatusWord::DIP_WARNING) != 0};
+    }
+    return fillRow(*found->second, device, record);
+}
+
+void CDevListCtrlCache::updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices)
+{
+    const std::lock_guard guard(m_lock);
+    std::erase_if(m_display, isPhysicalOnly);
+    m_indexOfPhysicalRow.clear();
+    m_physicalOnly.clear();
+    for (const CPhysDevInfo& device : devices) {
+        auto row = std::make_unique<CListCtrlRow>();
+        row->m_bPresent = true;
+        row->m_bInConfig = false;
+        row->m_physInfo = device;
+        fillPhysicalOnly(*row);
+        m_display.push_back(row.get());
+        m_physicalOnly.push_back(std::move(row));
+    }
+    sortRows();
+}
+
+CListCtrlRow* CDevListCtrlCache::getRow(int32_t index)
+{
+    const std::lock_guard guard(m_lock);
+    return index >= 0 && static_cast<size_t>(index) < m_display.size() ? m_display[static_cast<size_t>(index)]
+                                                                          : nullptr;
+}
+
+int32_t CDevListCtrlCache::getRowCount()
+{
+    const std::lock_guard guard(m_lock);
+    return static_cast<int32_t>(m_display.size());
+}
+
+bool CDevListCtrlCache::hasRow(const PA& device)
+{
+    const std::lock_guard guard(m_lock);
+    return m_rowOfDevice.count(device.raw) != 0;
+}
+
+int32_t CDevListCtrlCache::findRow(const PA& device)
+{
+    const std::lock_guard guard(m_lock);
+    const auto found = m_indexOfDevice.find(device.raw);
+    return found != m_indexOfDevice.end() ? found->second : -1;
+}
+
+void CDevListCtrlCache::setSortOrder(uint32_t key, bool ascending)
+{
+    const std::lock_guard guard(m_lock);
+    if (key == m_sortKey && ascending == m_bAscending)
+        return;
+    m_sortKey = key;
+    m_bAscending = ascending;
+    sortRows();
+}
+
+void CDevListCtrlCache::setPowerGroupMember(const PA& device, const PA& group, bool member)
+{
+    const std::lock_guard guard(m_lock);
+    if (member) {
+        m_powerGroups[device.raw].insert(group.raw);
+        return;
+    }
+    const auto found = m_powerGroups.find(device.raw);
+    if (found == m_powerGroups.end())
+        return;
+    found->second.erase(group.raw);
+    if (found->second.empty())
+        m_powerGroups.erase(found);
+}
+
+bool CDevListCtrlCache::isPowerGroupMember(const PA& device, const PA& group)
+{
+    const std::lock_guard guard(m_lock);
+    const auto found = m_powerGroups.find(device.raw);
+    return found != m_powerGroups.end() && found->second.count(group.raw) != 0;
+}
+
+void CDevListCtrlCache::clearPowerGroupMemberships()
+{
+    const std::lock_guard guard(m_lock);
+    m_powerGroups.clear();
+}
+
+void CDevListCtrlCache::clear()
+{
+    const std::lock_guard guard(m_lock);
+    m_rowOfDevice.clear();
+    m_configuredRows.clear();
+    m_indexOfDevice.clear();
+    m_indexOfConfiguredRow.clear();
+    m_indexOfPhysicalRow.clear();
+    m_display.clear();
+    m_physicalOnly.clear();
+    clearRows();
+}
+
+// ---- filling ----
+
+bool CDevListCtrlCache::fillRow(CListCtrlRow& row, const PA& device, const PollRecord* record)
+{
+    row.m_cells.resize(CELL_COUNT);
+    PA bridge;
+    CCfgBridgeInfo bridgeInfo;
+    CCfgDevInfo info;
+    m_pDevices->getContBridge(bridge, device);
+    m_pDevices->getBridgeInfo(bridgeInfo, bridge);
+    m_pDevices->getDevInfo(info, device);
+    int onlineState = 0;
+    m_pProperties->getProperty(makePA(device, I_CONN_STATE), onlineState);
+
+    bool changed = row.setCell(CELL_NAME, info.m_strName.c_str(), IMG_DEVICE);
+    changed |= row.setCell(CELL_ON, "", powerImage(device, info.m_devType, record));
+    changed |= row.setCell(CELL_MODEL, info.m_strModel.c_str(), -1);
+    changed |= row.setCell(CELL_SERIAL, info.m_strSerialNo.c_str(), -1);
+    changed |= row.setCell(CELL_POSITION, position(bridgeInfo.m_nSubnet, info.m_nDeviceNumber).c_str(), -1);
+    const bool knownState = onlineState >= 0 && onlineState < static_cast<int>(std::size(STATUS_IMAGES));
+    changed |= row.setCell(CELL_STATUS, "", knownState ? STATUS_IMAGES[onlineState] : -1);
+    changed |= row.setCell(CELL_MATCH, "", matchImage(device, info.m_nChannels, onlineState, record));
+
+    row.m_bPresent = onlineState >= 2 && onlineState <= 4 && m_pDevices->getPhysDevInfo(row.m_physInfo, device);
+    if (!row.m_bPresent)
+        row.m_physInfo = m_blankPhysInfo;
+    row.m_bInConfig = true;
+    const std::string physPosition =
+        row.m_bPresent ? position(bridgeInfo.m_nSubnet, row.m_physInfo.m_nDeviceNumber) : std::string();
+    changed |= row.setCell(CELL_PHYS_POSITION, physPosition.c_str(), -1);
+    changed |= row.setCell(CELL_PHYS_SERIAL, row.m_physInfo.m_strSerialNo.c_str(), -1);
+    changed |= row.setCell(CELL_PHYS_MODEL, row.m_physInfo.m_strModel.c_str(), -1);
+    return changed;
+}
+
+bool CDevListCtrlCache::fillPhysicalOnly(CListCtrlRow& row)
+{
+    row.m_cells.resize(CELL_COUNT);
+    const CPhysDevInfo& physical = row.m_physInfo;
+    CCfgBridgeInfo bridgeInfo;
+    m_pDevices->getBridgeInfo(bridgeInfo, PA(static_cast<uint32_t>(physical.m_nBridgeAddr)));
+    const std::string name = physical.m_bMalfunction ? std::string(res::stringOf<res::IDS_MALFUNCTIONAL>())
+                                                     : std::string(res::stringOf<res::IDS_OUTSIDE_CONFIGURATION>());
+    bool changed = row.setCell(CELL_NAME, name.c_str(), physical.m_bMalfunction ? IMG_MALFUNCTION : IMG_OUTSIDE);
+    changed |= row.setCell(CELL_ON, "", 0);
+    changed |= row.setCell(CELL_MODEL, "", -1);
+    changed |= row.setCell(CELL_SERIAL, "", -1);
+    changed |= row.setCell(CELL_POSITION, "", -1);
+    changed |= row.setCell(CELL_STATUS, "", IMG_PHYS_ONLY_STATUS);
+    changed |= row.setCell(CELL_MATCH, "", IMG_PHYS_ONLY_MATCH);
+    changed |= row.setCell(CELL_PHYS_POSITION, position(bridgeInfo.m_nSubnet, physical.m_nDeviceNumber).c_str(), -1);
+    changed |= row.setCell(CELL_PHYS_SERIAL, physical.m_strSerialNo.c_str(), -1);
+    changed |= row.setCell(CELL_PHYS_MODEL, physical.m_strModel.c_str(), -1);
+    return changed;
+}
+
+int32_t CDevListCtrlCache::powerImage(const PA& device, int32_t type, const PollRecord* record)
+{
+    if (type == 0)
+        return IMG_UNKNOWN_TYPE;
+    bool on = false;
+    if (!m_pProperties->getProperty(makePA(device, I_DESIRED_PWR_ON), on))
+        on = false;
+    const uint32_t flags = record != nullptr ? record->indicatorWord : 0;
+    int32_t image = IMG_OFF;
+    if (on)
+        image = (flags & POWER_FAULT) != 0 ? IMG_ON_FAULT : IMG_ON_UNPOWERED;
+    else
+        image = (flags & POWER_WARNING) != 0 ? IMG_OFF_WARNING : IMG_OFF;
+    if (image == IMG_ON_UNPOWERED && (record == nullptr || (flags & CChannelStatusWord::POWERED) == 0))
+        image = IMG_ON;
+    return image;
+}
+
+int32_t CDevListCtrlCache::matchImage(const PA& device, int32_t channels, int onlineState, const PollRecord* record)
+{
+    if (record == nullptr)
+        return 0;
+    const uint32_t flags = record->indicatorWord;
+    bool powered = false;
+    if ((flags & POWER_FAULT) != 0)
+        powered = false;
+    else if ((flags & POWER_WARNING) != 0)
+        powered = true;
+    else if (!record->present)
+        powered = false;
+    else if (!m_pProperties->getProperty(makePA(device, I_DESIRED_PWR_ON), powered))
+        powered = false;
+    if (!powered || onlineState == 0)
+        return 0;
+
+    bool allPowered = true;
+    bool anyNotVerified = false;
+    bool anyFault = false;
+    bool anyWarning = false;
+    for (int32_t channel = 1; channel <= channels; ++channel) {
+        const auto found = m_flags.find(withChannel(device, static_cast<uint32_t>(channel)).raw);
+        const SFlags flagsOf = found != m_flags.end() ? found->second : SFlags{};
+        allPowered = allPowered && flagsOf.powered;
+        anyNotVerified = anyNotVerified || flagsOf.notVerified;
+        anyFault = anyFault || flagsOf.dipFault;
+        anyWarning = anyWarning || flagsOf.dipWarning;
+    }
+    if (!allPowered)
+        return 0;
+    if (anyNotVerified)
+        return IMG_MATCH_WARNING;
+    if (anyFault)
+        return IMG_MATCH_FAULT;
+    return anyWarning ? IMG_MATCH_WARNING : IMG_MATCH_OK;
+}
+
+// ---- sorting ----
+
+void CDevListCtrlCache::sortRows()
+{
+    // A merge sort: the mixed rules below need not form a strict weak order, and an unguarded
+    // quick sort handed such a comparison may run past the rows.
+    std::stable_sort(m_display.begin(), m_display.end(),
+                     [this](const CListCtrlRow* a, const CListCtrlRow* b) { return compareRows(a, b) < 0; });
+    m_indexOfDevice.clear();
+    m_indexOfConfiguredRow.clear();
+    m_indexOfPhysicalRow.clear();
+    for (size_t i = 0; i < m_display.size(); ++i) {
+        CListCtrlRow* row = m_display[i];
+        const auto index = static_cast<int32_t>(i);
+        if (row->m_bInConfig || !row->m_bPresent) {
+            m_indexOfDevice[row->m_key.raw] = index;
+            m_indexOfConfiguredRow[row] = index;
+        } else {
+            m_indexOfPhysicalRow[row] = index;
+        }
+    }
+}
+
+int CDevListCtrlCache::compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const
+{
+    if (a == b)
+        return 0;
+    int result = 0;
+    const auto byConfiguredText = [&](int cell) {
+        if (int mixed = mixedRule(a, b, isPhysicalOnly, CELL_PHYS_POSITION, CELL_POSITION))
+            return mixed;
+        if (isPhysicalOnly(a) && isPhysicalOnly(b))
+            if (int r = compareCells(a, b, CELL_PHYS_POSITION))
+                return r;
+        if (int r = compareCells(a, b, cell))
+            return r;
+        return compareCells(a, b, CELL_POSITION);
+    };
+    const auto byPhysicalText = [&](int cell, int then) {
+        if (int mixed = mixedRule(a, b, isUnmatched, CELL_POSITION, CELL_PHYS_POSITION))
+            return mixed;
+        if (isUnmatched(a) && isUnmatched(b))
+            if (int r = compareCells(a, b, CELL_POSITION))
+                return r;
+        if (int r = compareCells(a, b, cell))
+            return r;
+        return then >= 0 ? compareCells(a, b, then) : 0;
+    };
+    switch (m_sortKey) {
+    case SORT_NAME: result = byConfiguredText(CELL_NAME); break;
+    case SORT_MODEL: result = byConfiguredText(CELL_MODEL); break;
+    case SORT_SERIAL: result = byConfiguredText(CELL_SERIAL); break;
+    case SORT_POSITION:
+        if ((result = mixedRule(a, b, isPhysicalOnly, CELL_PHYS_POSITION, CELL_POSITION)) != 0)
+            break;
+        if (isPhysicalOnly(a) && isPhysicalOnly(b) && (result = compareCells(a, b, CELL_PHYS_POSITION)) != 0)
+            break;
+        result = compareCells(a, b, CELL_POSITION);
+        break;
+    case SORT_PHYS_POSITION:
+        if ((result = mixedRule(a, b, isUnmatched, CELL_POSITION, CELL_PHYS_POSITION)) != 0)
+            break;
+        if (isUnmatched(a) && isUnmatched(b) && (result = compareCells(a, b, CELL_POSITION)) != 0)
+            break;
+        result = compareCells(a, b, CELL_PHYS_POSITION);
+        break;
+    case SORT_PHYS_SERIAL: result = byPhysicalText(CELL_PHYS_SERIAL, -1); break;
+    case SORT_PHYS_MODEL: result = byPhysicalText(CELL_PHYS_MODEL, CELL_PHYS_POSITION); break;
+    default: result = 0; break;
+    }
+    return m_bAscending ? result : -result;
+}

@@ -1,0 +1,652 @@
+#include "ui/views/CDeviceListView.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QMenu>
+#include <QResizeEvent>
+
+#include "VorUzu/model/CfgDevInfo.h"
+#include "core/STLString.h"
+#include "document/INetworkSession.h"
+#include "document/TarnixDoc.h"
+#include "res/Strings.h"
+#include "ui/platform/Dc.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/platform/Profile.h"
+#include "ui/platform/ResourceMenus.h"
+#include "ui/platform/UiServices.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/views/IDeviceListShell.h"
+#include "ui/views/ListViewLook.h"
+
+namespace {
+
+using PA = tagPROP_ADDR_BF;
+
+constexpr const char* kSection = "ListViews";
+// The key under which the list keeps its column widths in the profile.
+constexpr unsigned long kListId = 0xFABCFFC4;
+// Property 15 of a node: a change of it makes the list rebuild.
+constexpr int I_CHANGED_STRUCTURE = 15;
+// Layout: a band around the list and the captions of the column groups above it.
+constexpr int kBand = 3;
+constexpr int kCaptionHeight = 16;
+
+struct SColumn {
+    const char* title;
+    int format;
+    int width;
+    const char* tip;
+};
+constexpr SColumn kColumns[CDeviceListView::FIXED_COLUMNS] = {
+    {"Device name", ui::LVCFMT_LEFT, 140, "Device name"},
+    {"On", ui::LVCFMT_LEFT, 32, "Configured power"},
+    {"Model", ui::LVCFMT_LEFT, 75, "Configured model name"},
+    {"Serial #", ui::LVCFMT_LEFT, 60, "Configured serial number"},
+    {"Position", ui::LVCFMT_LEFT, 50, "Configured device number"},
+    {"Status", ui::LVCFMT_CENTER, 16, "Connection status"},
+    {"Match", ui::LVCFMT_CENTER, 16, "Match status"},
+    {"Position", ui::LVCFMT_LEFT, 50, "Physical device number"},
+    {"Serial #", ui::LVCFMT_LEFT, 60, "Physical serial number"},
+    {"Model", ui::LVCFMT_LEFT, 75, "Physical model name"},
+};
+constexpr int kPowerGroupColumnWidth = 50;
+
+PA deviceOf(const PA& address)
+{
+    return PA(address.raw & (tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK));
+}
+
+} // namespace
+
+CDeviceListView::CDeviceListView(CDocumentBase* document, QWidget* parent)
+    : CFormView(TEMPLATE_ID, document, parent), m_pDoc(dynamic_cast<CTarnixDoc*>(document))
+{
+    readSettings();
+    m_list = std::make_unique<ui::CListCtrl4Node>(this, this);
+    m_list->setOwnerData(this);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QFrame*& frame : m_frames) {
+        frame = new QFrame(this);
+        frame->setFrameShape(QFrame::StyledPanel);
+    }
+    registerCommands();
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
+    connect(m_list.get(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        ui::postMessage(handle(), ui::WM_APP_LIST_CELL_CLICK, static_cast<ui::WPARAM>(index.row()), index.column());
+    });
+    connect(m_list.get(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        int row = -1;
+        if (!selectedRow(row))
+            return;
+        const CListCtrlRow* entry = rowAt(row);
+        const bool physicalOnly = entry != nullptr && entry->m_bPresent && !entry->m_bInConfig;
+        showContextMenu(physicalOnly ? MENU_PHYSICAL_DEVICE : MENU_ROW, m_list->viewport()->mapToGlobal(point));
+    });
+}
+
+CDeviceListView::~CDeviceListView()
+{
+    destroyWindow();
+    writeSettings();
+}
+
+void CDeviceListView::onInitialUpdate()
+{
+    if (m_pDoc == nullptr)
+        return;
+    if (!m_bInitialised) {
+        CVorUzuFacade& facade = m_pDoc->getFacade();
+        m_pDevAccess = &facade;
+        m_pPropAccess = &facade;
+        m_pPwrAccess = &facade;
+        m_pPollEngine = &m_pDoc->getPollEngine();
+        m_cache = std::make_unique<CDevListCtrlCache>(m_pDevAccess, m_pPropAccess);
+        setUpList();
+        stopPolling();
+        m_pPollEngine->subscribe(this);
+        facade.network().subscribe(this, PA_NONE);
+        m_bSubscribed = true;
+        m_bInitialised = true;
+    }
+    m_list->setItemCount(0);
+    m_clipboard = PA_NONE;
+    m_bClipboardCut = false;
+    rebuildList();
+    applyColumnVisibility();
+    followSelection();
+}
+
+void CDeviceListView::setUpList()
+{
+    const auto images = makeNodeImageList();
+    m_list->setImageList(images, images);
+    for (int column = 0; column < FIXED_COLUMNS; ++column) {
+        const SColumn& spec = kColumns[column];
+        m_list->insertColumn(column, spec.title, spec.format, spec.width, column, true, spec.tip);
+    }
+    for (int column : {1, 5, 6})
+        m_list->setImageColumn(column);
+    applyListSkinColours(*m_list);
+    m_list->loadColumnWidths(kListId);
+    m_list->setSortIndicator(m_settings.sortColumn, m_settings.ascending);
+    m_cache->setSortOrder(static_cast<uint32_t>(m_settings.sortKey), m_settings.ascending);
+    layoutControls();
+}
+
+// ---- rebuilding ----
+
+void CDeviceListView::postRebuild() { ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0); }
+
+void CDeviceListView::rebuildList()
+{
+    if (m_cache == nullptr)
+        return;
+    if (!m_cache->tryLock()) {
+        // The poll thread holds the rows: try again later rather than wait for it.
+        postRebuild();
+        return;
+    }
+    stopPolling();
+    m_cache->clear();
+    m_cache->clearPowerGroupMemberships();
+
+    CSTLVector<PA> devices;
+    if (m_powerGroup == PA_NONE) {
+        CSTLVector<PA> bridges;
+        m_pDevAccess->getBridges(bridges, PA_ROOT);
+        for (const PA& bridge : bridges) {
+            CSTLVector<PA> ofBridge;
+            m_pDevAccess->getDevices(ofBridge, bridge);
+            for (const PA& device : ofBridge)
+                devices.push_back(device);
+        }
+    } else {
+        m_pPwrAccess->getPwrGroupMembers(devices, m_powerGroup);
+    }
+    CSTLVector<PA> groups;
+    m_pPwrAccess->getPwrGroups(groups);
+    for (const PA& group : groups) {
+        CSTLVector<PA> members;
+        m_pPwrAccess->getPwrGroupMembers(members, group);
+        for (const PA& member : members)
+            m_cache->setPowerGroupMember(member, group, true);
+    }
+    m_cache->addRows(devices);
+    if (isOnline()) {
+        std::vector<CPhysDevInfo> physical;
+        CSTLVector<PA> bridges;
+        m_pDevAccess->getBridges(bridges, PA_ROOT);
+        for (const PA& bridge : bridges) {
+            std::vector<CPhysDevInfo> ofBridge;
+            if (m_pDevAccess->getPhysDevices(ofBridge, bridge))
+                physical.insert(physical.end(), ofBridge.begin(), ofBridge.end());
+        }
+        // Devices bound to a configured device have their row already.
+        std::erase_if(physical, [&](const CPhysDevInfo& device) {
+            CSTLVector<PA> ofBridge;
+            m_pDevAccess->getDevices(ofBridge, PA(static_cast<uint32_t>(device.m_nBridgeAddr)));
+            for (const PA& configured : ofBridge) {
+                CCfgDevInfo info;
+                if (m_pDevAccess->getDevInfo(info, configured) && !info.m_uniqueID.isEmpty() &&
+                    info.m_uniqueID == device.m_uniqueID)
+                    return true;
+            }
+            return false;
+        });
+        m_cache->updatePhysicalDevices(physical);
+    }
+    m_list->setItemCount(m_cache->getRowCount());
+    m_cache->unlock();
+
+    m_list->setSortIndicator(m_settings.sortColumn, m_settings.ascending);
+    rebuildPowerGroupColumns();
+    followSelection();
+    startPolling();
+}
+
+void CDeviceListView::rebuildPowerGroupColumns()
+{
+    while (m_list->getColumnCount() > FIXED_COLUMNS)
+        m_list->deleteLastColumn();
+    m_powerGroupColumns.clear();
+    if (m_powerGroup == PA_NONE || !m_pPwrAccess->isSystemPwrGroup(m_powerGroup))
+        return;
+    CSTLVector<PA> groups;
+    m_pPwrAccess->getPwrGroups(groups);
+    std::vector<std::pair<std::string, PA>> named;
+    for (const PA& group : groups) {
+        if (m_pPwrAccess->isSystemPwrGroup(group) || m_pPwrAccess->isSubnetPwrGroup(group))
+            continue;
+        CSTLString label;
+        m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
+        named.emplace_back(label.c_str(), group);
+    }
+    for (const auto& [label, group] : named) {
+        const int column = m_list->insertColumn(m_list->getColumnCount(), label, ui::LVCFMT_CENTER,
+                                                kPowerGroupColumnWidth, m_list->getColumnCount(), false, nullptr);
+        m_list->setImageColumn(column);
+        m_powerGroupColumns.push_back(group);
+    }
+}
+
+bool CDeviceListView::getCell(int item, int subItem, std::string& text, int& image)
+{
+    if (m_cache == nullptr)
+        return false;
+    m_cache->lock();
+    const CListCtrlRow* row = m_cache->getRow(item);
+    bool found = row != nullptr;
+    if (found && subItem < FIXED_COLUMNS) {
+        found = subItem < row->m_cells.size();
+        if (found) {
+            text = row->m_cells[subItem].m_strText.c_str();
+            image = row->m_cells[subItem].m_nImage;
+        }
+    } else if (found) {
+        const PA group = powerGroupOfColumn(subItem);
+        found = group != PA_NONE;
+        text.clear();
+        image = row->m_bInConfig ? (m_cache->isPowerGroupMember(row->m_key, group) ? IMG_MEMBER : IMG_NOT_MEMBER) : -1;
+    }
+    m_cache->unlock();
+    return found;
+}
+
+PA CDeviceListView::powerGroupOfColumn(int column) const
+{
+    const int index = column - FIXED_COLUMNS;
+    return index >= 0 && index < static_cast<int>(m_powerGroupColumns.size())
+               ? m_powerGroupColumns[static_cast<size_t>(index)]
+               : PA_NONE;
+}
+
+void CDeviceListView::setPowerGroup(const PA& group)
+{
+    m_powerGroup = group;
+    m_list->setItemCount(0);
+    if (m_cache != nullptr)
+        m_cache->clear();
+    postRebuild();
+}
+
+void CDeviceListView::refreshRow(const PA& device)
+{
+    if (m_cache == nullptr || !m_cache->updateRow(device, nullptr))
+        return;
+    const int row = m_cache->findRow(device);
+    if (row >= 0)
+        m_list->redrawItems(row, row);
+}
+
+// ---- columns ----
+
+void CDeviceListView::applyColumnVisibility()
+{
+    const bool online = isOnline();
+    const bool shown[FIXED_COLUMNS] = {m_settings.showName,
+                                       m_settings.showOn,
+                                       m_settings.showModel,
+                                       m_settings.showSerial,
+                                       m_settings.showDevice,
+                                       true,
+                                       online,
+                                       online && m_settings.showDevice,
+                                       online && m_settings.showSerial,
+                                       online && m_settings.showModel};
+    for (int column = 0; column < FIXED_COLUMNS; ++column)
+        m_list->showColumn(column, shown[column]);
+    layoutControls();
+}
+
+void CDeviceListView::sortByColumn(int column)
+{
+    const int key = CDevListCtrlCache::sortKeyOfColumn(column);
+    if (key < 0 || m_cache == nullptr)
+        return;
+    if (column == m_settings.sortColumn)
+        m_settings.ascending = !m_settings.ascending;
+    m_settings.sortColumn = column;
+    m_settings.sortKey = key;
+    m_cache->setSortOrder(static_cast<uint32_t>(key), m_settings.ascending);
+    m_list->setSortIndicator(column, m_settings.ascending);
+    m_list->viewport()->update();
+    followSelection();
+}
+
+// ---- selection ----
+
+bool CDeviceListView::selectRow(int row)
+{
+    if (row < 0 || row >= m_list->getItemCount())
+        return false;
+    m_list->setHotItem(-1);
+    m_list->clearSelection();
+    m_list->scrollTo(m_list->model()->index(row, 0));
+    m_list->setItemSelected(row, true);
+    m_list->setCurrentIndex(m_list->model()->index(row, 0));
+    m_list->setSelectionMark(row);
+    return true;
+}
+
+void CDeviceListView::followSelection()
+{
+    if (m_pDoc == nullptr || m_cache == nullptr)
+        return;
+    const PA selection = m_pDoc->getSelection();
+    const int row = m_cache->findRow(selection);
+    IDeviceListShell* shell = deviceListShell();
+    const bool windowShown = shell != nullptr && shell->isSelectionWindowShown();
+    if (row >= 0 && !windowShown) {
+        selectRow(row);
+        return;
+    }
+    if (selection == PA_ROOT || m_list->getItemCount() == 0 || windowShown) {
+        m_list->clearSelection();
+        m_list->setSelectionMark(-1);
+        return;
+    }
+    const std::vector<int> selected = m_list->getSelectedItems();
+    const CListCtrlRow* current = selected.empty() ? nullptr : rowAt(selected.front());
+    if (selected.empty() || (current != nullptr && current->m_bInConfig)) {
+        selectRow(0);
+        const CListCtrlRow* first = rowAt(0);
+        if (first != nullptr && first->m_bInConfig)
+            m_pDoc->setSelection(first->m_key, true);
+    }
+}
+
+bool CDeviceListView::selectedRow(int& row) const
+{
+    row = -1;
+    m_list->getSelectionMark(row);
+    return row >= 0 && row < m_list->getItemCount();
+}
+
+CListCtrlRow* CDeviceListView::rowAt(int row) const { return m_cache != nullptr ? m_cache->getRow(row) : nullptr; }
+
+PA CDeviceListView::deviceOfRow(int row) const
+{
+    const CListCtrlRow* entry = rowAt(row);
+    return entry != nullptr && entry->m_bInConfig ? entry->m_key : PA_NONE;
+}
+
+std::string CDeviceListView::deviceName(const PA& device) const
+{
+    CSTLString name;
+    m_pPropAccess->getProperty(makePA(device, I_CANVAS_LABEL), name);
+    return name.c_str();
+}
+
+// ---- live data and notifications ----
+
+void CDeviceListView::onPollData(IMeterDataService::CSetHandle* set)
+{
+    if (set == nullptr || set->values == nullptr || m_cache == nullptr || m_pDoc->isSynchronising())
+        return;
+    if (!m_cache->tryLock())
+        return;
+    bool changed = false;
+    for (const IMeterDataService::CMDValue* value : *set->values)
+        if (value != nullptr && value->indicatorWord != 0)
+            changed = m_cache->updateRow(value->address, value) || changed;
+    m_cache->unlock();
+    if (changed)
+        ui::invalidateAsync(m_list->handle());
+}
+
+void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*address*/)
+{
+    if (m_pDoc == nullptr || m_pDoc->isSynchronising() || !isVisible())
+        return;
+    switch (kind) {
+    case E_CONFIG_CHANGED:
+        m_list->setItemCount(0);
+        if (m_cache != nullptr)
+            m_cache->clear();
+        postRebuild();
+        break;
+    case E_STATE_CHANGED: applyColumnVisibility(); break;
+    case E_SELECTION_CHANGED: followSelection(); break;
+    default: break;
+    }
+}
+
+void CDeviceListView::onPropertyChanged(const PA& address, uint32_t /*reserved*/)
+{
+    if (m_pDoc == nullptr || m_pDoc->isSynchronising())
+        return;
+    const int index = address.propIndex();
+    if (index == I_CONN_STATE || index == I_CHANGED_STRUCTURE)
+        ui::postMessage(handle(), ui::WM_APP_PROP_CHANGED, 0, static_cast<ui::LPARAM>(address.raw));
+}
+
+// ---- messages ----
+
+ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    const PA address(static_cast<uint32_t>(lParam));
+    switch (message) {
+    case ui::WM_APP_LIST_UPDATE: rebuildList(); return 0;
+    case ui::WM_APP_LIST_UPDATE_ROW: refreshRow(address.nodeAddr()); return 0;
+    case ui::WM_APP_PROP_CHANGED:
+        if (address.propIndex() == I_CONN_STATE)
+            refreshRow(deviceOf(address));
+        else if (address.propIndex() == I_CHANGED_STRUCTURE)
+            postRebuild();
+        return 0;
+    case ui::WM_APP_LIST_CELL_CLICK: {
+        const int row = static_cast<int>(wParam);
+        const int column = static_cast<int>(lParam);
+        if (column == 1)
+            toggleConfiguredPower(row, column);
+        else if (column >= FIXED_COLUMNS)
+            togglePowerGroupMembership(row, column);
+        return 0;
+    }
+    case ui::WM_APP_HEADER_RCLICK: onHeaderRightClick(lParam); return 0;
+    case ui::WM_APP_HEADER_EDITED: onHeaderEdited(static_cast<int>(lParam)); return 0;
+    case ui::WM_APP_CELL_EDITED: onCellEdited(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case ui::WM_APP_LIST_DELETE_KEY: deleteDevice(); return 0;
+    case ui::WM_SIZE: layoutControls(); return 0;
+    case ui::WM_DESTROY:
+        if (m_bSubscribed) {
+            stopPolling();
+            m_pPollEngine->unsubscribe(this);
+            m_pDoc->getFacade().network().unsubscribeAll(this);
+            m_bSubscribed = false;
+            m_list->saveColumnWidths(kListId);
+            startPolling();
+        }
+        return 0;
+    default: return CFormView::onMessage(message, wParam, lParam);
+    }
+}
+
+void CDeviceListView::toggleConfiguredPower(int row, int /*column*/)
+{
+    if (row < 0 || row >= m_list->getItemCount()) {
+        followSelection();
+        return;
+    }
+    if (m_pDoc->isOperationsLocked())
+        return;
+    const PA device = deviceOfRow(row);
+    if (device == PA_NONE)
+        return;
+    bool on = false;
+    m_pPropAccess->getProperty(makePA(device, I_DESIRED_PWR_ON), on);
+    m_pPropAccess->setProperty(makePA(device, I_DESIRED_PWR_ON), !on);
+    refreshRow(device);
+}
+
+// ---- drag and drop: a physical device onto a configured one ----
+
+bool CDeviceListView::canDrag(int row)
+{
+    const CListCtrlRow* entry = rowAt(row);
+    return !m_pDoc->isConfigurationLocked() && entry != nullptr && entry->m_bPresent && !entry->m_bInConfig;
+}
+
+bool CDeviceListView::canDrop(int sourceRow, int targetRow)
+{
+    const CListCtrlRow* source = rowAt(sourceRow);
+    const CListCtrlRow* target = rowAt(targetRow);
+    if (source == nullptr || target == nullptr || !target->m_bInConfig)
+        return false;
+    PA bridge;
+    if (!m_pDevAccess->getContBridge(bridge, target->m_key) ||
+        bridge != PA(static_cast<uint32_t>(source->m_physInfo.m_nBridgeAddr)))
+        return false;
+    return m_pDevAccess->canBindPhysDevice(target->m_key, source->m_physInfo.m_uniqueID);
+}
+
+void CDeviceListView::drop(int sourceRow, int targetRow)
+{
+    const PA target = deviceOfRow(targetRow);
+    bindPhysicalDevice(sourceRow, targetRow);
+    const int row = m_cache->findRow(target);
+    if (row >= 0)
+        selectRow(row);
+}
+
+void CDeviceListView::bindPhysicalDevice(int sourceRow, int targetRow)
+{
+    const CListCtrlRow* source = rowAt(sourceRow);
+    const PA target = deviceOfRow(targetRow);
+    if (source == nullptr || target == PA_NONE)
+        return;
+    const CUniqueID identity = source->m_physInfo.m_uniqueID;
+    CCfgDevInfo info;
+    if (!m_pDevAccess->getDevInfo(info, target)) {
+        message(std::string(res::stringOf<res::IDS_FAILED_ASSOCIATE_PHYSICAL_DEVICE>()), ui::MB_ICONERROR);
+        return;
+    }
+    if (!info.m_uniqueID.isEmpty() &&
+        message(std::string(res::stringOf<res::IDS_SURE_WANT_REASSIGN_ANOTHER>()), ui::MB_YESNO | ui::MB_ICONQUESTION) !=
+            ui::IDYES)
+        return;
+    stopPolling();
+    if (!m_pDevAccess->associateDevice(target, identity))
+        message("Failed to connect the physical device to the configuration!", ui::MB_ICONERROR);
+    rebuildList();
+}
+
+// ---- settings, layout, drawing ----
+
+void CDeviceListView::readSettings()
+{
+    const auto flag = [](const char* entry, bool fallback) { return ui::Profile::getInt(kSection, entry, fallback) != 0; };
+    m_settings.sortKey = ui::Profile::getInt(kSection, "Dev Sort Order", 0);
+    m_settings.sortColumn = ui::Profile::getInt(kSection, "Dev Sort Column", 0);
+    m_settings.ascending = flag("Dev Sort Ascending", true);
+    m_settings.showName = flag("Show Device Name", true);
+    m_settings.showOn = flag("Show On", true);
+    m_settings.showPowerGroup = flag("Show Power Group", true);
+    m_settings.showModel = flag("Show Model", true);
+    m_settings.showSerial = flag("Show Serial", true);
+    m_settings.showRack = flag("Show Rack", false);
+    m_settings.showDevice = flag("Show Device", true);
+}
+
+void CDeviceListView::writeSettings() const
+{
+    ui::Profile::writeInt(kSection, "Dev Sort Order", m_settings.sortKey);
+    ui::Profile::writeInt(kSection, "Dev Sort Column", m_settings.sortColumn);
+    ui::Profile::writeInt(kSection, "Dev Sort Ascending", m_settings.ascending);
+    ui::Profile::writeInt(kSection, "Show Device Name", m_settings.showName);
+    ui::Profile::writeInt(kSection, "Show On", m_settings.showOn);
+    ui::Profile::writeInt(kSection, "Show Power Group", m_settings.showPowerGroup);
+    ui::Profile::writeInt(kSection, "Show Model", m_settings.showModel);
+    ui::Profile::writeInt(kSection, "Show Serial", m_settings.showSerial);
+    ui::Profile::writeInt(kSection, "Show Rack", m_settings.showRack);
+    ui::Profile::writeInt(kSection, "Show Device", m_settings.showDevice);
+}
+
+void CDeviceListView::resizeEvent(QResizeEvent* event)
+{
+    CFormView::resizeEvent(event);
+    layoutControls();
+}
+
+void CDeviceListView::layoutControls()
+{
+    if (height() < 30 || width() < 8)
+        return;
+    const int top = kBand + kCaptionHeight;
+    m_list->setGeometry(kBand, top, width() - 2 * kBand, height() - top - kBand);
+    // The captions mark the column groups: configuration, match and physical, and the power
+    // groups, following the list's sideways scrolling.
+    const int offset = kBand - m_list->horizontalScrollBar()->value();
+    const auto edge = [&](int column) {
+        int x = 0;
+        for (int c = 0; c < column && c < m_list->getColumnCount(); ++c)
+            x += m_list->getColumnWidth(c);
+        return offset + x;
+    };
+    const int bounds[4] = {kBand, edge(5), edge(FIXED_COLUMNS), width() - kBand};
+    for (int i = 0; i < 3; ++i) {
+        const int left = std::max(kBand, bounds[i]);
+        const int right = std::min(width() - kBand, std::max(left, bounds[i + 1]));
+        m_frames[i]->setGeometry(left, kBand, right - left, kCaptionHeight - 1);
+    }
+}
+
+void CDeviceListView::onDraw(ui::Dc& dc)
+{
+    const ui::CBitmapPool& pool = *ui::getBitmapPool();
+    dc.fillSolidRect({0, 0, width(), height()}, pool.getColor(1012));
+    const QRect list = m_list->geometry();
+    dc.frameRect({list.left() - 1, list.top() - 1, list.right() + 2, list.bottom() + 2}, pool.getColor(1016));
+}
+
+void CDeviceListView::onHeaderRightClick(ui::LPARAM record)
+{
+    const auto* click = reinterpret_cast<const ui::ListHeaderClick*>(record);
+    if (click == nullptr)
+        return;
+    m_rightClickedColumn = click->subItem;
+    showContextMenu(m_rightClickedColumn >= FIXED_COLUMNS ? MENU_POWER_GROUP_COLUMN : MENU_COLUMN, click->mousePosition);
+}
+
+void CDeviceListView::showContextMenu(unsigned menuId, const QPoint& globalPosition)
+{
+    std::unique_ptr<QMenu> menu = ui::loadPopupMenu(menuId, this);
+    if (!menu)
+        return;
+    updatePopupMenu(*menu, menuId);
+    const unsigned command = ui::uiServices().trackPopupMenu(*menu, globalPosition);
+    if (command != 0)
+        runCommand(command);
+}
+
+// ---- helpers ----
+
+bool CDeviceListView::isOnline() const
+{
+    return m_pDoc != nullptr && m_pDoc->getMode() == CAppState::CMode(CAppState::CMode::ONLINE);
+}
+
+bool CDeviceListView::isLocked() const
+{
+    return m_pDoc == nullptr || m_pDoc->isConfigurationLocked() || m_pDoc->isOperationsLocked();
+}
+
+void CDeviceListView::stopPolling()
+{
+    if (m_pPollEngine != nullptr)
+        m_pPollEngine->stop();
+}
+
+void CDeviceListView::startPolling()
+{
+    if (m_pPollEngine != nullptr)
+        m_pPollEngine->start();
+}
+
+int CDeviceListView::message(const std::string& text, unsigned flags)
+{
+    return ui::uiServices().messageBox(text, flags, this);
+}
