@@ -67,7 +67,7 @@ public:
 };
 
 class ListsShow : public ::testing::Test {
-protected:
+public:
     ListsShow();
     ~ListsShow() override;
 
