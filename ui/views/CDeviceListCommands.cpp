@@ -9,9 +9,8 @@
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
-#include "ui/platform/ResourceMenus.h"
 #include "ui/platform/UiServices.h"
-#include "ui/toolkit/CListEditBox.h"
+#include "ui/toolkit/CDynEditBox.h"
 #include "ui/views/CDeviceListView.h"
 #include "ui/views/IDeviceListShell.h"
 
@@ -363,7 +362,7 @@ void CDeviceListView::deleteDevice()
     if (isLocked())
         return;
     if (m_list->isEditing()) {
-        if (ui::CListEditBox* box = m_list->editBox())
+        if (ui::CDynEditBox* box = m_list->editBox())
             box->del();
         return;
     }

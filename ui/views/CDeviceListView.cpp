@@ -15,9 +15,9 @@
 #include "ui/platform/Dc.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/Profile.h"
-#include "ui/platform/ResourceMenus.h"
 #include "ui/platform/UiServices.h"
 #include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CPopupMenu.h"
 #include "ui/views/IDeviceListShell.h"
 #include "ui/views/ListViewLook.h"
 
@@ -107,7 +107,8 @@ void CDeviceListView::onInitialUpdate()
         setUpList();
         stopPolling();
         m_pPollEngine->subscribe(this);
-        facade.network().subscribe(this, PA_NONE);
+        // Address 0 hears every change of the tree.
+        facade.network().subscribe(this, PA_ROOT);
         m_bSubscribed = true;
         m_bInitialised = true;
     }
@@ -343,7 +344,9 @@ void CDeviceListView::followSelection()
         selectRow(row);
         return;
     }
-    if (selection == PA_ROOT || m_list->getItemCount() == 0 || windowShown) {
+    // A power group chosen in the list above (the power view) stays the selection: taking it
+    // over with the first device would undo the choice before this list could show the group.
+    if (selection == PA_ROOT || isPwrGroupAddr(selection) || m_list->getItemCount() == 0 || windowShown) {
         m_list->clearSelection();
         m_list->setSelectionMark(-1);
         return;
@@ -447,6 +450,12 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
         return 0;
     }
     case ui::WM_APP_HEADER_RCLICK: onHeaderRightClick(lParam); return 0;
+    case ui::WM_APP_POPUP_INIT: {
+        auto* menu = reinterpret_cast<ui::CPopupMenu*>(lParam);
+        if (menu != nullptr && menu->menu() != nullptr)
+            updatePopupMenu(*menu->menu(), static_cast<unsigned>(wParam));
+        return 0;
+    }
     case ui::WM_APP_HEADER_EDITED: onHeaderEdited(static_cast<int>(lParam)); return 0;
     case ui::WM_APP_CELL_EDITED: onCellEdited(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case ui::WM_APP_LIST_DELETE_KEY: deleteDevice(); return 0;
@@ -613,13 +622,9 @@ void CDeviceListView::onHeaderRightClick(ui::LPARAM record)
 
 void CDeviceListView::showContextMenu(unsigned menuId, const QPoint& globalPosition)
 {
-    std::unique_ptr<QMenu> menu = ui::loadPopupMenu(menuId, this);
-    if (!menu)
-        return;
-    updatePopupMenu(*menu, menuId);
-    const unsigned command = ui::uiServices().trackPopupMenu(*menu, globalPosition);
-    if (command != 0)
-        runCommand(command);
+    ui::CPopupMenu menu;
+    if (menu.loadMenu(menuId))
+        menu.show(*this, mapFromGlobal(globalPosition));
 }
 
 // ---- helpers ----

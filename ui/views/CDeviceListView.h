@@ -20,6 +20,7 @@
 #include "ui/views/CDevListCtrlCache.h"
 
 class CTarnixDoc;
+class QMenu;
 class IDeviceAccess;
 class IPollEngine;
 class IPropertyAccess;

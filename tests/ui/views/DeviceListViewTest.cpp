@@ -16,7 +16,7 @@
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/platform/MessageQueue.h"
-#include "ui/toolkit/CListEditBox.h"
+#include "ui/toolkit/CDynEditBox.h"
 #include "ui/views/IDeviceListShell.h"
 
 namespace {
