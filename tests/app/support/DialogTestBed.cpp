@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+#include "VorUzu/model/BridgeTypeInfo.h"
 #include "VorUzu/model/CfgBridgeInfo.h"
+#include "core/STLVector.h"
 #include <QTest>
 
 #include "app/CBridgeSelectionDlg.h"
@@ -73,7 +75,7 @@ int ScriptedBridges::uploadBridgeConfig(PA& address, const CPhysBridgeInfo& foun
     configUploads.push_back({0, found.m_nSubnet, password.c_str(), ""});
     const int result = resultFor(uploadResults, found.m_nSubnet, kConnected);
     if (result == kConnected)
-        addBridge(address, BRIDGE_TYPE, found.m_nSubnet);
+        ScriptedBridges::addBridge(address, BRIDGE_TYPE, found.m_nSubnet);
     return result;
 }
 
@@ -107,6 +109,75 @@ bool ScriptedBridges::synchronise(const PA& address, int direction)
     syncs.emplace_back(address.raw, direction);
     const auto result = syncResults.find(address.raw);
     return result == syncResults.end() || result->second;
+}
+
+bool ScriptedBridges::addBridge(PA& address, const int& type, int subnet)
+{
+    CSTLVector<PA> bridges;
+    getBridges(bridges, PA_ROOT);
+    for (int32_t i = 0; i < bridges.size(); ++i) {
+        CCfgBridgeInfo info;
+        if (TreeNetwork::getBridgeInfo(info, bridges[i]) && info.m_nSubnet == subnet)
+            return false;
+    }
+    return TreeNetwork::addBridge(address, type, subnet);
+}
+
+bool ScriptedBridges::getBridgeTypes(std::vector<CGenDevTypeInfo>& types)
+{
+    CGenDevTypeInfo bridge;
+    bridge.m_devType = BRIDGE_TYPE;
+    bridge.m_strModel = "RBX-24E";
+    types = {bridge};
+    return true;
+}
+
+bool ScriptedBridges::getDevTypes(std::vector<CGenDevTypeInfo>& types)
+{
+    CGenDevTypeInfo amp;
+    amp.m_devType = AMP_TYPE;
+    amp.m_strModel = "P34 8-channel";
+    CGenDevTypeInfo other = amp;
+    other.m_devType = OTHER_AMP_TYPE;
+    other.m_strModel = "P34 other";
+    types = {amp, other};
+    return true;
+}
+
+bool ScriptedBridges::getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type)
+{
+    if (type != BRIDGE_TYPE)
+        return false;
+    info.m_devType = BRIDGE_TYPE;
+    info.m_nDeviceLimit = deviceLimit;
+    return true;
+}
+
+bool ScriptedBridges::getParent(PA& parent, const PA& address)
+{
+    parent = PA(address.raw & PA::BRIDGE_MASK);
+    return address.bridge() != 0;
+}
+
+bool ScriptedBridges::changeDevices(const char* kind, uint32_t typeOrSource, PA& address, int type, const PA& target)
+{
+    deviceChanges.push_back({kind, typeOrSource, target.raw});
+    return deviceChangesSucceed && addDevice(address, type, PA(target.raw & PA::BRIDGE_MASK));
+}
+
+bool ScriptedBridges::insertDevice(PA& address, const int& type, const PA& device)
+{
+    return changeDevices("insert", static_cast<uint32_t>(type), address, type, device);
+}
+
+bool ScriptedBridges::replaceDevice(PA& address, const int& type, const PA& device)
+{
+    return changeDevices("replace", static_cast<uint32_t>(type), address, type, device);
+}
+
+bool ScriptedBridges::addDeviceCopy(PA& address, const PA& bridge, const PA& source)
+{
+    return changeDevices("copy", source.raw, address, AMP_TYPE, bridge);
 }
 
 DialogTest::DialogTest() { doc.setShell(&shell); }

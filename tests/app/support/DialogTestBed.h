@@ -65,8 +65,22 @@ public:
     std::function<void(const PA&)> beforeSync;
     std::vector<std::pair<uint32_t, int>> syncs;
 
+    // Device types: one bridge type holding at most deviceLimit devices, and two amplifier
+    // types. Insert, replace and copy are recorded (kind, type or source, target) and add a
+    // device of the type to the target's subnet, or fail when the test says so.
+    static constexpr int OTHER_AMP_TYPE = 8;
+    uint32_t deviceLimit = 4;
+    bool deviceChangesSucceed = true;
+    struct DeviceChange {
+        std::string kind;
+        uint32_t typeOrSource;
+        uint32_t target;
+    };
+    std::vector<DeviceChange> deviceChanges;
+
 private:
     bool synchronise(const PA& address, int direction);
+    bool changeDevices(const char* kind, uint32_t typeOrSource, PA& address, int type, const PA& target);
 
     std::mutex m_lock;
     std::map<uint32_t, CPhysBridgeInfo> m_connected;  // configured bridge -> found bridge
@@ -80,6 +94,15 @@ private:
     int setPhysBridgePassword(const CPhysBridgeInfo& found, const CSTLString& current,
                               const CSTLString& newPassword) override;
     bool getProperty(const PA& address, int& value) override;
+    // A subnet number that a bridge has already is refused, as the network service does.
+    bool addBridge(PA& address, const int& type, int subnet) override;
+    bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) override;
+    bool getDevTypes(std::vector<CGenDevTypeInfo>& types) override;
+    bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) override;
+    bool getParent(PA& parent, const PA& address) override;
+    bool insertDevice(PA& address, const int& type, const PA& device) override;
+    bool replaceDevice(PA& address, const int& type, const PA& device) override;
+    bool addDeviceCopy(PA& address, const PA& bridge, const PA& source) override;
     bool uploadNode(const PA& address, bool flag) override;
     bool downloadNode(const PA& address, bool flag) override;
 };
