@@ -61,7 +61,8 @@ bool CBridgeSelectionDlg::onInitDialog()
         m_list->insertColumn(2, "      " + ipHeading, ui::LVCFMT_LEFT, 120, 2, true, ipHeading.c_str());
         m_list->insertColumnRes(3, res::IDS_VERSION, ui::LVCFMT_LEFT, 70, 3, true, res::IDS_VERSION);
         m_list->insertColumnRes(4, res::IDS_DEVICE_COUNT_HEADING, ui::LVCFMT_LEFT,
-                                std::max(0, m_list->viewport()->width() - 270), 4, true, res::IDS_DEVICE_COUNT_TIP);
+                                std::max(0, m_list->width() - 2 * m_list->frameWidth() - 270), 4, true,
+                                res::IDS_DEVICE_COUNT_TIP);
         m_initialised = true;
     }
     centerWindow();

@@ -5,6 +5,8 @@
 CPropertyPage::CPropertyPage(unsigned templateId) : ui::CDialog(templateId, nullptr), m_templateId(templateId)
 {
     setWindowFlags(Qt::Widget);
+    // The sheet's layout sizes the tabs: a page asks for the size of its template.
+    setMinimumSize(size());
 }
 
 QString CPropertyPage::title() const

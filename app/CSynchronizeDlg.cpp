@@ -81,7 +81,8 @@ bool CSynchronizeDlg::onInitDialog()
         m_list->setImageList(nullptr, m_images);
         m_list->setExtendedStyle(m_list->getExtendedStyle() | ui::LVS_EX_GRIDLINES);
         m_list->setAlternateRowColor(true, -1);
-        const int rest = std::max(0, m_list->viewport()->width() - 250);
+        // The client width of the list as the template places it (the window is not shown yet).
+        const int rest = std::max(0, m_list->width() - 2 * m_list->frameWidth() - 250);
         m_list->insertColumn(0, "Subnet", ui::LVCFMT_LEFT, 110, 0, true, "Subnet");
         m_list->insertColumn(1, "#", ui::LVCFMT_CENTER, 25, 1, true, "Subnet Number");
         m_list->insertColumn(2, "Progress", ui::LVCFMT_CENTER, 65, 2, true, "Synchronization progress");
