@@ -73,3 +73,37 @@ TEST(ListRenderTest, RowsHeaderAndSelectionAreDrawnLegibly)
     ASSERT_NE(list.progressBar(2), nullptr);
     EXPECT_TRUE(list.progressBar(2)->isVisible());
 }
+
+TEST(ListRenderTest, SubItemImagesAreDrawnInFrontOfTheirCellsText)
+{
+    uitest::ListHost<ui::CCustomListCtrl> host;
+    ui::CCustomListCtrl& list = *host.list;
+    list.insertColumn(0, "", ui::LVCFMT_LEFT, 40, 0, false, nullptr);
+    list.insertColumn(1, "Version", ui::LVCFMT_LEFT, 120, 1, false, nullptr);
+    auto images = std::make_shared<ui::ImageList>();
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(QColor(200, 0, 0));
+    images->add(red);
+    list.setImageList(nullptr, images);
+    list.insertItem(0, "");
+    list.insertItem(1, "");
+    list.setItemText(0, 1, "1.02");
+    list.setItemText(1, 1, "1.02");
+    EXPECT_TRUE(list.setSubItemImage(0, 1, 0));
+    EXPECT_FALSE(list.setSubItemImage(0, 2, 0)) << "no such column";
+    EXPECT_FALSE(list.setSubItemImage(0, 0, 0)) << "column 0 has the item's image";
+    EXPECT_EQ(list.getSubItemImage(1, 1), -1);
+
+    const QImage shot = host.window.grab().toImage();
+    const QPoint area = list.viewport()->mapTo(&host.window, QPoint(0, 0));
+    const auto atImage = [&](int row) {
+        ui::Rect cell;
+        list.getSubItemRect(row, 1, ui::LVIR_BOUNDS, cell);
+        return pixelAt(shot, area + QPoint(cell.left + 8, (cell.top + cell.bottom) / 2));
+    };
+    EXPECT_EQ(atImage(0), RGB(200, 0, 0));
+    EXPECT_NE(atImage(1), RGB(200, 0, 0));
+    // Removed again, the cell is plain.
+    list.setSubItemImage(0, 1, -1);
+    EXPECT_NE(pixelAt(host.window.grab().toImage(), area + QPoint(48, 8)), RGB(200, 0, 0));
+}
