@@ -1,0 +1,466 @@
+// The configuration tree over the real facade: what it shows, the drag and drop rules (what is
+// dragged, onto what, copy or move: the facade's groups afterwards and the messages shown),
+// label editing and its refusals, the commands on groups, subnets and devices, and changes
+// the model announces from another thread.
+#include "tests/ui/views/support/TreeShow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include <QTest>
+
+#include "res/ResourceIds.h"
+#include "tests/ui/support/RecordingWnd.h"
+#include "ui/toolkit/CDynEditBox.h"
+#include "ui/views/CTreeCtrlEx.h"
+
+namespace treetest {
+namespace {
+
+class TreeViewTest : public TreeShow {
+public:
+    std::vector<uint32_t> members(const PA& group, bool power = false) { return network.members(group, power); }
+    static std::vector<uint32_t> raw(std::initializer_list<PA> addresses)
+    {
+        std::vector<uint32_t> out;
+        for (const PA& a : addresses)
+            out.push_back(a.raw);
+        return out;
+    }
+};
+
+TEST_F(TreeViewTest, ShowsGroupsPowerGroupsAndTheNetworkWithBridgedPairsOnce)
+{
+    makeShow();
+    // The amplifier marks both channels of a bridged pair.
+    doc.getFacade().setProperty(makePA(channel("Amp 2", 3), I_BRIDGE), true);
+    doc.getFacade().setProperty(makePA(channel("Amp 2", 4), I_BRIDGE), true);
+    doc.getFacade().setGroupMember(front, channel("Amp 2", 3), true);
+    openTree();
+
+    const QTreeWidgetItem* root = view->treeCtrl().topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0).toStdString(), "Configuration");
+    EXPECT_EQ(childTexts(root), (std::vector<std::string>{"Channel Groups", "Power Groups", "Quillnet Network"}));
+    const std::vector<std::string> channelGroups = childTexts(folder(Kind::E_CHANNEL_GROUPS));
+    ASSERT_EQ(channelGroups.size(), 4u) << "All, two subnet groups, Front";
+    EXPECT_EQ(channelGroups.back(), "Front");
+    EXPECT_TRUE(doc.getFacade().isAllGroup(CTreeCtrlEx::nodeOf(folder(Kind::E_CHANNEL_GROUPS)->child(0))->m_address));
+    EXPECT_EQ(childTexts(item(Kind::E_CHANNEL_GROUP, front)), (std::vector<std::string>{"Amp 1 A", "Amp 2 C"}))
+        << "members show their raw labels";
+    EXPECT_EQ(childTexts(item(Kind::E_POWER_GROUP, stage)), std::vector<std::string>{"Amp 1"});
+
+    const std::vector<std::string> amp2 = childTexts(item(Kind::E_DEVICE, deviceNamed("Amp 2")));
+    EXPECT_EQ(amp2, (std::vector<std::string>{"A: [ Amp 2 A ]", "B: [ Amp 2 B ]", "C+D: [ Amp 2 C ]", "E: [ Amp 2 E ]",
+                                              "F: [ Amp 2 F ]", "G: [ Amp 2 G ]", "H: [ Amp 2 H ]"}));
+    EXPECT_EQ(item(Kind::E_CHANNEL, channel("Amp 2", 4)), nullptr);
+    EXPECT_EQ(node(Kind::E_CHANNEL, channel("Amp 2", 3))->m_nImage, 301);
+    EXPECT_EQ(node(Kind::E_CHANNEL, channel("Amp 2", 1))->m_nImage, 300);
+    EXPECT_EQ(node(Kind::E_GROUP_CHANNEL, channel("Amp 2", 4)), nullptr) << "nor in a group";
+}
+
+TEST_F(TreeViewTest, WithoutSortingGroupsKeepTheFacadesOrderButTheAutomaticOnesComeFirst)
+{
+    makeShow();
+    userGroup("Alpha", false);
+    userGroup("Alpha", true);
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted);
+        doc.setSortGroups(sorted);
+        openTree();
+        const std::vector<std::string> groups = childTexts(folder(Kind::E_CHANNEL_GROUPS));
+        const std::vector<std::string> powerGroups = childTexts(folder(Kind::E_POWER_GROUPS));
+        ASSERT_EQ(groups.size(), 5u);
+        ASSERT_EQ(powerGroups.size(), 5u);
+        EXPECT_TRUE(doc.getFacade().isAllGroup(CTreeCtrlEx::nodeOf(folder(Kind::E_CHANNEL_GROUPS)->child(0))->m_address));
+        EXPECT_TRUE(
+            doc.getFacade().isSystemPwrGroup(CTreeCtrlEx::nodeOf(folder(Kind::E_POWER_GROUPS)->child(0))->m_address));
+        const std::vector<std::string> users{groups[3], groups[4]};
+        const std::vector<std::string> userPowerGroups{powerGroups[3], powerGroups[4]};
+        EXPECT_EQ(users, sorted ? (std::vector<std::string>{"Alpha", "Front"}) : (std::vector<std::string>{"Front", "Alpha"}));
+        EXPECT_EQ(userPowerGroups,
+                  sorted ? (std::vector<std::string>{"Alpha", "Stage"}) : (std::vector<std::string>{"Stage", "Alpha"}));
+        closeTree();
+    }
+}
+
+// ---- drag and drop ----
+
+struct DropCase {
+    const char* name;
+    int sourceKind;
+    const char* source;  // the device ("Amp 1"), "Amp 1/2" (its channel 2), "Front", "Stage", "subnet 1"
+    int targetKind;
+    const char* target;  // "Front", "Stage", "folder"
+    int toggles;         // Ctrl releases during the drag (copy <-> move where allowed)
+    std::vector<int> answers;
+    std::vector<std::pair<std::string, int>> expectedMembers;  // group name ("Front", "Stage", "Group 1") -> count
+    std::vector<unsigned> messages;
+};
+
+TEST_F(TreeViewTest, DropsFollowTheRulesOfWhatIsDraggedOntoWhat)
+{
+    using namespace res;
+    const std::vector<DropCase> cases{
+        {"channel onto a user group", Kind::E_CHANNEL, "Amp 2/2", Kind::E_CHANNEL_GROUP, "Front", 0, {},
+         {{"Front", 2}}, {}},
+        {"channel already a member", Kind::E_CHANNEL, "Amp 1/1", Kind::E_CHANNEL_GROUP, "Front", 0, {},
+         {{"Front", 1}}, {IDS_CHANNEL_ALREADY_MEMBER_GROUP}},
+        {"device onto a group: only the missing channels", Kind::E_DEVICE, "Amp 1", Kind::E_CHANNEL_GROUP, "Front",
+         0, {}, {{"Front", 8}}, {IDS_ONE_OR_MORE_CHANNELS}},
+        {"subnet onto a group, Yes", Kind::E_SUBNET, "subnet 2", Kind::E_CHANNEL_GROUP, "Front", 0, {ui::IDYES},
+         {{"Front", 9}}, {IDS_ADD_DEVICE_CHANNELS_CHANNEL}},
+        {"subnet onto a group, No", Kind::E_SUBNET, "subnet 2", Kind::E_CHANNEL_GROUP, "Front", 0, {ui::IDNO},
+         {{"Front", 1}}, {IDS_ADD_DEVICE_CHANNELS_CHANNEL}},
+        {"power group onto a channel group: its devices' channels", Kind::E_POWER_GROUP, "Stage",
+         Kind::E_CHANNEL_GROUP, "Front", 0, {ui::IDYES}, {{"Front", 8}},
+         {IDS_ADD_DEVICE_CHANNELS_CHANNEL, IDS_ONE_OR_MORE_CHANNELS}},
+        {"member copied to another group", Kind::E_GROUP_CHANNEL, "Amp 1/1", Kind::E_CHANNEL_GROUP, "Rear", 0, {},
+         {{"Front", 1}, {"Rear", 1}}, {}},
+        {"member moved with Ctrl released", Kind::E_GROUP_CHANNEL, "Amp 1/1", Kind::E_CHANNEL_GROUP, "Rear", 1, {},
+         {{"Front", 0}, {"Rear", 1}}, {}},
+        {"channel: Ctrl changes nothing", Kind::E_CHANNEL, "Amp 1/3", Kind::E_CHANNEL_GROUP, "Rear", 1, {},
+         {{"Front", 1}, {"Rear", 1}}, {}},
+        {"onto the read-only All group: nothing", Kind::E_CHANNEL, "Amp 2/2", Kind::E_CHANNEL_GROUP, "All", 0, {},
+         {{"Front", 1}}, {}},
+        {"onto a device: nothing", Kind::E_CHANNEL, "Amp 2/2", Kind::E_DEVICE, "Amp 3", 0, {}, {{"Front", 1}}, {}},
+        {"channel onto the channel folder: a new group", Kind::E_CHANNEL, "Amp 2/2", Kind::E_CHANNEL_GROUPS,
+         "folder", 0, {ui::IDOK}, {{"Group 1", 1}}, {IDS_ADD_TO_NEW_GROUP}},
+        {"new group cancelled", Kind::E_CHANNEL, "Amp 2/2", Kind::E_CHANNEL_GROUPS, "folder", 0, {ui::IDCANCEL},
+         {{"Group 1", -1}}, {IDS_ADD_TO_NEW_GROUP}},
+        {"device onto a power group", Kind::E_DEVICE, "Amp 2", Kind::E_POWER_GROUP, "Stage", 0, {},
+         {{"Stage", 2}}, {}},
+        {"channel onto a power group: its device", Kind::E_CHANNEL, "Amp 3/2", Kind::E_POWER_GROUP, "Stage", 0, {},
+         {{"Stage", 2}}, {}},
+        {"device already in the power group", Kind::E_DEVICE, "Amp 1", Kind::E_POWER_GROUP, "Stage", 0, {},
+         {{"Stage", 1}}, {IDS_DEVICE_ALREADY_MEMBER_GROUP}},
+        {"subnet onto a power group, Yes", Kind::E_SUBNET, "subnet 1", Kind::E_POWER_GROUP, "Stage", 0,
+         {ui::IDYES}, {{"Stage", 2}}, {IDS_ADD_DEVICE_POWER_GROUP, IDS_ONE_OR_MORE_DEVICES}},
+        {"channel group onto a power group: its channels' devices", Kind::E_CHANNEL_GROUP, "Front",
+         Kind::E_POWER_GROUP, "Load", 0, {ui::IDYES}, {{"Load", 1}}, {IDS_ADD_DEVICE_POWER_GROUP}},
+        {"power group member moved", Kind::E_GROUP_DEVICE, "Amp 1", Kind::E_POWER_GROUP, "Load", 1, {},
+         {{"Stage", 0}, {"Load", 1}}, {}},
+        {"subnet onto the power folder: a new power group", Kind::E_SUBNET, "subnet 1", Kind::E_POWER_GROUPS,
+         "folder", 0, {ui::IDOK}, {{"Group 1", 2}}, {IDS_ADD_TO_NEW_GROUP}},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        std::map<std::string, std::pair<PA, bool>> groups{{"Front", {front, false}}, {"Stage", {stage, true}}};
+        groups["Rear"] = {userGroup("Rear", false), false};
+        groups["Load"] = {userGroup("Load", true), true};
+        openTree();
+
+        const auto resolve = [&](int kind, const std::string& what) -> QTreeWidgetItem* {
+            if (what == "folder")
+                return folder(kind);
+            if (what == "subnet 1")
+                return item(kind, bridge1);
+            if (what == "subnet 2")
+                return item(kind, bridge2);
+            if (what == "All")
+                return CTreeCtrlEx::nodeOf(folder(Kind::E_CHANNEL_GROUPS)->child(0))->m_pItem;
+            if (const auto group = groups.find(what); group != groups.end())
+                return item(kind, group->second.first);
+            // Members are taken from the user's groups, not from the automatic ones.
+            const size_t slash = what.find('/');
+            const PA address = slash != std::string::npos
+                                   ? channel(what.substr(0, slash), std::stoi(what.substr(slash + 1)))
+                                   : deviceNamed(what);
+            if (kind == Kind::E_GROUP_CHANNEL)
+                return memberItem(front, address);
+            if (kind == Kind::E_GROUP_DEVICE)
+                return memberItem(stage, address);
+            return item(kind, address);
+        };
+        QTreeWidgetItem* from = resolve(c.sourceKind, c.source);
+        QTreeWidgetItem* to = resolve(c.targetKind, c.target);
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(to, nullptr);
+        for (const int answer : c.answers)
+            ui.messageBoxAnswers.push_back(answer);
+
+        drag(from, to, c.toggles);
+
+        EXPECT_FALSE(view->isDragging());
+        std::vector<std::string> expectedTexts;
+        for (const unsigned id : c.messages)
+            expectedTexts.push_back(text(id));
+        EXPECT_EQ(messageTexts(), expectedTexts);
+        for (const auto& [name, count] : c.expectedMembers) {
+            SCOPED_TRACE(name);
+            if (const auto known = groups.find(name); known != groups.end()) {
+                EXPECT_EQ(static_cast<int>(members(known->second.first, known->second.second).size()), count);
+                continue;
+            }
+            const bool power = c.targetKind == Kind::E_POWER_GROUPS;
+            const CObjectTree* created = nullptr;
+            for (int i = 0; i < folder(c.targetKind)->childCount(); ++i)
+                if (folder(c.targetKind)->child(i)->text(0).toStdString() == name)
+                    created = CTreeCtrlEx::nodeOf(folder(c.targetKind)->child(i));
+            if (count < 0) {
+                EXPECT_EQ(created, nullptr);
+                continue;
+            }
+            ASSERT_NE(created, nullptr);
+            EXPECT_EQ(static_cast<int>(members(created->m_address, power).size()), count);
+            EXPECT_TRUE(view->isLabelEditing()) << "the new group is named at once";
+        }
+        closeTree();
+    }
+}
+
+// ---- label editing ----
+
+TEST_F(TreeViewTest, LabelEditingIsRefusedForFoldersReadOnlyGroupsAndWhileLocked)
+{
+    makeShow();
+    openTree();
+    struct Case {
+        const char* name;
+        QTreeWidgetItem* item;
+        bool allowed;
+        const char* boxText;
+    };
+    const QTreeWidgetItem* channelFolder = folder(Kind::E_CHANNEL_GROUPS);
+    const std::vector<Case> cases{
+        {"channel groups folder", folder(Kind::E_CHANNEL_GROUPS), false, nullptr},
+        {"network folder", folder(Kind::E_NETWORK), false, nullptr},
+        {"the All group", channelFolder->child(0), false, nullptr},
+        {"the system power group", folder(Kind::E_POWER_GROUPS)->child(0), false, nullptr},
+        {"a subnet group", channelFolder->child(1), true, nullptr},
+        {"a user group", item(Kind::E_CHANNEL_GROUP, front), true, "Front"},
+        {"a subnet", item(Kind::E_SUBNET, bridge1), true, nullptr},
+        {"a device", item(Kind::E_DEVICE, deviceNamed("Amp 2")), true, "Amp 2"},
+        {"a channel: its raw label", item(Kind::E_CHANNEL, channel("Amp 2", 2)), true, "Amp 2 B"},
+        {"a member of a power group", item(Kind::E_GROUP_DEVICE, deviceNamed("Amp 1")), true, "Amp 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        EXPECT_EQ(view->beginLabelEdit(c.item), c.allowed);
+        EXPECT_EQ(view->isLabelEditing(), c.allowed);
+        if (c.allowed) {
+            ASSERT_NE(view->labelEditBox(), nullptr);
+            if (c.boxText != nullptr) {
+                EXPECT_EQ(view->labelEditBox()->text().toStdString(), c.boxText);
+            }
+            QTest::keyClick(view->labelEditBox(), Qt::Key_Escape);
+            uitest::pumpPosted();
+            EXPECT_FALSE(view->isLabelEditing());
+        }
+    }
+    ASSERT_TRUE(doc.lockConfiguration(false));
+    EXPECT_FALSE(view->beginLabelEdit(item(Kind::E_DEVICE, deviceNamed("Amp 2")))) << "locked";
+}
+
+TEST_F(TreeViewTest, AnEditEndsSavingOrCancellingAndTheChannelShowsItsFormattedTextAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TreeViewTest&)> end;
+        const char* label;
+    };
+    const std::vector<Case> cases{
+        {"Enter saves", [](TreeViewTest& t) { QTest::keyClick(t.view->labelEditBox(), Qt::Key_Return); }, "Left"},
+        {"Tab saves", [](TreeViewTest& t) { QTest::keyClick(t.view->labelEditBox(), Qt::Key_Tab); }, "Left"},
+        {"a click in the tree saves",
+         [](TreeViewTest& t) { t.press(t.centreOf(t.folder(Kind::E_NETWORK))); t.release(t.centreOf(t.folder(Kind::E_NETWORK))); },
+         "Left"},
+        {"Escape cancels", [](TreeViewTest& t) { QTest::keyClick(t.view->labelEditBox(), Qt::Key_Escape); },
+         "Amp 2 B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        openTree();
+        const PA edited = channel("Amp 2", 2);
+        ASSERT_TRUE(view->beginLabelEdit(item(Kind::E_CHANNEL, edited)));
+        uitest::pumpPosted();
+        QTest::keyClicks(view->labelEditBox(), "Left");
+        c.end(*this);
+        uitest::pumpPosted();
+
+        EXPECT_FALSE(view->isLabelEditing());
+        EXPECT_EQ(label(edited), c.label);
+        EXPECT_EQ(item(Kind::E_CHANNEL, edited)->text(0).toStdString(), std::string("B: [ ") + c.label + " ]");
+    }
+}
+
+// ---- commands ----
+
+TEST_F(TreeViewTest, NewGroupsTakeTheNextFreeNumberOfTheirKind)
+{
+    makeShow();
+    userGroup("Group 1", false);
+    userGroup("Group 2", true);
+    openTree();
+    for (const int folderKind : {Kind::E_CHANNEL_GROUPS, Kind::E_POWER_GROUPS}) {
+        view->treeCtrl().setCurrentItem(folder(folderKind));
+        ASSERT_TRUE(view->runCommand(res::ID_POPUP_ADD_GROUP));
+        EXPECT_TRUE(view->isLabelEditing());
+        QTest::keyClick(view->labelEditBox(), Qt::Key_Escape);
+        uitest::pumpPosted();
+    }
+    EXPECT_EQ(childTexts(folder(Kind::E_CHANNEL_GROUPS)).back(), "Group 2");
+    const std::vector<std::string> power = childTexts(folder(Kind::E_POWER_GROUPS));
+    EXPECT_NE(std::find(power.begin(), power.end(), "Group 1"), power.end());
+    EXPECT_TRUE(messageTexts().empty());
+}
+
+TEST_F(TreeViewTest, DeletingAndClearingAskFirstAndRefuseReadOnlyGroups)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        std::function<PA(TreeViewTest&)> address;
+        unsigned command;
+        std::vector<int> answers;
+        std::vector<std::string> messages;
+        std::function<void(TreeViewTest&)> check;
+    };
+    const auto all = [](TreeViewTest& t) { return CTreeCtrlEx::nodeOf(t.folder(Kind::E_CHANNEL_GROUPS)->child(0))->m_address; };
+    const auto subnetGroup = [](TreeViewTest& t) {
+        return CTreeCtrlEx::nodeOf(t.folder(Kind::E_CHANNEL_GROUPS)->child(1))->m_address;
+    };
+    const std::vector<Case> cases{
+        {"device, Yes", Kind::E_DEVICE, [](TreeViewTest& t) { return t.deviceNamed("Amp 2"); }, res::ID_EDIT_DELETE,
+         {ui::IDYES}, {text(res::IDS_DO_WANT_REMOVE_DEVICE, "Amp 2")},
+         [](TreeViewTest& t) { EXPECT_EQ(t.item(Kind::E_DEVICE, t.deviceNamed("Amp 2")), nullptr); }},
+        {"device, No", Kind::E_DEVICE, [](TreeViewTest& t) { return t.deviceNamed("Amp 2"); }, res::ID_EDIT_DELETE,
+         {ui::IDNO}, {text(res::IDS_DO_WANT_REMOVE_DEVICE, "Amp 2")},
+         [](TreeViewTest& t) { EXPECT_NE(t.item(Kind::E_DEVICE, t.deviceNamed("Amp 2")), nullptr); }},
+        {"user group", Kind::E_CHANNEL_GROUP, [](TreeViewTest& t) { return t.front; }, res::ID_EDIT_DELETE,
+         {ui::IDYES}, {text(res::IDS_DO_WANT_DELETE_GROUP, "Front")},
+         [](TreeViewTest& t) { EXPECT_EQ(t.item(Kind::E_CHANNEL_GROUP, t.front), nullptr); }},
+        {"member of a user group", Kind::E_GROUP_CHANNEL, [](TreeViewTest& t) { return t.channel("Amp 1", 1); },
+         res::ID_EDIT_DELETE, {}, {}, [](TreeViewTest& t) { EXPECT_TRUE(t.members(t.front).empty()); }},
+        {"clear the All group", Kind::E_CHANNEL_GROUP, all, res::ID_GROUP_CLEAR, {},
+         {text(res::IDS_ALL_GROUP_WHICH_READ)}, nullptr},
+        {"clear a subnet group", Kind::E_CHANNEL_GROUP, subnetGroup, res::ID_GROUP_CLEAR, {},
+         {text(res::IDS_GROUP_SUBNET_GROUP_WHICH, "Subnet 1")}, nullptr},
+        {"clear the system power group", Kind::E_POWER_GROUP,
+         [](TreeViewTest& t) { return CTreeCtrlEx::nodeOf(t.folder(Kind::E_POWER_GROUPS)->child(0))->m_address; },
+         res::ID_GROUP_CLEAR, {}, {text(res::IDS_SYSTEM_GROUP_WHICH_READ)}, nullptr},
+        {"clear a user power group", Kind::E_POWER_GROUP, [](TreeViewTest& t) { return t.stage; }, res::ID_GROUP_CLEAR,
+         {ui::IDYES}, {text(res::IDS_DO_WANT_CLEAR_GROUP, "Stage")},
+         [](TreeViewTest& t) { EXPECT_TRUE(t.members(t.stage, true).empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        openTree();
+        for (const int answer : c.answers)
+            ui.messageBoxAnswers.push_back(answer);
+        QTreeWidgetItem* target = c.kind == Kind::E_GROUP_CHANNEL ? memberItem(front, c.address(*this))
+                                                                   : item(c.kind, c.address(*this));
+        ASSERT_NE(target, nullptr);
+        view->treeCtrl().setCurrentItem(target);
+        view->runCommand(c.command);
+        uitest::pumpPosted();
+        EXPECT_EQ(messageTexts(), c.messages);
+        if (c.check)
+            c.check(*this);
+    }
+}
+
+TEST_F(TreeViewTest, DeletingTheOnlySubnetAlsoRemovesEveryGroup)
+{
+    makeShow();
+    openTree();
+    ui.messageBoxAnswers = {ui::IDYES, ui::IDYES};
+    view->treeCtrl().setCurrentItem(item(Kind::E_SUBNET, bridge2));
+    view->runCommand(res::ID_EDIT_DELETE);
+    EXPECT_NE(item(Kind::E_CHANNEL_GROUP, front), nullptr) << "another subnet is left";
+    view->treeCtrl().setCurrentItem(item(Kind::E_SUBNET, bridge1));
+    view->runCommand(res::ID_EDIT_DELETE);
+
+    EXPECT_EQ(messageTexts(), std::vector<std::string>(2, text(res::IDS_DO_WANT_DELETE_SELECTED)));
+    EXPECT_EQ(folder(Kind::E_NETWORK)->childCount(), 0);
+    EXPECT_EQ(folder(Kind::E_CHANNEL_GROUPS)->childCount(), 0);
+    EXPECT_EQ(folder(Kind::E_POWER_GROUPS)->childCount(), 0);
+    EXPECT_EQ(view->treeCtrl().currentItem(), folder(Kind::E_NETWORK)) << "the parent is selected";
+}
+
+// ---- changes from elsewhere ----
+
+TEST_F(TreeViewTest, ModelChangesFromAnotherThreadReachTheTreeThroughItsQueue)
+{
+    makeShow();
+    openTree();
+    const PA bridged = channel("Amp 3", 5);
+    const PA relabelled = deviceNamed("Amp 3");
+    std::thread writer([&] {
+        doc.getFacade().setProperty(makePA(relabelled, I_CANVAS_LABEL), CSTLString("Sub"));
+        doc.getFacade().setProperty(makePA(bridged, I_BRIDGE), true);
+        doc.getFacade().setProperty(makePA(channel("Amp 3", 6), I_BRIDGE), true);
+    });
+    writer.join();
+    EXPECT_NE(item(Kind::E_CHANNEL, channel("Amp 3", 6)), nullptr) << "nothing changes before the queue runs";
+    uitest::pumpPosted();
+    EXPECT_EQ(item(Kind::E_CHANNEL, channel("Amp 3", 6)), nullptr);
+    EXPECT_EQ(item(Kind::E_CHANNEL, bridged)->text(0).toStdString(), "E+F: [ Amp 3 E ]");
+    EXPECT_EQ(item(Kind::E_DEVICE, relabelled)->text(0).toStdString(), "Sub");
+}
+
+TEST_F(TreeViewTest, ContextMenusFollowTheKindAndTheDocumentsState)
+{
+    makeShow();
+    openTree();
+    struct Case {
+        const char* name;
+        QTreeWidgetItem* item;
+        std::vector<unsigned> enabled;  // empty: no menu at all
+    };
+    const std::vector<Case> cases{
+        {"the All group: none", folder(Kind::E_CHANNEL_GROUPS)->child(0), {}},
+        {"a user group", item(Kind::E_CHANNEL_GROUP, front), {res::ID_GROUP_RENAME, res::ID_GROUP_CLEAR, res::ID_EDIT_DELETE}},
+        {"a subnet offline: no reconnect", item(Kind::E_SUBNET, bridge1), {res::ID_SUBNET_RENAME, res::ID_EDIT_DELETE}},
+        {"a device: no replace", item(Kind::E_DEVICE, deviceNamed("Amp 1")), {res::ID_EDIT_RENAME, res::ID_EDIT_DELETE}},
+        {"a channel", item(Kind::E_CHANNEL, channel("Amp 1", 1)), {res::ID_GROUP_RENAME}},
+        {"the power folder", folder(Kind::E_POWER_GROUPS), {res::ID_POPUP_ADD_GROUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.popupsShown.clear();
+        press(centreOf(c.item), Qt::RightButton);
+        if (c.enabled.empty()) {
+            EXPECT_TRUE(ui.popupsShown.empty());
+            continue;
+        }
+        ASSERT_EQ(ui.popupsShown.size(), 1u);
+        EXPECT_EQ(ui.popupsShown[0], c.enabled);
+        EXPECT_EQ(view->treeCtrl().currentItem(), c.item) << "the item clicked is selected";
+    }
+    ASSERT_TRUE(doc.lockConfiguration(false));
+    ui.popupsShown.clear();
+    press(centreOf(item(Kind::E_CHANNEL_GROUP, front)), Qt::RightButton);
+    ASSERT_EQ(ui.popupsShown.size(), 1u);
+    EXPECT_TRUE(ui.popupsShown[0].empty()) << "locked: nothing that changes the configuration";
+}
+
+TEST_F(TreeViewTest, KeysAndDoubleClicksOpenTheDetailsButASingleClickOnlySelects)
+{
+    makeShow();
+    openTree();
+    doc.changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_LIST), false);
+    const QPoint amp = centreOf(item(Kind::E_DEVICE, deviceNamed("Amp 2")));
+    press(amp);
+    release(amp);
+    EXPECT_EQ(doc.getSelection(), deviceNamed("Amp 2"));
+    EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_LIST));
+
+    QTest::keyClick(&view->treeCtrl(), Qt::Key_Down);
+    EXPECT_EQ(doc.getSelection(), channel("Amp 2", 1));
+    EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS));
+
+    doc.changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_LIST), false);
+    doubleClick(item(Kind::E_SUBNET, bridge2));
+    EXPECT_EQ(doc.getSelection(), bridge2);
+    EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS));
+}
+
+} // namespace
+} // namespace treetest

@@ -1,0 +1,49 @@
+#include "ui/views/CObjectTree.h"
+
+CObjectTree* CObjectTree::createChild(const CSTLString& name, int kind, const PA& address)
+{
+    auto child = std::make_unique<CObjectTree>();
+    child->m_strName = name;
+    child->m_nKind = kind;
+    child->m_address = address;
+    child->m_pParent = this;
+    m_children.push_back(std::move(child));
+    return m_children.back().get();
+}
+
+void CObjectTree::clear()
+{
+    m_children.clear();
+    m_strName = "";
+    m_nKind = E_ROOT;
+    m_address = PA_ROOT;
+    m_pItem = nullptr;
+}
+
+QTreeWidgetItem* CObjectTree::findItem(const PA& address) const
+{
+    if (m_address == address)
+        return m_pItem;
+    for (const auto& child : m_children)
+        if (QTreeWidgetItem* found = child->findItem(address))
+            return found;
+    return nullptr;
+}
+
+QTreeWidgetItem* CObjectTree::findItem(const CSTLString& name, int kind, const QTreeWidgetItem* skip) const
+{
+    if (m_nKind == kind && m_pItem != skip && m_strName.isEqual(name))
+        return m_pItem;
+    for (const auto& child : m_children)
+        if (QTreeWidgetItem* found = child->findItem(name, kind, skip))
+            return found;
+    return nullptr;
+}
+
+CObjectTree* CObjectTree::findTopLevel(int kind)
+{
+    for (const auto& child : m_children)
+        if (child->m_nKind == kind)
+            return child.get();
+    return this;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The configuration tree's item model: one node per item of the tree control, each owning its
+// children. A node remembers what it stands for (kind and model address), the text and picture
+// it was made with and the control's item that shows it.
+#include <memory>
+#include <vector>
+
+#include "VorUzu/model/PropAddr.h"
+#include "core/STLString.h"
+
+class QTreeWidgetItem;
+
+class CObjectTree {
+public:
+    using PA = tagPROP_ADDR_BF;
+
+    // What a node stands for.
+    enum EKind : int {
+        E_ROOT = 0,
+        E_SUBNET = 1,
+        E_CHANNEL_GROUPS = 2,   // the "Channel Groups" folder
+        E_CHANNEL_GROUP = 3,
+        E_GROUP_CHANNEL = 4,    // a channel in a channel group
+        E_POWER_GROUPS = 5,     // the "Power Groups" folder
+        E_POWER_GROUP = 6,
+        E_GROUP_DEVICE = 7,     // a device in a power group
+        E_DEVICE = 8,           // a device of a subnet
+        E_CHANNEL = 9,          // a channel of a device
+        E_MEMBER_DEVICE = 10,   // member kinds the drag rules know; the tree makes none
+        E_MEMBER_CHANNEL = 11,
+        E_NETWORK = 12,         // the "Quillnet Network" folder
+    };
+
+    CObjectTree() = default;
+    CObjectTree(const CObjectTree&) = delete;
+    CObjectTree& operator=(const CObjectTree&) = delete;
+
+    // Appends a child and returns it.
+    CObjectTree* createChild(const CSTLString& name, int kind, const PA& address);
+    // Deletes every child and forgets name, kind, address and item.
+    void clear();
+
+    // The item of the first node with the address, depth first from this node; null when none.
+    QTreeWidgetItem* findItem(const PA& address) const;
+    // The item of the first node of the name (compared exactly) and kind, depth first, passing
+    // over the item skip; null when none.
+    QTreeWidgetItem* findItem(const CSTLString& name, int kind, const QTreeWidgetItem* skip = nullptr) const;
+    // The top-level child of the kind; this node when none has it.
+    CObjectTree* findTopLevel(int kind);
+
+    CSTLString m_strName;
+    int m_nKind = E_ROOT;
+    PA m_address;
+    QTreeWidgetItem* m_pItem = nullptr;
+    int m_nImage = 0;
+    CObjectTree* m_pParent = nullptr;
+    std::vector<std::unique_ptr<CObjectTree>> m_children;
+};

@@ -1,0 +1,636 @@
+#include "ui/views/CTreeView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include "VorUzu/model/CfgDevInfo.h"
+#include "document/INetworkSession.h"
+#include "document/NaturalCompare.h"
+#include "document/SortPropAddr.h"
+#include "document/TarnixDoc.h"
+#include "res/ProgramImages.h"
+#include "res/ResourceIds.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CPopupMenu.h"
+#include "ui/toolkit/TreeImageList.h"
+#include "ui/views/CTreeCtrlEx.h"
+
+namespace {
+
+using PA = tagPROP_ADDR_BF;
+using Kind = CObjectTree::EKind;
+
+constexpr int kTreeBackgroundColour = 1017;
+constexpr int kGroupImageProperty = 27;
+constexpr int kFolderImage = 203;
+constexpr int kNetworkImage = 200;
+constexpr int kSubnetImage = 204;
+constexpr int kDeviceImage = 205;
+constexpr int kNoImage = 202;
+constexpr int kChannelImage = 300;
+constexpr int kBridgedOddImage = 301;
+constexpr int kBridgedEvenImage = 302;
+constexpr unsigned kCopyCursor = 267;
+constexpr unsigned kMoveCursor = 299;
+
+std::vector<PA> toVector(const CSTLVector<PA>& list)
+{
+    std::vector<PA> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (int32_t i = 0; i < list.size(); ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
+char channelLetter(uint32_t channel) { return static_cast<char>(64 + channel); }
+
+} // namespace
+
+CTreeView::CTreeView(CTarnixDoc* document, QWidget* parent)
+    : CView(document, parent),
+      m_pDoc(document),
+      m_pTree(new CTreeCtrlEx(this)),
+      m_copyCursor(res::programCursor(kCopyCursor)),
+      m_moveCursor(res::programCursor(kMoveCursor))
+{
+    m_root.m_strName = "Configuration";
+    constexpr std::array<unsigned, M_COUNT> menuIds{
+        res::IDR_GROUP_FOLDER_POPUP,     res::IDR_GROUP_FOLDER_POPUP, res::IDR_CHANNEL_GROUP_POPUP,
+        res::IDR_READ_ONLY_GROUP_POPUP,  res::IDR_POWER_GROUP_POPUP,  res::IDR_POWER_GROUP_DEVICE_POPUP,
+        res::IDR_SUBNET_POPUP,           res::IDR_SUBNET_DEVICE_POPUP, res::IDR_GROUP_CHANNEL_POPUP,
+        res::IDR_NETWORK_POPUP};
+    for (size_t i = 0; i < menuIds.size(); ++i) {
+        m_menus[i] = std::make_unique<ui::CPopupMenu>();
+        m_menus[i]->loadMenu(menuIds[i]);
+    }
+    // The tree adds devices through the frame's Edit menu and replaces none.
+    m_menus[M_SUBNET]->deleteMenuItem(res::ID_EDIT_ADD_DEVICE);
+    m_menus[M_DEVICE]->deleteMenuItem(res::ID_EDIT_REPLACE);
+
+    m_pTree->setObjectName("configurationTree");
+    m_pTree->viewport()->installEventFilter(this);
+    m_pTree->installEventFilter(this);
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onSelectionChanged(current); });
+    declareCommands();
+    m_bSubscribed = m_pDoc->getFacade().network().subscribe(this, PA_ROOT);
+}
+
+CTreeView::~CTreeView()
+{
+    if (m_bSubscribed)
+        m_pDoc->getFacade().network().unsubscribeAll(this);
+}
+
+void CTreeView::onInitialUpdate()
+{
+    m_pTree->setBackgroundColour(ui::toQColor(ui::getBitmapPool()->getColor(kTreeBackgroundColour)));
+    CVorUzuFacade& facade = m_pDoc->getFacade();
+    m_pDevices = &facade;
+    m_pGroups = &facade;
+    m_pPwrGroups = &facade;
+    m_pProperties = &facade;
+    buildImageList();
+    m_bAnnounceSelection = false;
+    buildTree();
+    m_bAnnounceSelection = true;
+    restoreSelection();
+}
+
+void CTreeView::resizeEvent(QResizeEvent*)
+{
+    m_pTree->setGeometry(0, 0, width(), height());
+}
+
+ui::LRESULT CTreeView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    switch (message) {
+    case ui::WM_USER_NODE_CHANGED:
+        // While the document is being replaced or synchronised the tree waits for the
+        // broadcast that follows.
+        if (m_pDoc->isSynchronising())
+            return 0;
+        if (m_rebuildPending.exchange(false)) {
+            m_relabelPending = false;
+            m_selection = PA_ROOT;
+            rebuildKeepingState(std::nullopt);
+        } else if (m_relabelPending.exchange(false)) {
+            relabel(m_root);
+        }
+        return 0;
+    case ui::WM_APP_POPUP_INIT:
+        initPopup(*reinterpret_cast<ui::CPopupMenu*>(lParam));
+        return 0;
+    case ui::WM_APP_EDIT_END:
+        endLabelEdit(true);
+        return 0;
+    case ui::WM_APP_EDIT_CANCEL:
+        endLabelEdit(false);
+        return 0;
+    case ui::WM_APP_TREE_LABEL_EDITED:
+        onLabelEdited();
+        return 0;
+    case ui::WM_TIMER:
+        if (wParam == ui::IDT_AUTOSCROLL) {
+            onAutoScroll();
+            return 0;
+        }
+        break;
+    case ui::WM_DESTROY:
+        if (m_bSubscribed)
+            m_pDoc->getFacade().network().unsubscribeAll(this);
+        m_bSubscribed = false;
+        return 0;
+    default:
+        break;
+    }
+    return CView::onMessage(message, wParam, lParam);
+}
+
+// ---- change notifications ----
+
+void CTreeView::onPropertyChanged(const PA& address, uint32_t)
+{
+    // On the model's thread: note what must be done and wake the view once.
+    if (address.propIndex() == I_BRIDGE)
+        m_rebuildPending = true;
+    else if (address.propIndex() == I_CANVAS_LABEL)
+        m_relabelPending = true;
+    else
+        return;
+    ui::postMessageOnce(handle(), ui::WM_USER_NODE_CHANGED, 0, static_cast<ui::LPARAM>(address.raw));
+}
+
+void CTreeView::onNodeAdded(const PA&) {}
+void CTreeView::onNodeRemoved(const PA&) {}
+
+void CTreeView::onViewChange(IView*, int kind, const PA&)
+{
+    if (m_pDoc->isSynchronising() || kind != IView::E_CONFIG_CHANGED || m_pDevices == nullptr)
+        return;
+    rebuildKeepingState(std::nullopt);
+}
+
+// ---- building ----
+
+void CTreeView::buildImageList()
+{
+    m_images = std::make_shared<ui::ImageList>(QSize(16, 16));
+    for (int index = 0; index < ui::getTreeImageCount(); ++index)
+        m_images->addBitmap(ui::getTreeImageBitmapId(index));
+}
+
+CSTLString CTreeView::label(const PA& node)
+{
+    CSTLString text;
+    m_pProperties->getProperty(makePA(node, I_CANVAS_LABEL), text);
+    return text;
+}
+
+bool CTreeView::isBridged(const PA& channel)
+{
+    bool bridged = false;
+    return m_pProperties->getProperty(makePA(channel, I_BRIDGE), bridged) && bridged;
+}
+
+int CTreeView::groupImage(const PA& group)
+{
+    int image = -1;
+    return m_pProperties->getProperty(makePA(group, kGroupImageProperty), image) && image >= 0 ? image
+                                                                                                : kFolderImage;
+}
+
+int CTreeView::channelImage(const PA& channel)
+{
+    if (!isBridged(channel))
+        return kChannelImage;
+    return channel.channel() % 2 == 1 ? kBridgedOddImage : kBridgedEvenImage;
+}
+
+CSTLString CTreeView::channelText(const PA& channel)
+{
+    const uint32_t number = channel.channel();
+    CSTLString text;
+    if (isBridged(channel))
+        text.format("%c+%c: [ %s ]", channelLetter(number), channelLetter(number + 1), label(channel).c_str());
+    else
+        text.format("%c: [ %s ]", channelLetter(number), label(channel).c_str());
+    return text;
+}
+
+void CTreeView::sortByLabel(std::vector<PA>& addresses)
+{
+    std::vector<std::pair<CSTLString, PA>> keyed;
+    keyed.reserve(addresses.size());
+    for (const PA& address : addresses)
+        keyed.emplace_back(label(address), address);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return naturalCompare(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        addresses[i] = keyed[i].second;
+}
+
+void CTreeView::buildTree()
+{
+    buildModel();
+    fillControl(m_root, nullptr);
+    if (m_root.m_pItem != nullptr)
+        m_root.m_pItem->setExpanded(true);
+}
+
+void CTreeView::buildModel()
+{
+    m_root.clear();
+    m_root.m_strName = "Configuration";
+    CSTLVector<PA> list;
+    m_pDevices->getBridges(list, PA_ROOT);
+    std::vector<PA> bridges = toVector(list);
+    if (m_pDoc->getSortGroups())
+        sortByLabel(bridges);
+
+    CObjectTree* channelFolder = m_root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
+    channelFolder->m_nImage = kFolderImage;
+    addChannelGroups(*channelFolder);
+    CObjectTree* powerFolder = m_root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
+    powerFolder->m_nImage = kFolderImage;
+    addPowerGroups(*powerFolder);
+    CObjectTree* network = m_root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
+    network->m_nImage = kNetworkImage;
+    addNetwork(*network, bridges);
+}
+
+void CTreeView::addChannelGroups(CObjectTree& folder)
+{
+    CSTLVector<PA> list;
+    m_pGroups->getGroups(list);
+    // "All" first, then the subnet groups, then the user's.
+    std::vector<PA> all, subnets, users;
+    for (const PA& group : toVector(list))
+        (m_pGroups->isAllGroup(group) ? all : m_pGroups->isSubnetGroup(group) ? subnets : users).push_back(group);
+    const bool sorted = m_pDoc->getSortGroups();
+    if (sorted) {
+        sortByLabel(subnets);
+        sortByLabel(users);
+    }
+    for (const std::vector<PA>* part : {&all, &subnets, &users}) {
+        for (const PA& group : *part) {
+            CObjectTree* node = folder.createChild(label(group), Kind::E_CHANNEL_GROUP, group);
+            node->m_nImage = groupImage(group);
+            CSTLVector<PA> memberList;
+            m_pGroups->getGroupMembers(memberList, group);
+            std::vector<PA> members = toVector(memberList);
+            if (sorted)
+                sortByLabel(members);
+            for (const PA& channel : members) {
+                if (channel.channel() % 2 == 0 && isBridged(channel))
+                    continue;  // shown with the first channel of its pair
+                CObjectTree* member = node->createChild(label(channel), Kind::E_GROUP_CHANNEL, channel);
+                member->m_nImage = channelImage(channel);
+            }
+        }
+    }
+}
+
+void CTreeView::addPowerGroups(CObjectTree& folder)
+{
+    CSTLVector<PA> list;
+    m_pPwrGroups->getPwrGroups(list);
+    std::vector<PA> system, subnets, users;
+    for (const PA& group : toVector(list))
+        (m_pPwrGroups->isSystemPwrGroup(group)   ? system
+         : m_pPwrGroups->isSubnetPwrGroup(group) ? subnets
+                                                 : users)
+            .push_back(group);
+    const bool sorted = m_pDoc->getSortGroups();
+    if (sorted) {
+        sortByLabel(subnets);
+        sortByLabel(users);
+    }
+    for (const std::vector<PA>* part : {&system, &subnets, &users}) {
+        for (const PA& group : *part) {
+            CObjectTree* node = folder.createChild(label(group), Kind::E_POWER_GROUP, group);
+            node->m_nImage = groupImage(group);
+            CSTLVector<PA> memberList;
+            m_pPwrGroups->getPwrGroupMembers(memberList, group);
+            std::vector<PA> members = toVector(memberList);
+            if (sorted)
+                sortByLabel(members);
+            for (const PA& device : members)
+                node->createChild(label(device), Kind::E_GROUP_DEVICE, device)->m_nImage = kDeviceImage;
+        }
+    }
+}
+
+void CTreeView::addNetwork(CObjectTree& folder, const std::vector<PA>& bridges)
+{
+    CSortPropAddr sorter(m_pDoc);
+    for (const PA& bridge : bridges) {
+        CObjectTree* subnet = folder.createChild(label(bridge), Kind::E_SUBNET, bridge);
+        subnet->m_nImage = kSubnetImage;
+        CSTLVector<PA> devices;
+        m_pDevices->getDevices(devices, bridge);
+        sorter.sort(devices, m_deviceSortType, m_bDeviceSortAscending);
+        for (const PA& device : toVector(devices)) {
+            CCfgDevInfo info;
+            m_pDevices->getDevInfo(info, device);
+            CObjectTree* node = subnet->createChild(info.m_strName, Kind::E_DEVICE, device);
+            node->m_nImage = kDeviceImage;
+            for (int number = 1; number <= info.m_nChannels; ++number) {
+                const PA channel = withChannel(device, static_cast<uint32_t>(number));
+                if (number % 2 == 0 && isBridged(channel))
+                    continue;
+                node->createChild(channelText(channel), Kind::E_CHANNEL, channel)->m_nImage = channelImage(channel);
+            }
+        }
+    }
+}
+
+void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
+{
+    if (parentItem == nullptr) {
+        m_pTree->setDropHighlight(nullptr);
+        m_pDragItem = m_pDropItem = m_pPressItem = nullptr;
+        m_pTree->clear();
+    }
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, QString::fromUtf8(node.m_strName.c_str()));
+    const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
+    if (m_images)
+        item->setIcon(0, QPixmap::fromImage(m_images->image(image)));
+    CTreeCtrlEx::setNode(*item, &node);
+    node.m_pItem = item;
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.m_children.size()));
+    for (const auto& child : node.m_children) {
+        fillControl(*child, item);
+        children.push_back(child->m_pItem);
+    }
+    item->addChildren(children);
+    if (parentItem == nullptr)
+        m_pTree->addTopLevelItem(item);
+}
+
+void CTreeView::recordStates(const CObjectTree& node, std::vector<ItemState>& states) const
+{
+    if (node.m_pItem != nullptr) {
+        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
+        states.push_back({node.m_nKind, node.m_address, parent, node.m_pItem->isSelected(),
+                          node.m_pItem->isExpanded()});
+    }
+    for (const auto& child : node.m_children)
+        recordStates(*child, states);
+}
+
+void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
+{
+    m_pTree->setUpdatesEnabled(false);
+    const int horizontal = m_pTree->horizontalScrollBar()->value();
+    const int vertical = m_pTree->verticalScrollBar()->value();
+    m_savedStates.clear();
+    recordStates(m_root, m_savedStates);
+
+    const bool announce = m_bAnnounceSelection;
+    m_bAnnounceSelection = false;
+    buildTree();
+    QTreeWidgetItem* selected = nullptr;
+    std::function<void(CObjectTree&)> restore = [&](CObjectTree& node) {
+        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
+        for (const ItemState& state : m_savedStates) {
+            if (state.kind != node.m_nKind || state.address != node.m_address)
+                continue;
+            if (state.parentAddress != PA_ROOT && state.parentAddress != parent)
+                continue;
+            if (state.expanded)
+                node.m_pItem->setExpanded(true);
+            if (state.selected && !select && selected == nullptr)
+                selected = node.m_pItem;
+        }
+        for (const auto& child : node.m_children)
+            restore(*child);
+    };
+    restore(m_root);
+    if (select) {
+        CObjectTree* node = findNode(m_root, *select);
+        selected = node != nullptr ? node->m_pItem : nullptr;
+    }
+    if (selected != nullptr) {
+        m_pTree->setCurrentItem(selected);
+        m_pTree->scrollToItem(selected);
+    }
+    m_bAnnounceSelection = announce;
+    m_pTree->horizontalScrollBar()->setValue(horizontal);
+    m_pTree->verticalScrollBar()->setValue(vertical);
+    m_pTree->setUpdatesEnabled(true);
+}
+
+CObjectTree* CTreeView::findNode(CObjectTree& from, const NodeRef& ref) const
+{
+    if (from.m_nKind == ref.kind && from.m_address == ref.address)
+        return &from;
+    for (const auto& child : from.m_children)
+        if (CObjectTree* found = findNode(*child, ref))
+            return found;
+    return nullptr;
+}
+
+void CTreeView::relabel(CObjectTree& node)
+{
+    if (node.m_pItem != nullptr) {
+        if (node.m_nKind == Kind::E_GROUP_CHANNEL || node.m_nKind == Kind::E_DEVICE)
+            node.m_pItem->setText(0, QString::fromUtf8(label(node.m_address).c_str()));
+        else if (node.m_nKind == Kind::E_CHANNEL)
+            node.m_pItem->setText(0, QString::fromUtf8(channelText(node.m_address).c_str()));
+    }
+    for (const auto& child : node.m_children)
+        relabel(*child);
+}
+
+void CTreeView::configurationChanged(std::optional<NodeRef> select)
+{
+    rebuildKeepingState(select);
+    m_pDoc->notifyViews(this, IView::E_CONFIG_CHANGED, PA_ROOT);
+}
+
+// ---- selection ----
+
+void CTreeView::restoreSelection()
+{
+    QTreeWidgetItem* found = nullptr;
+    if (m_selection == PA_ROOT && m_pTree->currentItem() != nullptr) {
+        if (const CObjectTree* node = CTreeCtrlEx::nodeOf(m_pTree->currentItem()))
+            m_selection = node->m_address;
+        found = m_pTree->currentItem();
+    } else {
+        found = m_root.findItem(m_selection);
+        if (found == nullptr)
+            found = m_root.findTopLevel(Kind::E_NETWORK)->findItem(m_selection);
+    }
+    if (found == nullptr) {
+        m_selection = PA_ROOT;
+        return;
+    }
+    m_bAnnounceSelection = false;
+    m_pTree->setCurrentItem(found);
+    m_bAnnounceSelection = true;
+    m_pDoc->setSelection(m_selection, true);
+    m_pDoc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), true);
+}
+
+void CTreeView::selectItem(QTreeWidgetItem* item)
+{
+    if (item != nullptr && item != m_pTree->currentItem())
+        m_pTree->setCurrentItem(item);
+}
+
+void CTreeView::onSelectionChanged(QTreeWidgetItem* item)
+{
+    const CObjectTree* node = CTreeCtrlEx::nodeOf(item);
+    if (node == nullptr || !m_bAnnounceSelection)
+        return;
+    m_selection = node->m_address;
+    m_pDoc->setSelection(m_selection, true);
+    if (m_bKeyOrDoubleClick)
+        switchToDetailsFor(node);
+}
+
+void CTreeView::switchToDetailsFor(const CObjectTree* node)
+{
+    switch (node->m_nKind) {
+    case Kind::E_SUBNET:
+    case Kind::E_GROUP_CHANNEL:
+    case Kind::E_GROUP_DEVICE:
+    case Kind::E_DEVICE:
+    case Kind::E_CHANNEL:
+    case Kind::E_MEMBER_CHANNEL:
+        m_pDoc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTreeView::announceSelection() { m_pDoc->setSelection(m_selection, true); }
+
+CObjectTree* CTreeView::selectedNode() const { return CTreeCtrlEx::nodeOf(m_pTree->currentItem()); }
+
+// ---- mouse and keys of the tree ----
+
+bool CTreeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pTree) {
+        if (event->type() == QEvent::KeyPress) {
+            m_bKeyOrDoubleClick = true;
+        } else if (event->type() == QEvent::KeyRelease && m_bDragging && m_bCtrlToggles &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control) {
+            m_bMove = !m_bMove;
+            dragMove(m_pTree->viewport()->mapFromGlobal(QCursor::pos()));
+        }
+        return false;
+    }
+    if (watched != m_pTree->viewport())
+        return false;
+    const bool mouseButton = event->type() == QEvent::MouseButtonPress ||
+                             event->type() == QEvent::MouseButtonDblClick ||
+                             event->type() == QEvent::MouseButtonRelease;
+    if (mouseButton && m_pEditBox != nullptr) {
+        // Any click in the tree ends an edit, keeping what was typed.
+        endLabelEdit(true);
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint point = mouse->position().toPoint();
+        m_bKeyOrDoubleClick = false;
+        bool onButton = false;
+        QTreeWidgetItem* item = m_pTree->hitTest(point, &onButton);
+        if (mouse->button() == Qt::RightButton) {
+            showContextMenu(point);
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressPoint = point;
+            m_pPressItem = onButton ? nullptr : item;
+            if (item == nullptr) {
+                announceSelection();
+                return true;
+            }
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        bool onButton = false;
+        QTreeWidgetItem* item = m_pTree->hitTest(mouse->position().toPoint(), &onButton);
+        if (item != nullptr && !onButton) {
+            m_bKeyOrDoubleClick = true;
+            selectItem(item);
+            if (const CObjectTree* node = CTreeCtrlEx::nodeOf(item))
+                switchToDetailsFor(node);
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint point = mouse->position().toPoint();
+        if (m_bDragging) {
+            dragMove(point);
+            return true;
+        }
+        if ((mouse->buttons() & Qt::LeftButton) && m_pressPoint && m_pPressItem != nullptr &&
+            (point - *m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            beginDrag(m_pPressItem);
+            m_pPressItem = nullptr;
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pressPoint.reset();
+        m_pPressItem = nullptr;
+        if (m_bDragging && mouse->button() == Qt::LeftButton) {
+            drop(mouse->position().toPoint());
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- rules ----
+
+bool CTreeView::isLocked() const { return m_pDoc->isConfigurationLocked() || m_pDoc->isOperationsLocked(); }
+
+bool CTreeView::isReadOnlyGroup(const PA& address)
+{
+    return m_pGroups->isAllGroup(address) || m_pGroups->isSubnetGroup(address) ||
+           m_pPwrGroups->isSystemPwrGroup(address) || m_pPwrGroups->isSubnetPwrGroup(address);
+}
+
+bool CTreeView::hasConfiguredDevice()
+{
+    CSTLVector<PA> bridges;
+    m_pDevices->getBridges(bridges, PA_ROOT);
+    for (const PA& bridge : toVector(bridges)) {
+        CSTLVector<PA> devices;
+        if (m_pDevices->getDevices(devices, bridge) && devices.size() > 0)
+            return true;
+    }
+    return false;
+}
+
+const CObjectTree* CTreeView::groupOf(const CObjectTree* member) const
+{
+    return member != nullptr ? member->m_pParent : nullptr;
+}
