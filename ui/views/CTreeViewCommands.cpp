@@ -215,8 +215,9 @@ void CTreeView::onAddGroup()
 
 void CTreeView::onDelete()
 {
+    // Read-only groups and their members are refused by the facade, which the messages report.
     const CObjectTree* node = selectedNode();
-    if (!canDelete(node))
+    if (node == nullptr || isLocked())
         return;
     const PA address = node->m_address;
     CSTLString name = label(address);
@@ -249,6 +250,10 @@ void CTreeView::onDelete()
     case Kind::E_CHANNEL_GROUP:
     case Kind::E_POWER_GROUP: {
         const bool power = node->m_nKind == Kind::E_POWER_GROUP;
+        if (isReadOnlyGroup(address)) {
+            message(res::IDS_THIS_GROUP_READ_ONLY, kError);
+            return;
+        }
         if (message(res::IDS_DO_WANT_DELETE_GROUP, kQuestion, &name) != ui::IDYES)
             return;
         const bool removed = power ? m_pPwrGroups->removePwrGroup(address) : m_pGroups->removeGroup(address);

@@ -337,6 +337,11 @@ TEST_F(TreeViewTest, DeletingAndClearingAskFirstAndRefuseReadOnlyGroups)
          [](TreeViewTest& t) { EXPECT_EQ(t.item(Kind::E_CHANNEL_GROUP, t.front), nullptr); }},
         {"member of a user group", Kind::E_GROUP_CHANNEL, [](TreeViewTest& t) { return t.channel("Amp 1", 1); },
          res::ID_EDIT_DELETE, {}, {}, [](TreeViewTest& t) { EXPECT_TRUE(t.members(t.front).empty()); }},
+        {"delete the All group", Kind::E_CHANNEL_GROUP, all, res::ID_EDIT_DELETE, {},
+         {text(res::IDS_THIS_GROUP_READ_ONLY)}, nullptr},
+        {"delete a member of a subnet group", Kind::E_GROUP_CHANNEL,
+         [](TreeViewTest& t) { return t.channel("Amp 1", 2); }, res::ID_EDIT_DELETE, {},
+         {text(res::IDS_THIS_GROUP_READ_ONLY)}, nullptr},
         {"clear the All group", Kind::E_CHANNEL_GROUP, all, res::ID_GROUP_CLEAR, {},
          {text(res::IDS_ALL_GROUP_WHICH_READ)}, nullptr},
         {"clear a subnet group", Kind::E_CHANNEL_GROUP, subnetGroup, res::ID_GROUP_CLEAR, {},
@@ -354,7 +359,10 @@ TEST_F(TreeViewTest, DeletingAndClearingAskFirstAndRefuseReadOnlyGroups)
         openTree();
         for (const int answer : c.answers)
             ui.messageBoxAnswers.push_back(answer);
-        QTreeWidgetItem* target = c.kind == Kind::E_GROUP_CHANNEL ? memberItem(front, c.address(*this))
+        // A member is taken from Front, except where the case names a subnet group's.
+        const bool ofSubnetGroup = std::string(c.name).find("subnet group") != std::string::npos;
+        const PA memberOf = ofSubnetGroup ? subnetGroup(*this) : front;
+        QTreeWidgetItem* target = c.kind == Kind::E_GROUP_CHANNEL ? memberItem(memberOf, c.address(*this))
                                                                    : item(c.kind, c.address(*this));
         ASSERT_NE(target, nullptr);
         view->treeCtrl().setCurrentItem(target);
