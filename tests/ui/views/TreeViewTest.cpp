@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include "res/ResourceIds.h"
@@ -468,6 +470,94 @@ TEST_F(TreeViewTest, KeysAndDoubleClicksOpenTheDetailsButASingleClickOnlySelects
     doubleClick(item(Kind::E_SUBNET, bridge2));
     EXPECT_EQ(doc.getSelection(), bridge2);
     EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS));
+}
+
+} // namespace
+} // namespace treetest
+
+namespace treetest {
+namespace {
+
+TEST_F(TreeViewTest, ASubnetReconnectsOnlyOnlineAndWhileItsBridgeIsDown)
+{
+    makeShow();
+    openTree();
+    std::vector<PA> queued;
+    view->setReconnectHandler([&queued](const PA& bridge) { queued.push_back(bridge); });
+    struct Case {
+        const char* name;
+        bool online;
+        int bridgeState;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"offline", false, 0, false},
+        {"online, bridge lost", true, 0, true},
+        {"online, bridge connecting", true, 1, true},
+        {"online, bridge connected", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.online) {
+            ASSERT_TRUE(goOnline());
+        }
+        network.connectionState[bridge1.raw] = c.bridgeState;
+        ui.popupsShown.clear();
+        ui.popupAnswers.push_back(res::ID_SUBNET_RECONNECT);
+        queued.clear();
+        press(centreOf(item(Kind::E_SUBNET, bridge1)), Qt::RightButton);
+        ASSERT_EQ(ui.popupsShown.size(), 1u);
+        const auto& enabled = ui.popupsShown[0];
+        EXPECT_EQ(std::find(enabled.begin(), enabled.end(), res::ID_SUBNET_RECONNECT) != enabled.end(), c.enabled);
+        EXPECT_EQ(queued, c.enabled ? std::vector<PA>{bridge1} : std::vector<PA>{});
+    }
+}
+
+TEST_F(TreeViewTest, NothingIsDraggedWhileLockedNorFromAFolder)
+{
+    makeShow();
+    openTree();
+    ASSERT_TRUE(doc.lockOperations(false));
+    drag(item(Kind::E_CHANNEL, channel("Amp 2", 2)), item(Kind::E_CHANNEL_GROUP, front));
+    EXPECT_EQ(members(front).size(), 1u);
+    EXPECT_FALSE(view->isDragging());
+    shell.messageAnswers.push_back(shell::IDYES);
+    ASSERT_TRUE(doc.unlockOperations(false));
+
+    const QPoint start = centreOf(folder(Kind::E_CHANNEL_GROUPS));
+    press(start);
+    moveTo(start + QPoint(QApplication::startDragDistance() + 2, 0));
+    EXPECT_FALSE(view->isDragging());
+    release(start);
+}
+
+TEST_F(TreeViewTest, DraggingNearTheBottomScrollsALineEachTickUntilTheEnd)
+{
+    makeShow();
+    for (int subnet = 3; subnet <= 6; ++subnet)
+        addBridge(subnet, {"Rack " + std::to_string(subnet)});
+    openTree();
+    view->resize(300, 200);
+    CTreeCtrlEx& tree = view->treeCtrl();
+    tree.scrollToTop();
+    const QPoint start = tree.visualItemRect(folder(Kind::E_CHANNEL_GROUPS)->child(0)).center();
+    press(start);
+    moveTo(start + QPoint(QApplication::startDragDistance() + 2, 0));
+    ASSERT_TRUE(view->isDragging());
+    moveTo(QPoint(start.x(), tree.viewport()->height() - CTreeView::kAutoScrollMargin / 2));
+
+    QTreeWidgetItem* first = tree.firstVisibleItem();
+    view->onMessage(ui::WM_TIMER, ui::IDT_AUTOSCROLL, 0);
+    EXPECT_NE(tree.firstVisibleItem(), first) << "one line down";
+    int ticks = 0;
+    for (QTreeWidgetItem* before = nullptr; before != tree.firstVisibleItem() && ticks < 2000; ++ticks) {
+        before = tree.firstVisibleItem();
+        view->onMessage(ui::WM_TIMER, ui::IDT_AUTOSCROLL, 0);
+    }
+    EXPECT_LT(ticks, 2000);
+    EXPECT_EQ(tree.verticalScrollBar()->value(), tree.verticalScrollBar()->maximum()) << "it stops at the end";
+    release(QPoint(start.x(), tree.viewport()->height() - 2));
+    EXPECT_FALSE(view->isDragging());
 }
 
 } // namespace
