@@ -11,6 +11,7 @@ import zipfile
 
 import faces
 import layouts
+import layouts_strips
 from raster import Canvas
 from skin_keys import read_keys
 
@@ -139,7 +140,10 @@ def descriptor_value(key, blocks, elements, members):
         part = kind.partition('.')[2]
         dx, dy, w, h = faces.STEPPER_PARTS['text' if part == 'text' else part[:2]]
         slot = layouts.Slot(slot.x + dx, slot.y + dy, w, h)
-    label = sign_label(key) if kind.startswith('sign') else block.labels.get(key.user, '') if block else ''
+    if kind.startswith('sign'):
+        label = layouts_strips.sign_words(key) or sign_label(key)
+    else:
+        label = block.labels.get(key.user, '') if block else ''
     if kind.startswith('led'):
         label = ''
     opaque = faces.SURFACE if block and block.opaque else None

@@ -134,15 +134,15 @@ void CAmpChView::expandFaultWarning(bool expanded)
 
 void CAmpChView::updateScrollSizes()
 {
-    int width = 0;
+    QSize extent;
     {
         const auto guard = lock();
         std::vector<IIndicatorPaneBlock*> strips;
         for (auto& entry : blocks())
             strips.push_back(entry.second.get());
-        width = layOut(strips);
+        extent = layOut(strips);
     }
-    setScrollSizes({width, scrollHeight()});
+    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
     update();
 }
 

@@ -91,7 +91,7 @@ void CAmpGroupView::rebuild()
     applyHideFlags();
     if (m_selected.raw != 0)
         selectGroup(m_selected);
-    setScrollSizes({x, 0});
+    updateScrollSizes();
 }
 
 void CAmpGroupView::applyHideFlags()
@@ -148,16 +148,16 @@ void CAmpGroupView::expandFaultWarning(bool expanded)
 
 void CAmpGroupView::updateScrollSizes()
 {
-    int width = 0;
+    QSize extent;
     {
         const auto guard = lock();
         std::vector<IIndicatorPaneBlock*> strips;
         for (const tagPROP_ADDR_BF& group : m_order)
             if (const auto found = blocks().find(group); found != blocks().end())
                 strips.push_back(found->second.get());
-        width = layOut(strips);
+        extent = layOut(strips);
     }
-    setScrollSizes({width, 0});
+    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
     update();
 }
 

@@ -87,14 +87,16 @@ void CMeterPane::postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& a
     ui::postViewRequest(handle(), view, notify, address);
 }
 
-int CMeterPane::layOut(const std::vector<IIndicatorPaneBlock*>& strips)
+QSize CMeterPane::layOut(const std::vector<IIndicatorPaneBlock*>& strips)
 {
     int x = 0;
+    int height = 0;
     for (IIndicatorPaneBlock* strip : strips) {
         strip->moveTo({x, 0});
         x += strip->getWidth();
+        height = std::max(height, strip->getHeight());
     }
-    return x;
+    return {x, height};
 }
 
 void CMeterPane::reportOutOfMemory()

@@ -51,8 +51,10 @@ protected:
     virtual void clearFocusExcept(const tagPROP_ADDR_BF& key);
     // Height of the scroll surface.
     virtual int scrollHeight() const = 0;
-    // The width of all strips laid out from x = 0, each moved to its place, in the given order.
-    int layOut(const std::vector<IIndicatorPaneBlock*>& strips);
+    // Lays the strips out from x = 0 in the given order; their total width and the height of
+    // the tallest. The scroll surface is at least that tall, so that the signs of an expanded
+    // strip can be scrolled to when the strip is taller than its row.
+    QSize layOut(const std::vector<IIndicatorPaneBlock*>& strips);
     // A strip could not be made: the user is told.
     void reportOutOfMemory();
     ToolTips* toolTips() { return m_toolTips; }

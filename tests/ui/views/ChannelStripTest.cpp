@@ -192,6 +192,7 @@ TEST_F(ChannelStripTest, ExpandingShowsTheSignsAndRelaysOut)
     CChIndicatorBlock& s = strip(target);
     EXPECT_TRUE(s.isExpanded());
     EXPECT_GT(s.getHeight(), collapsedHeight);
+    EXPECT_EQ(view->totalSize().height(), s.getHeight()) << "the view relaid its strips: the signs can be scrolled to";
     int shown = 0;
     int top = -1;
     for (int id = CChIndicatorBlock::ID_FIRST_SIGN; s.getItem(id); ++id) {

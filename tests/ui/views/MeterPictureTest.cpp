@@ -58,7 +58,10 @@ TEST_F(MeterPictureTest, ChannelStripsNeverShowTheColourKeyAndClipAtFullScale)
     for (const PA& amp : amps)
         for (int c = 1; c <= 8; ++c, ++n) {
             uint32_t flags = 0, status = 0;
-            if (n == 4) { flags = I::FAULT; status = W::TEMP_FAULT; }
+            if (n == 4) {
+                flags = I::FAULT | I::WARNING | I::DIP_WARNING;
+                status = W::TEMP_FAULT | W::SHORT_CIRCUIT | W::HIGH_Z;
+            }
             if (n == 6) { flags = I::WARNING; status = W::HIGH_Z; }
             const int level = n == 0 ? 31 : n == 1 ? 16 : (n * 7) % 31;
             records.push_back(std::make_unique<ChannelRecord>(channel(amp, c), indicatorWord(level, flags), status));
@@ -125,7 +128,7 @@ TEST_F(MeterPictureTest, GroupOverviewShowsTheGroupsAboveTheSelectedGroupsChanne
     }
     EXPECT_EQ(shown, 24u);
 
-    IMeterDataService::CMDSummary summaries[] = {groupSummary(allGroup(), 2, 1, 0, 0, 27),
+    IMeterDataService::CMDSummary summaries[] = {groupSummary(allGroup(), 2, 1, 3, 12, 27),
                                                  groupSummary(subnetGroup(bridge), 0, 0, 0, 0, 31)};
     std::vector<IMeterDataService::CMDSummary*> list{&summaries[0], &summaries[1]};
     std::vector<IMeterDataService::CMDValue*> none;
