@@ -83,14 +83,15 @@ TEST(ResourcesTest, MenusThatWindowsLoadExistWithTheirCommands)
     const auto device = commandsOf(IDR_SUBNET_DEVICE_POPUP);
     EXPECT_NE(std::find(device.begin(), device.end(), ID_EDIT_REPLACE), device.end());
 
-    // The main menu: every command of its table, once (the recent files share one item).
+    // The main menu: every command of its table, once (the recent files share one item), and the
+    // skin choice and the Ethernet settings, which have no other way in.
     const std::vector<unsigned> main = commandsOf(IDR_MAINFRAME);
     const std::set<unsigned> unique(main.begin(), main.end());
     EXPECT_EQ(unique.size(), main.size());
     EXPECT_EQ(unique, (std::set<unsigned>{57600, 57601, 32826, 57603, 57604, 57616, 32822, 57665, 32771, 244,
                                           32796, 32793, 57635, 57634, 57637, 32813, 32795, 32805, 32820,
                                           32830, 32828, 32832, 32834, 32829, 32825, 32806, 32824, 32835,
-                                          32833, 32831, 308, 313, 32776, 32792, 32775, 57664}));
+                                          32833, 32831, 308, 313, 32776, 32792, 32775, 57664, 32800, 32801}));
 }
 
 TEST(ResourcesTest, TheMainAcceleratorTableHasItsKeys)
@@ -121,7 +122,7 @@ TEST(ResourcesTest, DialogTemplatesHaveTheirSizesAndControls)
     };
     const Case cases[] = {
         {IDD_DETAIL_PAGE, 170, 118, {}},
-        {IDD_STARTUP_CHOICE, 320, 196, {246}},
+        {IDD_STARTUP_CHOICE, 320, 196, {246, 32809, 32811, 32812}},
         {IDD_SYNCHRONIZE, 234, 200, {289, 317}},
         {IDD_UPGRADE, 310, 210, {289, 290, 317, 251, 339, 1, 2}},
         {IDD_CONNECT_BRIDGE, 260, 170, {288, 331, 323, 1, 2}},

@@ -1,0 +1,23 @@
+#pragma once
+// Lets the user choose the skin among the archives in the skins folder; the choice is stored in
+// the profile ("Settings"/"Skin") and, when it changed, loaded at once.
+#include <string>
+#include <vector>
+
+#include "ui/platform/CDialog.h"
+
+class CSkinSelect : public ui::CDialog {
+public:
+    explicit CSkinSelect(QWidget* parent);
+
+    // The skin names of the archives in the folder ("*.vsk" in any letter case), each the file
+    // name cut at its last dot.
+    static std::vector<std::string> skinNames(const std::string& folder);
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+
+private:
+    std::string m_currentSkin;
+};

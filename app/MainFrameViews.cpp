@@ -1,0 +1,62 @@
+// Showing the main views: the frame's one view is replaced, polling stopped around the switch.
+#include "VorUzu/model/CfgDevInfo.h"
+#include "app/CMainFrame.h"
+#include "app/MainViews.h"
+#include "res/Strings.h"
+#include "ui/platform/CView.h"
+#include "ui/platform/UiServices.h"
+#include "ui/platform/ViewSwitch.h"
+
+namespace {
+
+using CAppView = CAppState::CAppView;
+
+} // namespace
+
+ui::CView* CMainFrame::switchToView(int view)
+{
+    m_document.getPollEngine().stop();
+    return ui::switchMainView(*this, handle(),
+                              [this, view](QWidget* parent) { return createMainView(view, m_document, parent); });
+}
+
+bool CMainFrame::showMainView(int view)
+{
+    if (view == CAppView::DEVICE_DETAILS) return showDeviceDetails();
+    if (!switchToView(view)) {
+        const unsigned failure = view == CAppView::CHANNEL_LIST || view == CAppView::DEVICE_LIST
+                                     ? res::IDS_COULD_NOT_OPEN_CONFIG
+                                     : res::IDS_COULD_NOT_OPEN_GROUP;
+        m_shell.messageBox(res::loadString(failure), ui::MB_ICONSTOP);
+        return false;
+    }
+    m_document.getPollEngine().start();
+    return true;
+}
+
+bool CMainFrame::showDeviceDetails()
+{
+    const PA selection = m_document.getSelection();
+    const uint32_t raw = selection.raw;
+    const bool bridge = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & ~tagPROP_ADDR_BF::BRIDGE_MASK) == 0;
+    const bool device = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & tagPROP_ADDR_BF::DEVICE_MASK) != 0 &&
+                        (raw & (tagPROP_ADDR_BF::CHANNEL_MASK | tagPROP_ADDR_BF::INDEX_MASK)) == 0;
+    const bool channel = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & tagPROP_ADDR_BF::DEVICE_MASK) != 0 &&
+                         (raw & tagPROP_ADDR_BF::CHANNEL_MASK) != 0 && (raw & tagPROP_ADDR_BF::INDEX_MASK) == 0;
+    if (device) {
+        CCfgDevInfo info;
+        if (m_document.getFacade().getDevInfo(info, selection) && info.m_devType == 0) {
+            m_shell.messageBox(std::string(res::stringOf<res::IDS_UNKNOWN_DEVICE_DETAILS_NOT>()), ui::MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    if (!bridge && !device && !channel) return false;
+    ui::CView* view = switchToView(CAppView::DEVICE_DETAILS);
+    if (!view) {
+        m_shell.messageBox(std::string(res::stringOf<res::IDS_COULD_NOT_OPEN_DEVICE>()), ui::MB_ICONSTOP);
+        return true;
+    }
+    showDetailsOf(*view, selection);
+    m_document.getPollEngine().start();
+    return true;
+}

@@ -1,0 +1,168 @@
+// Going online and offline: the configured bridges connected to the ones found, the devices
+// paired, the failures reported, the operations lock asked to be left first, and the profile's
+// "Online" following the mode.
+#include <gtest/gtest.h>
+
+#include "VorUzu/model/CfgDevInfo.h"
+#include "app/CEncryptedPasswordValidationDlg.h"
+#include "app/CDestructiveCrypt.h"
+#include "tests/app/support/AppFixture.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/platform/Profile.h"
+
+using namespace apptest;
+using CMode = CAppState::CMode;
+
+namespace {
+
+class OnlineFlowTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        // Started: the state handler asks and writes from now on.
+        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, CMainFrame::STARTUP_FILE_OPENED, 0);
+        document->setConfirmSyncDirection(false);
+        ui.messageBoxes.clear();
+    }
+    bool goOnline() { return document->changeMode(CMode(CMode::ONLINE), true); }
+    static CPhysDevInfo foundDevice(uint32_t identity, int number, const char* serial)
+    {
+        CPhysDevInfo info;
+        info.m_uniqueID = CUniqueID(identity);
+        info.m_nDeviceNumber = number;
+        info.m_strSerialNo = serial;
+        return info;
+    }
+};
+
+TEST_F(OnlineFlowTest, EveryConfiguredBridgeIsConnectedToTheBridgeOfItsSubnet)
+{
+    const PA first = addBridge(1);
+    const PA second = addBridge(2);
+    network.foundBridges = {foundBridge("127.0.0.3", 2), foundBridge("127.0.0.2", 1)};
+    EXPECT_TRUE(goOnline());
+    EXPECT_EQ(document->getMode().getValue(), CMode::ONLINE);
+    const std::vector<std::pair<uint32_t, std::string>> expected = {{first.raw, "127.0.0.2"}, {second.raw, "127.0.0.3"}};
+    EXPECT_EQ(network.connects, expected);
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), 1);
+
+    EXPECT_TRUE(document->changeMode(CMode(CMode::OFFLINE), true));
+    EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), 0);
+}
+
+TEST_F(OnlineFlowTest, ABridgeThatRefusesIsReportedAndNothingConnectedLeavesTheProgramOffline)
+{
+    addBridge(3);
+    network.foundBridges = {foundBridge("127.0.0.4", 3)};
+    network.connectResults["127.0.0.4"] = 9;
+    EXPECT_FALSE(goOnline());
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              "Error connecting to subnet # 3 (127.0.0.4): Incorrect authentication password.\n");
+    EXPECT_EQ(ui.messageBoxes[0].flags & 0xF0, ui::MB_ICONEXCLAMATION);
+    // The bridge was tried once: it does not come back in the manual pass.
+    EXPECT_EQ(network.connects.size(), 1u);
+}
+
+TEST_F(OnlineFlowTest, OfTwoBridgesOnOneSubnetTheFirstIsTakenAndTheUserWarnedOnce)
+{
+    addBridge(1);
+    network.foundBridges = {foundBridge("127.0.0.2", 1), foundBridge("127.0.0.5", 1), foundBridge("127.0.0.6", 1)};
+    EXPECT_TRUE(goOnline());
+    ASSERT_EQ(network.connects.size(), 1u);
+    EXPECT_EQ(network.connects[0].second, "127.0.0.2");
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].text,
+              "There are more than one bridge with subnet number 1 on the network. \n"
+              "Connected to bridge with IP address 127.0.0.2. ");
+}
+
+TEST_F(OnlineFlowTest, BridgesTheProgramCannotDriveAreNeverTried)
+{
+    addBridge(1);
+    CPhysBridgeInfo unsupported = foundBridge("127.0.0.2", 1);
+    unsupported.m_bSupported = false;
+    network.foundBridges = {unsupported};
+    EXPECT_FALSE(goOnline());
+    EXPECT_TRUE(network.connects.empty());
+}
+
+TEST_F(OnlineFlowTest, DevicesOfAnOfflineConfigurationArePairedByTheirNumber)
+{
+    const PA bridge = addBridge(1, 2);
+    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.foundDevices[bridge.raw] = {foundDevice(71, 2, "00001002"), foundDevice(70, 1, "00001001")};
+    EXPECT_TRUE(goOnline());
+    CSTLVector<PA> devices;
+    document->getFacade().getDevices(devices, bridge);
+    ASSERT_EQ(devices.size(), 2);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{devices[0].raw, 70}, {devices[1].raw, 71}};
+    EXPECT_EQ(network.associations, expected);
+}
+
+TEST_F(OnlineFlowTest, DevicesWithSerialNumbersArePairedBySerialFirst)
+{
+    const PA bridge = addBridge(1, 2);
+    CSTLVector<PA> devices;
+    document->getFacade().getDevices(devices, bridge);
+    ASSERT_EQ(devices.size(), 2);
+    // The first device knows its serial number; the second is paired by its number.
+    network.editDevInfo[devices[0].raw] = [](CCfgDevInfo& info) { info.m_strSerialNo = "00001005"; };
+    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.foundDevices[bridge.raw] = {foundDevice(80, 2, "00000077"), foundDevice(81, 7, "1005")};
+    EXPECT_TRUE(goOnline());
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{devices[0].raw, 81}, {devices[1].raw, 80}};
+    EXPECT_EQ(network.associations, expected);
+}
+
+TEST_F(OnlineFlowTest, GoingOnlineWhileOperationsAreLockedNeedsTheUsersConsent)
+{
+    addBridge(1);
+    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    ASSERT_TRUE(document->lockOperations(false));
+
+    ui.messageBoxAnswers.push_back(ui::IDNO);
+    EXPECT_FALSE(goOnline());
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+    EXPECT_TRUE(document->isOperationsLocked());
+    EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), -1) << "a refusal writes nothing";
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].text, "Unlock operations? ");
+
+    ui.messageBoxAnswers.push_back(ui::IDYES);
+    EXPECT_TRUE(goOnline());
+    EXPECT_FALSE(document->isOperationsLocked());
+    EXPECT_EQ(document->getMode().getValue(), CMode::ONLINE);
+}
+
+TEST_F(OnlineFlowTest, WithPasswordProtectionTheLockIsLeftOnlyWithTheRightPassword)
+{
+    addBridge(1);
+    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    char scrambled[16];
+    CDestructiveCrypt().Encrypt(scrambled, "secret");
+    document->setLockPassword(scrambled);
+    document->setPasswordProtection(true);
+    ASSERT_TRUE(document->lockOperations(false));
+
+    answerDialog<CEncryptedPasswordValidationDlg>(ui::IDCANCEL);
+    EXPECT_FALSE(goOnline());
+    EXPECT_TRUE(document->isOperationsLocked());
+
+    answerDialog<CEncryptedPasswordValidationDlg>(ui::IDOK);
+    EXPECT_TRUE(goOnline());
+    EXPECT_FALSE(document->isOperationsLocked());
+}
+
+TEST_F(OnlineFlowTest, AnEmptyConfigurationOffersTheStartupChoiceOnTheWayOnline)
+{
+    ui.modalRuns.push_back([](QDialog&) { return ui::IDCANCEL; });
+    EXPECT_FALSE(goOnline());
+    EXPECT_EQ(ui.modalTitles.size(), 1u);
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+}
+
+} // namespace

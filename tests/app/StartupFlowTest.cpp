@@ -1,0 +1,106 @@
+// Start-up: the state the previous run left (locks, last file, online) and the start-up choice
+// when the program starts without a configuration.
+#include <gtest/gtest.h>
+
+#include "app/CStartup.h"
+#include "tests/app/support/AppFixture.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/platform/Profile.h"
+
+using namespace apptest;
+using CMode = CAppState::CMode;
+
+namespace {
+
+class StartupFlowTest : public FrameFixture {
+protected:
+    void startUp(bool fileOpened)
+    {
+        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
+    }
+    // A saved configuration with one bridge on subnet 1.
+    std::string savedConfiguration()
+    {
+        addBridge(1);
+        const std::string path = (settings.folder() / "show.cfa").string();
+        EXPECT_TRUE(document->OnSaveDocument(path));
+        document->newDocument();
+        return path;
+    }
+    int startupChoices() const
+    {
+        int count = 0;
+        for (const std::string& title : ui.modalTitles) count += title.empty() ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(StartupFlowTest, WithoutFileOrLockTheStartupChoiceIsOfferedAndAnEmptyConfigurationStaysOffline)
+{
+    answerDialog<CStartup>(CStartup::CREATE_EMPTY);
+    startUp(false);
+    EXPECT_TRUE(ui.modalRuns.empty()) << "the start-up choice was not offered";
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+    EXPECT_FALSE(frame->isStarting());
+    // Nothing of the start-up's own state change is written.
+    EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), -1);
+}
+
+TEST_F(StartupFlowTest, AFileFromTheCommandLineStartsOfflineWithoutAChoice)
+{
+    startUp(true);
+    EXPECT_EQ(ui.modalTitles.size(), 0u);
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+}
+
+TEST_F(StartupFlowTest, OpeningASavedConfigurationFromTheChoiceStaysOffline)
+{
+    const std::string path = savedConfiguration();
+    answerDialog<CStartup>(CStartup::OPEN);
+    ui.fileAnswers.push_back(path);
+    startUp(false);
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    EXPECT_EQ(ui.openRequests[0].filter, "Volmara (*.cfa)|*.cfa|All Files (*.*)|*.*");
+    EXPECT_EQ(document->GetPathName(), path);
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+}
+
+TEST_F(StartupFlowTest, ALockedInstallationReopensItsLastFileAndGoesOnlineWithoutAQuestion)
+{
+    const std::string path = savedConfiguration();
+    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    ui::Profile::writeInt("View Mode", "Cfg Locked", 1);
+    ui::Profile::writeInt("View Mode", "Sync Action", 0);
+    ui::Profile::writeString("View Mode", "Last Used File", path);
+    ui::Profile::writeInt("View Mode", "Online", 1);
+    startUp(false);
+    EXPECT_TRUE(document->isConfigurationLocked());
+    EXPECT_EQ(document->GetPathName(), path);
+    EXPECT_EQ(document->getMode().getValue(), CMode::ONLINE);
+    EXPECT_EQ(network.connects.size(), 1u);
+    EXPECT_EQ(ui.modalTitles.size(), 0u) << "no start-up choice, no password";
+    EXPECT_TRUE(ui.messageBoxes.empty());
+}
+
+TEST_F(StartupFlowTest, ALockedInstallationWithoutLastFileStaysNewAndOffline)
+{
+    ui::Profile::writeInt("View Mode", "Operations Locked", 1);
+    startUp(false);
+    EXPECT_TRUE(document->isOperationsLocked());
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+    EXPECT_EQ(ui.modalTitles.size(), 0u);
+}
+
+TEST_F(StartupFlowTest, ALastFileThatCannotBeOpenedIsReportedAndTheProgramStaysOffline)
+{
+    ui::Profile::writeInt("View Mode", "Cfg Locked", 1);
+    ui::Profile::writeString("View Mode", "Last Used File", (settings.folder() / "gone.cfa").string());
+    ui::Profile::writeInt("View Mode", "Online", 1);
+    startUp(false);
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].flags & 0xF0, ui::MB_ICONSTOP);
+    EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
+    EXPECT_FALSE(frame->isStarting());
+}
+
+} // namespace

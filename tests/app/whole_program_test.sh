@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The whole program on a real X server (Xvfb), driven by real input events (xdotool), against
+# two simulated bridges: it opens a show, switches every main view, goes online (both bridges
+# connected, as the simulator reports) and offline again, saves, and ends from its menu. A
+# screenshot of the main window is taken at every step; a blank window or an error box fails
+# the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
+#
+#   whole_program_test.sh VOLMARA XSHOT SHOWFILE BRIDGESIM SCREENSHOT_DIR
+set -euo pipefail
+program=$1 xshot=$2 showfile=$3 bridgesim=$4 shots=$5
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$work/program.log" ] && { echo "--- program output" >&2; cat "$work/program.log" >&2; }
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+mkdir -p "$shots"
+# Settings of the test's own: the bridge query goes to the loopback, no direction question.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/volmara"
+cat >"$XDG_CONFIG_HOME/volmara/settings.ini" <<'EOF'
+[Software\HARVIK\Volmara\VorUzu\Ethernet Slot]
+Enabled 1=true
+Local Host 1=true
+[Software\HARVIK\Volmara\View Mode]
+Sync Action=0
+EOF
+"$showfile" "$work/show.cfa" || fail "no show file"
+
+# The bridges.
+/usr/bin/python3 "$bridgesim" --bridges 2 --control-port 0 --no-stdin >"$work/sim.out" 2>"$work/sim.err" &
+pids+=($!)
+wait_for 100 grep -q '^READY' "$work/sim.out" || fail "the simulator did not start: $(cat "$work/sim.err")"
+control_port=$(sed -n 's/^READY.* control=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
+sim() {
+  /usr/bin/python3 - "$control_port" "$1" <<'EOF'
+import socket, sys
+with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5) as s:
+    s.sendall((sys.argv[2] + "\n").encode())
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    print(data.decode().strip())
+EOF
+}
+# Whether every simulated bridge has a connection (0) or none has one (1); 2 in between.
+connections() {
+  /usr/bin/python3 -c '
+import json, sys
+text = sys.argv[1]
+bridges = json.loads(text[text.index("["):])
+connected = [bool(bridge.get("connections")) for bridge in bridges]
+sys.exit(0 if all(connected) else 1 if not any(connected) else 2)
+' "$(sim state)"
+}
+all_connected() { connections; }
+none_connected() {
+  local rc=0
+  connections || rc=$?
+  [ "$rc" = 1 ]
+}
+
+# The X server, on a display number it picks itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+pids+=($!)
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$program" "$work/show.cfa" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+wait_for 150 xdotool search --name ' - Volmara$' || { "$xshot" "$shots/no-window.png" || true; fail "no main window"; }
+window=$(xdotool search --name ' - Volmara$' | head -1)
+xdotool windowfocus --sync "$window"
+
+# Between the steps only the main window is shown: any other is an error box (or a question).
+no_error_box() {
+  local shown
+  shown=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$window" || true)
+  [ -z "$shown" ]
+}
+shoot() {
+  sleep 0.5
+  no_error_box || { "$xshot" "$shots/error-$1.png" || true; fail "an error box appeared at: $1"; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local rc=0
+  "$xshot" "$shots/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
+  [ "$rc" = 0 ] || fail "the window is blank or cannot be shot at: $1 (code $rc)"
+}
+key() {
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers "$@"
+}
+
+shoot main-window
+for view in "ctrl+2 channel-list" "ctrl+3 group-overview" "ctrl+4 power-groups" "ctrl+1 device-list"; do
+  set -- $view
+  key "$1"
+  shoot "$2"
+done
+
+# Online: both bridges connected, as the simulator sees it.
+key F8
+wait_for 200 all_connected || { shoot online-failed; fail "the bridges were not connected"; }
+shoot online
+key F7
+wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
+
+# Saved through the menu's accelerator: the file is written again.
+saved() { test "$(stat -c %Y "$work/show.cfa")" != "$before"; }
+before=$(stat -c %Y "$work/show.cfa")
+sleep 1.1
+key ctrl+s
+wait_for 50 saved || fail "Ctrl+S did not save"
+
+# Ended from the File menu.
+key alt+f
+sleep 0.3
+key x
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+wait_for 100 ended || fail "the program did not end from its menu"
+wait "$program_pid" || fail "the program ended with code $?"
+echo "whole program: passed; screenshots in $shots"
