@@ -120,8 +120,10 @@ tagPROP_ADDR_BF CGroupView::getGroupToShow()
     const tagPROP_ADDR_BF selection = document->getSelection();
     if (isChannelGroupAddr(selection))
         return selection;
+    // A bridge, or a node below one: its subnet's group.
     tagPROP_ADDR_BF subnetGroup;
-    if (isBridgeAddr(selection) && facade.getSubnetGroup(subnetGroup, selection))
+    if (selection.bridge() != 0 && selection.propIndex() == 0 &&
+        facade.getSubnetGroup(subnetGroup, makeBridgeAddr(selection.bridge())))
         return subnetGroup.nodeAddr();
     CSTLVector<tagPROP_ADDR_BF> groups;
     facade.getGroups(groups);

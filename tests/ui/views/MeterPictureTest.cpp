@@ -138,12 +138,25 @@ TEST_F(MeterPictureTest, GroupOverviewShowsTheGroupsAboveTheSelectedGroupsChanne
     saveScreenshot(picture, "group-overview.png");
     EXPECT_FALSE(holdsColour(picture, ui::kColourKey));
 
-    // Choosing another group in the document: every pane follows, and the profile keeps it.
+    // Choosing another group in the document: every pane follows; a device chosen shows its
+    // subnet's group.
     const PA delays = overview.getGroupPane()->getOrder().back();
     doc.setSelection(delays, false);
     overview.onViewChange(nullptr, IView::E_SELECTION_CHANGED, delays);
     EXPECT_EQ(overview.getSelectedGroup(), delays);
+    for (ui::CAmpChView* pane : overview.getChannelPanes())
+        EXPECT_EQ(pane->getSelectedGroup(), delays);
+    doc.setSelection(amps[1], false);
+    overview.onViewChange(nullptr, IView::E_SELECTION_CHANGED, amps[1]);
+    EXPECT_EQ(overview.getSelectedGroup(), subnetGroup(bridge));
+
+    // The profile keeps the group shown last for the next overview.
+    overview.selectGroup(delays);
     overview.destroyWindow();
+    doc.setSelection(PA_ROOT, false);
+    ui::CGroupView next(&doc);
+    EXPECT_EQ(next.getGroupToShow(), delays);
+    next.destroyWindow();
 }
 
 } // namespace
