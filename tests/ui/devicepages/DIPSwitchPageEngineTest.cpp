@@ -8,8 +8,13 @@
 #include <ostream>
 #include <vector>
 
+#include <QWidget>
+
+#include "res/Strings.h"
+#include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "tests/ui/devicepages/support/DipTestPage.h"
 #include "ui/devicepages/DIPSwitchLayout.h"
+#include "ui/platform/ToolTips.h"
 
 namespace {
 
@@ -301,6 +306,30 @@ TEST(P38Page, AVplEditBelowTheModelsLowestCodeIsRefused)
     EXPECT_EQ(page.device.configured.getDIPVPL(1), minimum);
     EXPECT_TRUE(page.isOn(bitId));
     EXPECT_EQ(page.device.stores, stores);
+}
+
+TEST(P38Page, AVplSwitchThatCannotBeTurnedOffSaysWhy)
+{
+    ASSERT_TRUE(detailtest::loadLightBlue());  // the tips sit on the items' skin rectangles
+    DipTestPage<FakeP38Device> page(*ui::dipLayoutP38(2), 2, 17);
+    ASSERT_EQ(page.device.configured.getMinDIPVPL(), 2u);
+    page.device.configured.setDIPVPL(2, 1);  // channel A: only the switch of bit 1 (item 13) is on
+    QWidget window;
+    ui::ToolTips tips(window);
+    ASSERT_TRUE(page.block.createToolTip(&tips));
+    ASSERT_TRUE(page.engine.build());
+    const auto tipOf = [&](int id) {
+        const ui::Rect& r = page.item(id)->getRect();
+        return tips.tipAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)).value_or("");
+    };
+    EXPECT_EQ(tipOf(13), res::loadString(651));
+    EXPECT_EQ(tipOf(12), "");
+    EXPECT_EQ(tipOf(14), "");
+
+    page.step(46, 1);  // channel A's stepper to code 6: no switch alone falls below the minimum
+    ASSERT_EQ(page.device.configured.getDIPVPL(1), 6u);
+    EXPECT_EQ(tipOf(12), "");
+    EXPECT_EQ(tipOf(13), "");
 }
 
 TEST(P38Page, MutedPhysicalChannelsAreWarnedAboutOnce)

@@ -12,10 +12,10 @@
 
 #include <QImage>
 
+#include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "tests/ui/devicepages/support/DipTestPage.h"
 #include "ui/devicepages/DIPSwitchLayout.h"
 #include "ui/platform/Dc.h"
-#include "ui/toolkit/CBitmapPool.h"
 
 namespace {
 
@@ -27,15 +27,6 @@ struct RenderCase {
 };
 
 void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
-
-bool loadLightBlue()
-{
-    static const bool loaded = [] {
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
-        return ui::getBitmapPool()->loadSkin("LightBlue");
-    }();
-    return loaded;
-}
 
 // A page online with its switches read, the physical side a little off the configured one so
 // that the match LEDs show every state they have.
@@ -111,7 +102,7 @@ class DipPageRendering : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(DipPageRendering, DrawsEveryItemWithoutTheColourKey)
 {
-    ASSERT_TRUE(loadLightBlue());
+    ASSERT_TRUE(detailtest::loadLightBlue());
     const QImage image = GetParam().render();
     ASSERT_FALSE(image.isNull());
     const QRgb key = qRgb(255, 0, 255);
