@@ -1,6 +1,7 @@
 #include "ui/views/CDeviceListView.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "document/TarnixDoc.h"
 #include "res/Strings.h"
 #include "ui/platform/Dc.h"
+#include "ui/platform/ImageList.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/Profile.h"
 #include "ui/platform/UiServices.h"
@@ -53,6 +55,24 @@ constexpr SColumn kColumns[CDeviceListView::FIXED_COLUMNS] = {
     {"Model", ui::LVCFMT_LEFT, 75, "Physical model name"},
 };
 constexpr int kPowerGroupColumnWidth = 50;
+
+// The pictures of the rows, by the image numbers the row cache gives its cells: power (1-6),
+// the device (9), status (11-17), devices outside the configuration (20, 21), match (23-25) and
+// power-group membership (26, 27). Numbers without a meaning show nothing.
+std::shared_ptr<const ui::ImageList> makeDeviceListImages()
+{
+    static constexpr unsigned kNone = 402;
+    static constexpr unsigned kIcons[] = {
+        kNone, 429, 450, 403, 455, 395, 399,   // 0-6: -, on and powered, off, power fault, power warning, on, unknown type
+        423,   422, 424, kNone, 399,           // 7-11: channel, bridged pair, device, -, outside: no status
+        397,   kNone, 399, 396, 426, 418,      // 12-17: bound, -, not bound, online, synchronised, state 4
+        kNone, kNone, 420, 398, kNone,         // 18-22: -, -, outside the configuration, malfunction, -
+        403,   455, 429, 395, 450};            // 23-27: switches differ, need a look, match; member, not member
+    auto images = std::make_shared<ui::ImageList>();
+    for (unsigned icon : kIcons)
+        images->addIcon(icon);
+    return images;
+}
 
 PA deviceOf(const PA& address)
 {
@@ -122,7 +142,7 @@ void CDeviceListView::onInitialUpdate()
 
 void CDeviceListView::setUpList()
 {
-    const auto images = makeNodeImageList();
+    const auto images = makeDeviceListImages();
     m_list->setImageList(images, images);
     for (int column = 0; column < FIXED_COLUMNS; ++column) {
         const SColumn& spec = kColumns[column];
