@@ -16,3 +16,13 @@ void applyListSkinColours(ui::CCustomListCtrl& list)
                          static_cast<long>(pool.getColor(1013)), 4);
     list.setFrameShape(QFrame::NoFrame);
 }
+
+std::shared_ptr<const ui::ImageList> makeNodeImageList()
+{
+    static constexpr unsigned kIcons[] = {402, 402, 402, 402, 402, 402, 402, 423, 422, 424, 426, 430, 451, 400,
+                                          399, 398, 396, 456, 397, 458, 457, 445, 429, 419, 420, 418, 395, 450};
+    auto images = std::make_shared<ui::ImageList>();
+    for (unsigned icon : kIcons)
+        images->addIcon(icon);
+    return images;
+}
