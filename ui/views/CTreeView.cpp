@@ -16,6 +16,7 @@
 #include "document/TarnixDoc.h"
 #include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
+#include "ui/platform/DialogTemplate.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CPopupMenu.h"
@@ -102,6 +103,14 @@ void CTreeView::onInitialUpdate()
     buildTree();
     m_bAnnounceSelection = true;
     restoreSelection();
+}
+
+QSize CTreeView::sizeHint() const
+{
+    const res::DialogTemplate* pane = res::findDialog(kTemplateId);
+    if (pane == nullptr)
+        return CView::sizeHint();
+    return {ui::dialogUnitsToPixelsX(pane->width), ui::dialogUnitsToPixelsY(pane->height)};
 }
 
 void CTreeView::resizeEvent(QResizeEvent*)

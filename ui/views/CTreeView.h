@@ -56,6 +56,8 @@ public:
     // selection restored.
     void onInitialUpdate() override;
     ui::LRESULT onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+    // The size of the pane's dialog template, which the docking bar starts with.
+    QSize sizeHint() const override;
 
     // The frame's reconnect queue, which the subnet's Reconnect command feeds.
     void setReconnectHandler(std::function<void(const PA& bridge)> handler) { m_reconnect = std::move(handler); }
