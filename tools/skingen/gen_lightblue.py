@@ -19,7 +19,7 @@ SKIN_NAME = 'LightBlue'
 
 COLOURS = {
     'CtrlModeBckndCol': faces.BAND, 'VUPkClipCol': faces.RED, 'VUPkHiCol': faces.AMBER,
-    'DevViewBckndCol': faces.SURFACE, 'DevViewFgCol': faces.ACCENT, 'DevViewTextCol': faces.TEXT,
+    'DevViewBckndCol': faces.SURFACE, 'DevViewFgCol': faces.BAND, 'DevViewTextCol': faces.TEXT,
     'DevViewInfoTextCol': faces.TEXT, 'CfgViewGridCol': (200, 212, 224), 'CfgViewBckgndCol': faces.FIELD,
     'CfgViewInterleaveCol': (242, 246, 250), 'CfgViewTextCol': faces.TEXT, 'CfgViewMatchColumnCol': (227, 238, 249),
     'CfgViewFrameCol': faces.LINE, 'CfgViewInnerFrameCol': faces.BAND, 'CfgViewText2DCol': faces.TEXT,
@@ -91,6 +91,8 @@ def background(block, state, elements):
         canvas.text(layouts.PAGE_MARGIN, 9, block.title, faces.TEXT)
     disabled = state == 'dis'
     ink = faces.MUTED if disabled else faces.TEXT
+    for x, y, caption in block.captions:
+        canvas.text(x, y, caption, ink)
     for user in sorted(block.fields):
         slot = block.slots[user]
         canvas.rect(slot.x, slot.y, slot.w, slot.h, faces.FIELD)

@@ -9,6 +9,7 @@ import collections
 
 import faces
 import layouts_dip
+import layouts_pages
 
 Slot = collections.namedtuple('Slot', 'x y w h')
 
@@ -25,6 +26,7 @@ class Block:
         self.labels = {}              # user -> text on a button
         self.painted = set()          # users whose unlit face is part of the background
         self.fields = set()           # users whose text area gets a white field
+        self.captions = []            # (x, y, text) painted into the background
 
 
 def block_of(user):
@@ -77,12 +79,9 @@ FAMILY_RULES = {
     'ChStrip': lambda keys: layouts_strips.channel_strip(),
     'GrpStrip': lambda keys: layouts_strips.group_strip(),
     'Sign': lambda keys: layouts_strips.sign_column(),
-    'MatchDevP1': _single_page('MatchDevP1', 'DEVICE INFORMATION'),
-    'Channel': _single_page('Channel', 'CHANNEL', {'4': 'F/W', '5': 'FAULT', '6': 'WARN', '25': 'SOLO', '26': 'MUTE'}),
-    'SubnetP21': _single_page('SubnetP21', 'BRIDGE INFORMATION'),
-    'SubnetP21Control': _single_page('SubnetP21Control', 'BRIDGE CONTROL', {'PwrOff': 'OFF', 'PwrOn': 'ON'}),
 }
 FAMILY_RULES.update(layouts_dip.RULES)
+FAMILY_RULES.update(layouts_pages.RULES)
 
 
 def layout(family, keys):

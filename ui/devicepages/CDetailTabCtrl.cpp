@@ -136,7 +136,9 @@ void CDetailTabCtrl::onPageChanged(int index)
     m_curPage = index;
     onPageShown(index);
     if (QWidget* page = getPageWindow(index)) {
-        resize(page->width(), page->height() + kStripHeight);
+        // Never narrower than the tab strip: every tab stays within reach.
+        const int stripWidth = getItemCount() > 0 ? getItemRect(getItemCount() - 1).right + 4 : 0;
+        resize(std::max(page->width(), stripWidth), page->height() + kStripHeight);
         if (m_placeholder) {
             m_placeholder->resize(size());
             if (QWidget* view = m_placeholder->parentWidget())

@@ -202,7 +202,8 @@ void CDeviceView::onDraw(ui::Dc& dc)
         dc.setPixel(x, y, background);
         dc.setPixel(x + dx, y + dy, text);
     }
-    dc.selectFont(ui::GdiFont{ui::heightFromPoints(10), 0, 700, false, false, "Tahoma"});
+    // A cell 13 pixels high: the captions and values keep to their places.
+    dc.selectFont(ui::GdiFont{13, 0, 700, false, false, "Tahoma"});
     dc.setTextColor(text);
     dc.setBkMode(ui::TRANSPARENT);
     dc.setTextAlign(ui::TA_LEFT | ui::TA_TOP);

@@ -3,6 +3,7 @@
 // rebuilt when the bridging changes; and the bridge's two tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,10 @@ TEST_F(DeviceDetailTabs, FourChannelsGiveSixTabsAndTheDeviceOpensOnItsSwitches)
     EXPECT_EQ(view->getModelText(), info.m_strModel.c_str());
     EXPECT_EQ(view->getDeviceNameText(), info.m_strName.c_str());
     const auto* shown = dynamic_cast<QWidget*>(tabs()->getPage(1));
-    EXPECT_EQ(tabs()->size(), QSize(shown->width(), shown->height() + CDetailTabCtrl::kStripHeight))
+    EXPECT_EQ(tabs()->height(), shown->height() + CDetailTabCtrl::kStripHeight)
         << "the tab control takes the size of the page shown";
+    EXPECT_EQ(tabs()->width(), std::max(shown->width(), tabs()->getItemRect(5).right + 4))
+        << "and is never narrower than its tabs";
     int width = 0, height = 0;
     view->getDetailUI()->getPageSize(width, height);
     const auto* channelPage = dynamic_cast<QWidget*>(tabs()->getPage(2));
