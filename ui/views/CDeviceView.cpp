@@ -12,13 +12,17 @@
 #include "ui/platform/Dc.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
-#include "ui/toolkit/CFontPool.h"
+#include "ui/toolkit/CHoverToggleButton.h"
 
 namespace {
 
 constexpr int kBackgroundColour = 1003, kForegroundColour = 1004, kTextColour = 1005;
 // The header band above the detail UI.
 constexpr int kHeaderLeft = 2, kHeaderTop = 2, kHeaderBottom = 34;
+// The button that leaves the details: program bitmaps 119 and 118 by their pool ids, at the
+// right end of the header band.
+constexpr unsigned kBackNormal = 32887, kBackPressed = 32886;
+constexpr int kBackWidth = 46, kBackHeight = 15, kBackInset = 6;
 // wParam of the view's own WM_USER_NODE_CHANGED: a property changed, or a node went.
 constexpr ui::WPARAM kPropertyChanged = 0, kNodeRemoved = 1;
 
@@ -54,6 +58,16 @@ CDeviceView::~CDeviceView()
     destroyDetailUI();
     if (CTarnixDoc* doc = getTarnixDoc())
         doc->getFacade().network().unsubscribeAll(this);
+}
+
+void CDeviceView::onInitialUpdate()
+{
+    m_pBackButton = new ui::CHoverToggleButton(res::ID_DETAILS_BACK, this);
+    m_pBackButton->setBitmapIds(kBackNormal, kBackPressed, 0, 0);
+    m_pBackButton->setGeometry(width() - kBackInset - kBackWidth - kHeaderLeft, kHeaderTop + kBackInset + 1, kBackWidth,
+                               kBackHeight);
+    QObject::connect(m_pBackButton, &QAbstractButton::clicked, this, [this] { runCommand(res::ID_DETAILS_BACK); });
+    m_pBackButton->show();
 }
 
 CTarnixDoc* CDeviceView::getTarnixDoc() const { return dynamic_cast<CTarnixDoc*>(getDocument()); }
@@ -180,6 +194,8 @@ ui::LRESULT CDeviceView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPAR
 void CDeviceView::resizeEvent(QResizeEvent* event)
 {
     CFormView::resizeEvent(event);
+    if (m_pBackButton)
+        m_pBackButton->move(width() - kBackInset - kBackWidth - kHeaderLeft, kHeaderTop + kBackInset + 1);
     update();
 }
 

@@ -12,6 +12,10 @@
 class CTarnixDoc;
 class IDevUI;
 
+namespace ui {
+class CHoverToggleButton;
+}
+
 class CDeviceView : public ui::CFormView, public IView, public IUcaChangeNotify {
 public:
     using PA = tagPROP_ADDR_BF;
@@ -34,6 +38,9 @@ public:
     // The frame in which the detail UI takes its place.
     QWidget* getPlaceholder() const;
 
+    // Makes the button that leaves the details.
+    void onInitialUpdate() override;
+
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // The notifying thread: only posts.
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
@@ -53,6 +60,7 @@ private:
 
     // Posts from the notifying thread go to the handle taken at construction.
     const ui::WndHandle m_selfHandle = handle();
+    ui::CHoverToggleButton* m_pBackButton = nullptr;
     IDevUI* m_pDevUI = nullptr;
     PA m_shownAddr;
     std::string m_modelText;

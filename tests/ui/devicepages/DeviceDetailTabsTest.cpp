@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <QAbstractButton>
 #include <string>
 #include <vector>
 
@@ -136,14 +137,24 @@ TEST_F(DeviceDetailTabs, TheBridgeOpensOnItsInformationAndAgainOnItsControl)
     EXPECT_EQ(doc->getSelection(), PA_ROOT) << "the bridge's tabs leave the selection alone";
 }
 
-TEST_F(DeviceDetailTabs, BackReturnsToTheViewShownBefore)
+TEST_F(DeviceDetailTabs, BackOnAPageAndTheViewsButtonReturnToTheViewShownBefore)
 {
-    ASSERT_TRUE(doc->changeView(CAppState::CAppView(CAppState::CAppView::CHANNEL_LIST), false));
-    ASSERT_TRUE(doc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), false));
+    const auto showDetailsFrom = [&](int before) {
+        ASSERT_TRUE(doc->changeView(CAppState::CAppView(before), false));
+        ASSERT_TRUE(doc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), false));
+    };
     ASSERT_TRUE(view->setSelection(device));
+    showDetailsFrom(CAppState::CAppView::CHANNEL_LIST);
     tabs()->setCurSel(0);
     click(*page<CUIMatchDevice>(0), CDetailPage::kBackItem);
     EXPECT_EQ(doc->getAppView().getValue(), CAppState::CAppView::CHANNEL_LIST);
+
+    showDetailsFrom(CAppState::CAppView::GROUP_OVERVIEW);
+    view->onInitialUpdate();
+    auto* button = view->findChild<QAbstractButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(doc->getAppView().getValue(), CAppState::CAppView::GROUP_OVERVIEW);
 }
 
 } // namespace
