@@ -26,9 +26,9 @@ CDetailTabCtrl::CDetailTabCtrl() { hide(); }
 
 CDetailTabCtrl::~CDetailTabCtrl()
 {
-    // The owner calls destroyPages first; pages left over (a failed create) go with the object.
-    for (IUITab* page : m_pages)
-        delete page;
+    // The owner calls destroyPages first; should it not have, the pages still leave their
+    // subscriptions as their windows go.
+    removeAllPages();
 }
 
 void CDetailTabCtrl::getPageSize(int& cx, int& cy)
