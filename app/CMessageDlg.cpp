@@ -6,9 +6,8 @@
 
 CMessageDlg::CMessageDlg(QWidget* parent) : ui::CDialog(res::IDD_MESSAGE, parent)
 {
+    // No caption; the window exists from here on and shows only when asked.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    create();
-    hide();
 }
 
 void CMessageDlg::setText(const std::string& text)
