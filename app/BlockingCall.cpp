@@ -31,7 +31,8 @@ void runOffUiThread(QWidget* owner, CMessageDlg* waitWindow, const std::string& 
             failure = std::current_exception();
         }
         // Queued to the loop's thread, so a call that ends before the loop runs still ends it.
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        // By name: Qt carries the call, and the results pass over by the join below.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

@@ -71,6 +71,8 @@ public:
     QProgressBar* progressBar() const;
     // Batches done since the dialog was created (ended, their rows cleared).
     int batchesDone() const { return m_batchesDone; }
+    // The dialog is shutting down: the worker stops before its next item. Any thread.
+    bool isStopping() const { return m_stopRequested; }
 
 protected:
     bool onInitDialog() override;

@@ -136,10 +136,13 @@ TEST_F(SynchronizeDlgTest, RequestsForOtherNodesOrStatesAreIgnored)
 
 TEST_F(SynchronizeDlgTest, ShutdownInTheMiddleOfABatchStopsBeforeTheNextItem)
 {
+    // The first item goes on only once the shutdown has begun (bounded).
     std::atomic<bool> inFirst{false};
     network.beforeSync = [&](const tagPROP_ADDR_BF&) {
-        if (!inFirst.exchange(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (inFirst.exchange(true))
+            return;
+        for (int wait = 0; !dialog.isStopping() && wait < 500; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     request(bridge);
     request(devices[0]);
