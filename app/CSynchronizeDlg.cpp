@@ -50,8 +50,11 @@ CSynchronizeDlg::CSynchronizeDlg(QWidget* parent, CTarnixDoc* document)
 
 CSynchronizeDlg::~CSynchronizeDlg()
 {
-    // The frame destroys the window first; a dialog that was never destroyed stops its worker here.
+    // A dialog deleted without its window being destroyed first stops its worker here, and
+    // gives back the cursor of a batch it was showing.
     stopWorker();
+    if (m_shown)
+        QApplication::restoreOverrideCursor();
 }
 
 bool CSynchronizeDlg::createHidden()

@@ -1,8 +1,26 @@
 #include "app/FlowDialogs.h"
 
-void runSettingsSheet(QWidget*) {}
+#include "app/CAddDevice.h"
+#include "app/CMainFrame.h"
+#include "app/CSettings.h"
+#include "app/CSettingsPasswords.h"
 
-bool runAddDeviceDialog(tagPROP_ADDR_BF&, QWidget*)
+namespace {
+CTarnixDoc* documentOf(QWidget* parent)
 {
-    return false;
+    auto* frame = dynamic_cast<CMainFrame*>(parent);
+    return frame ? frame->getTarnixDoc() : nullptr;
+}
+} // namespace
+
+void runSettingsSheet(QWidget* parent)
+{
+    CSettingsPasswords passwords;
+    CSettings(documentOf(parent), passwords, parent).doModal();
+}
+
+bool runAddDeviceDialog(tagPROP_ADDR_BF& added, QWidget* parent)
+{
+    CAddDevice dialog(documentOf(parent), parent);
+    return dialog.addDevice(added);
 }

@@ -1,0 +1,51 @@
+// The main frame opens the settings sheet and the add-device dialog over its own document.
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include "app/CAddDevice.h"
+#include "app/CPropertyPage.h"
+#include "app/CSettings.h"
+#include "app/FlowDialogs.h"
+#include "res/ResourceIds.h"
+#include "tests/app/support/AppFixture.h"
+
+namespace apptest {
+namespace {
+
+using FrameDialogsTest = FrameFixture;
+
+TEST_F(FrameDialogsTest, SettingsCommandRunsTheSheetOverTheFramesDocument)
+{
+    const bool sortedBefore = document->getSortGroups();
+    answerDialog<CSettingsSheet>(QDialog::Accepted, [](CSettingsSheet& sheet) {
+        qobject_cast<QAbstractButton*>(sheet.page(0)->getDlgItem(res::IDC_SORT_GROUPS))->click();
+        sheet.accept();
+    });
+    EXPECT_TRUE(frame->router().routeCommand(res::ID_FILE_SETTINGS));
+    EXPECT_TRUE(ui.modalRuns.empty());
+    EXPECT_NE(document->getSortGroups(), sortedBefore);
+}
+
+TEST_F(FrameDialogsTest, AddDeviceDialogWorksOnTheFramesDocument)
+{
+    addBridge(2, 0);
+    std::vector<std::string> subnets;
+    answerDialog<CAddDevice>(QDialog::Rejected, [&](CAddDevice& dialog) {
+        auto* list = dialog.controls().itemAs<QComboBox>(res::IDC_SUBNET_NUMBER);
+        for (int i = 0; i < list->count(); ++i)
+            subnets.push_back(list->itemText(i).toStdString());
+    });
+    PA added;
+    EXPECT_FALSE(runAddDeviceDialog(added, frame.get()));
+    EXPECT_TRUE(ui.modalRuns.empty());
+    // The network here has no bridge types, so the subnet counts as full and a new subnet is
+    // offered: every number but the frame's document's.
+    ASSERT_FALSE(subnets.empty());
+    EXPECT_EQ(subnets.front(), "1");
+    EXPECT_EQ(std::count(subnets.begin(), subnets.end(), "2"), 0);
+}
+
+} // namespace
+} // namespace apptest
