@@ -288,7 +288,13 @@ int CCmdExecuter::startSession(IMsgSession& session)
         return SESSION_BUSY;
     m_idle.reset();
     session.prepare(m_nSequence++);
+    // Replies that came after the previous session ended were not taken while no tick ran; none
+    // can answer this request, which is not sent yet.
+    while (m_pSlot->takeReply(m_reply)) {
+    }
     m_pCurrentSession = &session;
+    m_bSessionOpen.store(true, std::memory_order_release);
+    requestTicks();
     const CComMsgPacket* request = session.getRequestPacket();
     if (!request) {
         endSession();
@@ -306,6 +312,7 @@ void CCmdExecuter::endSession()
 {
     m_pCurrentSession->abort();
     m_pCurrentSession = nullptr;
+    m_bSessionOpen.store(false, std::memory_order_release);
     m_idle.set();
 }
 

@@ -111,6 +111,8 @@ public:
     bool hasCurrentSession();
 
     void tick() override;
+    // Only a session has anything to tick: its reply, resends and time-out.
+    bool needsTicks() const override { return m_bSessionOpen.load(std::memory_order_acquire); }
     void onServerEvent(int code, const char* text) override;
 
     // The sequence number of the next session (for tests of its wrap).
@@ -167,6 +169,8 @@ private:
 
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock
+    // Whether there is a current session, read by the ticker without the session lock.
+    std::atomic<bool> m_bSessionOpen{false};
     std::unique_ptr<CAsyncMsgSession> m_pAsyncSession;  // under the executer lock
 
     std::unique_ptr<ISlotServer> m_pOwnedNode;

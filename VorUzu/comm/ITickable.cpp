@@ -9,6 +9,12 @@ void ITickable::startTicking()
         m_pTicker->addTickable(this);
 }
 
+void ITickable::requestTicks()
+{
+    if (m_pTicker)
+        m_pTicker->wake();
+}
+
 void ITickable::stopTicking()
 {
     m_bTicking.store(false, std::memory_order_release);

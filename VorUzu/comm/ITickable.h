@@ -1,6 +1,6 @@
 #pragma once
-// An object that the ticker calls about every 10 ms while it is registered. It keeps its ticker
-// and whether it is ticking; the ticked work itself is the derived class's tick.
+// An object that the ticker calls about every 10 ms while it is registered and needs ticks. It
+// keeps its ticker and whether it is ticking; the ticked work itself is the derived class's tick.
 #include <atomic>
 
 class ITicker;
@@ -18,6 +18,14 @@ public:
     // Runs on the ticker's thread with the ticker's lock held: returns quickly and never waits for
     // a thread that adds or removes tickables.
     virtual void tick() = 0;
+    // Whether the object has work for its next tick. The ticker sleeps while no registered object
+    // has any, instead of waking every 10 ms for nothing; an object that gets work calls
+    // requestTicks.
+    virtual bool needsTicks() const { return true; }
+
+protected:
+    // Wakes a ticker that sleeps because no object needed ticks.
+    void requestTicks();
 
 private:
     ITicker* m_pTicker;

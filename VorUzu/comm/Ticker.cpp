@@ -18,7 +18,7 @@ CTicker::CTicker()
 CTicker::~CTicker()
 {
     m_bStop.store(true, std::memory_order_release);
-    signal();
+    wake();
     if (m_hThread != INVALID_THREAD_HANDLE)
         joinThread(m_hThread);
 }
@@ -31,7 +31,7 @@ void CTicker::addTickable(ITickable* tickable)
             return;
         m_subscribers.push_back(tickable);
     }
-    signal();
+    wake();
 }
 
 void CTicker::removeTickable(ITickable* tickable)
@@ -42,7 +42,7 @@ void CTicker::removeTickable(ITickable* tickable)
         m_subscribers.erase(it);
 }
 
-void CTicker::signal()
+void CTicker::wake()
 {
     {
         std::lock_guard<std::mutex> lock(m_wakeMutex);
@@ -57,20 +57,23 @@ unsigned CTicker::threadMain(void* self)
     return 0;
 }
 
-size_t CTicker::tickAll()
+bool CTicker::tickAll()
 {
     std::lock_guard<CGenericMutex> lock(m_lock);
-    for (ITickable* tickable : m_subscribers)
+    bool needed = false;
+    for (ITickable* tickable : m_subscribers) {
         tickable->tick();
-    return m_subscribers.size();
+        needed = needed || tickable->needsTicks();
+    }
+    return needed;
 }
 
 void CTicker::run()
 {
     while (!m_bStop.load(std::memory_order_acquire)) {
-        const size_t count = tickAll();
+        const bool needed = tickAll();
         std::this_thread::sleep_for(kPeriod);
-        if (count == 0) {
+        if (!needed) {
             std::unique_lock<std::mutex> lock(m_wakeMutex);
             m_wakeCondition.wait(lock, [this] { return m_bWake; });
             m_bWake = false;

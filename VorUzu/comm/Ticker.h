@@ -1,6 +1,8 @@
 #pragma once
 // The ticker thread: about every 10 ms (a 10 ms sleep after each round) it ticks every registered
-// object in the order of registration. With nothing registered it sleeps until an object is added.
+// object in the order of registration. When no registered object needs ticks (nothing registered,
+// or every connection without a session) it sleeps until an object is added or asks for ticks
+// again: idle connections cost no wake-ups.
 #include "VorUzu/comm/ITicker.h"
 #include "core/GenericMutex.h"
 #include "core/Threads.h"
@@ -20,6 +22,7 @@ public:
 
     void addTickable(ITickable* tickable) override;
     void removeTickable(ITickable* tickable) override;
+    void wake() override;
 
     // False when the thread could not be started.
     bool isRunning() const { return m_hThread != INVALID_THREAD_HANDLE; }
@@ -27,13 +30,12 @@ public:
 private:
     static unsigned threadMain(void* self);
     void run();
-    // One round: ticks every object once; the number of objects.
-    size_t tickAll();
-    void signal();
+    // One round: ticks every object once; whether any of them needs ticks after it.
+    bool tickAll();
 
     std::list<ITickable*> m_subscribers;
     CGenericMutex m_lock;
-    // The auto-reset wake-up of an idle thread.
+    // The auto-reset wake-up of a sleeping thread.
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeCondition;
     bool m_bWake = false;

@@ -199,6 +199,22 @@ TEST_F(CmdExecuterTest, AMatchingReplyEndsTheSessionAndIsDecodedIntoTheMessage)
     EXPECT_EQ(executer.getNextSequenceNumber(), 1u);
 }
 
+// The ticker sleeps while no connection has a session, so replies that arrive between sessions
+// are not taken by ticks; the next session drops them before its request goes out.
+TEST_F(CmdExecuterTest, OnlyASessionNeedsTicksAndRepliesLeftFromBeforeItNeverEndIt)
+{
+    EXPECT_FALSE(executer.needsTicks());
+    slot.queueReply(replyPacket(0, CTopologyMsg::MSG_ID));  // a late duplicate, before the session
+    auto result = sendInBackground();
+    EXPECT_TRUE(executer.needsTicks());
+    advanceAndTick(10);
+    EXPECT_TRUE(executer.hasCurrentSession());
+    slot.queueReply(replyPacket(0, CTopologyMsg::MSG_ID));
+    advanceAndTick(10);
+    EXPECT_EQ(result.get(), CCmdExecuter::SESSION_OK);
+    EXPECT_FALSE(executer.needsTicks());
+}
+
 TEST_F(CmdExecuterTest, TheRequestIsResentAfterMoreThan400msAndFailsAfterMoreThanItsTimeout)
 {
     auto result = sendInBackground();

@@ -9,15 +9,24 @@
 
 namespace {
 
-// Counts its ticks; the ticker under test is not the one it registers with by itself.
+// Counts its ticks; the ticker under test is not the one it registers with by itself. It needs
+// ticks until told otherwise.
 class CountingTickable : public ITickable {
 public:
     explicit CountingTickable(ITicker* ticker = nullptr) : ITickable(ticker) {}
     void tick() override { m_count.fetch_add(1, std::memory_order_relaxed); }
+    bool needsTicks() const override { return m_needed.load(std::memory_order_acquire); }
     int count() const { return m_count.load(std::memory_order_relaxed); }
+    void setNeeded(bool needed)
+    {
+        m_needed.store(needed, std::memory_order_release);
+        if (needed)
+            requestTicks();
+    }
 
 private:
     std::atomic<int> m_count{0};
+    std::atomic<bool> m_needed{true};
 };
 
 // Waits (bounded) until the condition holds.
@@ -47,6 +56,23 @@ TEST(TickerTest, AnIdleTickerStartsTickingWhenTheFirstObjectArrives)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(tickable.count(), stopped);
     EXPECT_FALSE(tickable.isTicking());
+}
+
+TEST(TickerTest, SleepsWhileNoObjectNeedsTicksAndResumesWhenOneAsks)
+{
+    CTicker ticker;
+    CountingTickable tickable(&ticker);
+    tickable.setNeeded(false);
+    tickable.startTicking();
+    // The round that follows its arrival ticks it once; then nothing is due.
+    ASSERT_TRUE(eventually([&] { return tickable.count() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int asleep = tickable.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // five periods without a tick
+    EXPECT_EQ(tickable.count(), asleep);
+    tickable.setNeeded(true);
+    EXPECT_TRUE(eventually([&] { return tickable.count() >= asleep + 3; }));
+    tickable.stopTicking();
 }
 
 TEST(TickerTest, AnObjectAddedTwiceIsTickedOncePerRound)
