@@ -8,6 +8,7 @@
 // slot without its adapter stays closed. A loopback adapter broadcasts to 127.255.255.255, any
 // other to 255.255.255.255; every broadcast socket is bound to its adapter, so a query leaves
 // through the adapter it is meant for.
+#include "VorUzu/comm/KeepAliveSender.h"
 #include "VorUzu/comm/SocketBase.h"
 #include "core/GenericMutex.h"
 #include "core/Threads.h"
@@ -69,6 +70,9 @@ public:
     int32_t getQueryCount() const { return m_nQueryCount; }
     int getServerSocket() const { return m_serverSocket.load(std::memory_order_acquire); }
 
+    // The keep-alive requests of the connections made through this server.
+    CKeepAliveSender& keepAlives() { return m_keepAlives; }
+
     // Passes a control datagram to every node on the adapter that is querying or connecting.
     void dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId);
     // Passes a data datagram to the connected node of that bridge on the adapter, if any.
@@ -96,4 +100,6 @@ private:
     CGenericMutex m_rescanLock;
     CGenericMutex m_registryLock;
     std::vector<IEthServerNode*> m_nodes;
+    // Last, so that it goes first: its thread is joined before the sockets it sends on go.
+    CKeepAliveSender m_keepAlives{*this};
 };

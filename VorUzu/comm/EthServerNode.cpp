@@ -27,8 +27,6 @@ CEthServerNode::CEthServerNode(IServerSlotOwner* owner, CEthServer* server) : m_
 {
     m_answers.reserve(64);
     createSemaphore(m_semStopConnecting.handle(), 0, "semETHStopConnecting");
-    createSemaphore(m_semConnection.handle(), 0, "semETHConnection");
-    createSemaphore(m_semKeepAlive.handle(), 0, "semETHKeepAlive");
     setStatusText(false);
     if (server)
         server->registerNode(this);
@@ -391,6 +389,7 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
     m_nConnectedAt.store(platform::getTickCount(), std::memory_order_release);
     m_bConnectionStop.store(false, std::memory_order_release);
     m_bConnectionRunning.store(true, std::memory_order_release);
+    m_keepAlive.wake.clear();
     setStatusText(true);
     // The thread first passes the control lock held here, so its events follow event 0.
     ThreadHandle thread = startThread(&CEthServerNode::connectionMain, 128 * 1024, this, THREAD_LEVEL_LOWEST, "EthConn  ");
@@ -420,51 +419,37 @@ unsigned CEthServerNode::connectionMain(void* self)
     return 0;
 }
 
-unsigned CEthServerNode::keepAliveMain(void* self)
-{
-    static_cast<CEthServerNode*>(self)->runKeepAlive();
-    return 0;
-}
-
 void CEthServerNode::runConnection()
 {
     { std::lock_guard<CGenericMutex> barrier(m_controlLock); }
     CEthServer* server = m_pServer.load(std::memory_order_acquire);
-    m_bKeepAliveStop.store(false, std::memory_order_release);
-    m_bKeepAliveRunning.store(true, std::memory_order_release);
-    const ThreadHandle keepAlive =
-        startThread(&CEthServerNode::keepAliveMain, 64 * 1024, this, THREAD_LEVEL_BELOW_NORMAL, "KeepAlive");
-    bool failedStart = keepAlive == INVALID_THREAD_HANDLE;
-    if (failedStart)
-        m_bKeepAliveRunning.store(false, std::memory_order_release);
-
     const int socket = m_nTcpSocket.load(std::memory_order_acquire);
-    if (!failedStart && server && socket >= 0) {
+    bool failedStart = true;
+    if (server && socket >= 0 && m_keepAlive.wake.isValid()) {
         server->SetNonBlocking(socket, true);
-        CKeepAliveWatch watch(m_nConnectedAt.load(std::memory_order_acquire));
-        uint8_t buffer[CSocketBase::MAX_DATAGRAM];
+        m_keepAlive.socket = socket;
+        m_keepAlive.lastAnswer.store(m_nConnectedAt.load(std::memory_order_acquire), std::memory_order_release);
+        m_keepAlive.lost.store(false, std::memory_order_release);
+        failedStart = !server->keepAlives().add(m_keepAlive);
+    }
+    if (!failedStart) {
+        // Woken by an answer, the end of the stream, the loss or a stop; never on a timer.
         while (!m_bConnectionStop.load(std::memory_order_acquire)) {
-            size_t length = sizeof buffer;
-            const bool read = server->Receive(socket, buffer, length);
-            if (read && length > 0 && CKeepAliveWatch::isAnswer(buffer, length)) {
-                watch.noteAnswer(platform::getTickCount());
-                continue;
-            }
-            // A peer that closed the connection ends it at once, not after the loss time.
-            if ((read && length == 0) || watch.isLost(platform::getTickCount()) ||
+            if (!readStream(*server, socket) || m_keepAlive.lost.load(std::memory_order_acquire) ||
                 m_nTcpSocket.load(std::memory_order_acquire) < 0) {
                 m_bConnectionStop.store(true, std::memory_order_release);
                 continue;
             }
-            waitSemaphoreTimed(m_semConnection.handle(), CKeepAliveWatch::READ_PACING);
+            const platform::WaitResult waited = server->WaitReadable(socket, m_keepAlive.wake.fd(), -1);
+            if (waited == platform::WaitResult::Woken) {
+                // Whoever signals set its flag first, so the flags read after the clear are current.
+                m_keepAlive.wake.clear();
+            } else if (waited == platform::WaitResult::Failed) {
+                // Back off instead of spinning on a wait that keeps failing.
+                server->WaitReadable(m_keepAlive.wake.fd(), -1, CKeepAliveWatch::READ_PACING * 10);
+            }
         }
-    }
-
-    if (!failedStart) {
-        m_bKeepAliveStop.store(true, std::memory_order_release);
-        signalSempaphore(m_semKeepAlive.handle());
-        joinThread(keepAlive);
-        drainSemaphore(m_semKeepAlive.handle());
+        server->keepAlives().remove(m_keepAlive);
     }
     {
         // The connection's socket is closed when the connection ends, however it ended.
@@ -485,15 +470,19 @@ void CEthServerNode::runConnection()
     notify(IServerSlotOwner::EV_DISCONNECTED, getStatusText().c_str());
 }
 
-void CEthServerNode::runKeepAlive()
+bool CEthServerNode::readStream(CEthServer& server, int socket)
 {
-    CEthServer* server = m_pServer.load(std::memory_order_acquire);
-    const int socket = m_nTcpSocket.load(std::memory_order_acquire);
-    while (server && !m_bKeepAliveStop.load(std::memory_order_acquire) && m_nTcpSocket.load() >= 0) {
-        server->Send(socket, CKeepAliveWatch::REQUEST, CKeepAliveWatch::REQUEST_LENGTH);
-        waitSemaphoreTimed(m_semKeepAlive.handle(), CKeepAliveWatch::SEND_PERIOD);
+    uint8_t buffer[CSocketBase::MAX_DATAGRAM];
+    for (;;) {
+        size_t length = sizeof buffer;
+        if (!server.Receive(socket, buffer, length))
+            return true;  // nothing more now
+        // A peer that closed the connection ends it at once, not after the loss time.
+        if (length == 0)
+            return false;
+        if (CKeepAliveWatch::isAnswer(buffer, length))
+            m_keepAlive.lastAnswer.store(platform::getTickCount(), std::memory_order_release);
     }
-    m_bKeepAliveRunning.store(false, std::memory_order_release);
 }
 
 void CEthServerNode::joinConnectionThread()
@@ -534,11 +523,10 @@ bool CEthServerNode::disconnect()
         if (socket >= 0 && server)
             server->ShutdownSocket(socket);
     }
-    signalSempaphore(m_semConnection.handle());
-    // The connection thread ends at once (its waits end on the stop); it is joined, never
+    m_keepAlive.wake.signal();
+    // The connection thread ends at once (its wait ends on the stop); it is joined, never
     // abandoned. Its end reports event 1, like a lost connection.
     joinConnectionThread();
-    drainSemaphore(m_semConnection.handle());
     return true;
 }
 

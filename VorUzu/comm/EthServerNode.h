@@ -4,11 +4,13 @@
 //
 // Threads: the connecting caller runs the request loop and, when the bridge accepts, makes the
 // TCP connection itself (never the listener, so a bridge whose TCP port drops connection attempts
-// stalls nobody else); "EthConn  " watches the keep-alive answers and "KeepAlive" sends the
-// requests. A connection's TCP socket is closed only by its connection thread, when it ends.
+// stalls nobody else); "EthConn  " waits for the keep-alive answers and the end of the stream,
+// and the server's one "KeepAlive" thread sends the requests of all connections and tells one
+// that is lost. A connection's TCP socket is closed only by its connection thread, when it ends.
 #include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/IEthServerNode.h"
+#include "VorUzu/comm/KeepAliveSender.h"
 #include "VorUzu/comm/ISlotServer.h"
 #include "VorUzu/comm/MessageRouter.h"
 #include "core/GenericMutex.h"
@@ -96,9 +98,9 @@ private:
     void notify(int code, const char* text);
 
     static unsigned connectionMain(void* self);
-    static unsigned keepAliveMain(void* self);
     void runConnection();
-    void runKeepAlive();
+    // Reads what the bridge sent on the stream; false when the connection is over.
+    bool readStream(CEthServer& server, int socket);
 
     IServerSlotOwner* m_pOwner;
     std::atomic<CEthServer*> m_pServer{nullptr};
@@ -135,12 +137,10 @@ private:
     std::mutex m_threadLock;
 
     CGenericSemaphore m_semStopConnecting;  // "semETHStopConnecting"
-    CGenericSemaphore m_semConnection;      // "semETHConnection"
-    CGenericSemaphore m_semKeepAlive;       // "semETHKeepAlive"
+    // The connection's keep-alive; its wake also ends the connection thread's wait on a stop.
+    CKeepAliveSender::CLink m_keepAlive;
 
     std::atomic<bool> m_bConnectionStop{true};
     std::atomic<bool> m_bConnectionRunning{false};
-    std::atomic<bool> m_bKeepAliveStop{true};
-    std::atomic<bool> m_bKeepAliveRunning{false};
     ThreadHandle m_hConnection = INVALID_THREAD_HANDLE;  // under m_threadLock
 };

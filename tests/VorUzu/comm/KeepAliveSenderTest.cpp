@@ -1,0 +1,111 @@
+// The keep-alive thread of a server over a real TCP connection on the loopback: the first request
+// when a connection joins, one per period after it, and the loss told to the connection when its
+// answers have been missing for more than ten seconds of the program's clock (a test clock here,
+// advanced by hand; the waits are bounded waits for what the thread does).
+#include "VorUzu/comm/KeepAliveSender.h"
+#include "VorUzu/comm/KeepAliveWatch.h"
+#include "VorUzu/comm/SocketBase.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr int kWaitMs = 3000;       // a period is 1 s
+constexpr int kOnePeriodMs = 1500;  // more than a period, for what must not come
+
+// Whether fd becomes readable within the limit.
+bool readableWithin(int fd, int limitMs)
+{
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, limitMs) == 1;
+}
+
+class KeepAliveSenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(kLoopback);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(m_listener, 1), 0);
+        ASSERT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        link.socket = sockets.MakeConnection(kLoopback, ntohs(address.sin_port));
+        ASSERT_GE(link.socket, 0);
+        ASSERT_TRUE(sockets.SetNonBlocking(link.socket, true));
+        m_bridge = ::accept(m_listener, nullptr, nullptr);
+        ASSERT_GE(m_bridge, 0);
+    }
+    void TearDown() override
+    {
+        sender.remove(link);
+        if (m_bridge >= 0)
+            ::close(m_bridge);
+        ::close(m_listener);
+    }
+
+    // The next request the bridge receives, waiting for it (bounded).
+    std::string nextRequest(int limitMs = kWaitMs)
+    {
+        if (!readableWithin(m_bridge, limitMs))
+            return "nothing";
+        char bytes[CKeepAliveWatch::REQUEST_LENGTH];
+        const ssize_t length = ::recv(m_bridge, bytes, sizeof bytes, MSG_WAITALL);
+        return length > 0 ? std::string(bytes, static_cast<size_t>(length)) : "closed";
+    }
+
+    platform::TestClock clock{1000};
+    platform::ScopedClock scopedClock{clock};
+    CSocketBase sockets;
+    CKeepAliveSender::CLink link;
+    CKeepAliveSender sender{sockets};
+
+private:
+    int m_listener = -1;
+    int m_bridge = -1;
+};
+
+const std::string kRequest(CKeepAliveWatch::REQUEST, CKeepAliveWatch::REQUEST_LENGTH);
+
+TEST_F(KeepAliveSenderTest, ARequestGoesOutAtOnceAndThenEveryPeriod)
+{
+    link.lastAnswer = clock.tickCount();
+    ASSERT_TRUE(sender.add(link));
+    EXPECT_EQ(nextRequest(), kRequest);  // already sent when add returned
+    EXPECT_EQ(nextRequest(), kRequest);
+    EXPECT_EQ(nextRequest(), kRequest);
+    EXPECT_FALSE(link.lost);
+}
+
+TEST_F(KeepAliveSenderTest, TheConnectionIsToldOfItsLossOnlyAfterMoreThanTenSeconds)
+{
+    link.lastAnswer = clock.tickCount();
+    ASSERT_TRUE(sender.add(link));
+    ASSERT_EQ(nextRequest(), kRequest);
+    clock.advance(10009);  // 1000 units of 10 ms: not yet lost
+    // Two more rounds have looked at the link with the clock advanced.
+    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kRequest);
+    EXPECT_FALSE(link.lost);
+    EXPECT_FALSE(readableWithin(link.wake.fd(), 0));
+    clock.advance(1);
+    EXPECT_TRUE(readableWithin(link.wake.fd(), kWaitMs));
+    EXPECT_TRUE(link.lost);
+    // A lost connection is sent nothing more; it ends and leaves the rounds.
+    EXPECT_EQ(nextRequest(kOnePeriodMs), "nothing");
+}
+
+} // namespace
