@@ -14,6 +14,7 @@
 #include "core/MemArchive.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
+#include "benchmarks/core/support/MemcpyBaseline.h"
 
 namespace {
 
@@ -22,22 +23,7 @@ constexpr int STRINGS = 10000;
 
 using Clock = std::chrono::steady_clock;
 
-// Median time of one memcpy of n bytes between two buffers that stay warm.
-double memcpySeconds(size_t n)
-{
-    std::vector<uint8_t> from(n, 0x5A);
-    std::vector<uint8_t> to(n);
-    std::vector<double> samples;
-    for (int i = 0; i < 201; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), n);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::nth_element(samples.begin(), samples.begin() + 100, samples.end());
-    return samples[100];
-}
+using benchsupport::memcpySeconds;
 
 // Median time of copying the records of the given sizes one memcpy each.
 double memcpyEachSeconds(const std::vector<size_t>& sizes)

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
+#include "benchmarks/core/support/CpuTime.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 #include "document/PollEngine.h"
@@ -37,12 +37,7 @@ constexpr uint32_t CHANNELS = 8;
 constexpr double CYCLES_PER_SECOND = 25.0;
 constexpr double TARGET_PCT = 2.0;
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using benchsupport::threadSeconds;
 
 tagPROP_ADDR_BF channelAddr(uint32_t bridge, uint32_t device, uint32_t channel)
 {

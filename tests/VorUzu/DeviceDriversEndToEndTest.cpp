@@ -28,7 +28,6 @@ namespace {
 
 using nettest::PA;
 
-using bridgesim::SimAmp;
 constexpr auto& kAmps = bridgesim::kDefaultAmps;
 constexpr size_t kP1 = 0, kP1Second = 1, kP38 = 2, kP34 = 3;
 
@@ -58,26 +57,6 @@ Switches decoded(const std::vector<uint8_t>& bytes, unsigned channels, int type)
 
 class DeviceDriversEndToEnd : public nettest::SimulatedNetwork {
 protected:
-    // Configures the four amplifiers, connects the open bridge and binds every device.
-    void bringOnline(std::vector<std::string> simulatorOptions)
-    {
-        ASSERT_NO_FATAL_FAILURE(start(std::move(simulatorOptions)));
-        std::vector<int> types;
-        for (const SimAmp& a : kAmps)
-            types.push_back(a.type);
-        bridge = addBridge(types);
-        ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
-        for (size_t i = 0; i < std::size(kAmps); ++i)
-            ASSERT_TRUE(bindBySerial(devices[i], bridge, kAmps[i].serial)) << kAmps[i].serial;
-        ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
-    }
-    bool allDevicesIn(int state)
-    {
-        for (const PA& device : devices)
-            if (intAt(device, I_CONN_STATE) != state)
-                return false;
-        return true;
-    }
     template <class UI>
     UI& ui(const PA& node)
     {
@@ -86,14 +65,12 @@ protected:
         return *face;
     }
     PA channel(size_t amp, uint32_t n) const { return withChannel(devices[amp], n); }
-
-    PA bridge = PA_NONE;
 };
 
 TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
 {
     // No meter data until the program asks for it: the uploads come before the first switch read.
-    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
     command("amp 1001 dip " + hex(kP1Switches));
     command("amp 1003 dip " + hex(kP38Switches));
     command("amp 1004 dip " + hex(kP34Switches));
@@ -133,7 +110,7 @@ TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
 
 TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrationsRefused)
 {
-    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
     // A full scale equal to the zero byte would divide by zero.
     command("amp 1002 calibration 141400500ADC");
     command("amp 1001 temp 110,90,200,20");
@@ -170,7 +147,7 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
 
 TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
 {
-    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
 
     // Upload: what the amplifier holds comes into the configuration.
     command("amp 1003 power off");
@@ -207,7 +184,7 @@ TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
 
 TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeConfiguration)
 {
-    ASSERT_NO_FATAL_FAILURE(bringOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
     ASSERT_TRUE(net->downloadNode(devices[kP34], false));
     command("fault delay,what=reply,id=2,ms=300,next=1");
     const int commands = simulatorCount("request_2");
@@ -223,7 +200,7 @@ TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeCon
 
 TEST_F(DeviceDriversEndToEnd, ADroppedConnectionTakesTheBridgeAndItsAmplifiersOffline)
 {
-    ASSERT_NO_FATAL_FAILURE(bringOnline({}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({}));
     EXPECT_EQ(intAt(bridge, I_CONN_STATE), 2);
     command("close");
     EXPECT_TRUE(waitFor([&] { return intAt(bridge, I_CONN_STATE) == 1; })) << "the loss is reported";

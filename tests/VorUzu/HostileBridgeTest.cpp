@@ -28,7 +28,6 @@ namespace {
 using nettest::PA;
 using namespace std::chrono_literals;
 
-using bridgesim::SimAmp;
 constexpr auto& kAmps = bridgesim::kDefaultAmps;
 
 class HostileBridge : public nettest::SimulatedNetwork {
@@ -64,24 +63,9 @@ protected:
     }
     void bringOnline()
     {
-        ASSERT_NO_FATAL_FAILURE(start({"--rate", "50"}));
-        std::vector<int> types;
-        for (const SimAmp& a : kAmps)
-            types.push_back(a.type);
-        bridge = addBridge(types);
-        ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
-        for (size_t i = 0; i < std::size(kAmps); ++i)
-            ASSERT_TRUE(bindBySerial(devices[i], bridge, kAmps[i].serial)) << kAmps[i].serial;
-        ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+        ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "50"}));
         // In step with the configuration, so that live changes go out at once.
         ASSERT_TRUE(net->downloadNode(devices[0], false));
-    }
-    bool allDevicesIn(int state)
-    {
-        for (const PA& device : devices)
-            if (intAt(device, I_CONN_STATE) != state)
-                return false;
-        return true;
     }
     // The tree lock is free again within the bound: no thread hangs holding it.
     bool treeAnswers()
@@ -99,8 +83,6 @@ protected:
         net->getDevices(list, bridge);
         return static_cast<size_t>(list.size());
     }
-
-    PA bridge = PA_NONE;
 
 private:
     std::mutex m_traceMutex;

@@ -21,7 +21,7 @@
 #include "VorUzu/model/PhysDevInfo.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
-#include "tests/VorUzu/support/Eventually.h"
+#include "tests/core/support/Eventually.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
@@ -30,7 +30,7 @@
 namespace {
 
 using nettest::CNetworkTestService;
-using nettest::eventually;
+using testsupport::eventually;
 using namespace std::chrono_literals;
 using PA = tagPROP_ADDR_BF;
 

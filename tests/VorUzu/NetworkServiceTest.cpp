@@ -13,14 +13,14 @@
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLVector.h"
-#include "tests/VorUzu/support/Eventually.h"
+#include "tests/core/support/Eventually.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
 
 using nettest::CCountingBridge;
 using nettest::CNetworkTestService;
-using nettest::eventually;
+using testsupport::eventually;
 using namespace std::chrono_literals;
 
 // Real-time bound of the waits for a service thread to answer.

@@ -3,6 +3,7 @@
 #include "core/GenericSemaphore.h"
 #include "core/Threads.h"
 #include "core/Trace.h"
+#include "tests/core/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +64,7 @@ int ownNice()
     return getpriority(PRIO_PROCESS, 0);
 }
 
-// Waits until the condition holds, at most five seconds; false when it never did.
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using testsupport::eventually;
 
 // Counts left in a semaphore, taken by polling (a fault that loses or invents counts shows here).
 int takeAll(SemaphoreHandle* holder)

@@ -20,6 +20,7 @@
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/core/support/MemcpyBaseline.h"
 
 namespace {
 
@@ -84,25 +85,6 @@ std::vector<uint8_t> largestDatagram()
     return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
 }
 
-// Median time of a batch of memcpys of n bytes between two buffers that stay warm.
-double memcpyBatchSeconds(size_t n)
-{
-    std::vector<uint8_t> from(n, 0x5A);
-    std::vector<uint8_t> to(n);
-    std::vector<double> samples;
-    for (int s = 0; s < 201; ++s) {
-        const auto start = Clock::now();
-        for (int i = 0; i < BATCH; ++i) {
-            std::memcpy(to.data(), from.data(), n);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::nth_element(samples.begin(), samples.begin() + 100, samples.end());
-    return samples[100];
-}
-
 template <typename TMsg>
 void decodeLargest(benchmark::State& state)
 {
@@ -118,7 +100,7 @@ void decodeLargest(benchmark::State& state)
         state.SkipWithError("decode failed");
         return;
     }
-    const double baseline = memcpyBatchSeconds(datagram.size());
+    const double baseline = benchsupport::memcpySeconds(datagram.size(), BATCH);
 
     uint64_t allocations = 0;
     double total = 0;

@@ -45,6 +45,7 @@
 #include "tests/VorUzu/support/IdleServices.h"
 
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/core/support/CpuTime.h"
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
@@ -80,20 +81,6 @@ constexpr auto kWindow = std::chrono::seconds(4);
 constexpr double kBudgetPct = 1.0;
 constexpr uint32_t kVariants = 4;  // datagrams per bridge, sent in turn: their levels differ
 constexpr const char* kSenderName = "Sender";
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-clockid_t threadClock(std::thread& thread)
-{
-    clockid_t clock{};
-    pthread_getcpuclockid(thread.native_handle(), &clock);
-    return clock;
-}
 
 // The network service as far as the meter path needs it: the ticker, the meter-data service and
 // the wake of the processing thread.
@@ -353,7 +340,7 @@ public:
         m_thread.join();
         close(m_fd);
     }
-    double cpu() { return cpuSeconds(threadClock(m_thread)); }
+    double cpu() { return benchsupport::threadSeconds(m_thread); }
 
     uint16_t port = 0;
     std::atomic<uint64_t> received{0};

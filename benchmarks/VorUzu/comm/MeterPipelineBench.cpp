@@ -27,24 +27,18 @@
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/MeterDataService.h"
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/core/support/CpuTime.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
 
 namespace {
 
-// The share of a core is CPU time: the calling thread's, which other load on the machine does
-// not inflate as it does wall time.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+// The share of a core is CPU time: the calling thread's.
+using benchsupport::threadSeconds;
 
 constexpr uint32_t BRIDGES = 63;
 constexpr uint32_t CHANNELS = 4;

@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -214,6 +215,13 @@ TEST_F(BridgeTransportTest, ConnectAnswersFromAnotherAddressAreIgnored)
     EXPECT_EQ(result, CCmdExecuter::CONNECT_RESULT_OK);
 }
 
+int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
+{
+    const std::string stats = sim.command("stats");
+    const size_t at = stats.find("\"" + name + "\": ");
+    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + name.size() + 4);
+}
+
 TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
 {
     transport_test::OffsetClock clock;
@@ -223,14 +231,21 @@ TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
     ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     EXPECT_EQ(popEvents(executer, CCmdExecuter::EVENT_CONNECTED), CCmdExecuter::EVENT_CONNECTED);
 
-    // Answers keep coming: 9 s skipped twice, each time followed by a fresh answer, is no loss.
+    // Answers keep coming: 8.5 s skipped twice, each time followed by fresh answers, is no loss
+    // (the loss is checked at its time, so a skip leaves the next answer half a second to come).
+    // The second answer after a skip comes a period after the first, which the program has read
+    // by then.
+    const auto answers = [&] { return std::max(0, simulatorCount(*sim, "keepalive_answers")); };  // -1: none yet
     for (int i = 0; i < 2; ++i) {
-        clock.skip(9000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        clock.skip(8500);
+        const int before = answers();
+        ASSERT_TRUE(eventually([&] { return answers() >= before + 2; }));
         EXPECT_TRUE(executer.isConnected());
     }
+    // A request that goes unanswered: the last answer is behind it.
     command("keepalive stop");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const int requests = simulatorCount(*sim, "keepalives");
+    ASSERT_TRUE(eventually([&] { return simulatorCount(*sim, "keepalives") > requests; }));
     clock.skip(10100);
     EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
     EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
@@ -366,13 +381,6 @@ TEST_F(BridgeTransportTest, ABridgeThatRefusesTcpDoesNotStallAnotherBridgesData)
 }
 
 // The simulator's counter of that name, from its statistics line; -1 when absent.
-int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
-{
-    const std::string stats = sim.command("stats");
-    const size_t at = stats.find("\"" + name + "\": ");
-    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + name.size() + 4);
-}
-
 TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLastPort)
 {
     startSimulator({"--bridges", "1", "--rate", "0"});

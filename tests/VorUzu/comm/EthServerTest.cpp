@@ -6,6 +6,7 @@
 #include "VorUzu/model/BridgeInfo.h"
 #include "platform/LocalAdapters.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/core/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::eventually;
 
 constexpr uint32_t kAdapterA = 0x7F000033;  // 127.0.0.51
 constexpr uint32_t kAdapterB = 0x7F000034;
@@ -225,7 +228,8 @@ TEST_F(EthServerTest, WithoutAnyBridgeExactlyTwoRoundsAreSent)
     std::vector<CBridgeInfo> found;
     ASSERT_TRUE(node.queryForBridges(found));
     EXPECT_TRUE(found.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Both went out before the search returned; the bridge's thread may not have counted them yet.
+    EXPECT_TRUE(eventually([&] { return silent.queries() >= 2; }));
     EXPECT_EQ(silent.queries(), 2);
 }
 
@@ -240,7 +244,8 @@ TEST_F(EthServerTest, ABridgeAnsweringEveryQueryRunsAllRoundsAndEqualIdentitiesG
     CEthServerNode node(nullptr, &server);
     std::vector<CBridgeInfo> found;
     ASSERT_TRUE(node.queryForBridges(found));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // All of it went out before the search returned; the bridge's thread may not have counted it.
+    EXPECT_TRUE(eventually([&] { return twice.queries() >= 5 && twice.acks() >= 10 && twice.done() >= 1; }));
     EXPECT_EQ(twice.queries(), 5);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_ipAddress, 0x7F00003Cu);

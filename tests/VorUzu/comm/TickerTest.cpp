@@ -1,5 +1,6 @@
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/Ticker.h"
+#include "tests/core/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,7 @@ private:
     std::atomic<bool> m_needed{true};
 };
 
-// Waits (bounded) until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testsupport::eventually;
 
 TEST(TickerTest, AnIdleTickerStartsTickingWhenTheFirstObjectArrives)
 {

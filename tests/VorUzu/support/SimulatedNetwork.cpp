@@ -3,6 +3,7 @@
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/PortFree.h"
@@ -108,6 +109,29 @@ int SimulatedNetwork::connect(const PA& bridge, const std::string& password)
 {
     EXPECT_TRUE(net->goOnline());
     return net->connectBridge(bridge, findBridge(), CSTLString(password.c_str()));
+}
+
+void SimulatedNetwork::bringDefaultAmpsOnline(std::vector<std::string> simulatorOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(start(std::move(simulatorOptions)));
+    std::vector<int> types;
+    for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps)
+        types.push_back(amp.type);
+    bridge = addBridge(types);
+    ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
+    for (size_t i = 0; i < std::size(bridgesim::kDefaultAmps); ++i) {
+        const uint32_t serial = bridgesim::kDefaultAmps[i].serial;
+        ASSERT_TRUE(bindBySerial(devices[i], bridge, serial)) << serial;
+    }
+    ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+}
+
+bool SimulatedNetwork::allDevicesIn(int state)
+{
+    for (const PA& device : devices)
+        if (intAt(device, I_CONN_STATE) != state)
+            return false;
+    return true;
 }
 
 bool SimulatedNetwork::bindBySerial(const PA& device, const PA& bridge, uint32_t serial)

@@ -52,6 +52,12 @@ protected:
     int connect(const PA& bridge, const std::string& password = "");
     // Binds the configured device to the physical amplifier of that serial number.
     bool bindBySerial(const PA& device, const PA& bridge, uint32_t serial);
+    // Starts the simulator with the options, configures the bridge with the simulator's default
+    // amplifiers (into bridge and devices), connects it, binds every device by its serial number
+    // and waits until every amplifier is online.
+    void bringDefaultAmpsOnline(std::vector<std::string> simulatorOptions);
+    // Whether every device of addBridge is in that connection state.
+    bool allDevicesIn(int state);
 
     int intAt(const PA& node, int index);
     bool boolAt(const PA& node, int index);
@@ -63,6 +69,7 @@ protected:
     std::unique_ptr<bridgesim::SimulatorProcess> sim;
     std::unique_ptr<CNetwork> net;
     std::vector<PA> devices;  // of addBridge, in order
+    PA bridge = PA_NONE;      // of bringDefaultAmpsOnline
 };
 
 } // namespace nettest

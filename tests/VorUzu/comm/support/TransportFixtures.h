@@ -5,6 +5,7 @@
 #include "VorUzu/model/ISubSysServices.h"
 #include "platform/Clock.h"
 #include "tests/VorUzu/support/IdleServices.h"
+#include "tests/core/support/Eventually.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,17 +43,6 @@ private:
     std::atomic<uint32_t> m_offset{0};
 };
 
-// Waits (bounded) until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testsupport::eventually;
 
 } // namespace transport_test

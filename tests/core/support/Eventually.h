@@ -1,11 +1,13 @@
 #pragma once
-
+// The one bounded wait of the tests for what another thread does: every layer's tests that wait
+// for a thread (the ticker, the transport, the service) use it.
 #include <chrono>
 #include <thread>
 
-namespace nettest {
+namespace testsupport {
 
-// Waits, bounded in real time, until a service thread has made the condition hold.
+// Waits, bounded in real time, until another thread has made the condition hold; false when the
+// limit passed first. The limit only matters when a test fails.
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
@@ -18,4 +20,4 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
     return true;
 }
 
-} // namespace nettest
+} // namespace testsupport
