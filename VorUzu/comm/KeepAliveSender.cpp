@@ -88,22 +88,21 @@ void CKeepAliveSender::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     auto nextRound = SteadyClock::now() + kSendPeriod;
     while (!m_bStop) {
-        // The loss is checked at its time by the program's clock, and at every round: a clock
-        // that jumps (a test's) is seen within a period.
+        // The loss is checked before a round's requests go out, when the answer to the previous
+        // one has had its period to come, and at the time the program's clock reaches it; a clock
+        // that jumps (a test's) is seen at the next round.
         const auto untilLoss = markLost(platform::getTickCount());
-        const auto wakeAt = std::min(nextRound, SteadyClock::now() + untilLoss);
-        if (m_stopped.wait_until(lock, wakeAt, [this] { return m_bStop; }))
-            break;
         const auto now = SteadyClock::now();
-        if (now < nextRound)
-            continue;
-        for (const CLink* link : m_links) {
-            if (!link->lost.load(std::memory_order_acquire))
-                send(*link);
+        if (now >= nextRound) {
+            for (const CLink* link : m_links) {
+                if (!link->lost.load(std::memory_order_acquire))
+                    send(*link);
+            }
+            // The rounds keep their period; one that came late is not made up for.
+            nextRound += kSendPeriod;
+            if (nextRound <= now)
+                nextRound = now + kSendPeriod;
         }
-        // The rounds keep their period; one that came late is not made up for.
-        nextRound += kSendPeriod;
-        if (nextRound <= now)
-            nextRound = now + kSendPeriod;
+        m_stopped.wait_until(lock, std::min(nextRound, now + untilLoss), [this] { return m_bStop; });
     }
 }
