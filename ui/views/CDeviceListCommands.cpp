@@ -9,6 +9,7 @@
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
+#include "ui/platform/SysColors.h"
 #include "ui/platform/UiServices.h"
 #include "ui/toolkit/CDynEditBox.h"
 #include "ui/views/CDeviceListView.h"
@@ -176,6 +177,17 @@ void CDeviceListView::copyDevice(bool cut)
         return;
     m_clipboard = deviceOfRow(row);
     m_bClipboardCut = cut;
+    showClipboardLook();
+}
+
+void CDeviceListView::showClipboardLook()
+{
+    m_list->clearCellTextColors(false);
+    const int row = m_bClipboardCut && m_cache != nullptr ? m_cache->findRow(m_clipboard) : -1;
+    if (row >= 0)
+        for (int column = 0; column < m_list->getColumnCount(); ++column)
+            m_list->setCellTextColor(column, row, ui::GetSysColor(ui::COLOR_GRAYTEXT));
+    m_list->viewport()->update();
 }
 
 void CDeviceListView::clearClipboardIf(const PA& device)
@@ -183,6 +195,7 @@ void CDeviceListView::clearClipboardIf(const PA& device)
     if (m_clipboard == device) {
         m_clipboard = PA_NONE;
         m_bClipboardCut = false;
+        showClipboardLook();
     }
 }
 

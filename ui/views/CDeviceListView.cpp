@@ -224,6 +224,7 @@ void CDeviceListView::rebuildList()
 
     m_list->setSortIndicator(m_settings.sortColumn, m_settings.ascending);
     rebuildPowerGroupColumns();
+    showClipboardLook();
     followSelection();
     startPolling();
 }
@@ -333,7 +334,7 @@ void CDeviceListView::sortByColumn(int column)
     m_settings.sortKey = key;
     m_cache->setSortOrder(static_cast<uint32_t>(key), m_settings.ascending);
     m_list->setSortIndicator(column, m_settings.ascending);
-    m_list->viewport()->update();
+    showClipboardLook();
     followSelection();
 }
 

@@ -156,6 +156,8 @@ private:
     // selection set to it.
     void afterChange(const PA& device);
     void clearClipboardIf(const PA& device);
+    // A cut device's row is shown ghosted until it is pasted or the clipboard changes.
+    void showClipboardLook();
 
     CTarnixDoc* m_pDoc;
     IDeviceAccess* m_pDevAccess = nullptr;

@@ -16,6 +16,7 @@
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/platform/MessageQueue.h"
+#include "ui/platform/SysColors.h"
 #include "ui/toolkit/CDynEditBox.h"
 #include "ui/views/IDeviceListShell.h"
 
@@ -278,11 +279,17 @@ TEST_F(DeviceListViewTest, CopyAndPasteKeepsTheClipboardCutAndPasteEmptiesIt)
 
     select("a");
     view->runCommand(res::ID_EDIT_CUT);
+    const ui::COLORREF ghost = ui::GetSysColor(ui::COLOR_GRAYTEXT);
+    EXPECT_EQ(list().cellTextColor(0, rowOf("a")), ghost) << "a cut row looks ghosted";
+    emit list().horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(list().cellTextColor(4, rowOf("a")), ghost) << "also after sorting";
+    EXPECT_NE(list().cellTextColor(0, rowOf("b")), ghost);
     select("c");
     ui.messageBoxAnswers = {ui::IDYES};
     view->runCommand(res::ID_EDIT_PASTE);
     EXPECT_EQ(network.calls.back(), (ListsNetwork::Call{"replaceMove", deviceNamed("c").raw, deviceNamed("a").raw}));
     EXPECT_EQ(view->clipboardDevice(), PA_NONE) << "a cut is pasted once";
+    EXPECT_NE(list().cellTextColor(0, rowOf("a")), ghost);
     EXPECT_EQ(doc.getSelection(), deviceNamed("c"));
 }
 
