@@ -31,6 +31,7 @@
 class CTarnixApp;
 class INetworkSession;
 class CLogWindow;
+class CAppToolbar;
 class CModeToolbar;
 class CViewSelBar;
 class CEditToolbar;
@@ -107,6 +108,10 @@ public:
 
     // The docking bar of the configuration tree, once created.
     CCoolDialogBar* treeBar() const { return m_treeBar; }
+    CToggleToolbar* mainBar() const { return m_pMainBar; }
+    CViewSelBar* viewSelectBar() const { return m_pViewSelBar; }
+    CModeToolbar* modeBar() const { return m_pModeBar; }
+    CEditToolbar* editBar() const { return m_pEditBar; }
     bool isStarting() const { return m_bStarting; }
 
 protected:
