@@ -39,6 +39,14 @@ bool isDeviceOrChannel(const tagPROP_ADDR_BF& a)
     return a.bridge() != 0 && a.device() != 0 && a.propIndex() == 0;
 }
 
+// The bridge or device whose details show the address (none for another address).
+tagPROP_ADDR_BF nodeOf(const tagPROP_ADDR_BF& a)
+{
+    if (isBridgeAddr(a))
+        return a;
+    return isDeviceOrChannel(a) ? withDevice(a, a.device()) : PA_NONE;
+}
+
 // Amplifier type codes that have detail pages.
 bool hasDevicePages(int type) { return (type >= 1 && type <= 5) || (type >= 7 && type <= 18); }
 
@@ -80,11 +88,13 @@ bool CDeviceView::setSelection(const PA& address)
     if (!doc)
         return false;
     if (m_pDevUI) {
-        m_pDevUI->selectChannel(isChannelOfDevice(address, withDevice(address, address.device()))
-                                    ? static_cast<int>(address.channel())
-                                    : 0);
-        m_shownAddr = address;
-        return true;
+        if (nodeOf(address) == nodeOf(m_shownAddr)) {
+            m_pDevUI->selectChannel(isChannelOfDevice(address, nodeOf(address)) ? static_cast<int>(address.channel()) : 0);
+            m_shownAddr = address;
+            return true;
+        }
+        // Another device or bridge: the pages shown are not its pages.
+        destroyDetailUI();
     }
     m_shownAddr = address;
     IDevUI* detailUI = nullptr;
@@ -129,6 +139,8 @@ void CDeviceView::destroyDetailUI()
     m_pDevUI->destroyPages();
     delete m_pDevUI;
     m_pDevUI = nullptr;
+    m_modelText.clear();
+    m_deviceName.clear();
 }
 
 void CDeviceView::leaveDetails()
@@ -141,8 +153,7 @@ void CDeviceView::readDeviceName()
 {
     CTarnixDoc* doc = getTarnixDoc();
     CSTLString label;
-    const PA node = isBridgeAddr(m_shownAddr) ? m_shownAddr : withDevice(m_shownAddr, m_shownAddr.device());
-    if (doc && doc->getFacade().getProperty(makePA(node, I_CANVAS_LABEL), label)) {
+    if (doc && doc->getFacade().getProperty(makePA(nodeOf(m_shownAddr), I_CANVAS_LABEL), label)) {
         m_deviceName = label.c_str();
         update();
     }
@@ -174,9 +185,8 @@ ui::LRESULT CDeviceView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPAR
         if (wParam == kNodeRemoved && shown && address == m_shownAddr)
             leaveDetails();
         else if (wParam == kPropertyChanged && shown) {
-            // Any label of the shown device (or bridge) renames the header.
-            const PA node = isBridgeAddr(m_shownAddr) ? m_shownAddr : withDevice(m_shownAddr, m_shownAddr.device());
-            if (isBridgeAddr(node) ? address.nodeAddr() == node : withDevice(address, address.device()) == node)
+            // The label of the shown device (or bridge) renames the header.
+            if (address.nodeAddr() == nodeOf(m_shownAddr))
                 readDeviceName();
         }
         return 0;

@@ -104,6 +104,22 @@ TEST_F(DeviceDetailTabs, ALaterSelectionOfTheSameDeviceOnlySwitchesTheTab)
     EXPECT_EQ(doc->getSelection(), channel(device, 3));
 }
 
+TEST_F(DeviceDetailTabs, AnotherDeviceOrTheBridgeGetsItsOwnPages)
+{
+    ASSERT_TRUE(view->setSelection(channel(device, 2)));
+    const PA eightChannels = bridges[0].devices[3];
+    ASSERT_TRUE(view->setSelection(channel(eightChannels, 5)));
+    ASSERT_NE(dynamic_cast<CDevUI*>(view->getDetailUI()), nullptr);
+    EXPECT_EQ(tabs()->getPageAddr(0), eightChannels);
+    EXPECT_EQ(tabs()->getItemCount(), 10);
+    EXPECT_EQ(tabs()->getSelectedItem(), 6);
+    CCfgDevInfo info;
+    facade().getDevInfo(info, eightChannels);
+    EXPECT_EQ(view->getDeviceNameText(), info.m_strName.c_str());
+    ASSERT_TRUE(view->setSelection(bridges[0].node));
+    EXPECT_NE(dynamic_cast<CDevP21UI*>(view->getDetailUI()), nullptr);
+}
+
 TEST_F(DeviceDetailTabs, BridgingChangedWhileAChannelIsShownRebuildsTheChannelTabs)
 {
     ASSERT_TRUE(view->setSelection(channel(device, 4)));
