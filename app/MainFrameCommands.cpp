@@ -217,7 +217,8 @@ void CMainFrame::onToggleTree()
         }
         return;
     }
-    if (!m_pTreeView) m_pTreeView = createConfigurationTree(m_document, this);
+    if (!m_pTreeView)
+        m_pTreeView = createConfigurationTree(m_document, this, [this](const PA& bridge) { queueReconnect(bridge); });
     if (!m_pTreeView) return;
     m_treeBar = new CCoolDialogBar(this, &m_document);
     m_treeBar->create(m_pTreeView, QString());

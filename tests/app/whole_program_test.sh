@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program on a real X server (Xvfb), driven by real input events (xdotool), against
 # two simulated bridges: it opens a show, switches every main view, goes online (both bridges
-# connected, as the simulator reports) and offline again, saves, and ends from its menu. A
+# connected, as the simulator reports) and offline again, switches a view with a click on its
+# bar button, renames a subnet in the configuration tree and saves, and ends from its menu. A
 # screenshot of the main window is taken at every step; a blank window or an error box fails
 # the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
 #
@@ -129,12 +130,27 @@ shoot online
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
-# Saved through the menu's accelerator: the file is written again.
-saved() { test "$(stat -c %Y "$work/show.cfa")" != "$before"; }
-before=$(stat -c %Y "$work/show.cfa")
-sleep 1.1
+# A click on a bar button: the channel list.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.3
+}
+click 250 38
+shoot channel-list-by-click
+
+# A subnet renamed in the configuration tree (opened at its network folder), then saved with the
+# menu's accelerator: the file holds the new name.
+key ctrl+1
+click 31 139
+click 100 157
+key F2
+sleep 0.3
+xdotool type --delay 20 "Stage Left"
+key Return
+shoot renamed
+label_saved() { grep -q 'strName="Stage Left"' "$work/show.cfa"; }
 key ctrl+s
-wait_for 50 saved || fail "Ctrl+S did not save"
+wait_for 50 label_saved || fail "the renamed subnet was not saved"
 
 # Ended from the File menu.
 key alt+f
