@@ -39,9 +39,6 @@ enum : int {
     kOkSign = 3549,
 };
 
-constexpr int kTop = 31;
-constexpr int kFloor = 1;
-constexpr int kLevelAboveRange = 10000;  // a second level that never shows a second bar
 constexpr uint32_t kLevelBits = CChannelIndicatorWord::LEVEL_MASK;
 
 // The signs of an expanded strip: what they show and when. Faults are read from the detailed
@@ -77,21 +74,14 @@ constexpr unsigned kAddressBit10 = 1u << 10;
 } // namespace
 
 CChIndicatorBlock::CChIndicatorBlock(const PA& channel, IPropertyAccess& properties, INetworkSession& network)
-    : IIndicatorPaneBlock(true), m_address(channel), m_properties(properties), m_network(network)
+    : CMeterStrip(channel, properties, network)
 {
     m_faultSigns.reserve(10);
     m_warningSigns.reserve(10);
     m_network.subscribe(this, PA_ROOT);
 }
 
-CChIndicatorBlock::~CChIndicatorBlock()
-{
-    try {
-        m_network.unsubscribeAll(this);
-    } catch (...) {
-        // Leaving must not fail: a network that cannot unsubscribe has nothing left to tell.
-    }
-}
+CChIndicatorBlock::~CChIndicatorBlock() { leaveNetwork(); }
 
 bool CChIndicatorBlock::readInt(int index, int& value) { return m_properties.getProperty(propertyOf(index), value); }
 
@@ -107,8 +97,7 @@ bool CChIndicatorBlock::createItems(IStripHost* view)
 {
     if (m_created)
         return true;
-    m_view = view;
-    m_window = view ? view->stripWindow() : 0;
+    attachView(view);
     m_disabled = evaluateDisabledRule();
     setInputDisabled(m_disabled);
     if (!(m_disabled ? setBackground(kDisabledBackground, kDisabledBackground)
@@ -120,68 +109,34 @@ bool CChIndicatorBlock::createItems(IStripHost* view)
         addItem(ID_ICON, m_icon);
         chooseIconFaces();
 
-        m_label = new CTextIndicatorBlock(this, true);
-        m_label->setFaces(kLabel, -1, -1, -1);
-        addItem(ID_LABEL, m_label);
-        SkinFontInfo font;
-        getBitmapPool()->getFontInfo(kLabelFont, font);
-        m_label->setFont(font.size, font.face.c_str(), font.angle, font.weight, false, false);
-        m_label->setTextAlign(font.align);
-        m_label->setTextColor(m_disabled ? getBitmapPool()->getColor(kGreyedText) : font.colour);
+        m_label = addLabel(ID_LABEL, kLabel, kLabelFont);
+        if (m_disabled)
+            m_label->setTextColor(getBitmapPool()->getColor(kGreyedText));
         CSTLString label;
         if (m_properties.getProperty(propertyOf(I_CANVAS_LABEL), label))
             m_label->setText(label.c_str());
 
         auto latching = [this](int id, int on, int disabled) {
-            auto* button = new CButtonIndicatorBlock(this);
-            button->setLatching(true);
-            button->setTransparent(true);
-            button->setFaces(-1, on, disabled, disabled);
-            addItem(id, button);
-            return button;
-        };
-        auto led = [this](int id, int on) {
-            auto* item = new CLedIndicatorBlock(this);
-            item->setFaces(-1, on, -1, -1);
-            addItem(id, item);
-            return item;
+            return addButton(id, -1, on, disabled, disabled, true);
         };
         m_solo = latching(ID_SOLO, kSoloLit, kSoloDisabled);
         m_hasSolo = m_properties.isAddrValid(propertyOf(I_SOLO_IND));
         m_solo->setDisabled(!m_hasSolo);
-        m_ok = led(ID_OK, kOkLit);
+        m_ok = addLed(ID_OK, kOkLit);
         m_expand = latching(ID_EXPAND, kExpandLit, kExpandDisabled);
-        m_faultLed = led(ID_FAULT, kFaultLit);
+        m_faultLed = addLed(ID_FAULT, kFaultLit);
         m_expandFw = latching(ID_EXPAND_FW, kExpandFwLit, kExpandFwDisabled);
-        m_warningLed = led(ID_WARNING, kWarningLit);
-        m_clip = led(ID_CLIP, kClipLit);
-        m_meter = new CVUIndicatorItem(this, true);
-        addItem(ID_METER, m_meter);
-        m_meter->setRange(kTop, kFloor);
-        m_meter->setMeterFaces(kBar, -1);
-        m_meter->reset();
+        m_warningLed = addLed(ID_WARNING, kWarningLit);
+        m_clip = addLed(ID_CLIP, kClipLit);
+        m_meter = addMeter(ID_METER, kBar, -1);
         m_mute = latching(ID_MUTE, kMuteLit, kMuteDisabled);
         m_hasMute = m_properties.isAddrValid(propertyOf(I_MUTE_IND));
         m_mute->setDisabled(!m_hasMute);
-        m_details = new CButtonIndicatorBlock(this);
-        m_details->setTransparent(true);
-        m_details->setFaces(-1, kDetailsLit, -1, kDetailsLit);
-        addItem(ID_DETAILS, m_details);
-        m_okSign = new CIndicatorItem(this);
-        m_okSign->setTransparent(true);
-        m_okSign->setFaces(kOkSign, -1, -1, -1);
-        m_okSign->setHidden(true);
-        addItem(ID_OK_SIGN, m_okSign);
+        addButton(ID_DETAILS, -1, kDetailsLit, -1, kDetailsLit, false);
+        m_okSign = addSign(ID_OK_SIGN, kOkSign);
 
         int id = ID_FIRST_SIGN;
-        auto sign = [this, &id](int face) {
-            auto* item = new CIndicatorItem(this);
-            item->setTransparent(true);
-            item->setFaces(face, -1, -1, -1);
-            item->setHidden(true);
-            addItem(id++, item);
-            return item;
-        };
+        auto sign = [this, &id](int face) { return addSign(id++, face); };
         for (const Sign& fault : kFaultSigns)
             m_faultSigns.push_back(sign(fault.face));
         for (const Sign& warning : kWarningSigns)
@@ -240,12 +195,6 @@ void CChIndicatorBlock::onItemEvent(CIndicatorItem* item)
     }
 }
 
-void CChIndicatorBlock::advanceMeters(float seconds)
-{
-    if (m_created)
-        m_meter->decay(seconds);
-}
-
 void CChIndicatorBlock::updateIndicators(const IMeterDataService::CMDValue& entry)
 {
     if (!m_created || m_disabled)
@@ -287,15 +236,10 @@ void CChIndicatorBlock::setExpanded(bool expanded, bool relayoutView)
     if (expanded) {
         layoutSigns();
     } else {
-        m_okSign->setHidden(true);
-        for (CIndicatorItem* sign : m_faultSigns)
-            sign->setHidden(true);
-        for (CIndicatorItem* sign : m_warningSigns)
-            sign->setHidden(true);
+        hideSigns(m_okSign);
     }
-    // Posted: the view lays its strips out under the lock this runs under.
     if (relayoutView)
-        postMessageOnce(m_window, WM_USER_PANE_UPDATE);
+        postRelayout();
 }
 
 void CChIndicatorBlock::layoutSigns()
@@ -325,7 +269,7 @@ void CChIndicatorBlock::layoutSigns()
     place(m_warningSigns.back(), m_warningOverride);
 }
 
-void CChIndicatorBlock::enableSoloButton(bool hide)
+void CChIndicatorBlock::enableSoloButtons(bool hide)
 {
     if (m_created && m_hasSolo)
         m_solo->setDisabled(hide && !m_disabled);

@@ -10,29 +10,16 @@
 // which calls applyModelChanges.
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
-#include "VorUzu/model/IUcaChangeNotify.h"
-#include "ui/toolkit/IIndicatorPaneBlock.h"
-#include "ui/toolkit/IStripHost.h"
-
-class INetworkSession;
-class IPropertyAccess;
+#include "ui/toolkit/CMeterStrip.h"
 
 namespace ui {
 
-class CButtonIndicatorBlock;
 class CIconIndicatorBlock;
-class CIndicatorItem;
-class CLedIndicatorBlock;
-class CTextIndicatorBlock;
-class CVUIndicatorItem;
 
-class CChIndicatorBlock : public IIndicatorPaneBlock, public IUcaChangeNotify {
+class CChIndicatorBlock : public CMeterStrip {
 public:
-    using PA = tagPROP_ADDR_BF;
-
     // Item ids.
     enum : int {
         ID_ICON = 1, ID_LABEL = 2, ID_SOLO = 3, ID_OK = 4, ID_EXPAND = 5, ID_FAULT = 6, ID_EXPAND_FW = 7,
@@ -47,27 +34,19 @@ public:
 
     // Builds the items once; false when the strip would have no size or memory ran out.
     bool createItems(IStripHost* view);
-    PA getAddress() const { return m_address; }
 
     void onItemEvent(CIndicatorItem* item) override;
-    void advanceMeters(float seconds) override;
     // The channel's live data of one poll cycle.
     void updateIndicators(const IMeterDataService::CMDValue& entry);
-    void setExpanded(bool expanded, bool relayoutView);
-    bool isExpanded() const { return m_expanded; }
-    // True disables the button (the header's hide flags).
-    void enableSoloButton(bool hide);
-    void enableMuteButton(bool hide);
+    void setExpanded(bool expanded, bool relayoutView) override;
+    void enableSoloButtons(bool hide) override;
+    void enableMuteButton(bool hide) override;
     // The stored fault and warning flags of the last poll data.
-    bool hasFault() const { return m_fault; }
-    bool hasWarning() const { return m_warning; }
-
-    // The model changes marked since the last call, taken up: user-interface thread.
-    void applyModelChanges();
+    bool hasFault() const override { return m_fault; }
+    bool hasWarning() const override { return m_warning; }
+    void applyModelChanges() override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
-    void onNodeAdded(const PA&) override {}
-    void onNodeRemoved(const PA&) override {}
 
 private:
     enum : unsigned { CHANGE_DISABLED_RULE = 1, CHANGE_REFRESH = 2, CHANGE_ICON = 4, CHANGE_MUTE_SOLO = 8 };
@@ -84,39 +63,19 @@ private:
     bool readInt(int index, int& value);
     void markChanged(unsigned changes);
 
-    const PA m_address;
-    IPropertyAccess& m_properties;
-    INetworkSession& m_network;
-    std::atomic<WndHandle> m_window{0};
-    IStripHost* m_view = nullptr;
-    std::atomic<bool> m_created{false};
     std::atomic<unsigned> m_pendingChanges{0};
     bool m_disabled = false;
-    bool m_hasSolo = false;
-    bool m_hasMute = false;
     bool m_fault = false;
     bool m_warning = false;
-    bool m_expanded = false;
     bool m_warningOverride = false;
     uint32_t m_indicatorWord = 0;  // flags and level of the last poll data
     uint32_t m_statusWord = 0;     // the detailed status of the last poll data
 
-    // Items, owned by the block.
+    // Items of the channel strip alone, owned by the block.
     CIconIndicatorBlock* m_icon = nullptr;
-    CTextIndicatorBlock* m_label = nullptr;
-    CButtonIndicatorBlock* m_solo = nullptr;
     CLedIndicatorBlock* m_ok = nullptr;
-    CButtonIndicatorBlock* m_expand = nullptr;
-    CLedIndicatorBlock* m_faultLed = nullptr;
     CButtonIndicatorBlock* m_expandFw = nullptr;
-    CLedIndicatorBlock* m_warningLed = nullptr;
-    CLedIndicatorBlock* m_clip = nullptr;
-    CVUIndicatorItem* m_meter = nullptr;
-    CButtonIndicatorBlock* m_mute = nullptr;
-    CButtonIndicatorBlock* m_details = nullptr;
     CIndicatorItem* m_okSign = nullptr;
-    std::vector<CIndicatorItem*> m_faultSigns;
-    std::vector<CIndicatorItem*> m_warningSigns;
 };
 
 } // namespace ui

@@ -46,10 +46,7 @@ int countSign(int row, uint32_t count) { return row + static_cast<int>(std::min<
 // Bridge properties read for a subnet group.
 enum : int { kBridgeCommFault = 17, kBridgeCurrentLimitFault = 18, kBridgeClosedLoopWarning = 19 };
 
-constexpr int kTop = 31;
-constexpr int kFloor = 1;
 constexpr uint32_t kLevelMask = 0x1F;
-constexpr int kLevelAboveRange = 10000;
 constexpr int kSignsPerList = 8;
 constexpr float kLedHoldSeconds = 0.3f;
 // An offline bridge's subnet group counts as one warning and nothing else.
@@ -59,7 +56,7 @@ constexpr CGroupIndicatorBlock::Counts kOfflineCounts{0, 1, 0, 0};
 
 CGroupIndicatorBlock::CGroupIndicatorBlock(const PA& group, IPropertyAccess& properties, IGroupAccess& groups,
                                            INetworkSession& network)
-    : IIndicatorPaneBlock(true), m_address(group), m_properties(properties), m_groups(groups), m_network(network)
+    : CMeterStrip(group, properties, network), m_groups(groups)
 {
     PA bridge = PA_NONE;
     m_isSubnetGroup = m_groups.getSubnetGroupBridge(bridge, m_address);
@@ -71,19 +68,11 @@ CGroupIndicatorBlock::CGroupIndicatorBlock(const PA& group, IPropertyAccess& pro
     m_network.subscribe(this, m_isSubnetGroup ? PA_ROOT : m_address);
 }
 
-CGroupIndicatorBlock::~CGroupIndicatorBlock()
-{
-    try {
-        m_network.unsubscribeAll(this);
-    } catch (...) {
-        // Leaving must not fail: a network that cannot unsubscribe has nothing left to tell.
-    }
-}
+CGroupIndicatorBlock::~CGroupIndicatorBlock() { leaveNetwork(); }
 
 bool CGroupIndicatorBlock::createItems(QPoint origin, IStripHost* view)
 {
-    m_view = view;
-    m_window = view ? view->stripWindow() : 0;
+    attachView(view);
     if (!m_created) {
         if (!setBackground(kBackground, kSelectedBackground))
             return false;
@@ -93,71 +82,35 @@ bool CGroupIndicatorBlock::createItems(QPoint origin, IStripHost* view)
             icon->setFaces(-1, kFocusedIcon, -1, -1);
             addItem(ID_ICON, icon);
 
-            m_label = new CTextIndicatorBlock(this, true);
-            m_label->setFaces(kLabel, -1, -1, -1);
-            addItem(ID_LABEL, m_label);
-            SkinFontInfo font;
-            getBitmapPool()->getFontInfo(kLabelFont, font);
-            m_label->setFont(font.size, font.face.c_str(), font.angle, font.weight, false, false);
-            m_label->setTextAlign(font.align);
-            m_label->setTextColor(font.colour);
+            m_label = addLabel(ID_LABEL, kLabel, kLabelFont);
 
-            auto button = [this](int id, int off, int on, int disabledOff, int disabledOn, bool latching) {
-                auto* item = new CButtonIndicatorBlock(this);
-                item->setLatching(latching);
-                item->setTransparent(true);
-                item->setFaces(off, on, disabledOff, disabledOn);
-                addItem(id, item);
-                return item;
-            };
-            auto led = [this](int id, int on) {
-                auto* item = new CLedIndicatorBlock(this);
-                item->setFaces(-1, on, -1, -1);
-                addItem(id, item);
-                return item;
-            };
             const bool soloValid = m_properties.isAddrValid(makePA(m_address, I_SOLO_GRP_IND));
             if (m_isAllGroup) {
-                m_clearSolo = button(ID_CLEAR_SOLO, kClearSoloUp, kClearSoloDown, kClearSoloDisabled,
-                                     kClearSoloDisabled, true);
+                m_clearSolo = addButton(ID_CLEAR_SOLO, kClearSoloUp, kClearSoloDown, kClearSoloDisabled,
+                                        kClearSoloDisabled, true);
                 m_hasClearSolo = soloValid;
             } else {
-                m_solo = button(ID_SOLO, -1, kSoloLit, kSoloDisabled, kSoloDisabled, true);
+                m_solo = addButton(ID_SOLO, -1, kSoloLit, kSoloDisabled, kSoloDisabled, true);
                 m_hasSolo = soloValid;
                 m_solo->setDisabled(!m_hasSolo);
             }
-            m_faultLed = led(ID_FAULT, kFaultLit);
-            m_expand = button(ID_EXPAND, kExpandUp, kExpandDown, kExpandDisabled, -1, true);
-            m_warningLed = led(ID_WARNING, kWarningLit);
-            m_clip = led(ID_CLIP, kClipLit);
-            m_meter = new CVUIndicatorItem(this, true);
-            addItem(ID_METER, m_meter);
-            m_meter->setRange(kTop, kFloor);
-            m_meter->setMeterFaces(kHighBar, kLowBar);
-            m_meter->reset();
-            m_mute = button(ID_MUTE, -1, kMuteLit, kMuteDisabled, kMuteDisabled, true);
+            m_faultLed = addLed(ID_FAULT, kFaultLit);
+            m_expand = addButton(ID_EXPAND, kExpandUp, kExpandDown, kExpandDisabled, -1, true);
+            m_warningLed = addLed(ID_WARNING, kWarningLit);
+            m_clip = addLed(ID_CLIP, kClipLit);
+            m_meter = addMeter(ID_METER, kHighBar, kLowBar);
+            m_mute = addButton(ID_MUTE, -1, kMuteLit, kMuteDisabled, kMuteDisabled, true);
             m_hasMute = m_properties.isAddrValid(makePA(m_address, I_MUTE_GRP_IND));
             m_mute->setDisabled(!m_hasMute);
-            m_members = button(ID_MEMBERS, -1, kMembersDown, kMembersUp, kMembersDown, true);
+            m_members = addButton(ID_MEMBERS, -1, kMembersDown, kMembersUp, kMembersDown, true);
             if (m_isSubnetGroup) {
-                auto* details = button(ID_DETAILS, kDetailsUp, kDetailsDown, kDetailsUp, kDetailsDown, false);
+                auto* details = addButton(ID_DETAILS, kDetailsUp, kDetailsDown, kDetailsUp, kDetailsDown, false);
                 details->setTransparent(false);
             }
-            m_signOrigin = new CIndicatorItem(this);
-            m_signOrigin->setTransparent(true);
-            m_signOrigin->setFaces(kSmallOkSign, -1, -1, -1);
-            m_signOrigin->setHidden(true);
-            addItem(ID_SIGN_ORIGIN, m_signOrigin);
+            m_signOrigin = addSign(ID_SIGN_ORIGIN, kSmallOkSign);
             for (int n = 0; n < kSignsPerList; ++n) {
-                for (auto [id, face, list] : {std::tuple{ID_FIRST_WARNING_SIGN + n, kSmallWarningSign, &m_warningSigns},
-                                              std::tuple{ID_FIRST_FAULT_SIGN + n, kSmallFaultSign, &m_faultSigns}}) {
-                    auto* sign = new CIndicatorItem(this);
-                    sign->setTransparent(true);
-                    sign->setFaces(face, -1, -1, -1);
-                    sign->setHidden(true);
-                    addItem(id, sign);
-                    list->push_back(sign);
-                }
+                m_warningSigns.push_back(addSign(ID_FIRST_WARNING_SIGN + n, kSmallWarningSign));
+                m_faultSigns.push_back(addSign(ID_FIRST_FAULT_SIGN + n, kSmallFaultSign));
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -245,12 +198,6 @@ void CGroupIndicatorBlock::onItemEvent(CIndicatorItem* item)
     }
 }
 
-void CGroupIndicatorBlock::advanceMeters(float seconds)
-{
-    if (m_created)
-        m_meter->decay(seconds);
-}
-
 bool CGroupIndicatorBlock::hasWarning() const
 {
     return m_counts.warnings || m_counts.matchWarnings || m_bridgeClosedLoopWarning;
@@ -271,7 +218,7 @@ void CGroupIndicatorBlock::updateIndicators(const IMeterDataService::CMDSummary&
     m_warningLed->setOn(counts.warnings || counts.matchWarnings || m_bridgeClosedLoopWarning || m_bridgeOffline);
     const int level = static_cast<int>(entry.levels & kLevelMask);
     m_meter->setLevels(static_cast<float>(level), kLevelAboveRange);
-    m_clip->setOn(level == kTop);
+    m_clip->setOn(level == kTopLevel);
     layoutSigns(&counts);
     if (m_bridgeOffline)
         setOfflineCounts();
@@ -344,16 +291,10 @@ void CGroupIndicatorBlock::setExpanded(bool expanded, bool relayoutView)
     if (!m_created)
         return;
     m_expand->setOn(expanded);
-    if (!expanded) {
-        m_signOrigin->setHidden(true);
-        for (CIndicatorItem* sign : m_faultSigns)
-            sign->setHidden(true);
-        for (CIndicatorItem* sign : m_warningSigns)
-            sign->setHidden(true);
-    }
-    // Posted: the view lays its strips out under the lock this runs under.
+    if (!expanded)
+        hideSigns(m_signOrigin);
     if (relayoutView)
-        postMessageOnce(m_window, WM_USER_PANE_UPDATE);
+        postRelayout();
 }
 
 void CGroupIndicatorBlock::enableSoloButtons(bool hide)

@@ -10,30 +10,17 @@
 // thread.
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
-#include "VorUzu/model/IUcaChangeNotify.h"
 #include "document/IView.h"
-#include "ui/toolkit/IIndicatorPaneBlock.h"
-#include "ui/toolkit/IStripHost.h"
+#include "ui/toolkit/CMeterStrip.h"
 
 class IGroupAccess;
-class INetworkSession;
-class IPropertyAccess;
 
 namespace ui {
 
-class CButtonIndicatorBlock;
-class CIndicatorItem;
-class CLedIndicatorBlock;
-class CTextIndicatorBlock;
-class CVUIndicatorItem;
-
-class CGroupIndicatorBlock : public IIndicatorPaneBlock, public IUcaChangeNotify, public IView {
+class CGroupIndicatorBlock : public CMeterStrip, public IView {
 public:
-    using PA = tagPROP_ADDR_BF;
-
     enum : int {
         ID_ICON = 1, ID_LABEL = 2, ID_SOLO = 3, ID_CLEAR_SOLO = 4, ID_FAULT = 5, ID_EXPAND = 6, ID_WARNING = 7,
         ID_CLIP = 8, ID_METER = 9, ID_MUTE = 11, ID_MEMBERS = 12, ID_DETAILS = 13, ID_SIGN_ORIGIN = 14,
@@ -53,31 +40,25 @@ public:
 
     // Builds the items once, then places the strip at the origin and reads the model.
     bool createItems(QPoint origin, IStripHost* view);
-    PA getAddress() const { return m_address; }
 
     void onItemEvent(CIndicatorItem* item) override;
-    void advanceMeters(float seconds) override;
     void updateIndicators(const IMeterDataService::CMDSummary& entry);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    void setExpanded(bool expanded, bool relayoutView);
-    bool isExpanded() const { return m_expanded; }
-    // True disables the buttons (the header's hide flags).
-    void enableSoloButtons(bool hide);
-    void enableMuteButton(bool hide);
+    void setExpanded(bool expanded, bool relayoutView) override;
+    // Solo, or for the All group clear solo.
+    void enableSoloButtons(bool hide) override;
+    void enableMuteButton(bool hide) override;
     // Lit and disabled while the group is the one selected.
     void setMembersButton(bool on);
-    bool hasWarning() const;
-    bool hasFault() const;
+    bool hasWarning() const override;
+    bool hasFault() const override;
     const Counts& getCounts() const { return m_counts; }
     bool isSubnetGroup() const { return m_isSubnetGroup; }
 
-    // The model changes marked since the last call, taken up: user-interface thread.
-    void applyModelChanges();
+    void applyModelChanges() override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
-    void onNodeAdded(const PA&) override {}
-    void onNodeRemoved(const PA&) override {}
     // Told by the view (under the pane's lock), not through the registry.
     void onViewChange(IView* sender, int kind, const PA& address) override;
 
@@ -88,41 +69,23 @@ private:
     bool readBridgeOffline();
     void setOfflineCounts();
 
-    const PA m_address;
     PA m_bridge = PA_NONE;
     bool m_isSubnetGroup = false;
     bool m_isAllGroup = false;
     bool m_bridgeCommFault = false;
     bool m_bridgeCurrentLimitFault = false;
     bool m_bridgeClosedLoopWarning = false;
-    bool m_hasSolo = false;
     bool m_hasClearSolo = false;
-    bool m_hasMute = false;
     bool m_bridgeOffline = false;
-    IPropertyAccess& m_properties;
     IGroupAccess& m_groups;
-    INetworkSession& m_network;
-    bool m_expanded = false;
-    IStripHost* m_view = nullptr;
-    std::atomic<WndHandle> m_window{0};
-    std::atomic<bool> m_created{false};
     std::atomic<bool> m_changed{false};
     bool m_selected = false;
     Counts m_counts;
 
-    CButtonIndicatorBlock* m_solo = nullptr;
+    // Items of the group strip alone, owned by the block.
     CButtonIndicatorBlock* m_clearSolo = nullptr;
-    CLedIndicatorBlock* m_faultLed = nullptr;
-    CButtonIndicatorBlock* m_expand = nullptr;
-    CLedIndicatorBlock* m_warningLed = nullptr;
-    CLedIndicatorBlock* m_clip = nullptr;
-    CVUIndicatorItem* m_meter = nullptr;
-    CButtonIndicatorBlock* m_mute = nullptr;
     CButtonIndicatorBlock* m_members = nullptr;
     CIndicatorItem* m_signOrigin = nullptr;
-    CTextIndicatorBlock* m_label = nullptr;
-    std::vector<CIndicatorItem*> m_faultSigns;
-    std::vector<CIndicatorItem*> m_warningSigns;
 };
 
 } // namespace ui

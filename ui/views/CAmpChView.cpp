@@ -1,7 +1,5 @@
 #include "ui/views/CAmpChView.h"
 
-#include <new>
-
 #include "document/TarnixDoc.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CChIndicatorBlock.h"
@@ -17,13 +15,7 @@ constexpr unsigned kAddressBit10 = 1u << 10;
 
 CAmpChView::CAmpChView(CDocumentBase* document, QWidget* parent) : CMeterPane(document, parent) {}
 
-template <typename Action>
-void CAmpChView::forEachStrip(Action action)
-{
-    const auto guard = lock();
-    for (auto& entry : blocks())
-        action(static_cast<CChIndicatorBlock&>(*entry.second));
-}
+void CAmpChView::setHeader(CAmpChTextView* header) { attachHeader(header); }
 
 int CAmpChView::scrollHeight() const
 {
@@ -52,8 +44,9 @@ void CAmpChView::setMemberRange(int first, int end)
 
 void CAmpChView::rebuild()
 {
-    if (m_header)
-        m_header->resetExpandButtons();
+    // The header is a channel header: setHeader takes no other.
+    if (auto* channelHeader = static_cast<CAmpChTextView*>(header()))
+        channelHeader->resetExpandButtons();
     CTarnixDoc* document = getTarnixDoc();
     if (!document || m_group.raw == 0)
         return;
@@ -72,78 +65,22 @@ void CAmpChView::rebuild()
     {
         const auto guard = lock();
         for (int32_t index = std::max(0, m_first); index < m_end && index < shown.size(); ++index) {
-            std::unique_ptr<CChIndicatorBlock> strip;
-            try {
-                strip = std::make_unique<CChIndicatorBlock>(shown[index], facade, facade.network());
-            } catch (const std::bad_alloc&) {
-            }
-            if (!strip || !strip->createItems(this)) {
-                reportOutOfMemory();
+            const bool added = addStrip(shown[index], [&]() -> std::unique_ptr<CMeterStrip> {
+                auto strip = std::make_unique<CChIndicatorBlock>(shown[index], facade, facade.network());
+                return strip->createItems(this) ? std::move(strip) : nullptr;
+            });
+            if (!added)
                 break;
-            }
-            strip->createToolTip(toolTips());
-            blocks()[shown[index]] = std::move(strip);
         }
     }
     applyHideFlags();
     updateScrollSizes();
 }
 
-void CAmpChView::applyHideFlags()
-{
-    bool hideSolo = false;
-    bool hideMute = false;
-    if (m_header) {
-        hideSolo = m_header->isHideSoloOn();
-        hideMute = m_header->isHideMuteOn();
-    } else if (CTarnixDoc* document = getTarnixDoc()) {
-        hideSolo = hideMute = document->isOperationsLocked();
-    }
-    setHideSolo(hideSolo, false);
-    setHideMute(hideMute, false);
-}
-
-void CAmpChView::setHideSolo(bool hide, bool repaint)
-{
-    forEachStrip([hide](CChIndicatorBlock& strip) { strip.enableSoloButton(hide); });
-    if (repaint)
-        update();
-}
-
-void CAmpChView::setHideMute(bool hide, bool repaint)
-{
-    forEachStrip([hide](CChIndicatorBlock& strip) { strip.enableMuteButton(hide); });
-    if (repaint)
-        update();
-}
-
 void CAmpChView::expandAll(bool expanded)
 {
-    forEachStrip([expanded](CChIndicatorBlock& strip) { strip.setExpanded(expanded, false); });
+    forEachStrip([expanded](CMeterStrip& strip) { strip.setExpanded(expanded, false); });
     updateScrollSizes();
-}
-
-void CAmpChView::expandFaultWarning(bool expanded)
-{
-    forEachStrip([expanded](CChIndicatorBlock& strip) {
-        if (strip.hasFault() || strip.hasWarning())
-            strip.setExpanded(expanded, false);
-    });
-    updateScrollSizes();
-}
-
-void CAmpChView::updateScrollSizes()
-{
-    QSize extent;
-    {
-        const auto guard = lock();
-        std::vector<IIndicatorPaneBlock*> strips;
-        for (auto& entry : blocks())
-            strips.push_back(entry.second.get());
-        extent = layOut(strips);
-    }
-    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
-    update();
 }
 
 void CAmpChView::clearPaneFocusExcept(const tagPROP_ADDR_BF& key) { CMeterPane::clearFocusExcept(key); }
@@ -158,13 +95,7 @@ void CAmpChView::clearFocusExcept(const tagPROP_ADDR_BF& key)
 
 CChIndicatorBlock* CAmpChView::findStrip(const tagPROP_ADDR_BF& channel)
 {
-    const auto found = blocks().find(channel);
-    return found == blocks().end() ? nullptr : static_cast<CChIndicatorBlock*>(found->second.get());
-}
-
-void CAmpChView::applyModelChanges(IIndicatorPaneBlock& strip)
-{
-    static_cast<CChIndicatorBlock&>(strip).applyModelChanges();
+    return static_cast<CChIndicatorBlock*>(stripAt(channel));
 }
 
 void CAmpChView::onPollData(IMeterDataService::CSetHandle* set)
@@ -193,13 +124,6 @@ void CAmpChView::onViewChange(IView*, int kind, const tagPROP_ADDR_BF&)
         rebuild();
         update();
     }
-}
-
-void CAmpChView::onDraw(Dc& dc)
-{
-    if (m_header)
-        m_header->setScrollOffset(-scrollPosition().y());
-    CMeterPane::onDraw(dc);
 }
 
 } // namespace ui

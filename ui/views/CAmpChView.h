@@ -20,7 +20,7 @@ public:
     tagPROP_ADDR_BF getSelectedGroup() const { return m_group; }
     // The members first to end - 1 of the group's list are shown.
     void setMemberRange(int first, int end);
-    void setHeader(CAmpChTextView* header) { m_header = header; }
+    void setHeader(CAmpChTextView* header);
     void setGroupAllView(IGroupAllView* overview, int row)
     {
         m_groupAll = overview;
@@ -28,12 +28,7 @@ public:
     }
     int getRow() const { return m_row; }
 
-    // True disables the buttons of every strip.
-    void setHideSolo(bool hide, bool repaint);
-    void setHideMute(bool hide, bool repaint);
     void expandAll(bool expanded);
-    void expandFaultWarning(bool expanded);
-    void updateScrollSizes() override;
     // Clears the item focus of every strip but the one under the key.
     void clearPaneFocusExcept(const tagPROP_ADDR_BF& key);
     // The strip of a channel, for a look under the pane's lock; null when none.
@@ -44,21 +39,13 @@ public:
 
 protected:
     void rebuild() override;
-    void applyModelChanges(IIndicatorPaneBlock& strip) override;
     void clearFocusExcept(const tagPROP_ADDR_BF& key) override;
     int scrollHeight() const override;
-    void onDraw(Dc& dc) override;
 
 private:
-    // The header's hide flags, or without a header the operations lock.
-    void applyHideFlags();
-    template <typename Action>
-    void forEachStrip(Action action);
-
     tagPROP_ADDR_BF m_group;
     int m_first = 0;
     int m_end = INT_MAX;
-    CAmpChTextView* m_header = nullptr;
     int m_row = 0;
     IGroupAllView* m_groupAll = nullptr;
     CViewRegistration m_registration{this};

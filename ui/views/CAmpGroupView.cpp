@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "document/TarnixDoc.h"
 #include "ui/platform/Profile.h"
@@ -14,13 +13,7 @@ namespace ui {
 
 CAmpGroupView::CAmpGroupView(CDocumentBase* document, QWidget* parent) : CMeterPane(document, parent) {}
 
-template <typename Action>
-void CAmpGroupView::forEachStrip(Action action)
-{
-    const auto guard = lock();
-    for (auto& entry : blocks())
-        action(static_cast<CGroupIndicatorBlock&>(*entry.second));
-}
+void CAmpGroupView::setHeader(CAmpGroupTextView* header) { attachHeader(header); }
 
 std::vector<tagPROP_ADDR_BF> CAmpGroupView::orderGroups()
 {
@@ -74,18 +67,13 @@ void CAmpGroupView::rebuild()
     {
         const auto guard = lock();
         for (const tagPROP_ADDR_BF& group : m_order) {
-            std::unique_ptr<CGroupIndicatorBlock> strip;
-            try {
-                strip = std::make_unique<CGroupIndicatorBlock>(group, facade, facade, facade.network());
-            } catch (const std::bad_alloc&) {
-            }
-            if (!strip || !strip->createItems({x, 0}, this)) {
-                reportOutOfMemory();
+            const bool added = addStrip(group, [&]() -> std::unique_ptr<CMeterStrip> {
+                auto strip = std::make_unique<CGroupIndicatorBlock>(group, facade, facade, facade.network());
+                return strip->createItems({x, 0}, this) ? std::move(strip) : nullptr;
+            });
+            if (!added)
                 break;
-            }
-            x += strip->getWidth();
-            strip->createToolTip(toolTips());
-            blocks()[group] = std::move(strip);
+            x += stripAt(group)->getWidth();
         }
     }
     applyHideFlags();
@@ -94,42 +82,15 @@ void CAmpGroupView::rebuild()
     updateScrollSizes();
 }
 
-void CAmpGroupView::applyHideFlags()
-{
-    bool hideSolo = false;
-    bool hideMute = false;
-    if (m_header) {
-        hideSolo = m_header->isHideSoloOn();
-        hideMute = m_header->isHideMuteOn();
-    } else if (CTarnixDoc* document = getTarnixDoc()) {
-        hideSolo = hideMute = document->isOperationsLocked();
-    }
-    setHideSolo(hideSolo, false);
-    setHideMute(hideMute, false);
-}
-
-void CAmpGroupView::setHideSolo(bool hide, bool repaint)
-{
-    forEachStrip([hide](CGroupIndicatorBlock& strip) { strip.enableSoloButtons(hide); });
-    if (repaint)
-        update();
-}
-
-void CAmpGroupView::setHideMute(bool hide, bool repaint)
-{
-    forEachStrip([hide](CGroupIndicatorBlock& strip) { strip.enableMuteButton(hide); });
-    if (repaint)
-        update();
-}
-
 bool CAmpGroupView::selectGroup(const tagPROP_ADDR_BF& group)
 {
     if (!isChannelGroupAddr(group))
         return false;
     m_selected = group;
-    forEachStrip([&group](CGroupIndicatorBlock& strip) {
-        strip.setSelected(strip.getAddress() == group);
-        strip.setMembersButton(strip.getAddress() == group);
+    forEachStrip([&group](CMeterStrip& strip) {
+        auto& groupStrip = static_cast<CGroupIndicatorBlock&>(strip);
+        groupStrip.setSelected(strip.getAddress() == group);
+        groupStrip.setMembersButton(strip.getAddress() == group);
     });
     if (parentWidget())
         parentWidget()->update();
@@ -137,39 +98,18 @@ bool CAmpGroupView::selectGroup(const tagPROP_ADDR_BF& group)
     return true;
 }
 
-void CAmpGroupView::expandFaultWarning(bool expanded)
+std::vector<IIndicatorPaneBlock*> CAmpGroupView::stripsInOrder()
 {
-    forEachStrip([expanded](CGroupIndicatorBlock& strip) {
-        if (strip.hasWarning() || strip.hasFault())
-            strip.setExpanded(expanded, false);
-    });
-    updateScrollSizes();
-}
-
-void CAmpGroupView::updateScrollSizes()
-{
-    QSize extent;
-    {
-        const auto guard = lock();
-        std::vector<IIndicatorPaneBlock*> strips;
-        for (const tagPROP_ADDR_BF& group : m_order)
-            if (const auto found = blocks().find(group); found != blocks().end())
-                strips.push_back(found->second.get());
-        extent = layOut(strips);
-    }
-    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
-    update();
+    std::vector<IIndicatorPaneBlock*> strips;
+    for (const tagPROP_ADDR_BF& group : m_order)
+        if (const auto found = blocks().find(group); found != blocks().end())
+            strips.push_back(found->second.get());
+    return strips;
 }
 
 CGroupIndicatorBlock* CAmpGroupView::findStrip(const tagPROP_ADDR_BF& group)
 {
-    const auto found = blocks().find(group);
-    return found == blocks().end() ? nullptr : static_cast<CGroupIndicatorBlock*>(found->second.get());
-}
-
-void CAmpGroupView::applyModelChanges(IIndicatorPaneBlock& strip)
-{
-    static_cast<CGroupIndicatorBlock&>(strip).applyModelChanges();
+    return static_cast<CGroupIndicatorBlock*>(stripAt(group));
 }
 
 void CAmpGroupView::onPollData(IMeterDataService::CSetHandle* set)
@@ -187,20 +127,15 @@ void CAmpGroupView::onViewChange(IView* sender, int kind, const tagPROP_ADDR_BF&
 {
     if (kind == E_STATE_CHANGED) {
         applyHideFlags();
-        forEachStrip([&](CGroupIndicatorBlock& strip) { strip.onViewChange(sender, kind, address); });
+        forEachStrip([&](CMeterStrip& strip) {
+            static_cast<CGroupIndicatorBlock&>(strip).onViewChange(sender, kind, address);
+        });
         update();
     } else if (kind == E_CONFIG_CHANGED) {
         removeAllBlocks();
         rebuild();
         update();
     }
-}
-
-void CAmpGroupView::onDraw(Dc& dc)
-{
-    if (m_header)
-        m_header->setScrollOffset(-scrollPosition().y());
-    CMeterPane::onDraw(dc);
 }
 
 } // namespace ui

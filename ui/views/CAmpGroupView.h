@@ -15,14 +15,10 @@ public:
     // Only a channel group is taken: its strip and members button light.
     bool selectGroup(const tagPROP_ADDR_BF& group);
     tagPROP_ADDR_BF getSelectedGroup() const { return m_selected; }
-    void setHeader(CAmpGroupTextView* header) { m_header = header; }
+    void setHeader(CAmpGroupTextView* header);
     // The groups shown, in order.
     const std::vector<tagPROP_ADDR_BF>& getOrder() const { return m_order; }
 
-    void setHideSolo(bool hide, bool repaint);
-    void setHideMute(bool hide, bool repaint);
-    void expandFaultWarning(bool expanded);
-    void updateScrollSizes() override;
     // The strip of a group, for a look under the pane's lock; null when none.
     CGroupIndicatorBlock* findStrip(const tagPROP_ADDR_BF& group);
 
@@ -31,20 +27,15 @@ public:
 
 protected:
     void rebuild() override;
-    void applyModelChanges(IIndicatorPaneBlock& strip) override;
+    std::vector<IIndicatorPaneBlock*> stripsInOrder() override;
     int scrollHeight() const override { return 0; }
-    void onDraw(Dc& dc) override;
 
 private:
     // The groups in the order they show.
     std::vector<tagPROP_ADDR_BF> orderGroups();
-    void applyHideFlags();
-    template <typename Action>
-    void forEachStrip(Action action);
 
     std::vector<tagPROP_ADDR_BF> m_order;
     tagPROP_ADDR_BF m_selected;
-    CAmpGroupTextView* m_header = nullptr;
     CViewRegistration m_registration{this};
 };
 

@@ -8,6 +8,7 @@
 #include "ui/platform/Dc.h"
 #include "ui/platform/UiServices.h"
 #include "ui/toolkit/CBitmapPool.h"
+#include "ui/views/CMeterHeader.h"
 
 namespace ui {
 
@@ -69,11 +70,7 @@ LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
         updateScrollSizes();
         return 0;
     case WM_APP_PROP_CHANGED: {
-        {
-            const auto guard = lock();
-            for (auto& entry : blocks())
-                applyModelChanges(*entry.second);
-        }
+        forEachStrip([](CMeterStrip& strip) { strip.applyModelChanges(); });
         update();
         return 0;
     }
@@ -99,6 +96,68 @@ QSize CMeterPane::layOut(const std::vector<IIndicatorPaneBlock*>& strips)
     return {x, height};
 }
 
+std::vector<IIndicatorPaneBlock*> CMeterPane::stripsInOrder()
+{
+    std::vector<IIndicatorPaneBlock*> strips;
+    for (auto& entry : blocks())
+        strips.push_back(entry.second.get());
+    return strips;
+}
+
+void CMeterPane::updateScrollSizes()
+{
+    QSize extent;
+    {
+        const auto guard = lock();
+        extent = layOut(stripsInOrder());
+    }
+    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
+    update();
+}
+
+CMeterStrip* CMeterPane::stripAt(const tagPROP_ADDR_BF& key)
+{
+    const auto found = blocks().find(key);
+    return found == blocks().end() ? nullptr : static_cast<CMeterStrip*>(found->second.get());
+}
+
+void CMeterPane::applyHideFlags()
+{
+    bool hideSolo = false;
+    bool hideMute = false;
+    if (m_header) {
+        hideSolo = m_header->isHideSoloOn();
+        hideMute = m_header->isHideMuteOn();
+    } else if (CTarnixDoc* document = getTarnixDoc()) {
+        hideSolo = hideMute = document->isOperationsLocked();
+    }
+    setHideSolo(hideSolo, false);
+    setHideMute(hideMute, false);
+}
+
+void CMeterPane::setHideSolo(bool hide, bool repaint)
+{
+    forEachStrip([hide](CMeterStrip& strip) { strip.enableSoloButtons(hide); });
+    if (repaint)
+        update();
+}
+
+void CMeterPane::setHideMute(bool hide, bool repaint)
+{
+    forEachStrip([hide](CMeterStrip& strip) { strip.enableMuteButton(hide); });
+    if (repaint)
+        update();
+}
+
+void CMeterPane::expandFaultWarning(bool expanded)
+{
+    forEachStrip([expanded](CMeterStrip& strip) {
+        if (strip.hasFault() || strip.hasWarning())
+            strip.setExpanded(expanded, false);
+    });
+    updateScrollSizes();
+}
+
 void CMeterPane::reportOutOfMemory()
 {
     uiServices().messageBox(res::loadString(kOutOfMemory, "Out of memory! Please restart application."),
@@ -107,6 +166,8 @@ void CMeterPane::reportOutOfMemory()
 
 void CMeterPane::onDraw(Dc& dc)
 {
+    if (m_header)
+        m_header->setScrollOffset(-scrollPosition().y());
     const QPoint position = scrollPosition();
     const QSize client = clientSize();
     // The device context's origin is already moved by the scroll position: pane coordinates.

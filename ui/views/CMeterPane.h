@@ -8,6 +8,9 @@
 // strip happens under the pane's lock. Strips never take that lock on a model thread: they post
 // WM_APP_PROP_CHANGED and the pane lets them take up their changes here.
 #include <functional>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include <QPointer>
 
@@ -15,11 +18,14 @@
 #include "ui/platform/CScrollView.h"
 #include "ui/platform/ToolTips.h"
 #include "ui/toolkit/CBlockPane.h"
+#include "ui/toolkit/CMeterStrip.h"
 #include "ui/toolkit/IStripHost.h"
 
 class CTarnixDoc;
 
 namespace ui {
+
+class CMeterHeader;
 
 class CMeterPane : public CScrollView, public CBlockPane, public IView, public IStripHost {
 public:
@@ -39,25 +45,38 @@ public:
     // Posts a request that the document select the address (when not 0) and show the view.
     void postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& address);
     // Lays the strips out left to right and sets the scroll sizes.
-    virtual void updateScrollSizes() = 0;
+    void updateScrollSizes();
+    // True disables the buttons of every strip (the header's hide flags).
+    void setHideSolo(bool hide, bool repaint);
+    void setHideMute(bool hide, bool repaint);
+    // Expands or collapses the strips with faults or warnings.
+    void expandFaultWarning(bool expanded);
 
 protected:
     // The strips again from the model; under no lock.
     virtual void rebuild() = 0;
-    // The strip took up the model changes marked for it (under the lock).
-    virtual void applyModelChanges(IIndicatorPaneBlock& strip) = 0;
+    // The strips in the order they show, left to right (under the lock); the base takes the
+    // address order.
+    virtual std::vector<IIndicatorPaneBlock*> stripsInOrder();
     // The strip that handled a click ends the focus of every other strip; the base clears the
     // focus of the strips of this pane.
     virtual void clearFocusExcept(const tagPROP_ADDR_BF& key);
     // Height of the scroll surface.
     virtual int scrollHeight() const = 0;
-    // Lays the strips out from x = 0 in the given order; their total width and the height of
-    // the tallest. The scroll surface is at least that tall, so that the signs of an expanded
-    // strip can be scrolled to when the strip is taller than its row.
-    QSize layOut(const std::vector<IIndicatorPaneBlock*>& strips);
-    // A strip could not be made: the user is told.
-    void reportOutOfMemory();
-    ToolTips* toolTips() { return m_toolTips; }
+    // Adds the strip that make returns (with its items built) under the key, with its tool
+    // tips; false, and the user told, when make returns none or memory ran out.
+    template <typename Make>
+    bool addStrip(const tagPROP_ADDR_BF& key, Make make);
+    // The strip under the key; null when none.
+    CMeterStrip* stripAt(const tagPROP_ADDR_BF& key);
+    // Calls action with every strip, under the lock.
+    template <typename Action>
+    void forEachStrip(Action action);
+    // The header at the left, whose hide flags the strips take and which scrolls with them.
+    void attachHeader(CMeterHeader* header) { m_header = header; }
+    CMeterHeader* header() const { return m_header; }
+    // The header's hide flags, or without a header the operations lock.
+    void applyHideFlags();
 
     void onDraw(Dc& dc) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,9 +91,41 @@ private:
     // Asks the strips holding the focus first, then all, in address order; the first that
     // handles the event ends the search.
     void dispatchMouse(QPoint windowPoint, const MouseCall& call);
+    // A strip could not be made: the user is told.
+    void reportOutOfMemory();
+    // Lays the strips out from x = 0 in the given order; their total width and the height of
+    // the tallest. The scroll surface is at least that tall, so that the signs of an expanded
+    // strip can be scrolled to when the strip is taller than its row.
+    QSize layOut(const std::vector<IIndicatorPaneBlock*>& strips);
 
     QPointer<ToolTips> m_toolTips;
+    CMeterHeader* m_header = nullptr;
     bool m_subscribed = false;
 };
+
+template <typename Make>
+bool CMeterPane::addStrip(const tagPROP_ADDR_BF& key, Make make)
+{
+    std::unique_ptr<CMeterStrip> strip;
+    try {
+        strip = make();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!strip) {
+        reportOutOfMemory();
+        return false;
+    }
+    strip->createToolTip(m_toolTips);
+    blocks()[key] = std::move(strip);
+    return true;
+}
+
+template <typename Action>
+void CMeterPane::forEachStrip(Action action)
+{
+    const auto guard = lock();
+    for (auto& entry : blocks())
+        action(static_cast<CMeterStrip&>(*entry.second));
+}
 
 } // namespace ui
