@@ -103,7 +103,7 @@ public:
         grades.status = grade(match.hasAnyMajorDifference(), match.hasAnyMinorDifference());
         if constexpr (kGroupGain) {
             for (int group = 0; group < 2; ++group) {
-                const unsigned channel = 1 + 4 * group;
+                const unsigned channel = firstChannelOf(group);
                 grades.gain[group] = grade(match.isGainMajorDifference(channel), match.isGainMinorDifference(channel));
             }
             grades.gpiMode = grade(false, match.isGPIModeDifference());
@@ -161,22 +161,12 @@ public:
 
     void storeGainCode(int channel, unsigned code) override
     {
-        edit([&](TSwitches& set) {
-            if constexpr (kGroupGain)
-                set.setDIPGain(code, static_cast<unsigned>(channel));
-            else
-                set.setDIPGain(code);
-        });
+        editGain(channel, [code](TSwitches& set, auto... channelOfGroup) { set.setDIPGain(code, channelOfGroup...); });
     }
 
     void storeGain(int channel, float dB) override
     {
-        edit([&](TSwitches& set) {
-            if constexpr (kGroupGain)
-                set.setGain(dB, static_cast<unsigned>(channel));
-            else
-                set.setGain(dB);
-        });
+        editGain(channel, [dB](TSwitches& set, auto... channelOfGroup) { set.setGain(dB, channelOfGroup...); });
     }
 
     void storeVplCode(int channel, unsigned code) override
@@ -213,6 +203,22 @@ private:
         m_device.setConfiguredDIPSwitches(set);
     }
 
+    // P34 keeps a gain per group of channels and takes the channel that names the group; the
+    // others keep one gain for the device and take no channel.
+    template <class TChange>
+    void editGain(int channel, TChange change)
+    {
+        edit([&](TSwitches& set) {
+            if constexpr (kGroupGain)
+                change(set, static_cast<unsigned>(channel));
+            else
+                change(set);
+        });
+    }
+
+    // The channel that stands for a gain group of P34 (four channels a group).
+    static unsigned firstChannelOf(int group) { return 1 + 4 * static_cast<unsigned>(group); }
+
     static std::vector<float> toVector(const CSTLVector<float>& values)
     {
         std::vector<float> out;
@@ -228,7 +234,7 @@ private:
         values.gainValues = toVector(set.getGainValues());
         if constexpr (kGroupGain) {
             for (int group = 0; group < 2; ++group) {
-                const unsigned channel = 1 + 4 * group;
+                const unsigned channel = firstChannelOf(group);
                 values.gainDb[group] = set.getGain(channel);
                 values.gainCode[group] = set.getDIPGain(channel);
             }

@@ -29,19 +29,10 @@ void CAmpChTextView::onInitialUpdate()
         createButtons();
 }
 
-void CAmpChTextView::linkPane(CAmpChView* pane)
-{
-    m_pane = pane;
-    loadHideFlags();
-}
+void CAmpChTextView::linkPane(CAmpChView* pane) { linkMeterPane(pane); }
 
-void CAmpChTextView::applyHideFlags(bool hideSolo, bool hideMute)
-{
-    if (!m_pane)
-        return;
-    m_pane->setHideSolo(hideSolo, true);
-    m_pane->setHideMute(hideMute, true);
-}
+// Only linkPane sets the pane.
+CAmpChView* CAmpChTextView::getPane() const { return static_cast<CAmpChView*>(meterPane()); }
 
 void CAmpChTextView::resetExpandButtons()
 {
@@ -61,16 +52,16 @@ void CAmpChTextView::onItemEvent(CIndicatorItem* item)
         onHideClicked(item->getId(), lit);
         break;
     case ID_EXPAND_ALL:
-        if (m_pane) {
-            m_pane->expandAll(lit);
+        if (CAmpChView* pane = getPane()) {
+            pane->expandAll(lit);
             if (m_expandFaultWarning)
-                m_pane->expandFaultWarning(true);
+                pane->expandFaultWarning(true);
         }
         break;
     case ID_EXPAND_FAULT_WARNING:
         m_expandFaultWarning = lit;
-        if (m_pane)
-            m_pane->expandFaultWarning(lit);
+        if (CMeterPane* pane = meterPane())
+            pane->expandFaultWarning(lit);
         break;
     default:
         break;

@@ -18,17 +18,13 @@ public:
     void onInitialUpdate() override;
     // Ties the header to its pane and hands it the hide flags.
     void linkPane(CAmpChView* pane);
-    CAmpChView* getPane() const { return m_pane; }
+    CAmpChView* getPane() const;
     // Expand all and expand with faults go out: the pane shows a new group.
     void resetExpandButtons();
 
     void onItemEvent(CIndicatorItem* item) override;
 
-protected:
-    void applyHideFlags(bool hideSolo, bool hideMute) override;
-
 private:
-    CAmpChView* m_pane = nullptr;
     bool m_expandFaultWarning = false;
     CViewRegistration m_registration{this};
 };

@@ -24,19 +24,10 @@ CAmpGroupTextView::CAmpGroupTextView(CDocumentBase* document, QWidget* parent)
 
 void CAmpGroupTextView::onInitialUpdate() { createButtons(); }
 
-void CAmpGroupTextView::linkPane(CAmpGroupView* pane)
-{
-    m_pane = pane;
-    loadHideFlags();
-}
+void CAmpGroupTextView::linkPane(CAmpGroupView* pane) { linkMeterPane(pane); }
 
-void CAmpGroupTextView::applyHideFlags(bool hideSolo, bool hideMute)
-{
-    if (!m_pane)
-        return;
-    m_pane->setHideSolo(hideSolo, true);
-    m_pane->setHideMute(hideMute, true);
-}
+// Only linkPane sets the pane.
+CAmpGroupView* CAmpGroupTextView::getPane() const { return static_cast<CAmpGroupView*>(meterPane()); }
 
 void CAmpGroupTextView::onItemEvent(CIndicatorItem* item)
 {
@@ -46,8 +37,8 @@ void CAmpGroupTextView::onItemEvent(CIndicatorItem* item)
         onHideClicked(item->getId(), item->isOn());
         break;
     case ID_EXPAND_FAULT_WARNING:
-        if (m_pane)
-            m_pane->expandFaultWarning(item->isOn());
+        if (CMeterPane* pane = meterPane())
+            pane->expandFaultWarning(item->isOn());
         break;
     default:
         break;

@@ -16,15 +16,11 @@ public:
 
     void onInitialUpdate() override;
     void linkPane(CAmpGroupView* pane);
-    CAmpGroupView* getPane() const { return m_pane; }
+    CAmpGroupView* getPane() const;
 
     void onItemEvent(CIndicatorItem* item) override;
 
-protected:
-    void applyHideFlags(bool hideSolo, bool hideMute) override;
-
 private:
-    CAmpGroupView* m_pane = nullptr;
     CViewRegistration m_registration{this};
 };
 

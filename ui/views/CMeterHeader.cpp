@@ -11,6 +11,7 @@
 #include "ui/platform/Profile.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CButtonIndicatorBlock.h"
+#include "ui/views/CMeterPane.h"
 
 namespace ui {
 
@@ -85,6 +86,20 @@ void CMeterHeader::writeHideFlags()
     Profile::writeInt(m_keys.section, entry(m_keys.hideMute).c_str(), isHideMuteOn() ? 1 : 0);
 }
 
+void CMeterHeader::linkMeterPane(CMeterPane* pane)
+{
+    m_pane = pane;
+    loadHideFlags();
+}
+
+void CMeterHeader::applyHideFlags()
+{
+    if (!m_pane)
+        return;
+    m_pane->setHideSolo(isHideSoloOn(), true);
+    m_pane->setHideMute(isHideMuteOn(), true);
+}
+
 void CMeterHeader::loadHideFlags()
 {
     CTarnixDoc* document = getTarnixDoc();
@@ -92,7 +107,7 @@ void CMeterHeader::loadHideFlags()
     for (int id : {m_hideSoloId, m_hideMuteId})
         if (CIndicatorItem* item = getItem(id))
             item->setOn(m_operationsLocked || storedHideFlag(id));
-    applyHideFlags(isHideSoloOn(), isHideMuteOn());
+    applyHideFlags();
     update();
 }
 
@@ -109,7 +124,7 @@ void CMeterHeader::onHideClicked(int id, bool lit)
         item->setOn(false);
         m_operationsLocked = document && document->isOperationsLocked();
     }
-    applyHideFlags(isHideSoloOn(), isHideMuteOn());
+    applyHideFlags();
     writeHideFlags();
 }
 

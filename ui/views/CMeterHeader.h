@@ -12,6 +12,8 @@ class CTarnixDoc;
 
 namespace ui {
 
+class CMeterPane;
+
 class CMeterHeader : public CFormView, public CIndicatorBlock, public IView {
 public:
     // One latching button: item id and faces.
@@ -46,8 +48,9 @@ public:
 protected:
     // The background and the buttons, hide solo and hide mute lit while operations are locked.
     bool createButtons();
-    // The pane applies the header's hide flags.
-    virtual void applyHideFlags(bool hideSolo, bool hideMute) = 0;
+    // Ties the header to its pane and hands it the hide flags.
+    void linkMeterPane(CMeterPane* pane);
+    CMeterPane* meterPane() const { return m_pane; }
     // Hide solo and hide mute clicked: hiding is free, showing asks the document to unlock
     // operations first (the button stays lit when it refuses). The flag is stored.
     void onHideClicked(int id, bool lit);
@@ -63,9 +66,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The pane applies the header's hide flags.
+    void applyHideFlags();
     std::string entry(const char* format) const;
     bool itemOn(int id) const;
 
+    CMeterPane* m_pane = nullptr;
     int m_backgroundId;
     std::vector<Button> m_buttons;
     int m_hideSoloId;
