@@ -208,26 +208,24 @@ void CMeterPane::dispatchMouse(QPoint windowPoint, const MouseCall& call)
     update();
 }
 
+void CMeterPane::dispatchButton(QMouseEvent* event, ButtonCall left, ButtonCall right)
+{
+    const ButtonCall call = event->button() == Qt::LeftButton    ? left
+                            : event->button() == Qt::RightButton ? right
+                                                                 : nullptr;
+    if (call)
+        dispatchMouse(event->position().toPoint(),
+                      [call](IIndicatorPaneBlock& strip, QPoint p) { return (strip.*call)(0, p); });
+}
+
 void CMeterPane::mousePressEvent(QMouseEvent* event)
 {
-    const unsigned flags = 0;
-    if (event->button() == Qt::LeftButton)
-        dispatchMouse(event->position().toPoint(),
-                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onLButtonDown(flags, p); });
-    else if (event->button() == Qt::RightButton)
-        dispatchMouse(event->position().toPoint(),
-                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onRButtonDown(flags, p); });
+    dispatchButton(event, &IIndicatorPaneBlock::onLButtonDown, &IIndicatorPaneBlock::onRButtonDown);
 }
 
 void CMeterPane::mouseReleaseEvent(QMouseEvent* event)
 {
-    const unsigned flags = 0;
-    if (event->button() == Qt::LeftButton)
-        dispatchMouse(event->position().toPoint(),
-                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onLButtonUp(flags, p); });
-    else if (event->button() == Qt::RightButton)
-        dispatchMouse(event->position().toPoint(),
-                      [flags](IIndicatorPaneBlock& strip, QPoint p) { return strip.onRButtonUp(flags, p); });
+    dispatchButton(event, &IIndicatorPaneBlock::onLButtonUp, &IIndicatorPaneBlock::onRButtonUp);
 }
 
 void CMeterPane::mouseDoubleClickEvent(QMouseEvent* event)

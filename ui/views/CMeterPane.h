@@ -91,6 +91,9 @@ private:
     // Asks the strips holding the focus first, then all, in address order; the first that
     // handles the event ends the search.
     void dispatchMouse(QPoint windowPoint, const MouseCall& call);
+    // A press or release of the left or the right button; other buttons pass by.
+    using ButtonCall = bool (IIndicatorPaneBlock::*)(unsigned flags, QPoint point);
+    void dispatchButton(QMouseEvent* event, ButtonCall left, ButtonCall right);
     // A strip could not be made: the user is told.
     void reportOutOfMemory();
     // Lays the strips out from x = 0 in the given order; their total width and the height of

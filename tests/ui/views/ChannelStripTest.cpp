@@ -18,27 +18,13 @@ using ui::CChIndicatorBlock;
 using I = CChannelIndicatorWord;
 using W = CChannelStatusWord;
 
-class ChannelStripTest : public MeterTree {
+class ChannelStripTest : public MeterPaneTest<ui::CAmpChView> {
 protected:
     void SetUp() override
     {
         MeterTree::SetUp();
-        view = std::make_unique<ui::CAmpChView>(&doc);
-        view->resize(900, 400);
-        view->show();
-        view->onInitialUpdate();
+        showPane(900, 400);
         ASSERT_TRUE(view->selectGroup(allGroup()));
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->destroyWindow();
-    }
-    CChIndicatorBlock& strip(const PA& address)
-    {
-        CChIndicatorBlock* found = view->findStrip(address);
-        EXPECT_NE(found, nullptr);
-        return *found;
     }
     ui::CIndicatorItem& item(const PA& address, int id) { return *strip(address).getItem(id); }
     bool lit(const PA& address, int id) { return item(address, id).isOn(); }
@@ -47,13 +33,9 @@ protected:
         std::vector<IMeterDataService::CMDValue*> values;
         for (ChannelRecord* record : records)
             values.push_back(&record->value);
-        std::vector<IMeterDataService::CMDSummary*> none;
-        IMeterDataService::CSetHandle set{0, &values, &none};
-        view->onPollData(&set);
+        pollCycle(values, {});
     }
     bool setInt(const PA& node, int index, int value) { return doc.getFacade().setProperty(makePA(node, index), value); }
-
-    std::unique_ptr<ui::CAmpChView> view;
 };
 
 TEST_F(ChannelStripTest, OneStripPerChannelOfTheGroupSideBySide)

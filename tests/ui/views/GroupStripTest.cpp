@@ -15,35 +15,18 @@ namespace {
 
 using ui::CGroupIndicatorBlock;
 
-class GroupStripTest : public MeterTree {
+class GroupStripTest : public MeterPaneTest<ui::CAmpGroupView> {
 protected:
     void SetUp() override
     {
         MeterTree::SetUp();
         user = userGroup("Front fill", {channel(amps[0], 1), channel(amps[1], 1)});
-        view = std::make_unique<ui::CAmpGroupView>(&doc);
-        view->resize(900, 600);
-        view->show();
-        view->onInitialUpdate();
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->destroyWindow();
-    }
-    CGroupIndicatorBlock& strip(const PA& group)
-    {
-        CGroupIndicatorBlock* found = view->findStrip(group);
-        EXPECT_NE(found, nullptr);
-        return *found;
+        showPane(900, 600);
     }
     void poll(const IMeterDataService::CMDSummary& summary)
     {
         IMeterDataService::CMDSummary copy = summary;
-        std::vector<IMeterDataService::CMDValue*> none;
-        std::vector<IMeterDataService::CMDSummary*> summaries{&copy};
-        IMeterDataService::CSetHandle set{0, &none, &summaries};
-        view->onPollData(&set);
+        pollCycle({}, {&copy});
     }
     // The skin ids of the signs shown, top to bottom.
     std::vector<int> shownSigns(const PA& group)
@@ -61,7 +44,6 @@ protected:
     }
 
     PA user;
-    std::unique_ptr<ui::CAmpGroupView> view;
 };
 
 TEST_F(GroupStripTest, TheAllGroupFirstThenSubnetsThenTheOthers)

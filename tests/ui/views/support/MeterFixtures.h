@@ -4,6 +4,7 @@
 // groups), poll records as the meter-data service hands them out, and clicks on strip items.
 //
 // Include it before any Qt header: the model's tree has members named as Qt's keyword macros.
+#include <memory>
 #include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
@@ -59,6 +60,40 @@ protected:
     ui::ScopedUiServices uiInUse{ui};
     PA bridge;
     std::vector<PA> amps;
+};
+
+// One meter pane of a kind over the tree, shown at a size; its strips found by address and fed
+// poll cycles.
+template <typename Pane>
+class MeterPaneTest : public MeterTree {
+protected:
+    void showPane(int width, int height)
+    {
+        view = std::make_unique<Pane>(&doc);
+        view->resize(width, height);
+        view->show();
+        view->onInitialUpdate();
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->destroyWindow();
+    }
+    auto& strip(const PA& address)
+    {
+        auto* found = view->findStrip(address);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    // One poll cycle of channel values and group summaries.
+    void pollCycle(std::vector<IMeterDataService::CMDValue*> values,
+                   std::vector<IMeterDataService::CMDSummary*> summaries)
+    {
+        IMeterDataService::CSetHandle set{0, &values, &summaries};
+        view->onPollData(&set);
+    }
+
+    std::unique_ptr<Pane> view;
 };
 
 // A channel's poll record of one cycle: the indicator word (flags and level), the detailed
