@@ -86,6 +86,19 @@ void CCmdModuleChannels::prepareMessage()
         prepareCommand(*prepared);
 }
 
+IComMsg* CCmdModuleChannels::takeMessage()
+{
+    IComMsg* taken = CCmdModuleAmp::takeMessage();
+    if (!taken)
+        return nullptr;
+    CActual totals;
+    readTotals(totals);
+    CDevSpecCmd* current = dialect(m_p1, m_p34);
+    if (current && buildFrame(*current, totals))
+        command() = *current;
+    return taken;
+}
+
 bool CCmdModuleChannels::handleReply(bool failed)
 {
     setBusy(false);

@@ -33,6 +33,10 @@ public:
     bool isInStep();
 
     void prepareMessage() override;
+    // The prepared frame carries the model's mask as it is when the message goes out: the model
+    // may have changed, or a download may have carried a newer mask, since it was prepared, and
+    // an older mask sent after the newer one would undo it on the amplifier.
+    IComMsg* takeMessage() override;
     bool handleReply(bool failed) override;
 
     // What differs between solo and mute: the channel total compared, and the frame.

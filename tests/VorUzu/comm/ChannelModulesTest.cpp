@@ -288,6 +288,35 @@ TEST_F(ChannelModules, AnAnswerInFlightDuringADownloadDoesNotReplaceTheDownloade
     EXPECT_EQ(flags(mute->getActual()), (std::vector<bool>{1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(ChannelModules, APreparedFrameGoesOutWithTheMaskOfItsTurnNotAnOlderOne)
+{
+    // A frame prepared while the executer is busy waits for its turn; meanwhile the model
+    // changes, or a download carries the newer mask. Sending the mask of the preparation then
+    // would undo the newer one on the amplifier, after the download reported it done.
+    for (bool downloaded : {false, true}) {
+        SCOPED_TRACE(downloaded ? "a download in between" : "a model change in between");
+        build(cmdtest::TYPE_8CH);
+        set(channel(device, 3), I_MUTE_IND, true);
+        ASSERT_NE(mute->hasMessage(), 0u);
+        EXPECT_EQ(preparedFrame(*mute), (Bytes{0x83, 0x4C, 0x65, 0x04}));
+
+        set(channel(device, 1), I_MUTE_IND, true);
+        if (downloaded) {
+            CScriptedSender sender;
+            sender.then(ampAnswer(statusFrame(0)));
+            ASSERT_TRUE(mute->execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE_SYNC));
+            ASSERT_EQ(sender.sent.size(), 1u);
+            EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])), (Bytes{0x83, 0x4C, 0x65, 0x05}));
+        }
+        ASSERT_NE(mute->takeMessage(), nullptr);
+        EXPECT_EQ(preparedFrame(*mute), (Bytes{0x83, 0x4C, 0x65, 0x05}));
+        ASSERT_TRUE(ampAnswer(statusFrame(0))(mute->getMessage()));
+        mute->handleReply(false);
+        EXPECT_EQ(flags(mute->getActual()), (std::vector<bool>{1, 0, 1, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(mute->hasMessage(), 0u);
+    }
+}
+
 TEST_F(ChannelModules, DownloadSkipsTheSendOnlyBetweenOnlineStatesInStep)
 {
     const struct
