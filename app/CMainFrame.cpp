@@ -30,9 +30,10 @@ constexpr unsigned kReconnectIntervalMs = 1000;
 
 CMainFrame::CMainFrame(CTarnixDoc& document, INetworkSession& network, ui::CmdTarget* application)
     : QMainWindow(), ui::Wnd(this), m_document(document), m_network(network), m_shell(*this),
-      m_application(application), m_reconnectManager(document)
+      m_deviceListDialogs(*this), m_application(application), m_reconnectManager(document)
 {
     s_mainFrame = this;
+    setDeviceListShell(&m_deviceListDialogs);
     setWindowTitle(QString::fromUtf8(res::stringOf<res::IDS_PROGRAM_NAME>().data()));
     m_document.setShell(&m_shell);
 
@@ -56,7 +57,10 @@ CMainFrame::~CMainFrame()
     destroyWindow();
     m_shell.setSyncWindow(0);
     m_syncDlg.reset();
-    if (s_mainFrame == this) s_mainFrame = nullptr;
+    if (s_mainFrame == this) {
+        s_mainFrame = nullptr;
+        setDeviceListShell(nullptr);
+    }
 }
 
 void CMainFrame::prepareRecentFileItems()

@@ -21,6 +21,7 @@
 
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
+#include "app/DeviceListDialogs.h"
 #include "app/MainFrameShell.h"
 #include "document/ReconnectManager.h"
 #include "document/TarnixDoc.h"
@@ -164,6 +165,7 @@ private:
     CTarnixDoc& m_document;
     INetworkSession& m_network;
     MainFrameShell m_shell;
+    DeviceListDialogs m_deviceListDialogs;
     std::unique_ptr<ui::CommandRouter> m_router;
     ui::CmdTarget* m_application;
 
