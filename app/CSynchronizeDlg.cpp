@@ -21,7 +21,8 @@ namespace {
 constexpr int kOnline = 2;
 constexpr int kSynchronised = 3;
 constexpr std::size_t kQueueReserve = 1024;
-constexpr auto kQuietTime = std::chrono::milliseconds(10);
+// How often the shutdown looks whether the worker has finished its item.
+constexpr auto kStopPollStep = std::chrono::milliseconds(10);
 
 // Pictures of the list: the network symbol of every row, and the status of a finished subnet.
 enum : int { IMG_NETWORK = 0, IMG_SUCCEEDED = 1, IMG_FAILED = 2 };
@@ -165,7 +166,7 @@ void CSynchronizeDlg::stopWorker()
     // The worker only posts to this window, so it finishes its item and stops without any help
     // of this thread.
     while (m_workerRunning)
-        std::this_thread::sleep_for(kQuietTime);
+        std::this_thread::sleep_for(kStopPollStep);
     joinThread(m_worker);
     m_worker = INVALID_THREAD_HANDLE;
 }
@@ -193,7 +194,7 @@ bool CSynchronizeDlg::WaitAndTakeRequests()
             std::lock_guard lock(m_queueLock);
             count = m_incoming.size();
         }
-        std::this_thread::sleep_for(kQuietTime);
+        std::this_thread::sleep_for(m_quietTime);
         std::lock_guard lock(m_queueLock);
         if (m_incoming.size() == count || m_stopRequested)
             break;

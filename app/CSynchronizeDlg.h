@@ -11,6 +11,7 @@
 // posts its progress to the dialog, which shows, updates and hides itself. So the shutdown,
 // which waits for the worker, can never wait on a thread that waits on it.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,9 @@ public:
     int batchesDone() const { return m_batchesDone; }
     // The dialog is shutting down: the worker stops before its next item. Any thread.
     bool isStopping() const { return m_stopRequested; }
+    // How long the worker waits for the next request of a burst (10 ms). Tests lengthen it so
+    // that a burst they post stays one batch however loaded the machine is. Before createHidden.
+    void setBurstQuietTime(std::chrono::milliseconds quietTime) { m_quietTime = quietTime; }
 
 protected:
     bool onInitDialog() override;
@@ -108,6 +112,7 @@ private:
     CGenericSemaphore m_wakeUps;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_workerRunning{false};
+    std::chrono::milliseconds m_quietTime{10};
     ThreadHandle m_worker = INVALID_THREAD_HANDLE;
 
     std::map<tagPROP_ADDR_BF, SubnetRow> m_rows;

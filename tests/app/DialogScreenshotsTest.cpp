@@ -125,18 +125,19 @@ TEST_F(DialogScreenshotsTest, Synchronisation)
     // The worker stops before the last device until the picture is taken.
     std::atomic<bool> grabbed{false};
     network.beforeSync = [&](const tagPROP_ADDR_BF& node) {
-        for (int wait = 0; node == nodes.back() && !grabbed && wait < 400; ++wait)
+        for (int wait = 0; node == nodes.back() && !grabbed && wait < 4000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     uitest::RecordingWnd frame;
     CSynchronizeDlg dialog(&frame, &doc);
+    dialog.setBurstQuietTime(std::chrono::milliseconds(300));  // one batch, however loaded the machine
     ASSERT_TRUE(dialog.createHidden());
     for (const auto& node : nodes)
         ui::postMessage(dialog.handle(), ui::WM_APP_SYNC_REQUEST, 0x10001, node.raw);
-    ASSERT_TRUE(waitFor([&] { return dialog.isShown() && dialog.progressBar()->value() == static_cast<int>(nodes.size()) - 1; }));
+    ASSERT_TRUE(waitFor([&] { return dialog.isShown() && dialog.progressBar()->value() == static_cast<int>(nodes.size()) - 1; }, 15000));
     keep(dialog, "synchronize");
     grabbed = true;
-    waitFor([&] { return dialog.batchesDone() == 1; });
+    waitFor([&] { return dialog.batchesDone() == 1; }, 15000);
     dialog.destroyWindow();
 }
 

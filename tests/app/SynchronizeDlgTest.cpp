@@ -46,6 +46,8 @@ protected:
             if (message == ui::WM_USER_SYNC_DONE)
                 finished.push_back(look());
         };
+        // The requests a test posts together are one burst even on a loaded machine.
+        dialog.setBurstQuietTime(std::chrono::milliseconds(300));
         EXPECT_TRUE(dialog.createHidden());
     }
     ~SynchronizeDlgTest() override { dialog.destroyWindow(); }

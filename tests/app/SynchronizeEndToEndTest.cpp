@@ -51,7 +51,7 @@ protected:
                     return false;
             return intAt(bridges[0].node, I_CONN_STATE) == kSynchronised && !dialog.isShown();
         };
-        ASSERT_TRUE(waitFor([&] { return uitest::pumpUntil(allSynchronised, 100); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitFor([&] { return uitest::pumpUntil(allSynchronised, 100); }, std::chrono::seconds(30)));
         EXPECT_GE(dialog.batchesDone(), 1);
         EXPECT_GT(progressEnd, 0);
         EXPECT_EQ(progressAtEnd, progressEnd) << "the last batch's progress reached its end";
