@@ -118,8 +118,8 @@ void CChannelListView::setUpList()
     const auto images = makeNodeImageList();
     m_pList->setImageList(images, images);
     for (int column = 0; column < CONFIG_COLUMNS; ++column) {
-        const Column& spec = kColumns[static_cast<size_t>(column)];
-        m_pList->insertColumn(column, spec.title, ui::LVCFMT_LEFT, spec.width, column, true, spec.tip);
+        const Column& heading = kColumns[static_cast<size_t>(column)];
+        m_pList->insertColumn(column, heading.title, ui::LVCFMT_LEFT, heading.width, column, true, heading.tip);
     }
     for (int column = 0; column < CONFIG_COLUMNS; ++column)
         m_pList->showColumn(column, m_shown[static_cast<size_t>(column)]);

@@ -145,8 +145,8 @@ void CDeviceListView::setUpList()
     const auto images = makeDeviceListImages();
     m_list->setImageList(images, images);
     for (int column = 0; column < FIXED_COLUMNS; ++column) {
-        const SColumn& spec = kColumns[column];
-        m_list->insertColumn(column, spec.title, spec.format, spec.width, column, true, spec.tip);
+        const SColumn& heading = kColumns[column];
+        m_list->insertColumn(column, heading.title, heading.format, heading.width, column, true, heading.tip);
     }
     for (int column : {1, 5, 6})
         m_list->setImageColumn(column);
