@@ -111,6 +111,10 @@ shoot() {
   "$xshot" "$shots/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
   [ "$rc" = 0 ] || fail "the window is blank or cannot be shot at: $1 (code $rc)"
 }
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.3
+}
 key() {
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers "$@"
@@ -127,14 +131,34 @@ done
 key F8
 wait_for 200 all_connected || { shoot online-failed; fail "the bridges were not connected"; }
 shoot online
+
+# A channel muted from its strip in the group overview, with a real click: the simulated amplifier
+# holds the mute, and the strip shows it. The overview's channel strips start at the left with
+# A1:A (amplifier 1001, channel 1); its MUTE button sits at a fixed place of the skin's layout.
+amp_muted() {
+  /usr/bin/python3 -c '
+import json, sys
+text = sys.argv[1]
+serial, channel = int(sys.argv[2]), int(sys.argv[3])
+amps = [amp for bridge in json.loads(text[text.index("["):]) for amp in bridge["positions"] if amp]
+sys.exit(0 if any(amp["serial"] == serial and amp["mute"] >> (channel - 1) & 1 for amp in amps) else 1)
+' "$(sim state)" "$1" "$2"
+}
+first_strip_mute_x=319 first_strip_mute_y=432
+key ctrl+3
+shoot group-overview-online
+amp_muted 1001 1 && fail "channel A1:A was muted before its MUTE button was clicked"
+click "$first_strip_mute_x" "$first_strip_mute_y"
+wait_for 50 amp_muted 1001 1 || { shoot mute-failed; fail "a click on A1:A's MUTE did not mute the amplifier"; }
+shoot channel-muted
+click "$first_strip_mute_x" "$first_strip_mute_y"
+wait_for 50 eval '! amp_muted 1001 1' || { shoot unmute-failed; fail "a second click on A1:A's MUTE did not unmute it"; }
+shoot channel-unmuted
+key ctrl+1
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
 # A click on a bar button: the channel list.
-click() {
-  xdotool mousemove --window "$window" "$1" "$2" click 1
-  sleep 0.3
-}
 click 250 38
 shoot channel-list-by-click
 
