@@ -108,7 +108,8 @@ shoot() {
   no_error_box || { "$xshot" "$shots/error-$1.png" || true; fail "an error box appeared at: $1"; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local rc=0
-  "$xshot" "$shots/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
+  last_shot="$shots/$1.png"
+  "$xshot" "$last_shot" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
   [ "$rc" = 0 ] || fail "the window is blank or cannot be shot at: $1 (code $rc)"
 }
 click() {
@@ -154,6 +155,44 @@ shoot channel-muted
 click "$first_strip_mute_x" "$first_strip_mute_y"
 wait_for 50 eval '! amp_muted 1001 1' || { shoot unmute-failed; fail "a second click on A1:A's MUTE did not unmute it"; }
 shoot channel-unmuted
+key ctrl+1
+
+# Device details of one amplifier per platform (P1, P38, P34: A1, A3, A4 of the first bridge),
+# opened from the configuration tree's device node and the Details command, one screenshot per
+# tab; each tab's picture differs from the one before (the tab did change). The tree's rows and the
+# details' tabs sit at fixed places of the skin's layout.
+tree_row() { echo $((85 + 18 * $1)); }   # the y of the tree's row N (0 = Configuration)
+network_row=3 subnet1_row=4
+tab_y=105 device_info_x=222 dip_switches_x=317 first_channel_x=387
+shoot_tab() {   # X NAME: click the details' tab at X, screenshot it, check the picture changed
+  local before=$last_shot
+  click "$1" "$tab_y"
+  shoot "$2"
+  ! cmp -s "$before" "$last_shot" || fail "the details did not change to the tab of: $2"
+}
+details_of() {   # TREE_ROW NAME: the details of the tree's node at TREE_ROW, every tab shot
+  key ctrl+1
+  click 120 "$(tree_row "$1")"
+  key ctrl+d
+  shoot "details-$2"
+  shoot_tab "$device_info_x" "details-$2-device-info"
+  shoot_tab "$dip_switches_x" "details-$2-dip-switches"
+  shoot_tab "$first_channel_x" "details-$2-channel-a"
+}
+click 31 "$(tree_row $network_row)"
+click 51 "$(tree_row $subnet1_row)"
+details_of 5 A1-P1
+details_of 7 A3-P38
+details_of 8 A4-P34
+# The first bridge's details, from its DETAILS button in the group overview: information tab,
+# then control tab.
+subnet1_details_x=377 subnet1_details_y=370 bridge_control_x=349
+key ctrl+3
+click "$subnet1_details_x" "$subnet1_details_y"
+shoot details-bridge-info
+shoot_tab "$bridge_control_x" details-bridge-control
+click 51 "$(tree_row $subnet1_row)"
+click 31 "$(tree_row $network_row)"
 key ctrl+1
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
