@@ -197,6 +197,28 @@ key ctrl+1
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
+# Every dialog of the menus, opened once from the keyboard, shot, and closed with Escape: the
+# main window is the only one left.
+dialog_from_menu() {   # NAME KEY...: the keys open the dialog
+  local name=$1 dialog
+  shift
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers --delay 200 "$@"
+  wait_for 50 eval '! no_error_box' || { shoot "no-dialog-$name"; fail "no dialog opened: $name"; }
+  sleep 0.5
+  dialog=$(xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  "$xshot" "$shots/menu-dialog-$name.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the dialog is blank: $name"
+  xdotool key Escape
+  wait_for 50 no_error_box || { "$xshot" "$shots/error-menu-dialog-$name.png" || true; fail "a window stayed open after: $name"; }
+}
+# The File menu opens at its first entry; Up wraps to Exit, three more reach Settings.
+dialog_from_menu settings alt+f Up Up Up Up Return
+dialog_from_menu skin alt+f k
+dialog_from_menu ethernet-settings alt+f e
+dialog_from_menu add-device alt+e n
+dialog_from_menu about alt+h a
+
 # A click on a bar button: the channel list.
 click 250 38
 shoot channel-list-by-click
