@@ -147,16 +147,57 @@ amps = [amp for bridge in json.loads(text[text.index("["):]) for amp in bridge["
 sys.exit(0 if any(amp["serial"] == serial and amp["mute"] >> (channel - 1) & 1 for amp in amps) else 1)
 ' "$(sim state)" "$1" "$2"
 }
+# Whether the pixel at X Y of a screenshot shows a lit button (the skin lights it blue).
+lit_in_shot() {   # FILE X Y
+  /usr/bin/python3 - "$@" <<'EOF'
+import struct, sys, zlib
+def pixel(path, px, py):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = {2: 3, 6: 4}[colour]
+    raw, stride = zlib.decompress(idat), width * channels
+    previous = bytearray(stride)
+    for y in range(py + 1):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1: line[i] = (line[i] + a) & 255
+            elif kind == 2: line[i] = (line[i] + b) & 255
+            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+    return tuple(previous[px * channels:px * channels + 3])
+red, _, blue = pixel(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]))
+sys.exit(0 if blue > red + 60 else 1)
+EOF
+}
 first_strip_mute_x=319 first_strip_mute_y=432
+mute_fill_x=$((first_strip_mute_x - 9)) mute_fill_y=$((first_strip_mute_y - 5))   # beside its text
 key ctrl+3
 shoot group-overview-online
 amp_muted 1001 1 && fail "channel A1:A was muted before its MUTE button was clicked"
 click "$first_strip_mute_x" "$first_strip_mute_y"
 wait_for 50 amp_muted 1001 1 || { shoot mute-failed; fail "a click on A1:A's MUTE did not mute the amplifier"; }
 shoot channel-muted
+lit_in_shot "$last_shot" "$mute_fill_x" "$mute_fill_y" || fail "A1:A's MUTE button is not lit while muted"
 click "$first_strip_mute_x" "$first_strip_mute_y"
 wait_for 50 eval '! amp_muted 1001 1' || { shoot unmute-failed; fail "a second click on A1:A's MUTE did not unmute it"; }
 shoot channel-unmuted
+! lit_in_shot "$last_shot" "$mute_fill_x" "$mute_fill_y" || fail "A1:A's MUTE button stays lit after unmuting"
 key ctrl+1
 
 # Device details of one amplifier per platform (P1, P38, P34: A1, A3, A4 of the first bridge),
