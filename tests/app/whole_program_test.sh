@@ -252,8 +252,15 @@ dialog_from_menu() {   # NAME KEY...: the keys open the dialog
   dialog=$(xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   "$xshot" "$shots/menu-dialog-$name.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the dialog is blank: $name"
+  # A dialog busy with the network is disabled and ignores keys until its call returns, so
+  # Escape is pressed again until the dialog has gone (bounded).
+  wait_for 30 escape_closes_dialog || { "$xshot" "$shots/error-menu-dialog-$name.png" || true; fail "a window stayed open after: $name"; }
+}
+escape_closes_dialog() {
+  no_error_box && return 0
   xdotool key Escape
-  wait_for 50 no_error_box || { "$xshot" "$shots/error-menu-dialog-$name.png" || true; fail "a window stayed open after: $name"; }
+  sleep 0.5
+  no_error_box
 }
 # The File menu opens at its first entry; Up wraps to Exit, three more reach Settings.
 dialog_from_menu settings alt+f Up Up Up Up Return
