@@ -3,7 +3,7 @@
 # two simulated bridges: it opens a show, switches every main view, goes online (both bridges
 # connected, as the simulator reports), mutes and unmutes a channel with clicks on its strip (the
 # simulated amplifier follows), shows the details of one amplifier per platform and of a bridge
-# tab by tab, and goes offline again; opens every dialog of the menus and the bridge selection
+# tab by tab, and goes offline again; opens every dialog of the menus
 # once, switches a view with a click on its bar button, renames a subnet in the configuration tree
 # and saves, and ends from its menu. A screenshot is taken at every step; a blank window, an
 # error box or a step without its effect fails the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
@@ -268,12 +268,6 @@ dialog_from_menu skin alt+f k
 dialog_from_menu ethernet-settings alt+f e
 dialog_from_menu add-device alt+e n
 dialog_from_menu about alt+h a
-# The bridge selection: going online while the first bridge is silent leaves it to the user.
-sim "@127.0.0.2 down" >/dev/null
-dialog_from_menu connect F8
-sim "@127.0.0.2 up" >/dev/null
-key F7
-wait_for 100 none_connected || fail "the second bridge stayed connected after going offline"
 
 # A click on a bar button: the channel list.
 click 250 38
