@@ -115,6 +115,10 @@ void CNetwork::shutdown()
     if (m_hServiceThread != INVALID_THREAD_HANDLE && joinThread(m_hServiceThread))
         m_hServiceThread = INVALID_THREAD_HANDLE;
 
+    // The bridges' sessions write their replies into the devices' commands from the ticker's
+    // thread, so it ends before the tree does.
+    if (m_pTicker)
+        m_pTicker->stop();
     CAllLock all(*this);
     m_meterSets.clear();
     m_pRoot.reset();

@@ -15,12 +15,14 @@ CTicker::CTicker()
     m_hThread = startThread(&CTicker::threadMain, 0, this, THREAD_LEVEL_ABOVE_NORMAL, "Ticker");
 }
 
-CTicker::~CTicker()
+CTicker::~CTicker() { stop(); }
+
+void CTicker::stop()
 {
     m_bStop.store(true, std::memory_order_release);
     wake();
-    if (m_hThread != INVALID_THREAD_HANDLE)
-        joinThread(m_hThread);
+    if (m_hThread != INVALID_THREAD_HANDLE && joinThread(m_hThread))
+        m_hThread = INVALID_THREAD_HANDLE;
 }
 
 void CTicker::addTickable(ITickable* tickable)

@@ -15,7 +15,7 @@
 class CTicker : public ITicker {
 public:
     CTicker();
-    // Stops after the current round and joins the thread: no tick runs after this returns.
+    // Stops the thread (see stop).
     ~CTicker() override;
     CTicker(const CTicker&) = delete;
     CTicker& operator=(const CTicker&) = delete;
@@ -23,6 +23,10 @@ public:
     void addTickable(ITickable* tickable) override;
     void removeTickable(ITickable* tickable) override;
     void wake() override;
+
+    // Stops after the current round and joins the thread: no tick runs after this returns.
+    // The owner calls it before destroying what the tickables' sessions write into.
+    void stop();
 
     // False when the thread could not be started.
     bool isRunning() const { return m_hThread != INVALID_THREAD_HANDLE; }
