@@ -49,7 +49,6 @@ struct Sign {
 };
 using W = CChannelStatusWord;
 using I = CChannelIndicatorWord;
-constexpr uint32_t kDetailedFaults = W::TEMP_FAULT | W::POWER_FAULT | W::SHORT_CIRCUIT;
 const Sign kFaultSigns[] = {
     {1508, [](uint32_t i, uint32_t s) {  // "ProtectFaultSign": protection, or a fault not told apart
          return (s & (W::VHF_FAULT | W::DC_FAULT)) != 0 || ((i & I::FAULT) && !(s & W::FAULTS));
