@@ -8,9 +8,9 @@
 #include "document/IPwrGroupAccess.h"
 #include "ui/platform/CVLMXUIToolbox.h"
 
-CPwrGrpListCtrlCache::CPwrGrpListCtrlCache(IDeviceAccess* devices, IPropertyAccess* properties,
+CPwrGrpListCtrlCache::CPwrGrpListCtrlCache(IDeviceAccess* /*devices*/, IPropertyAccess* properties,
                                            IPwrGroupAccess* groups)
-    : m_pDevices(devices), m_pProperties(properties), m_pGroups(groups)
+    : m_pProperties(properties), m_pGroups(groups)
 {
 }
 

@@ -54,7 +54,6 @@ private:
 
     uint32_t m_sortKey = 0;
     bool m_bAscending = true;
-    IDeviceAccess* m_pDevices;
     IPropertyAccess* m_pProperties;
     IPwrGroupAccess* m_pGroups;
     std::vector<CListCtrlRow*> m_display;
