@@ -107,7 +107,9 @@ no_error_box() {
 }
 shoot() {
   sleep 0.5
-  no_error_box || { "$xshot" "$shots/error-$1.png" || true; fail "an error box appeared at: $1"; }
+  # A wait window or the synchronisation dialog may still be closing (slower under the
+  # sanitizers); an error box stays until it is answered.
+  wait_for 100 no_error_box || { "$xshot" "$shots/error-$1.png" || true; fail "an error box appeared at: $1"; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local rc=0
   last_shot="$shots/$1.png"
