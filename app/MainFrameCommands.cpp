@@ -115,7 +115,10 @@ void CMainFrame::declareCommands()
         {res::ID_VIEW_SELECT_MODE_BAR, &CMainFrame::m_modeBarHost},
         {res::ID_VIEW_EDIT_BAR, &CMainFrame::m_editBarHost},
     };
-    for (const auto& [command, member] : barCommands) {
+    for (const auto& entry : barCommands) {
+        // Named copies: a lambda may not capture a structured binding (clang before 16).
+        const unsigned command = entry.first;
+        QToolBar* CMainFrame::*const member = entry.second;
         onCommand(command, [this, member] { onToggleBar(this->*member); });
         onUpdateCommand(command, [this, member](ui::CmdUI& cmd) {
             QToolBar* bar = this->*member;
