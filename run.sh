@@ -58,12 +58,13 @@ fi
 show="$root/build/demo/show.cfa"
 [ -f "$show" ] || "$dir/tests/app/volmara_showfile" "$show"
 [ $# -gt 0 ] || set -- "$show"
-echo "Demo: two simulated bridges (subnets 1 and 2), each with two P1, a P38 and a P34 amplifier."
+echo "Demo: two simulated bridges (subnets 1 and 2), each with two P1, a P38 and a P34 amplifier;"
+echo "the second also with a two-channel P38 and a four-channel P34."
 echo "Go online with F8 (Action > Go Online); the show in $show matches them."
 export XDG_CONFIG_HOME="$config" VOLMARA_DEMO_PROGRAM="$program" VOLMARA_DEMO_SIM="$root/tests/bridgesim/bridgesim.py"
 exec unshare -rn sh -c '
   ip link set lo up
-  /usr/bin/python3 "$VOLMARA_DEMO_SIM" --bridges 2 --amps "1.1x2,5.3,4.5" --name DEMO --no-stdin &
+  /usr/bin/python3 "$VOLMARA_DEMO_SIM" --bridges 2 --amps 1.1x2,5.3,4.5 --amps 1.1x2,5.3,4.5,5.1,4.3 --name DEMO --no-stdin &
   simulator=$!
   trap "kill $simulator 2>/dev/null" EXIT INT TERM
   "$VOLMARA_DEMO_PROGRAM" "$@"

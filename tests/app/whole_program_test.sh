@@ -2,8 +2,8 @@
 # The whole program on a real X server (Xvfb), driven by real input events (xdotool), against
 # two simulated bridges: it opens a show, switches every main view, goes online (both bridges
 # connected, as the simulator reports), mutes and unmutes a channel with clicks on its strip (the
-# simulated amplifier follows), shows the details of one amplifier per platform and of a bridge
-# tab by tab, and goes offline again; opens every dialog of the menus
+# simulated amplifier follows), shows the details of an amplifier of every DIP-switch layout and
+# of a bridge tab by tab, and goes offline again; opens every dialog of the menus
 # once, switches a view with a click on its bar button, renames a subnet in the configuration tree
 # and saves, and ends from its menu. A screenshot is taken at every step; a blank window, an
 # error box or a step without its effect fails the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
@@ -49,8 +49,10 @@ Sync Action=0
 EOF
 "$showfile" "$work/show.cfa" || fail "no show file"
 
-# The bridges.
-/usr/bin/python3 "$bridgesim" --bridges 2 --control-port 0 --no-stdin >"$work/sim.out" 2>"$work/sim.err" &
+# The bridges, as the show file has them: the default amplifiers on both, and on the second also
+# a two-channel P38 and a four-channel P34.
+/usr/bin/python3 "$bridgesim" --bridges 2 --amps 1.1x2,5.3,4.5 --amps 1.1x2,5.3,4.5,5.1,4.3 \
+  --control-port 0 --no-stdin >"$work/sim.out" 2>"$work/sim.err" &
 pids+=($!)
 wait_for 100 grep -q '^READY' "$work/sim.out" || fail "the simulator did not start: $(cat "$work/sim.err")"
 control_port=$(sed -n 's/^READY.* control=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
@@ -203,11 +205,12 @@ shoot channel-unmuted
 key ctrl+1
 
 # Device details of one amplifier per platform (P1, P38, P34: A1, A3, A4 of the first bridge),
-# opened from the configuration tree's device node and the Details command, one screenshot per
-# tab; each tab's picture differs from the one before (the tab did change). The tree's rows and the
-# details' tabs sit at fixed places of the skin's layout.
+# and of the second bridge's two-channel P38 and four-channel P34 (its fifth and sixth), so that
+# every DIP-switch layout is shown once; opened from the configuration tree's device node and the
+# Details command, one screenshot per tab; each tab's picture differs from the one before (the tab
+# did change). The tree's rows and the details' tabs sit at fixed places of the skin's layout.
 tree_row() { echo $((85 + 18 * $1)); }   # the y of the tree's row N (0 = Configuration)
-network_row=3 subnet1_row=4
+network_row=3 subnet1_row=4 subnet2_row=9   # subnet 2 below subnet 1's four amplifiers
 tab_y=105 device_info_x=222 dip_switches_x=317 first_channel_x=387
 shoot_tab() {   # X NAME: click the details' tab at X, screenshot it, check the picture changed
   local before=$last_shot
@@ -229,6 +232,10 @@ click 51 "$(tree_row $subnet1_row)"
 details_of 5 A1-P1
 details_of 7 A3-P38
 details_of 8 A4-P34
+click 51 "$(tree_row $subnet2_row)"
+details_of 14 B5-P38-2ch
+details_of 15 B6-P34-4ch
+click 51 "$(tree_row $subnet2_row)"
 # The first bridge's details, from its DETAILS button in the group overview: information tab,
 # then control tab.
 subnet1_details_x=377 subnet1_details_y=370 bridge_control_x=349

@@ -44,6 +44,18 @@ def parse_amp_spec(text):
     return out
 
 
+def amps_per_bridge(lists, bridges):
+    """The --amps lists: none means the default on every bridge, one goes to every bridge, and
+    otherwise one per bridge, in order."""
+    lists = lists or [DEFAULT_AMPS]
+    if len(lists) == 1:
+        return [parse_amp_spec(lists[0])] * bridges
+    if len(lists) != bridges:
+        raise ValueError("--amps given %d times for %d bridges (once, or once per bridge)"
+                         % (len(lists), bridges))
+    return [parse_amp_spec(text) for text in lists]
+
+
 def parse_version(text):
     major, _, minor = str(text).partition(".")
     return int(major), int(minor or 0)
@@ -61,10 +73,11 @@ def build_parser():
                    help="address of the first bridge (default 127.0.0.2)")
     g.add_argument("--ip", action="append", default=[], metavar="ADDR",
                    help="a bridge on this address (repeatable; replaces --bridges/--first-ip)")
-    g.add_argument("--amps", default=DEFAULT_AMPS, metavar="LIST",
+    g.add_argument("--amps", action="append", default=[], metavar="LIST",
                    help="amplifiers of every bridge, in topology order: comma-separated "
                         "[P]PLATFORM.MODEL[.VARIANT][xCOUNT], '-' for an empty position "
-                        "(default %s)" % DEFAULT_AMPS)
+                        "(default %s); given once per bridge, the lists go to the bridges "
+                        "in order" % DEFAULT_AMPS)
     g.add_argument("--labels", default="", metavar="L1,L2,...",
                    help="labels of the amplifiers in order (default 'Amp <serial>')")
     g.add_argument("--serial-base", type=int, default=1001, metavar="N",
@@ -186,7 +199,7 @@ def configs_from_args(args):
         first = int(ipaddress.IPv4Address(_check_ip(args.first_ip, args.allow_non_loopback)))
         ips = [_check_ip(str(ipaddress.IPv4Address(first + i)), args.allow_non_loopback)
                for i in range(args.bridges)]
-    models = parse_amp_spec(args.amps)
+    models_per_bridge = amps_per_bridge(args.amps, len(ips))
     labels = [l for l in args.labels.split(",")] if args.labels else []
     serial = args.serial_base
     configs = []
@@ -201,7 +214,7 @@ def configs_from_args(args):
         if args.password is not None:
             cfg.secure = True
             cfg.password = args.password.encode("latin-1")[:10]
-        for i, model in enumerate(models):
+        for i, model in enumerate(models_per_bridge[k]):
             if model is None:
                 cfg.positions.append(None)
                 continue

@@ -393,6 +393,27 @@ class ConfigTest(unittest.TestCase):
             with self.subTest(bad=bad), self.assertRaises(ValueError):
                 config.parse_amp_spec(bad)
 
+    def test_amplifier_lists_per_bridge(self):
+        import config
+
+        def network(*argv):
+            configs = config.configs_from_args(config.build_parser().parse_args(list(argv)))
+            return [[(a.serial, a.platform, a.model) if a else None for a in c.positions]
+                    for c in configs]
+
+        self.assertEqual(network("--bridges", "2"),
+                         [[(1001, 1, 1), (1002, 1, 1), (1003, 5, 3), (1004, 4, 5)],
+                          [(1005, 1, 1), (1006, 1, 1), (1007, 5, 3), (1008, 4, 5)]])
+        self.assertEqual(network("--bridges", "2", "--amps", "P38.1"),
+                         [[(1001, 5, 1)], [(1002, 5, 1)]])
+        # One list per bridge; the serials count on over the bridges.
+        self.assertEqual(network("--bridges", "2", "--amps", "1.1", "--amps", "5.1,-,4.3"),
+                         [[(1001, 1, 1)], [(1002, 5, 1), None, (1003, 4, 3)]])
+        for counts in (("--bridges", "3", "--amps", "1.1", "--amps", "1.1"),
+                       ("--bridges", "1", "--amps", "1.1", "--amps", "1.1")):
+            with self.subTest(counts=counts), self.assertRaises(ValueError):
+                network(*counts)
+
     def test_json_configuration(self):
         import config
         doc = {"bridges": [{"ip": "127.0.0.5", "password": "pw", "topology_id": 9,
