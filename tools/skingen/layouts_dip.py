@@ -225,8 +225,11 @@ def _output(block, elements, x0, y0):
     y = y0 + 12
     block.notes.append((x0, y + 4, 'UNIT'))
     _place(block, named.get('Sens'), x0 + LABEL_W, y, STEPPER)
-    for n, label in enumerate(('LOAD', 'POWER W', 'INPUT')):
-        block.notes.append((x0 + GLOBAL_W - 46, y + (n + 1) * ROW + 4, label))
+    # The row labels end a column gap before the first channel's fields.
+    labels = ('LOAD', 'POWER W', 'INPUT')
+    label_x = x0 + GLOBAL_W - GROUP_GAP - max(text_width(label) for label in labels)
+    for n, label in enumerate(labels):
+        block.notes.append((label_x, y + (n + 1) * ROW + 4, label))
     letters = elements.letters()
     for n, letter in enumerate(letters):
         cx = x0 + GLOBAL_W + n * COLUMN_W
