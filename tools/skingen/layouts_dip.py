@@ -19,7 +19,7 @@ LABEL_W = 52                  # the row labels of the global column
 GLOBAL_W = 150                # the global column: label and control
 COLUMN_W = 66                 # one channel column
 LED, MARKER = (12, 12), (16, 8)
-STEPPER, BUTTON, VALUE = (60, 14), (34, 16), (44, 14)
+STEPPER, BUTTON, VALUE = (60, 14), (38, 16), (44, 14)   # a button holds POWER with room
 MAX_SIDE_BY_SIDE = 1000       # wider pages put the physical half below the configured half
 
 FACE_SUFFIX = re.compile(r'(Off|On|Dis|Text|GreenLED|Sel)$')
