@@ -64,6 +64,10 @@ Group* CNetwork::findGroup(const PA& address)
 {
     return m_pRoot ? dynamic_cast<Group*>(m_pRoot->findNode(address)) : nullptr;
 }
+// Other files of the service use both kinds; where every use here is inlined, nothing would
+// otherwise be left for them to link to.
+template COutputGroup* CNetwork::findGroup<COutputGroup>(const PA& address);
+template CPwrGroup* CNetwork::findGroup<CPwrGroup>(const PA& address);
 
 // ---- Listing, information and types ----------------------------------------------------------
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -148,15 +150,13 @@ CXMLDocument::CXMLDocument(unsigned version)
 {
     try {
         m_pDom = std::make_unique<platform::XmlDocument>();
+        m_pWriter = std::make_unique<platform::XmlStreamWriter>(kComment, kRootName);
     } catch (...) {
         throw CXMLCreationFailureException(__LINE__, __TIMESTAMP__);
     }
-    if (!m_pDom->appendComment(kComment))
-        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
-    const platform::XmlElement root = m_pDom->appendElement(kRootName);
-    if (!root)
-        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
-    m_pRoot = wrapNode(root);
+    CNode& root = m_nodes.emplace_back(*this, std::size_t{0});
+    m_openNodes.push_back(&root);
+    m_pRoot = &root;
     m_pRoot->setUInt32(kVersion, version);
 }
 
@@ -196,6 +196,9 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
     if (!numeric || checksumOf(dom->canonicalText()) != storedSum)
         return LOAD_BAD_CHECKSUM;
 
+    m_pWriter.reset();
+    m_writtenText = std::string();
+    m_openNodes.clear();
     m_nodes.clear();
     m_foreignNodes.clear();
     m_pDom = std::move(dom);
@@ -205,18 +208,84 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
 
 bool CXMLDocument::saveFile(const std::filesystem::path& path)
 {
-    // The checksummed text never holds a checksum, whoever may have set one.
-    m_pDom->documentElement().removeAttribute(kCheckSum);
+    // The checksummed text never holds a checksum, whoever may have set one: the DOM drops it.
+    if (m_pWriter && !m_pWriter->finished() && m_pWriter->hasAttribute(0, kCheckSum))
+        buildDom();
     // The text is built once: checksummed as it is, then written with the checksum inserted
     // where the canonical writer would put the attribute.
     std::size_t checkSumAt = 0;
-    std::string text = m_pDom->canonicalText(kVersion, checkSumAt);
+    std::string built;
+    if (!m_pWriter) {
+        m_pDom->documentElement().removeAttribute(kCheckSum);
+        built = m_pDom->canonicalText(kVersion, checkSumAt);
+    }
+    const std::string& text = m_pWriter ? finishedText(checkSumAt) : built;
     const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + std::string(SSignedDecimal(checksumOf(text)).view()) + '"';
-    text.insert(checkSumAt, checkSum);
-    const platform::FileResult written = platform::writeFileAtomically(path, text);
+    std::string file;
+    file.reserve(text.size() + checkSum.size());
+    file.append(text, 0, checkSumAt).append(checkSum).append(text, checkSumAt);
+    const platform::FileResult written = platform::writeFileAtomically(path, file);
     if (!written)
         trace("XMLDocument: %s", written.message.c_str());
     return written.ok;
+}
+
+const std::string& CXMLDocument::finishedText(std::size_t& checkSumAt)
+{
+    if (!m_pWriter->finished()) {
+        m_writtenText = m_pWriter->finish(kVersion, m_writtenCheckSumAt);
+        m_openNodes.clear();
+    }
+    checkSumAt = m_writtenCheckSumAt;
+    return m_writtenText;
+}
+
+bool CXMLDocument::isWritable(const CNode& node) const
+{
+    return m_pWriter && !m_pWriter->finished() && node.m_level < m_openNodes.size() &&
+           m_openNodes[node.m_level] == &node;
+}
+
+INode* CXMLDocument::appendWritten(CNode& parent, const CSTLString& name)
+{
+    try {
+        const std::size_t level = m_pWriter->appendElement(parent.m_level, viewOf(name));
+        CNode& child = m_nodes.emplace_back(*this, level);
+        m_openNodes.resize(level);
+        m_openNodes.push_back(&child);
+        return &child;
+    } catch (const std::bad_alloc&) {
+        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
+    }
+}
+
+void CXMLDocument::buildDom()
+{
+    if (!m_pWriter)
+        return;
+    std::size_t checkSumAt = 0;
+    const std::string& text = finishedText(checkSumAt);
+    auto dom = std::make_unique<platform::XmlDocument>();
+    const platform::XmlParseResult parsed = dom->parse(std::as_bytes(std::span(text.data(), text.size())));
+    // The text is canonical, written by this document: only a limit of the parser (nesting
+    // deeper than it takes) or memory can refuse it.
+    const std::vector<platform::XmlElement> elements =
+        parsed ? dom->elementsInDocumentOrder() : std::vector<platform::XmlElement>();
+    if (elements.size() != m_nodes.size()) {
+        trace("XMLDocument: the text written could not be read back: %s", parsed.message.c_str());
+        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
+    }
+    // Every element was appended after all that came before it, so the nodes were created in
+    // document order.
+    auto element = elements.begin();
+    for (CNode& node : m_nodes) {
+        node.m_element = *element++;
+        node.m_element.setWrapper(&node);
+    }
+    m_pDom = std::move(dom);
+    m_pWriter.reset();
+    m_writtenText = std::string();
+    m_openNodes.clear();
 }
 
 INode* CXMLDocument::wrapNode(platform::XmlElement element)
@@ -236,6 +305,7 @@ INode* CXMLDocument::wrapNode(platform::XmlElement element)
 
 unsigned CXMLDocument::getVersion()
 {
+    buildDom();
     const char* text = m_pDom->documentElement().attribute(kVersion);
     uint32_t version = 0;
     if (text == nullptr || !parseUInt32(text, version))
@@ -263,9 +333,18 @@ void CXMLDocument::setText(const CSTLString& name, const char* text) { m_pRoot->
 void CXMLDocument::setString(const CSTLString& name, const CSTLString& value) { m_pRoot->setString(name, value); }
 void CXMLDocument::setUInt32(const CSTLString& name, uint32_t value) { m_pRoot->setUInt32(name, value); }
 
+platform::XmlElement CXMLDocument::CNode::element()
+{
+    if (!m_element)
+        m_pOwner->buildDom();
+    return m_element;
+}
+
 INode* CXMLDocument::CNode::addNode(const CSTLString& name)
 {
-    const platform::XmlElement child = m_element.appendChild(viewOf(name));
+    if (m_pOwner->isWritable(*this))
+        return m_pOwner->appendWritten(*this, name);
+    const platform::XmlElement child = element().appendChild(viewOf(name));
     if (!child)
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
     return m_pOwner->wrapNode(child);
@@ -273,14 +352,14 @@ INode* CXMLDocument::CNode::addNode(const CSTLString& name)
 
 INode* CXMLDocument::CNode::findNode(const CSTLString& name)
 {
-    const platform::XmlElement child = m_element.firstChild(viewOf(name));
+    const platform::XmlElement child = element().firstChild(viewOf(name));
     return child ? m_pOwner->wrapNode(child) : nullptr;
 }
 
 void CXMLDocument::CNode::getNodes(const CSTLString& name, std::vector<INode*>& nodes)
 {
     nodes.clear();
-    for (const platform::XmlElement& child : m_element.children(viewOf(name)))
+    for (const platform::XmlElement& child : element().children(viewOf(name)))
         nodes.push_back(m_pOwner->wrapNode(child));
 }
 
@@ -288,7 +367,7 @@ unsigned CXMLDocument::CNode::getVersion() { return m_pOwner->getVersion(); }
 
 bool CXMLDocument::CNode::getBool(const CSTLString& name, bool& value, bool defaultValue)
 {
-    const char* text = m_element.attribute(viewOf(name));
+    const char* text = element().attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -300,7 +379,7 @@ bool CXMLDocument::CNode::getBool(const CSTLString& name, bool& value, bool defa
 
 bool CXMLDocument::CNode::getString(const CSTLString& name, CSTLString& value, const CSTLString& defaultValue)
 {
-    const char* text = m_element.attribute(viewOf(name));
+    const char* text = element().attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -311,7 +390,7 @@ bool CXMLDocument::CNode::getString(const CSTLString& name, CSTLString& value, c
 
 bool CXMLDocument::CNode::getUInt32(const CSTLString& name, uint32_t& value, uint32_t defaultValue)
 {
-    const char* text = m_element.attribute(viewOf(name));
+    const char* text = element().attribute(viewOf(name));
     if (text == nullptr) {
         value = defaultValue;
         return false;
@@ -340,6 +419,14 @@ void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
 
 void CXMLDocument::CNode::setAttribute(const CSTLString& name, std::string_view text)
 {
-    if (!m_element.setAttribute(viewOf(name), text))
+    if (m_pOwner->isWritable(*this)) {
+        try {
+            m_pOwner->m_pWriter->setAttribute(m_level, viewOf(name), text);
+            return;
+        } catch (const std::bad_alloc&) {
+            throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
+        }
+    }
+    if (!element().setAttribute(viewOf(name), text))
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
 }

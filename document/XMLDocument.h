@@ -6,6 +6,12 @@
 //
 // On disk the document element also carries "checkSum": the Adler-32 of the canonical text of
 // the document without it, rendered in Windows-1252. The document in memory never carries it.
+//
+// A new document is written as it is built: as long as the nodes only add children and set
+// values along the path of the element added last (as saving the tree does), its canonical text
+// is written straight away and no DOM is built. The first request that needs more (reading a
+// value, finding a node, writing to an element left behind) parses the text written so far into
+// the DOM, and the document goes on from there; the nodes handed out stay the same.
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -17,6 +23,7 @@
 #include "VorUzu/model/INode.h"
 #include "core/Exception.h"
 #include "platform/XmlDom.h"
+#include "platform/XmlStreamWriter.h"
 
 class CXMLDocument : public INode {
 public:
@@ -80,6 +87,22 @@ private:
     int adopt(std::unique_ptr<platform::XmlDocument> dom);
     static int refuse(const platform::XmlParseResult& parsed);
 
+    // Whether the node is the open element at its level of the text being written.
+    bool isWritable(const CNode& node) const;
+    // The node's new child, written into the text.
+    INode* appendWritten(CNode& parent, const CSTLString& name);
+    // Ends the writing: the text written so far becomes the DOM, each node its element.
+    void buildDom();
+    // The text being written, finished, with where the checksum goes; built once.
+    const std::string& finishedText(std::size_t& checkSumAt);
+
+    // The text being written, until the DOM holds the content (then null); once finished, the
+    // text and where its checksum goes.
+    std::unique_ptr<platform::XmlStreamWriter> m_pWriter;
+    std::string m_writtenText;
+    std::size_t m_writtenCheckSumAt = 0;
+    // The node of each open level of the text being written.
+    std::vector<CNode*> m_openNodes;
     std::unique_ptr<platform::XmlDocument> m_pDom;
     // The nodes of the document's own elements, each also kept with its element; and those of
     // elements of another DOM that a caller handed in, found by the element.
@@ -92,6 +115,8 @@ private:
 class CXMLDocument::CNode : public INode {
 public:
     CNode(CXMLDocument& owner, platform::XmlElement element) : m_pOwner(&owner), m_element(element) {}
+    // A node of the text being written, at that level.
+    CNode(CXMLDocument& owner, std::size_t level) : m_pOwner(&owner), m_level(level) {}
 
     INode* addNode(const CSTLString& name) override;
     INode* findNode(const CSTLString& name) override;
@@ -106,8 +131,13 @@ public:
     void setUInt32(const CSTLString& name, uint32_t value) override;
 
 private:
+    friend class CXMLDocument;
     void setAttribute(const CSTLString& name, std::string_view text);
+    // The element, once the DOM holds the content.
+    platform::XmlElement element();
 
     CXMLDocument* m_pOwner;
     platform::XmlElement m_element;
+    // The level of the node's element in the text being written.
+    std::size_t m_level = 0;
 };

@@ -10,6 +10,8 @@
 #include <pugixml.hpp>
 
 #include "platform/FileIO.h"
+#include "platform/XmlCanonicalWriter.h"
+#include "platform/XmlNameHash.h"
 #include "platform/TextEncoding.h"
 
 namespace platform {
@@ -87,32 +89,6 @@ namespace {
 // the declaration and a DOCTYPE are skipped, whitespace-only text between elements dropped.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
 
-// A hash of a name from its length and its first and last eight bytes (all of it for the names
-// the program writes): it is computed for every attribute set, parsed or searched, and only
-// spares most name comparisons, so it must be cheap more than thorough.
-uint32_t hashOf(std::string_view name)
-{
-    const char* text = name.data();
-    const std::size_t length = name.size();
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    if (length >= 8) {
-        std::memcpy(&head, text, 8);
-        std::memcpy(&tail, text + length - 8, 8);
-    } else if (length >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, text, 4);
-        std::memcpy(&last, text + length - 4, 4);
-        head = first;
-        tail = last;
-    } else if (length > 0) {
-        head = static_cast<uint8_t>(text[0]) | static_cast<uint64_t>(static_cast<uint8_t>(text[length / 2])) << 8 |
-               static_cast<uint64_t>(static_cast<uint8_t>(text[length - 1])) << 16;
-    }
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
-    return static_cast<uint32_t>(mixed ^ (mixed >> 29) ^ (mixed >> 47));
-}
-
 }  // namespace
 
 // An open-addressing table of a long attribute list, keyed by the names' hashes. It only grows:
@@ -173,110 +149,8 @@ private:
 
 namespace {
 
-// Which bytes a text must escape: the markup characters as entities (the quote only in
-// attribute values) and every control character as a character reference: a parser turns a
-// literal TAB, CR or LF in an attribute value into a blank and a literal CR in text into LF, so
-// the text would not survive its own round trip.
-using EscapeTable = std::array<bool, 256>;
-constexpr EscapeTable escapeTable(bool inAttribute)
-{
-    EscapeTable table{};
-    for (int c = 0; c < 0x20; ++c)
-        table[c] = true;
-    table['&'] = table['<'] = table['>'] = true;
-    table['"'] = inAttribute;
-    return table;
-}
-constexpr EscapeTable kAttributeEscapes = escapeTable(true);
-constexpr EscapeTable kTextEscapes = escapeTable(false);
-
-// The canonical text, written into a buffer that grows by doubling, without the bounds checks
-// and size updates of appending each piece to a string.
-class CanonicalWriter {
-public:
-    explicit CanonicalWriter(std::size_t expected) { m_text.resize(std::max<std::size_t>(expected, 256)); }
-
-    void put(std::string_view text)
-    {
-        std::memcpy(room(text.size()), text.data(), text.size());
-        m_used += text.size();
-    }
-    void put(char c)
-    {
-        *room(1) = c;
-        ++m_used;
-    }
-    void putReference(char c)
-    {
-        put("&#");
-        put(std::to_string(static_cast<unsigned char>(c)));
-        put(';');
-    }
-    void putEscaped(std::string_view text, const EscapeTable& escapes)
-    {
-        std::size_t plain = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (!escapes[static_cast<unsigned char>(c)])
-                continue;
-            put(text.substr(plain, i - plain));
-            plain = i + 1;
-            if (c == '&')
-                put("&amp;");
-            else if (c == '<')
-                put("&lt;");
-            else if (c == '>')
-                put("&gt;");
-            else if (c == '"')
-                put("&quot;");
-            else
-                putReference(c);
-        }
-        put(text.substr(plain));
-    }
-    // Character data (only hand-edited files have any). A parser drops text that is only
-    // whitespace, so such text is written as references throughout.
-    void putCharacterData(std::string_view text)
-    {
-        if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-            putEscaped(text, kTextEscapes);
-            return;
-        }
-        for (const char c : text)
-            putReference(c);
-    }
-    void putAttribute(std::string_view name, std::string_view value)
-    {
-        char* at = room(name.size() + 3);
-        *at++ = ' ';
-        std::memcpy(at, name.data(), name.size());
-        std::memcpy(at + name.size(), "=\"", 2);
-        m_used += name.size() + 3;
-        putEscaped(value, kAttributeEscapes);
-        put('"');
-    }
-
-    std::size_t size() const { return m_used; }
-    std::string finish()
-    {
-        m_text.resize(m_used);
-        return std::move(m_text);
-    }
-
-private:
-    char* room(std::size_t bytes)
-    {
-        if (m_text.size() - m_used < bytes)
-            m_text.resize(std::max(2 * m_text.size(), m_used + bytes));
-        return m_text.data() + m_used;
-    }
-
-    std::string m_text;
-    std::size_t m_used = 0;
-};
-
 // Where the extra attribute goes: written there, or only its offset noted when extraAt is given.
-void placeExtra(CanonicalWriter& out, const XmlExtraAttribute& extra, std::size_t* extraAt)
+void placeExtra(XmlCanonicalWriter& out, const XmlExtraAttribute& extra, std::size_t* extraAt)
 {
     if (extraAt)
         *extraAt = out.size();
@@ -284,7 +158,7 @@ void placeExtra(CanonicalWriter& out, const XmlExtraAttribute& extra, std::size_
         out.putAttribute(extra.name, extra.value);
 }
 
-void writeNode(CanonicalWriter& out, const XmlNode& node, const XmlExtraAttribute* extra, std::size_t* extraAt)
+void writeNode(XmlCanonicalWriter& out, const XmlNode& node, const XmlExtraAttribute* extra, std::size_t* extraAt)
 {
     switch (node.kind) {
     case kElement: {
@@ -475,7 +349,7 @@ bool XmlElement::removeAttribute(std::string_view name) const
 {
     if (!m_node)
         return false;
-    const uint32_t hash = hashOf(name);
+    const uint32_t hash = xmlNameHash(name);
     XmlAttr* previous = nullptr;
     for (XmlAttr* attribute = m_node->firstAttribute; attribute; previous = attribute, attribute = attribute->next) {
         if (attribute->hash != hash || attribute->name != name)
@@ -492,7 +366,7 @@ bool XmlElement::removeAttribute(std::string_view name) const
 
 XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
 {
-    const uint32_t hash = hashOf(name);
+    const uint32_t hash = xmlNameHash(name);
     if (node->attributeCount <= kSearchedAttributes) {
         for (XmlAttr* attribute = node->firstAttribute; attribute; attribute = attribute->next) {
             if (attribute->hash == hash && attribute->name == name)
@@ -512,7 +386,7 @@ XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
 
 XmlAttr* XmlDocument::appendAttribute(XmlNode* node, std::string_view name, std::string_view value)
 {
-    auto* attribute = new (m_arena->allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr{name, value, hashOf(name), nullptr};
+    auto* attribute = new (m_arena->allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr{name, value, xmlNameHash(name), nullptr};
     (node->lastAttribute ? node->lastAttribute->next : node->firstAttribute) = attribute;
     node->lastAttribute = attribute;
     ++node->attributeCount;
@@ -584,6 +458,29 @@ XmlElement XmlDocument::documentElement() const
             return XmlElement(const_cast<XmlDocument*>(this), node);
     }
     return {};
+}
+
+std::vector<XmlElement> XmlDocument::elementsInDocumentOrder() const
+{
+    std::vector<XmlElement> elements;
+    const XmlElement root = documentElement();
+    if (!root)
+        return elements;
+    // Without recursion, as everything that walks a tree of untrusted depth here.
+    auto* self = const_cast<XmlDocument*>(this);
+    const auto* top = static_cast<const XmlNode*>(root.identity());
+    for (XmlNode* node = const_cast<XmlNode*>(top); node;) {
+        if (node->kind == kElement)
+            elements.emplace_back(self, node);
+        if (node->kind == kElement && node->firstChild) {
+            node = node->firstChild;
+            continue;
+        }
+        while (node != top && !node->next)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
+    return elements;
 }
 
 XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
@@ -695,7 +592,7 @@ std::string XmlDocument::canonicalText(std::string_view after, std::size_t& extr
 
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const
 {
-    CanonicalWriter out(m_textBytes + 64);
+    XmlCanonicalWriter out(m_textBytes + 64);
     const XmlElement root = documentElement();
     for (const XmlNode* node = m_top->firstChild; node; node = node->next) {
         writeNode(out, *node, node == root.identity() ? extra : nullptr, extraAt);

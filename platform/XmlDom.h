@@ -104,6 +104,9 @@ public:
     XmlElement appendElement(std::string_view name);
     // The first element at the top level, or a null handle.
     XmlElement documentElement() const;
+    // Every element of the document element's tree (the document element first, each before
+    // its children, children in order).
+    std::vector<XmlElement> elementsInDocumentOrder() const;
 
     // Replaces the content with the parsed bytes (UTF-8, or UTF-16/32 with a byte order mark,
     // or an encoding the XML declaration names that pugixml decodes). On failure the document

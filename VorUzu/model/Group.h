@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "VorUzu/model/IGroup.h"
@@ -87,5 +88,10 @@ private:
 
     const SKind& m_kind;
     CUcaString m_label;
-    std::map<tagPROP_ADDR_BF, IUcaContainer*> m_members;
+    // The members' map nodes come from pools of the group's own: members join mostly in the
+    // order of their addresses (a file's list, a selection), so that the nodes lie side by side
+    // in that order, and walking a list of tens of thousands (saving the file, setting a value
+    // on every member) reads memory in sequence instead of a cache miss per member.
+    std::pmr::unsynchronized_pool_resource m_memberNodes;
+    std::pmr::map<tagPROP_ADDR_BF, IUcaContainer*> m_members{&m_memberNodes};
 };

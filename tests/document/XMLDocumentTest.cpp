@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -474,6 +476,95 @@ TEST_F(XMLDocumentTest, OneNodePerElement)
     EXPECT_EQ(bridges, (std::vector<INode*>{first, second}));
     root->getNodes("bridge", bridges);
     EXPECT_EQ(bridges, (std::vector<INode*>{first, second}));
+}
+
+// A new document writes its text as it is built and turns into a DOM when asked for more than
+// that. Whichever way, and wherever the turn comes, the file must be the same: each script is
+// saved once written straight through and once with the DOM built before its first step.
+TEST_F(XMLDocumentTest, TheSameFileWhetherWrittenStraightOrThroughTheDom)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CXMLDocument&)> build;
+    };
+    const std::vector<Case> cases = {
+        {"the worked example", buildWorkedExample},
+        {"values set after children, on elements left behind, and read in between",
+         [](CXMLDocument& doc) {
+             INode* root = doc.addNode("root");
+             INode* bridge = root->addNode("bridge");
+             INode* device = bridge->addNode("device");
+             setAll(*device->addNode("dips"), {{"Gain", 2u}});
+             setAll(*device, {{"strName", "Amp"}, {"power", true}});  // after its child
+             setAll(*device->addNode("channel"), {{"strName", "a"}, {"propAddr", 1u}});
+             setAll(*device->addNode("channel"), {{"strName", "b"}, {"propAddr", 2u}});
+             INode* group = root->addNode("group");
+             setAll(*group, {{"strName", "All"}});
+             setAll(*device, {{"strName", "Amp & co"}, {"late", 7u}});  // device was left behind
+             CSTLString name;
+             EXPECT_TRUE(device->getString("strName", name, ""));
+             EXPECT_STREQ(name.c_str(), "Amp & co");
+             setAll(*group->addNode("memberChannels"), {{"propAddr0", 1u}, {"nMemberChannels", 1u}});
+             setAll(*bridge, {{"subnetID", 4u}});
+         }},
+        {"a long member list, values replaced in it",
+         [](CXMLDocument& doc) {
+             INode* list = doc.addNode("root")->addNode("group")->addNode("memberChannels");
+             for (uint32_t i = 0; i < 500; ++i)
+                 list->setUInt32(("propAddr" + std::to_string(i)).c_str(), i);
+             list->setUInt32("propAddr3", 333);
+             list->setString("propAddr499", "last");
+             list->setUInt32("nMemberChannels", 500);
+         }},
+        {"a checksum set by the caller is not saved", [](CXMLDocument& doc) {
+             doc.setUInt32("checkSum", 12345);
+             doc.addNode("root")->setBool("mute", false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXMLDocument straight(5);
+        c.build(straight);
+        CXMLDocument throughDom(5);
+        EXPECT_EQ(throughDom.getVersion(), 5u);
+        c.build(throughDom);
+        const fs::path straightFile = m_dir / "straight.cfa";
+        const fs::path domFile = m_dir / "dom.cfa";
+        ASSERT_TRUE(straight.saveFile(straightFile));
+        ASSERT_TRUE(throughDom.saveFile(domFile));
+        const std::string bytes = readFile(straightFile);
+        EXPECT_EQ(bytes, readFile(domFile));
+        EXPECT_EQ(bytes.find("12345"), std::string::npos);
+        CXMLDocument loaded(5);
+        EXPECT_EQ(loaded.loadFile(straightFile), CXMLDocument::LOAD_VERIFIED);
+        // Saved twice, the same file.
+        ASSERT_TRUE(straight.saveFile(straightFile));
+        EXPECT_EQ(readFile(straightFile), bytes);
+    }
+}
+
+// After a save the document and its nodes go on: they read what was written, and a change
+// after the save is in the next one.
+TEST_F(XMLDocumentTest, ADocumentGoesOnAfterItWasSaved)
+{
+    CXMLDocument doc(5);
+    INode* root = doc.addNode("root");
+    INode* bridge = root->addNode("bridge");
+    bridge->setString("strName", "Stage");
+    const fs::path first = m_dir / "first.cfa";
+    ASSERT_TRUE(doc.saveFile(first));
+
+    EXPECT_EQ(doc.findNode("root"), root);
+    EXPECT_EQ(root->findNode("bridge"), bridge);
+    bridge->setString("strName", "Hall");
+    const fs::path second = m_dir / "second.cfa";
+    ASSERT_TRUE(doc.saveFile(second));
+
+    CXMLDocument loaded(5);
+    ASSERT_EQ(loaded.loadFile(second), CXMLDocument::LOAD_VERIFIED);
+    CSTLString name;
+    EXPECT_TRUE(loaded.findNode("root")->findNode("bridge")->getString("strName", name, ""));
+    EXPECT_STREQ(name.c_str(), "Hall");
 }
 
 TEST_F(XMLDocumentTest, AFailedLoadKeepsTheDocumentAndItsNodes)

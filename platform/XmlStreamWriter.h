@@ -1,0 +1,86 @@
+#pragma once
+// Writes the canonical text of a document while it is being built, without keeping a tree: the
+// same bytes as XmlDocument::canonicalText gives for the same document built through the DOM.
+// Saving the largest configuration builds hundreds of thousands of attributes once, in order;
+// a tree of them would only be walked once to write this text.
+//
+// The document is one comment and one document element. Elements are open along one path, from
+// the document element (level 0) to the element added last; adding an element closes every open
+// element deeper than its parent (their end tags are written). Attributes may be set on any open
+// element, also after it got children (they are inserted into its start tag), and setting one
+// that the element has replaces its value in place, as the DOM does. What the stream cannot do
+// (reading, or writing to a closed element) the caller does on a DOM parsed from the text.
+//
+// Values that are not valid UTF-8 are repaired as XmlElement::setAttribute repairs them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/XmlCanonicalWriter.h"
+
+namespace platform {
+
+class XmlStreamWriter {
+public:
+    // Writes the comment and opens the document element at level 0.
+    XmlStreamWriter(std::string_view comment, std::string_view documentElement);
+
+    // How many elements are open (the levels 0 to openLevels() - 1); 0 once finished.
+    std::size_t openLevels() const { return m_open; }
+    bool finished() const { return m_finished; }
+
+    // Adds an element as the last child of the open element at parentLevel, closing the deeper
+    // ones; the new element's level.
+    std::size_t appendElement(std::size_t parentLevel, std::string_view name);
+    // Sets an attribute of the open element at that level.
+    void setAttribute(std::size_t level, std::string_view name, std::string_view value);
+    // Whether the open element at that level has the attribute.
+    bool hasAttribute(std::size_t level, std::string_view name) const;
+
+    // Closes every open element and gives the text; in extraAt the offset just after the
+    // document element's attribute `after` (after its last attribute when it has none of that
+    // name), where canonicalText(after, extraAt) puts it. Nothing can be written afterwards.
+    std::string finish(std::string_view after, std::size_t& extraAt);
+
+private:
+    // An attribute of an open element: its name at [nameAt, nameAt + nameLength) of the text,
+    // its value from the name's end plus `="` up to valueEnd.
+    struct SAttribute {
+        uint32_t hash;
+        uint32_t nameLength;
+        std::size_t nameAt;
+        std::size_t valueEnd;
+    };
+    struct SLevel {
+        std::size_t nameAt = 0;
+        std::size_t nameLength = 0;
+        // Where the next attribute goes: the end of the start tag, before its '>'.
+        std::size_t tagEnd = 0;
+        bool hasChildren = false;
+        std::vector<SAttribute> attributes;
+        // Slots of attribute positions plus one (0 is free), keyed by hash; built once a list
+        // grows long (a group's member list), so that each set stays one look-up.
+        std::vector<uint32_t> index;
+    };
+
+    // The attribute of that name at the level, or null.
+    const SAttribute* find(const SLevel& level, std::string_view name, uint32_t hash) const;
+    void addToIndex(SLevel& level, uint32_t position);
+    void rebuildIndex(SLevel& level);
+    // Every offset from `at` on, at this level and deeper, moves by delta bytes.
+    void shift(std::size_t level, std::size_t at, std::ptrdiff_t delta);
+    // Closes open elements, deepest first, until `open` remain.
+    void closeDownTo(std::size_t open);
+
+    XmlCanonicalWriter m_out;
+    // The open levels are m_levels[0, m_open); the deeper ones keep their vectors for reuse.
+    std::vector<SLevel> m_levels;
+    std::size_t m_open = 0;
+    bool m_finished = false;
+    // An attribute written into a start tag that already has children goes through here.
+    XmlCanonicalWriter m_scratch{256};
+};
+
+}  // namespace platform
