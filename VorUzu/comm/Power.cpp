@@ -32,6 +32,13 @@ bool CPower::isInStep()
     return readDesired(on) && on == m_bActual;
 }
 
+CP1NLDevCmd CPower::powerCommand(bool on) const
+{
+    CP1NLDevCmd command;
+    command.setPowerCommand(deviceNumber(), m_nToken, on ? CP1NLDevCmd::POWER_SWITCH_ON : CP1NLDevCmd::POWER_SWITCH_OFF);
+    return command;
+}
+
 void CPower::takeAnswer(uint32_t token, int32_t value, bool modelFollows)
 {
     m_bActual = value == CP1NLDevCmd::POWER_IS_ON;
@@ -45,10 +52,16 @@ void CPower::prepareMessage()
     bool on = false;
     if (!isOnlineState(getState()) || deviceNumber() == 0 || !readDesired(on) || on == m_bActual)
         return;
-    CP1NLDevCmd request;
-    request.setPowerCommand(deviceNumber(), m_nToken,
-                            on ? CP1NLDevCmd::POWER_SWITCH_ON : CP1NLDevCmd::POWER_SWITCH_OFF);
-    prepareCommand(request);
+    prepareCommand(powerCommand(on));
+}
+
+IComMsg* CPower::takeMessage()
+{
+    IComMsg* taken = CCmdModuleAmp::takeMessage();
+    bool on = false;
+    if (taken && readDesired(on))
+        command() = powerCommand(on);
+    return taken;
 }
 
 bool CPower::handleReply(bool failed)
@@ -87,9 +100,7 @@ bool CPower::download(ISendSync& sender, int32_t newState)
     bool on = false;
     if (!readDesired(on))
         return fail();
-    CP1NLDevCmd command;
-    command.setPowerCommand(deviceNumber(), m_nToken,
-                            on ? CP1NLDevCmd::POWER_SWITCH_ON : CP1NLDevCmd::POWER_SWITCH_OFF);
+    CP1NLDevCmd command = powerCommand(on);
     uint32_t token = 0;
     int32_t value = 0;
     int32_t status = 0;

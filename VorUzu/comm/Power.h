@@ -33,11 +33,18 @@ public:
     void setRetryWait(CWait wait) { m_wait = std::move(wait); }
 
     void prepareMessage() override;
+    // The prepared command carries the desired power and the token as they are when the message
+    // goes out: while it waited for the executer, the model may have changed, or a download may
+    // have sent the newer state and brought a newer token. The older command sent after it would
+    // put the older power state back on the amplifier.
+    IComMsg* takeMessage() override;
     bool handleReply(bool failed) override;
     bool runCommand(ISendSync& sender, int32_t direction, int32_t newState) override;
 
 private:
     bool readDesired(bool& on);
+    // The power-set command for the desired state, with the token of the last reply.
+    CP1NLDevCmd powerCommand(bool on) const;
     // The amplifier's answer: the reported state and the token; the model follows when asked.
     void takeAnswer(uint32_t token, int32_t value, bool modelFollows);
     bool download(ISendSync& sender, int32_t newState);

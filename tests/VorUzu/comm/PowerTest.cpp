@@ -71,6 +71,43 @@ TEST_F(PowerModule, DesiredPowerIsSentWithTheLastTokenUntilConfirmed)
     EXPECT_EQ(prepared().getPower().getToken(), 77u) << "the token of the last reply goes back";
 }
 
+TEST_F(PowerModule, APreparedCommandGoesOutWithTheStateAndTokenOfItsTurn)
+{
+    // A command prepared while the executer is busy waits for its turn. Meanwhile the user
+    // switches back, or a download sends the newer state and brings a newer token: sending the
+    // prepared state then would put the older power state back on the amplifier.
+    for (bool downloaded : {false, true}) {
+        SCOPED_TRACE(downloaded ? "a download in between" : "a model change in between");
+        power = std::make_unique<CTestPower>(deviceAt(device), number);
+        power->setState(ICmdGenModule::STATE_ONLINE);
+        setDesired(true);
+        ASSERT_NE(power->hasMessage(), 0u);
+        ASSERT_EQ(prepared().getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_ON);
+
+        setDesired(false);
+        uint32_t token = 0;
+        if (downloaded) {
+            CScriptedSender sender;
+            sender.then(powerAnswer(42, kOff, 0));
+            ASSERT_TRUE(power->execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE));
+            ASSERT_EQ(sender.sent.size(), 1u);
+            EXPECT_EQ(sentCommand(sender.sent[0]).getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_OFF);
+            token = 42;
+        }
+        ASSERT_NE(power->takeMessage(), nullptr);
+        EXPECT_EQ(prepared().getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_OFF);
+        EXPECT_EQ(prepared().getPower().getToken(), token);
+        EXPECT_EQ(prepared().getPower().getDevice(), kSerial);
+        EXPECT_EQ(prepared().getPower().getStatus(), CP1NLDevCmd::POWER_NO_ANSWER);
+
+        ASSERT_TRUE(powerAnswer(43, kOff, 0)(power->getMessage()));
+        power->handleReply(false);
+        EXPECT_FALSE(power->getActual());
+        EXPECT_FALSE(desired());
+        EXPECT_EQ(power->hasMessage(), 0u);
+    }
+}
+
 TEST_F(PowerModule, RepliesThatConfirmFollowOrLeaveTheState)
 {
     const struct
