@@ -1,14 +1,18 @@
 // The network service's life: its parts installed while it runs and gone after shutdown, the two
 // loops driven by the test clock and the wake event, the lock that the poll thread only tries,
-// online and offline, clearing the configuration, change subscription, and a shutdown that
-// returns while both loops wait.
+// online and offline, clearing the configuration, change subscription, a shutdown that returns
+// while both loops wait, and one that ends the ticker before the tree goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "VorUzu/comm/ITickable.h"
+#include "VorUzu/comm/ITicker.h"
+#include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/SubSysServices.h"
@@ -76,6 +80,81 @@ TEST(NetworkServiceLife, ShutdownReturnsWhileBothLoopsWait)
     }));
     auto stopped = std::async(std::launch::async, [&] { service->shutdown(); });
     EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+}
+
+// What a bridge's session saw of the ticker that drives it. The ticker's thread notes its own
+// end (a thread-local object is destroyed when the thread ends, before it can be joined), so
+// whether that thread could still run the session is known exactly, without any timing.
+struct SessionWatch {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> tickerEnded{false};
+    std::atomic<bool> tornDown{false};
+    std::atomic<int> ticksDuringTeardown{0};
+    std::atomic<bool> tickerAliveAtTeardown{false};
+};
+
+struct ThreadEndNote {
+    std::atomic<bool>* ended = nullptr;
+    ~ThreadEndNote()
+    {
+        if (ended)
+            ended->store(true);
+    }
+};
+thread_local ThreadEndNote t_tickerEndNote;
+
+// A session that asks for ticks for as long as it lives, as one waiting for a late reply does.
+class CWatchedSession : public ITickable {
+public:
+    CWatchedSession(ITicker* ticker, SessionWatch& watch) : ITickable(ticker), m_watch(watch) {}
+    void tick() override
+    {
+        t_tickerEndNote.ended = &m_watch.tickerEnded;
+        ++m_watch.ticks;
+        if (m_watch.tornDown)
+            ++m_watch.ticksDuringTeardown;
+    }
+
+private:
+    SessionWatch& m_watch;
+};
+
+class CSessionBridge : public CUCBridgeP21 {
+public:
+    CSessionBridge(const CBridgeTypeInfo& type, int subnet, ITicker* ticker, SessionWatch& watch)
+        : CUCBridgeP21(type, subnet), m_watch(watch), m_session(ticker, watch)
+    {
+        m_session.startTicking();
+    }
+    ~CSessionBridge() override
+    {
+        m_watch.tornDown = true;
+        m_watch.tickerAliveAtTeardown = !m_watch.tickerEnded;
+        m_session.stopTicking();
+    }
+
+private:
+    SessionWatch& m_watch;
+    CWatchedSession m_session;
+};
+
+TEST(NetworkServiceLife, ShutdownEndsTheTickerBeforeItTakesTheTreeDown)
+{
+    SessionWatch watch;
+    {
+        CNetworkTestService service;
+        ITicker* ticker = service->getTicker();
+        service->getDeviceFactory()->setBridgeCreator(
+            [ticker, &watch](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
+                return new CSessionBridge(type, subnet, ticker, watch);
+            });
+        service.addBridge(1);
+        ASSERT_TRUE(eventually([&] { return watch.ticks > 0; }));
+        service->shutdown();
+        EXPECT_TRUE(watch.tornDown);
+    }
+    EXPECT_FALSE(watch.tickerAliveAtTeardown) << "the ticker could still run a session in a tree being destroyed";
+    EXPECT_EQ(watch.ticksDuringTeardown, 0);
 }
 
 class NetworkServiceLoops : public testing::Test {
