@@ -54,6 +54,8 @@ CDeviceCommon::CDeviceCommon(const SPlatform& platform, const CGenDevTypeInfo& t
     m_pGenerator->addModule(m_mute);
     m_pGenerator->addModule(m_solo);
     m_pGenerator->addModule(m_switchReader);
+    m_pGenerator->addModule(m_temperature.calibrationReader());
+    m_pGenerator->addModule(m_temperature.temperatureReader());
     CDeviceCommon::resetHistories();
 }
 
@@ -243,7 +245,8 @@ bool CDeviceCommon::isHeld(ICmdGenModule& module)
 
 bool CDeviceCommon::waitUntilIdle()
 {
-    return waitUntilModulesIdle({m_pGenerator.get(), &m_power, &m_mute, &m_solo, &m_switchReader},
+    return waitUntilModulesIdle({m_pGenerator.get(), &m_power, &m_mute, &m_solo, &m_switchReader,
+                                 &m_temperature.calibrationReader(), &m_temperature.temperatureReader()},
                                 [this] { return collectBridgeSession(); });
 }
 
@@ -382,6 +385,9 @@ bool CDeviceCommon::getChannelTemperature(unsigned& value, int channel)
 
 bool CDeviceCommon::readTemperatures()
 {
+    // Only asked for: the user interface calls this on its own thread every two seconds, and a
+    // wait for the bridge there (under the tree lock, too) would freeze the window for as long as
+    // a slow or silent bridge takes to answer or time out.
     CServiceTreeLock lock;
-    return m_temperature.readTemperatures(getBridgeSender());
+    return m_temperature.requestRead();
 }

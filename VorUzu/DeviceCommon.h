@@ -1,9 +1,9 @@
 #pragma once
 // The driver side of every amplifier node, whatever its platform. On top of the model's device
 // node it
-//   - owns the command modules that talk to the amplifier through its bridge (power, mute, solo
-//     and the DIP-switch window read, gathered in one command generator, which is the node's
-//     message issuer) and the temperature reader;
+//   - owns the command modules that talk to the amplifier through its bridge (power, mute, solo,
+//     the DIP-switch window read and the temperature reader's two reads, gathered in one command
+//     generator, which is the node's message issuer);
 //   - binds to a physical amplifier identity for the binding hub and follows its online state:
 //     property 9 is 0 unbound, 1 bound and offline, 2 online, 3 online after a synchronisation
 //     with the second flag; falling to 0 or 1 puts every module back to idle;

@@ -9,7 +9,9 @@ public:
     // while no fresh reading is held. A channel bridged with its partner in the amplifier's
     // switches reports the hotter of the two, and only when both are fresh.
     virtual bool getChannelTemperature(unsigned& value, int channel) = 0;
-    // Reads the temperatures from the amplifier through its bridge; false when that fails or
-    // the bridge has no connection.
+    // Asks the amplifier for its temperatures through its bridge and returns at once: the
+    // values arrive with the reply, for getChannelTemperature. A read still outstanding is not
+    // asked again. False while the device is not online and synchronised (its command modules
+    // send nothing then).
     virtual bool readTemperatures() = 0;
 };

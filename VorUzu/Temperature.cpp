@@ -38,8 +38,10 @@ CTemperature::CTemperature(const uint32_t& deviceNumber, uint32_t channelCount, 
       m_nTemperatureBytes(temperatureBytes),
       m_nCalibrationBytes(calibrationBytes),
       m_nValidityMs(validityMs),
-      m_calibrationReader(nullptr, deviceNumber, kMemoryType, calibrationAddress, calibrationBytes, false),
-      m_temperatureReader(nullptr, deviceNumber, kMemoryType, temperatureAddress, temperatureBytes, false)
+      m_calibrationReader(this, deviceNumber, kMemoryType, calibrationAddress, calibrationBytes, false,
+                          READ_CALIBRATION),
+      m_temperatureReader(this, deviceNumber, kMemoryType, temperatureAddress, temperatureBytes, false,
+                          READ_TEMPERATURES)
 {
     m_sensorValues.resize(static_cast<int32_t>(m_nChannels / m_nChannelsPerSensor));
 }
@@ -66,6 +68,41 @@ bool CTemperature::readTemperatures(ISendSync* sender)
         return false;
     std::lock_guard<CGenericMutex> guard(*this);
     return decodeTemperatures(block);
+}
+
+bool CTemperature::requestRead()
+{
+    bool calibrated = false;
+    {
+        std::lock_guard<CGenericMutex> guard(*this);
+        calibrated = m_bCalibrated;
+    }
+    CMemoryRead& reader = calibrated ? m_temperatureReader : m_calibrationReader;
+    if (!ICmdGenModule::isOnlineState(reader.getState()))
+        return false;
+    // False when the read is still pending: it is under way all the same.
+    reader.requestRead();
+    return true;
+}
+
+void CTemperature::onMemoryRead(int32_t context, bool failed)
+{
+    if (failed)
+        return;
+    CSHIP::CBytes block;
+    bool calibrated = false;
+    {
+        std::lock_guard<CGenericMutex> guard(*this);
+        if (context == READ_CALIBRATION) {
+            calibrated = m_calibrationReader.getReadData(block) && decodeCalibration(block);
+        } else if (context == READ_TEMPERATURES) {
+            if (m_temperatureReader.getReadData(block))
+                decodeTemperatures(block);
+        }
+    }
+    // The temperatures were what the caller asked for; the calibration only came first.
+    if (calibrated)
+        m_temperatureReader.requestRead();
 }
 
 bool CTemperature::getTemperature(unsigned& value, unsigned channel)

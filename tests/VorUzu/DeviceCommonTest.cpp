@@ -1,8 +1,9 @@
 // The amplifier device base in a small tree with a test platform: binding and online state,
 // synchronisation in both directions through a scripted sender, the DIP-switch read's
 // completion, the bridged-pair rules of the change handler, the subnet mute's effect on the
-// solo module, status dispatch, the temperatures of the detail pages, and the rule that a
-// synchronous command waits until the modules' asynchronous messages are back.
+// solo module, status dispatch, the temperatures of the detail pages (asked for, never waited
+// for), and the rule that a synchronous command waits until the modules' asynchronous messages
+// are back.
 #include "VorUzu/DeviceCommon.h"
 #include "core/KeyStrings.h"
 #include "document/XMLDocument.h"
@@ -416,12 +417,12 @@ TEST_F(DeviceCommon, ChannelTemperatureOfABridgedPairIsTheHotterHalf)
 {
     platform::TestClock clock(5000);
     platform::ScopedClock scoped(clock);
-    CTestPlatformDevice& device = make();
+    CTestPlatformDevice& device = makeSynchronised();
     // Calibration: full scale 150, zero 50, reference full scale 200; then sensors of 20, 40,
     // 60 and 80 percent with the reference below the threshold.
-    sender.then(ampAnswer(memoryFrame(3, 8, {150, 50, 0, 255, 1, 200})));
-    sender.then(ampAnswer(memoryFrame(3, 23, {70, 90, 110, 130, 60})));
     ASSERT_TRUE(device.readTemperatures());
+    ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 8, {150, 50, 0, 255, 1, 200}))));
+    ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 23, {70, 90, 110, 130, 60}))));
     set(ch(3), I_BRIDGE_PHYS, true);
     set(ch(4), I_BRIDGE_PHYS, true);
 
@@ -440,9 +441,55 @@ TEST_F(DeviceCommon, ChannelTemperatureOfABridgedPairIsTheHotterHalf)
     unsigned value = 99;
     EXPECT_FALSE(device.getChannelTemperature(value, 3));
     EXPECT_EQ(value, 0u);
+}
 
-    device.sender = nullptr;
-    EXPECT_FALSE(device.readTemperatures());
+TEST_F(DeviceCommon, TemperaturesAreAskedForAndArriveWithTheRepliesNobodyWaits)
+{
+    platform::TestClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    auto readRequest = [](uint16_t address, uint8_t bytes) {
+        CP1NLDevCmd read;
+        read.setMemoryRead(kSerial, 3, address, bytes);
+        return cmdtest::requestFrame(read);
+    };
+    auto preparedRequest = [](IMsgIssuer& issuer) {
+        auto* message = dynamic_cast<CP1CmdMsg*>(issuer.peekMessage());
+        return message && message->getCommands().size() == 1
+                   ? cmdtest::requestFrame(message->getCommands().front())
+                   : Bytes{};
+    };
+
+    CTestPlatformDevice& device = make();
+    EXPECT_FALSE(device.readTemperatures()) << "online but not synchronised: the modules send nothing";
+    EXPECT_EQ(device.hasMessage(), 0u);
+    scriptDownload();
+    ASSERT_TRUE(device.synchronize(true, false));
+    sender.sent.clear();
+
+    ASSERT_TRUE(device.readTemperatures());
+    EXPECT_EQ(preparedRequest(device), readRequest(8, 6)) << "the calibration first";
+    IComMsg* inFlight = device.takeMessage();
+    ASSERT_NE(inFlight, nullptr);
+    EXPECT_TRUE(device.readTemperatures()) << "still under way";
+    EXPECT_EQ(device.hasMessage(), 0u) << "an outstanding read is not asked again";
+    ASSERT_TRUE(ampAnswer(memoryFrame(3, 8, {150, 50, 0, 255, 1, 200}))(*inFlight));
+    device.handleReply(false);
+
+    EXPECT_EQ(preparedRequest(device), readRequest(23, 5)) << "the temperatures follow by themselves";
+    ASSERT_TRUE(cmdtest::answerPrepared(device, noReply()));
+    unsigned value = 99;
+    EXPECT_FALSE(device.getChannelTemperature(value, 1)) << "a failed read brings no values";
+    EXPECT_EQ(device.hasMessage(), 0u);
+
+    ASSERT_TRUE(device.readTemperatures());
+    EXPECT_EQ(preparedRequest(device), readRequest(23, 5)) << "calibrated: only the temperatures";
+    ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 23, {70, 90, 110, 130, 60}))));
+    EXPECT_TRUE(device.getChannelTemperature(value, 1));
+    EXPECT_EQ(value, 20u);
+    EXPECT_TRUE(sender.sent.empty()) << "no synchronous send: nothing waited for the bridge";
+
+    device.setOnline(false);
+    EXPECT_FALSE(device.readTemperatures()) << "offline";
 }
 
 TEST_F(DeviceCommon, SynchronousCommandWaitsForTheMessagesInFlight)

@@ -1,15 +1,16 @@
 // The device drivers end to end: the network service on the loopback against the bridge
 // simulator, through the real bridge and amplifier node classes. The service connects a
 // configured bridge (open, and secured with a password), binds amplifiers of every platform and
-// one of an unknown model, brings them online, reads their switches and temperatures, uploads
-// and downloads their configuration, carries mute, solo and power in both directions, and
-// notices a dropped connection.
+// one of an unknown model, brings them online, reads their switches and temperatures (a silent
+// bridge holding up neither the reader nor the tree), uploads and downloads their configuration,
+// carries mute, solo and power in both directions, and notices a dropped connection.
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/IDeviceCommonUI.h"
 #include "VorUzu/IDeviceP1UI.h"
 #include "VorUzu/IDeviceP34UI.h"
 #include "VorUzu/IDeviceP38UI.h"
 #include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/IComMsg.h"
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UCBridgeP21.h"
@@ -19,9 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,24 +122,31 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
     command("amp 1004 temp 56");
 
     auto& p1 = ui<IDeviceCommonUI>(devices[kP1]);
+    auto& second = ui<IDeviceCommonUI>(devices[kP1Second]);
+    auto& p34 = ui<IDeviceCommonUI>(devices[kP34]);
+    EXPECT_FALSE(p1.readTemperatures()) << "online, but its modules send only once synchronised";
+    for (const PA& device : devices)
+        ASSERT_TRUE(net->uploadNode(device, false));
+
+    // The reads are only asked for; the values come with the replies. The refused calibration
+    // was asked for first, so its reply has been handled once the later reads have brought theirs.
+    ASSERT_TRUE(second.readTemperatures());
     ASSERT_TRUE(p1.readTemperatures());
+    ASSERT_TRUE(p34.readTemperatures());
+    unsigned value = 99;
+    ASSERT_TRUE(waitFor([&] { return p1.getChannelTemperature(value, 1) && p34.getChannelTemperature(value, 1); }));
     // (byte - zero 20) * 100 / (full scale 200 - zero 20), the reference below the threshold.
     const unsigned expected[] = {50, 38, 100, 0};
     for (int c = 1; c <= 4; ++c) {
-        unsigned value = 99;
+        value = 99;
         EXPECT_TRUE(p1.getChannelTemperature(value, c)) << c;
         EXPECT_EQ(value, expected[c - 1]) << c;
     }
-    unsigned value = 99;
+    value = 99;
     EXPECT_FALSE(p1.getChannelTemperature(value, 5));
     EXPECT_EQ(value, 0u);
-
-    auto& second = ui<IDeviceCommonUI>(devices[kP1Second]);
-    EXPECT_FALSE(second.readTemperatures());
     EXPECT_FALSE(second.getChannelTemperature(value, 1));
 
-    auto& p34 = ui<IDeviceCommonUI>(devices[kP34]);
-    ASSERT_TRUE(p34.readTemperatures());
     unsigned a = 0, b = 0, c = 0;
     EXPECT_TRUE(p34.getChannelTemperature(a, 1));
     EXPECT_TRUE(p34.getChannelTemperature(b, 2));
@@ -143,6 +155,47 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
     EXPECT_EQ(b, 20u) << "channels 1 and 2 share a sensor";
     EXPECT_EQ(c, 38u);
     EXPECT_TRUE(ui<IDeviceCommonUI>(devices[kP38]).readTemperatures());
+}
+
+TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNorTheTree)
+{
+    using namespace std::chrono;
+    // Far below the 1.5 s a request waits for its reply before it is given up.
+    constexpr auto kShortBound = milliseconds(500);
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
+    ASSERT_TRUE(net->uploadNode(devices[kP1], false));
+    auto& p1 = ui<IDeviceCommonUI>(devices[kP1]);
+    command("fault drop,what=reply");
+
+    // Another thread reads the tree all through the read's life, as the poll thread and the
+    // pages do.
+    std::atomic<bool> reading{true};
+    std::atomic<long long> longestTreeWaitMs{0};
+    std::thread treeReader([&] {
+        while (reading) {
+            const auto asked = steady_clock::now();
+            intAt(devices[kP1], I_CONN_STATE);
+            const long long waited = duration_cast<milliseconds>(steady_clock::now() - asked).count();
+            longestTreeWaitMs = std::max(longestTreeWaitMs.load(), waited);
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    });
+    for (int tick = 0; tick < 2; ++tick) {
+        const auto asked = steady_clock::now();
+        EXPECT_TRUE(p1.readTemperatures());
+        EXPECT_LT(steady_clock::now() - asked, kShortBound) << "the caller waited for the silent bridge";
+    }
+    // Past the request's time-out: the read has failed, and the tree stayed free all along.
+    std::this_thread::sleep_for(milliseconds(IComMsg::DEFAULT_TIMEOUT_MS) + kShortBound);
+    reading = false;
+    treeReader.join();
+    EXPECT_LT(longestTreeWaitMs.load(), duration_cast<milliseconds>(kShortBound).count());
+    unsigned value = 99;
+    EXPECT_FALSE(p1.getChannelTemperature(value, 1));
+
+    // Heard again, the next read brings the values.
+    command("fault clear");
+    ASSERT_TRUE(waitFor([&] { return p1.readTemperatures() && p1.getChannelTemperature(value, 1); }));
 }
 
 TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)

@@ -2,7 +2,9 @@
 // The tabbed detail UI of one amplifier: "Device Info", "DIP Switches" of its platform, then
 // one live page per channel or bridged pair ("Ch. A", "Ch. A+B", ...). It keeps the document's
 // selection in step with the tab shown, rebuilds the channel tabs when the bridging of channels
-// changes, and has the amplifier read its temperatures every two seconds.
+// changes, and asks the amplifier for its temperatures every two seconds. That is only asking,
+// on the user-interface thread: the driver returns at once, and the channel pages show the
+// values when the replies have brought them, so a slow or silent bridge never freezes the window.
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "ui/devicepages/CDetailTabCtrl.h"
 
@@ -40,6 +42,7 @@ private:
     bool isBridged(const tagPROP_ADDR_BF& channel) const;
     // The device's face as it is now: the device may have gone since the last look.
     IDeviceCommonUI* commonUI() const;
+    // Asks for the next reading (not again while one is outstanding); never waits for it.
     void readTemperatures();
 
     // Posts from the notifying thread go to the handle taken at construction.
