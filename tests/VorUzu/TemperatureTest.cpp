@@ -1,6 +1,6 @@
 // Temperature reading: calibration and compensation worked through tables of memory blocks as
-// the amplifier answers them, refused calibrations, freshness on a test clock, and the channel
-// and sensor bounds.
+// the amplifier answers them, refused calibrations, freshness on a test clock, the channel and
+// sensor bounds, and reads that are asked for and decoded when their replies come back.
 #include "VorUzu/Temperature.h"
 #include "platform/Clock.h"
 #include "tests/VorUzu/comm/support/ScriptedSender.h"
@@ -93,6 +93,42 @@ TEST_F(Temperature, SensorBytesBecomeCompensatedPercentagesOfTheCalibratedRange)
         EXPECT_EQ(values(temperature, 4), c.expected);
         EXPECT_TRUE(sender.done());
     }
+}
+
+TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAskedForAgain)
+{
+    CTemperature temperature = make(4);
+    CMemoryRead& calibration = temperature.calibrationReader();
+    CMemoryRead& temperatures = temperature.temperatureReader();
+    EXPECT_FALSE(temperature.requestRead()) << "the read modules are not online";
+    for (CMemoryRead* reader : {&calibration, &temperatures})
+        ASSERT_TRUE(reader->execute(sender, ICmdGenModule::DIRECTION_DOWNLOAD, ICmdGenModule::STATE_ONLINE));
+
+    const struct {
+        const char* name;
+        CScriptedSender::Reply reply;
+    } refused[] = {
+        {"no answer", noReply()},
+        {"full scale at the zero", ampAnswer(memoryFrame(3, kP38.calibration, {50, 50, 0, 100, 2, 150}))},
+        {"a short block", ampAnswer(memoryFrame(3, kP38.calibration, {200, 50, 0}))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(temperature.requestRead());
+        ASSERT_TRUE(cmdtest::answerPrepared(calibration, c.reply));
+        EXPECT_EQ(temperatures.hasMessage(), 0u) << "no temperatures without a calibration";
+        EXPECT_FALSE(temperature.isFresh());
+    }
+
+    ASSERT_TRUE(temperature.requestRead());
+    ASSERT_TRUE(cmdtest::answerPrepared(calibration, ampAnswer(memoryFrame(3, kP38.calibration, kCalibration))));
+    ASSERT_TRUE(cmdtest::answerPrepared(temperatures,
+                                        ampAnswer(memoryFrame(3, kP38.temperature, {60, 10, 200, 110, 120}))));
+    EXPECT_EQ(values(temperature, 4), (std::vector<unsigned>{33, 0, 126, 66}));
+    ASSERT_TRUE(temperature.requestRead());
+    EXPECT_EQ(calibration.hasMessage(), 0u) << "calibrated once for good";
+    EXPECT_NE(temperatures.hasMessage(), 0u);
+    EXPECT_TRUE(sender.sent.empty()) << "asked-for reads never go through the synchronous sender";
 }
 
 TEST_F(Temperature, TwoChannelsShareASensorOnP34)
