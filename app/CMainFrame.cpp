@@ -17,6 +17,7 @@
 #include "ui/platform/CView.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/ResourceMenus.h"
+#include "ui/views/DetailsAddress.h"
 
 namespace {
 
@@ -147,18 +148,7 @@ void CMainFrame::updateTitle()
     setWindowTitle(QString::fromStdString(title + " - " + std::string(res::stringOf<res::IDS_PROGRAM_NAME>())));
 }
 
-bool CMainFrame::isDetailsAddress(const PA& address)
-{
-    // A bridge, a device or a channel.
-    const uint32_t raw = address.raw;
-    if ((raw & tagPROP_ADDR_BF::BRIDGE_MASK) == 0) return false;
-    const uint32_t device = raw & tagPROP_ADDR_BF::DEVICE_MASK;
-    const uint32_t channel = raw & tagPROP_ADDR_BF::CHANNEL_MASK;
-    const uint32_t index = raw & tagPROP_ADDR_BF::INDEX_MASK;
-    if ((raw & ~tagPROP_ADDR_BF::BRIDGE_MASK) == 0) return true;
-    if (device != 0 && channel == 0 && index == 0) return true;
-    return device != 0 && channel != 0 && index == 0;
-}
+bool CMainFrame::isDetailsAddress(const PA& address) { return isDetailsAddr(address); }
 
 // ---- Reconnection ---------------------------------------------------------------------------------
 

@@ -160,7 +160,6 @@ private:
     bool configurationHasBridge();
     bool showDeviceDetails();
     ui::CView* switchToView(int view);
-    static bool isDeviceOrChannel(const PA& address);
 
     CTarnixDoc& m_document;
     INetworkSession& m_network;

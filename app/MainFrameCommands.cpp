@@ -20,6 +20,7 @@
 #include "ui/platform/CView.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/ResourceMenus.h"
+#include "ui/views/DetailsAddress.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ void CMainFrame::declareCommands()
 
 void CMainFrame::onViewCommand(int view)
 {
-    if (m_document.getAppView().getValue() == view) {
+    // Details chosen again show the selection anew: it may have changed since they opened.
+    if (m_document.getAppView().getValue() == view && view != CAppView::DEVICE_DETAILS) {
         // The button pressed again goes back to its pressed look.
         refreshAllBars();
         return;
@@ -216,7 +218,7 @@ void CMainFrame::onToggleTree()
         m_document.setTreeViewShown(!shown);
         if (shown) {
             const PA selection = m_document.getSelection();
-            if (!isDeviceOrChannel(selection)) m_document.setSelection(PA_ROOT, true);
+            if (!isDeviceOrChannelAddr(selection)) m_document.setSelection(PA_ROOT, true);
         }
         return;
     }
@@ -228,14 +230,6 @@ void CMainFrame::onToggleTree()
     addDockWidget(Qt::LeftDockWidgetArea, m_treeBar);
     m_treeBar->show();
     m_document.setTreeViewShown(true);
-}
-
-bool CMainFrame::isDeviceOrChannel(const PA& address)
-{
-    const uint32_t raw = address.raw;
-    if ((raw & tagPROP_ADDR_BF::BRIDGE_MASK) == 0 || (raw & tagPROP_ADDR_BF::DEVICE_MASK) == 0) return false;
-    if ((raw & tagPROP_ADDR_BF::INDEX_MASK) != 0) return false;
-    return true;
 }
 
 void CMainFrame::onToggleFullScreen()

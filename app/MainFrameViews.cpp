@@ -6,6 +6,7 @@
 #include "ui/platform/CView.h"
 #include "ui/platform/UiServices.h"
 #include "ui/platform/ViewSwitch.h"
+#include "ui/views/DetailsAddress.h"
 
 namespace {
 
@@ -37,20 +38,16 @@ bool CMainFrame::showMainView(int view)
 bool CMainFrame::showDeviceDetails()
 {
     const PA selection = m_document.getSelection();
-    const uint32_t raw = selection.raw;
-    const bool bridge = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & ~tagPROP_ADDR_BF::BRIDGE_MASK) == 0;
-    const bool device = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & tagPROP_ADDR_BF::DEVICE_MASK) != 0 &&
-                        (raw & (tagPROP_ADDR_BF::CHANNEL_MASK | tagPROP_ADDR_BF::INDEX_MASK)) == 0;
-    const bool channel = (raw & tagPROP_ADDR_BF::BRIDGE_MASK) != 0 && (raw & tagPROP_ADDR_BF::DEVICE_MASK) != 0 &&
-                         (raw & tagPROP_ADDR_BF::CHANNEL_MASK) != 0 && (raw & tagPROP_ADDR_BF::INDEX_MASK) == 0;
-    if (device) {
+    if (!isDetailsAddr(selection))
+        return false;
+    // A device itself, not one of its channels, tells when its type is unknown.
+    if (isDeviceOfBridge(selection, selection)) {
         CCfgDevInfo info;
         if (m_document.getFacade().getDevInfo(info, selection) && info.m_devType == 0) {
             m_shell.messageBox(std::string(res::stringOf<res::IDS_UNKNOWN_DEVICE_DETAILS_NOT>()), ui::MB_ICONEXCLAMATION);
             return false;
         }
     }
-    if (!bridge && !device && !channel) return false;
     ui::CView* view = switchToView(CAppView::DEVICE_DETAILS);
     if (!view) {
         m_shell.messageBox(std::string(res::stringOf<res::IDS_COULD_NOT_OPEN_DEVICE>()), ui::MB_ICONSTOP);

@@ -62,6 +62,7 @@ CChannelListView::CChannelListView(CDocumentBase* document, QWidget* parent)
                 }),
       m_pDoc(dynamic_cast<CTarnixDoc*>(document)),
       m_pList(makeList(*this)),
+      m_rowSelection(*m_pList, [this](int row) { onRowChosen(row); }),
       m_rowMenu(std::make_unique<ui::CPopupMenu>()),
       m_columnMenu(std::make_unique<ui::CPopupMenu>()),
       m_groupColumnMenu(std::make_unique<ui::CPopupMenu>())
@@ -78,8 +79,6 @@ CChannelListView::CChannelListView(CDocumentBase* document, QWidget* parent)
     connect(m_pList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
         m_pDoc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), true);
     });
-    connect(m_pList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) { onRowChanged(current.row()); });
     connect(m_pList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         int row = -1;
         m_pList->getSelectionMark(row);
@@ -355,20 +354,6 @@ ui::LRESULT CChannelListView::onMessage(unsigned message, ui::WPARAM wParam, ui:
 
 // ---- selection ----
 
-void CChannelListView::selectRow(int row)
-{
-    m_bSelecting = true;
-    m_pList->setHotItem(-1);
-    m_pList->clearSelection();
-    if (row >= 0) {
-        m_pList->scrollTo(m_pList->model()->index(row, 0));
-        m_pList->setItemSelected(row, true);
-        m_pList->setCurrentIndex(m_pList->model()->index(row, 0));
-    }
-    m_pList->setSelectionMark(row);
-    m_bSelecting = false;
-}
-
 void CChannelListView::followSelection()
 {
     const PA selection = m_pDoc->getSelection();
@@ -379,19 +364,16 @@ void CChannelListView::followSelection()
         m_cache->unlock();
     }
     if (row >= 0) {
-        selectRow(row);
-    } else if (selection == PA_ROOT && m_pList->getItemCount() > 0) {
-        selectRow(0);
+        m_rowSelection.select(row);
+    } else if (selection == PA_ROOT && m_rowSelection.select(0)) {
         m_pDoc->setSelection(channelOfRow(0), true);
     } else {
-        selectRow(-1);
+        m_rowSelection.clear();
     }
 }
 
-void CChannelListView::onRowChanged(int row)
+void CChannelListView::onRowChosen(int row)
 {
-    if (m_bSelecting || row < 0)
-        return;
     const PA channel = channelOfRow(row);
     if (channel != PA_NONE)
         m_pDoc->setSelection(channel, true);

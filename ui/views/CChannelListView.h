@@ -18,6 +18,7 @@
 #include "ui/platform/CFormView.h"
 #include "ui/toolkit/CListCtrl4Ch.h"
 #include "ui/views/CChListCtrlCache.h"
+#include "ui/views/ListRowSelection.h"
 
 class CTarnixDoc;
 class IDeviceAccess;
@@ -77,8 +78,8 @@ private:
     void refreshRow(const PA& channel);
     void takeChanges();
     void followSelection();
-    void selectRow(int row);
-    void onRowChanged(int row);
+    // The user chose the row: its channel becomes the document's selection.
+    void onRowChosen(int row);
     void onCellClicked(int row, int column);
     void onHeaderRightClick(ui::LPARAM record);
     void initPopup(ui::CPopupMenu& menu);
@@ -105,6 +106,7 @@ private:
     IGroupAccess* m_pGroups = nullptr;
     IPollEngine* m_pPollEngine = nullptr;
     std::unique_ptr<CChListCtrlCache> m_cache;
+    ListRowSelection m_rowSelection;
     std::unique_ptr<ui::CPopupMenu> m_rowMenu;
     std::unique_ptr<ui::CPopupMenu> m_columnMenu;
     std::unique_ptr<ui::CPopupMenu> m_groupColumnMenu;
@@ -117,7 +119,6 @@ private:
 
     int m_menuColumn = -1;
     bool m_bFilled = false;
-    bool m_bSelecting = false;
     bool m_bSubscribed = false;
 
     // Changes noticed on the model's threads, taken up on the user-interface thread.

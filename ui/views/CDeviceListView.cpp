@@ -20,6 +20,7 @@
 #include "ui/platform/UiServices.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CPopupMenu.h"
+#include "ui/views/DetailsAddress.h"
 #include "ui/views/IDeviceListShell.h"
 #include "ui/views/ListViewLook.h"
 
@@ -88,6 +89,7 @@ CDeviceListView::CDeviceListView(CDocumentBase* document, QWidget* parent)
     m_list = std::make_unique<ui::CListCtrl4Node>(this, this);
     m_list->setOwnerData(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_rowSelection = std::make_unique<ListRowSelection>(*m_list, [this](int row) { onRowChosen(row); });
     for (QFrame*& frame : m_frames) {
         frame = new QFrame(this);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -340,54 +342,42 @@ void CDeviceListView::sortByColumn(int column)
 
 // ---- selection ----
 
-bool CDeviceListView::selectRow(int row)
-{
-    if (row < 0 || row >= m_list->getItemCount())
-        return false;
-    m_list->setHotItem(-1);
-    m_list->clearSelection();
-    m_list->scrollTo(m_list->model()->index(row, 0));
-    m_list->setItemSelected(row, true);
-    m_list->setCurrentIndex(m_list->model()->index(row, 0));
-    m_list->setSelectionMark(row);
-    return true;
-}
+bool CDeviceListView::selectRow(int row) { return m_rowSelection->select(row); }
 
 void CDeviceListView::followSelection()
 {
     if (m_pDoc == nullptr || m_cache == nullptr)
         return;
+    // The row of the selected device, or of the device of a selected channel. Any other
+    // selection (a subnet, a group, nothing) names no row and stays as it is: a list that put
+    // its first device in its place would change what the other views and the details show.
     const PA selection = m_pDoc->getSelection();
-    const int row = m_cache->findRow(selection);
+    const int row = isDeviceOrChannelAddr(selection) ? m_cache->findRow(detailsNodeOf(selection)) : -1;
     IDeviceListShell* shell = deviceListShell();
     const bool windowShown = shell != nullptr && shell->isSelectionWindowShown();
     if (row >= 0 && !windowShown) {
         selectRow(row);
         return;
     }
-    // A power group chosen in the list above (the power view) stays the selection: taking it
-    // over with the first device would undo the choice before this list could show the group.
-    if (selection == PA_ROOT || isPwrGroupAddr(selection) || m_list->getItemCount() == 0 || windowShown) {
-        m_list->clearSelection();
-        m_list->setSelectionMark(-1);
+    // A device outside the configuration that the user chose stays chosen while nothing
+    // configured is selected.
+    int marked = -1;
+    const CListCtrlRow* chosen = m_rowSelection->marked(marked) ? rowAt(marked) : nullptr;
+    if (selection == PA_ROOT && !windowShown && chosen != nullptr && !chosen->m_bInConfig)
         return;
-    }
-    const std::vector<int> selected = m_list->getSelectedItems();
-    const CListCtrlRow* current = selected.empty() ? nullptr : rowAt(selected.front());
-    if (selected.empty() || (current != nullptr && current->m_bInConfig)) {
-        selectRow(0);
-        const CListCtrlRow* first = rowAt(0);
-        if (first != nullptr && first->m_bInConfig)
-            m_pDoc->setSelection(first->m_key, true);
-    }
+    m_rowSelection->clear();
 }
 
-bool CDeviceListView::selectedRow(int& row) const
+void CDeviceListView::onRowChosen(int row)
 {
-    row = -1;
-    m_list->getSelectionMark(row);
-    return row >= 0 && row < m_list->getItemCount();
+    // A device outside the configuration has no details: nothing configured is selected then.
+    const PA device = deviceOfRow(row);
+    const PA selection = device != PA_NONE ? device : PA_ROOT;
+    if (m_pDoc != nullptr && m_pDoc->getSelection() != selection)
+        m_pDoc->setSelection(selection, true);
 }
+
+bool CDeviceListView::selectedRow(int& row) const { return m_rowSelection->marked(row); }
 
 CListCtrlRow* CDeviceListView::rowAt(int row) const { return m_cache != nullptr ? m_cache->getRow(row) : nullptr; }
 
@@ -433,7 +423,11 @@ void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*addr
         postRebuild();
         break;
     case E_STATE_CHANGED: applyColumnVisibility(); break;
-    case E_SELECTION_CHANGED: followSelection(); break;
+    case E_SELECTION_CHANGED:
+        // The list's own choice is already shown.
+        if (!m_rowSelection->isPassingOn())
+            followSelection();
+        break;
     default: break;
     }
 }

@@ -18,6 +18,7 @@
 #include "ui/platform/CFormView.h"
 #include "ui/toolkit/CListCtrl4Node.h"
 #include "ui/views/CDevListCtrlCache.h"
+#include "ui/views/ListRowSelection.h"
 
 class CTarnixDoc;
 class QMenu;
@@ -108,6 +109,8 @@ private:
     void applyColumnVisibility();
     void sortByColumn(int column);
     void followSelection();
+    // The user chose the row: its configured device becomes the document's selection.
+    void onRowChosen(int row);
     void refreshRow(const PA& device);
     void toggleConfiguredPower(int row, int column);
     void bindPhysicalDevice(int sourceRow, int targetRow);
@@ -166,6 +169,7 @@ private:
     IPollEngine* m_pPollEngine = nullptr;
     std::unique_ptr<ui::CListCtrl4Node> m_list;
     std::unique_ptr<CDevListCtrlCache> m_cache;
+    std::unique_ptr<ListRowSelection> m_rowSelection;
     QFrame* m_frames[3] = {nullptr, nullptr, nullptr};
     std::vector<PA> m_powerGroupColumns;
     PA m_powerGroup = PA_NONE;

@@ -8,6 +8,7 @@
 #include "document/INetworkSession.h"
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
+#include "ui/views/DetailsAddress.h"
 #include "ui/views/IDevUI.h"
 #include "ui/platform/Dc.h"
 #include "ui/platform/MessageQueue.h"
@@ -32,19 +33,6 @@ ui::COLORREF skinColour(int id) { return ui::getBitmapPool()->getColor(id); }
 QWidget* makePlaceholder(const res::DialogControl& control, QWidget* parent)
 {
     return control.id == res::IDC_DETAIL_TABS ? new QWidget(parent) : nullptr;
-}
-
-bool isDeviceOrChannel(const tagPROP_ADDR_BF& a)
-{
-    return a.bridge() != 0 && a.device() != 0 && a.propIndex() == 0;
-}
-
-// The bridge or device whose details show the address (none for another address).
-tagPROP_ADDR_BF nodeOf(const tagPROP_ADDR_BF& a)
-{
-    if (isBridgeAddr(a))
-        return a;
-    return isDeviceOrChannel(a) ? withDevice(a, a.device()) : PA_NONE;
 }
 
 // Amplifier type codes that have detail pages.
@@ -87,15 +75,14 @@ bool CDeviceView::setSelection(const PA& address)
     CTarnixDoc* doc = getTarnixDoc();
     if (!doc)
         return false;
-    if (m_pDevUI) {
-        if (nodeOf(address) == nodeOf(m_shownAddr)) {
-            m_pDevUI->selectChannel(isChannelOfDevice(address, nodeOf(address)) ? static_cast<int>(address.channel()) : 0);
-            m_shownAddr = address;
-            return true;
-        }
-        // Another device or bridge: the pages shown are not its pages.
-        destroyDetailUI();
+    if (m_pDevUI && detailsNodeOf(address) == detailsNodeOf(m_shownAddr)) {
+        // Stored first: the tab it shows announces its address, which comes back here.
+        m_shownAddr = address;
+        m_pDevUI->selectChannel(isChannelOfDevice(address, detailsNodeOf(address)) ? static_cast<int>(address.channel()) : 0);
+        return true;
     }
+    // Another device or bridge: the pages shown are not its pages.
+    destroyDetailUI();
     m_shownAddr = address;
     IDevUI* detailUI = nullptr;
     if (isBridgeAddr(address)) {
@@ -103,7 +90,7 @@ bool CDeviceView::setSelection(const PA& address)
         if (!doc->getFacade().getBridgeInfo(info, address) || info.m_devType != DEVICE_TYPE_NS::E_P21_RBX24E)
             return false;
         detailUI = createDetailUI(true);
-    } else if (isDeviceOrChannel(address)) {
+    } else if (isDeviceOrChannelAddr(address)) {
         CCfgDevInfo info;
         if (!doc->getFacade().getDevInfo(info, withDevice(address, address.device())) || !hasDevicePages(info.m_devType))
             return false;
@@ -112,7 +99,11 @@ bool CDeviceView::setSelection(const PA& address)
         return false;
     }
     QWidget* placeholder = getPlaceholder();
-    if (!detailUI->create(address, placeholder, this)) {
+    // The new pages announce the tab they open with; that is this selection already.
+    m_bCreating = true;
+    const bool created = detailUI->create(address, placeholder, this);
+    m_bCreating = false;
+    if (!created) {
         delete detailUI;
         if (placeholder)
             placeholder->hide();
@@ -153,7 +144,7 @@ void CDeviceView::readDeviceName()
 {
     CTarnixDoc* doc = getTarnixDoc();
     CSTLString label;
-    if (doc && doc->getFacade().getProperty(makePA(nodeOf(m_shownAddr), I_CANVAS_LABEL), label)) {
+    if (doc && doc->getFacade().getProperty(makePA(detailsNodeOf(m_shownAddr), I_CANVAS_LABEL), label)) {
         m_deviceName = label.c_str();
         update();
     }
@@ -161,8 +152,17 @@ void CDeviceView::readDeviceName()
 
 void CDeviceView::onViewChange(IView* /*sender*/, int kind, const PA& /*address*/)
 {
-    if (kind == IView::E_CONFIG_CHANGED)
+    if (kind == IView::E_CONFIG_CHANGED) {
         update();
+    } else if (kind == IView::E_SELECTION_CHANGED && !m_bCreating && !isDestroyed()) {
+        // The details follow every selection that has details, wherever it was made; other
+        // selections (a group, nothing) leave them as they are. A view the frame replaced
+        // hears until it is deleted, and shows nothing more.
+        CTarnixDoc* doc = getTarnixDoc();
+        const PA selection = doc ? doc->getSelection() : PA_ROOT;
+        if (isDetailsAddr(selection) && selection != m_shownAddr)
+            setSelection(selection);
+    }
 }
 
 void CDeviceView::onPropertyChanged(const PA& address, uint32_t /*reserved*/)
@@ -186,7 +186,7 @@ ui::LRESULT CDeviceView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPAR
             leaveDetails();
         else if (wParam == kPropertyChanged && shown) {
             // The label of the shown device (or bridge) renames the header.
-            if (address.nodeAddr() == nodeOf(m_shownAddr))
+            if (address.nodeAddr() == detailsNodeOf(m_shownAddr))
                 readDeviceName();
         }
         return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The device details (main view 4): a header with the shown node's model and name, and below it
 // the tabbed detail UI of the selection: the bridge pages for a bridge, the device pages for a
-// device or one of its channels. A later selection of the same node only switches its tab.
+// device or one of its channels. It follows the document's selection: a later selection of the
+// same node only switches its tab, one of another node shows that node's pages.
 #include <string>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
@@ -65,5 +66,6 @@ private:
     PA m_shownAddr;
     std::string m_modelText;
     std::string m_deviceName;
+    bool m_bCreating = false;
     CViewRegistration m_registration{this};
 };

@@ -51,6 +51,13 @@ std::string withName(std::string_view format, const std::string& name)
     return text.c_str();
 }
 
+// The template's list, or one of the view's own when the template has none.
+CListCtrl4PwrGrp* listOf(ui::CFormView& view)
+{
+    auto* list = dynamic_cast<CListCtrl4PwrGrp*>(view.controls().item(CPwrGrpListView::LIST_ID));
+    return list != nullptr ? list : new CListCtrl4PwrGrp(&view);
+}
+
 QPoint pointOf(ui::LPARAM lParam)
 {
     return {static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
@@ -60,10 +67,8 @@ QPoint pointOf(ui::LPARAM lParam)
 
 CPwrGrpListView::CPwrGrpListView(CDocumentBase* document, QWidget* parent)
     : CFormView(TEMPLATE_ID, document, parent, listFactory()), m_pDoc(dynamic_cast<CTarnixDoc*>(document)),
-      m_list(dynamic_cast<CListCtrl4PwrGrp*>(controls().item(LIST_ID)))
+      m_list(listOf(*this)), m_rowSelection(*m_list, [this](int row) { onRowChosen(row); })
 {
-    if (m_list == nullptr)
-        m_list = new CListCtrl4PwrGrp(this);
     m_list->setOwnerData(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_bAscending = ui::Profile::getInt(kSection, "Pwr Grp Sort Ascending", 1) != 0;
@@ -79,8 +84,6 @@ CPwrGrpListView::CPwrGrpListView(CDocumentBase* document, QWidget* parent)
             pressCell(index.row(), index.column(), false);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { onContextMenu(point); });
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { onRowSelected(current.row()); });
 
     const auto addGroup = [this] { addPowerGroup(); };
     const auto canAddGroup = [this](ui::CmdUI& state) { state.enable(isCommandEnabled(res::ID_EDIT_ADD_GROUP)); };
@@ -223,23 +226,13 @@ std::string CPwrGrpListView::labelOf(const PA& group) const
 
 bool CPwrGrpListView::selectRow(int row)
 {
-    if (row < 0 || row >= m_list->getItemCount())
+    if (!m_rowSelection.select(row))
         return false;
-    m_list->setHotItem(-1);
-    m_list->clearSelection();
-    m_list->scrollTo(m_list->model()->index(row, 0));
-    m_list->setItemSelected(row, true);
-    m_list->setCurrentIndex(m_list->model()->index(row, 0));
-    m_list->setSelectionMark(row);
+    onRowChosen(row);
     return true;
 }
 
-bool CPwrGrpListView::selectedRow(int& row) const
-{
-    row = -1;
-    m_list->getSelectionMark(row);
-    return row >= 0 && row < m_list->getItemCount();
-}
+bool CPwrGrpListView::selectedRow(int& row) const { return m_rowSelection.marked(row); }
 
 void CPwrGrpListView::followSelection()
 {
@@ -248,14 +241,14 @@ void CPwrGrpListView::followSelection()
     const PA selection = m_pDoc->getSelection();
     const int row = m_cache->findRow(selection);
     if (row >= 0) {
-        selectRow(row);
+        m_rowSelection.select(row);
         if (m_pDeviceList != nullptr)
             m_pDeviceList->setPowerGroup(selection);
         return;
     }
     const QWidget* focused = QApplication::focusWidget();
     if (selection == PA_ROOT && m_list->getItemCount() > 0 && focused != nullptr && isAncestorOf(focused)) {
-        selectRow(0);
+        m_rowSelection.select(0);
         const PA first = groupOfRow(0);
         m_pDoc->setSelection(first, true);
         if (m_pDeviceList != nullptr)
@@ -263,7 +256,7 @@ void CPwrGrpListView::followSelection()
     }
 }
 
-void CPwrGrpListView::onRowSelected(int row)
+void CPwrGrpListView::onRowChosen(int row)
 {
     const PA group = groupOfRow(row);
     if (group == PA_NONE || m_pDoc->getSelection() == group)

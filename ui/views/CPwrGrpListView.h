@@ -14,6 +14,7 @@
 #include "ui/toolkit/CCustomListCtrl.h"
 #include "ui/views/CListCtrl4PwrGrp.h"
 #include "ui/views/CPwrGrpListCtrlCache.h"
+#include "ui/views/ListRowSelection.h"
 
 class CDeviceListView;
 class CTarnixDoc;
@@ -43,6 +44,7 @@ public:
 
     // The device list that shows the chosen group's devices; not owned, may be null.
     void setDeviceList(CDeviceListView* list) { m_pDeviceList = list; }
+    // Selects the row as the user's choice: its group becomes the document's selection.
     bool selectRow(int row);
     bool isCommandEnabled(unsigned id);
 
@@ -72,7 +74,8 @@ private:
     void rebuildList();
     void followSelection();
     void onCellClick(int row, int column);
-    void onRowSelected(int row);
+    // The user chose the row: its group becomes the document's selection.
+    void onRowChosen(int row);
     void onContextMenu(const QPoint& point);
     void updatePopupMenu(QMenu& menu, unsigned menuId);
     void setSortColumn(int column);
@@ -98,6 +101,7 @@ private:
     IPollEngine* m_pPollEngine = nullptr;
     CListCtrl4PwrGrp* m_list;  // the template's list, owned by the view as its child
     std::unique_ptr<CPwrGrpListCtrlCache> m_cache;
+    ListRowSelection m_rowSelection;
     CDeviceListView* m_pDeviceList = nullptr;
     bool m_bInitialised = false;
     bool m_bSubscribed = false;

@@ -182,9 +182,12 @@ void CTreeView::onNodeRemoved(const PA&) {}
 
 void CTreeView::onViewChange(IView*, int kind, const PA&)
 {
-    if (m_pDoc->isSynchronising() || kind != IView::E_CONFIG_CHANGED || m_pDevices == nullptr)
+    if (m_pDoc->isSynchronising() || m_pDevices == nullptr)
         return;
-    rebuildKeepingState(std::nullopt);
+    if (kind == IView::E_CONFIG_CHANGED)
+        rebuildKeepingState(std::nullopt);
+    else if (kind == IView::E_SELECTION_CHANGED)
+        followSelection();
 }
 
 // ---- building ----
@@ -491,6 +494,28 @@ void CTreeView::restoreSelection()
     m_bAnnounceSelection = true;
     m_pDoc->setSelection(m_selection, true);
     m_pDoc->changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_DETAILS), true);
+}
+
+void CTreeView::followSelection()
+{
+    // An edit or a drag in progress keeps its item.
+    if (m_pEditBox != nullptr || m_bDragging)
+        return;
+    const PA selection = m_pDoc->getSelection();
+    const CObjectTree* current = selectedNode();
+    if (selection == PA_ROOT || (current != nullptr && current->m_address == selection))
+        return;
+    // A device or channel is the network's own before it is a group member.
+    QTreeWidgetItem* found = m_root.findTopLevel(Kind::E_NETWORK)->findItem(selection);
+    if (found == nullptr)
+        found = m_root.findItem(selection);
+    if (found == nullptr)
+        return;
+    m_selection = selection;
+    m_bAnnounceSelection = false;
+    m_pTree->setCurrentItem(found);
+    m_pTree->scrollToItem(found);
+    m_bAnnounceSelection = true;
 }
 
 void CTreeView::selectItem(QTreeWidgetItem* item)

@@ -120,6 +120,8 @@ private:
     int channelImage(const PA& channel);
     CSTLString channelText(const PA& channel);
     void restoreSelection();
+    // Selects, without announcing it, the item of a selection made elsewhere.
+    void followSelection();
     void selectItem(QTreeWidgetItem* item);
     void onSelectionChanged(QTreeWidgetItem* item);
     void switchToDetailsFor(const CObjectTree* node);

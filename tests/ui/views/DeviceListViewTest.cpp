@@ -98,6 +98,57 @@ TEST_F(DeviceListViewTest, PhysicalColumnsAreShownOnlyOnline)
     EXPECT_FALSE(list().isColumnHidden(9));
 }
 
+TEST_F(DeviceListViewTest, TheRowTheUserChoosesBecomesTheSelectionAndOtherSelectionsStayAsTheyAre)
+{
+    const PA one = addBridge(1, {"Left", "Right"});
+    findDevice(one, 51, 7, "00000051", "M14-4");
+    ASSERT_TRUE(goOnline());
+    open();
+    // The arrow keys and clicks make a row current; that is the user's choice.
+    const auto choose = [&](int row) { list().setCurrentIndex(list().model()->index(row, 0)); };
+    const auto selectedNames = [&] {
+        std::vector<std::string> shown;
+        for (int row : list().getSelectedItems())
+            shown.push_back(list().getItemText(row, 0));
+        return shown;
+    };
+
+    choose(rowOf("Right"));
+    EXPECT_EQ(doc.getSelection(), deviceNamed("Right"));
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"Right"});
+
+    // Selections made elsewhere: the list shows the row they name and never puts a device of
+    // its own in their place.
+    struct Case {
+        const char* what;
+        PA selection;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"a subnet", one, {}},
+        {"a channel: its device", withChannel(deviceNamed("Left"), 3), {"Left"}},
+        {"a device", deviceNamed("Right"), {"Right"}},
+        {"nothing", PA_ROOT, {}},
+    };
+    for (const Case& c : cases) {
+        doc.setSelection(c.selection, true);
+        EXPECT_EQ(doc.getSelection(), c.selection) << c.what;
+        EXPECT_EQ(selectedNames(), c.rows) << c.what;
+    }
+
+    // A device outside the configuration has no details: nothing configured is selected, and
+    // the row stays chosen.
+    doc.setSelection(deviceNamed("Left"), true);
+    choose(rowOf("Outside configuration"));
+    EXPECT_EQ(doc.getSelection(), PA_ROOT);
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"Outside configuration"});
+    // The row chosen again after the list let go of it is a choice again.
+    choose(rowOf("Left"));
+    doc.setSelection(one, true);
+    choose(rowOf("Left"));
+    EXPECT_EQ(doc.getSelection(), deviceNamed("Left"));
+}
+
 // A click on a heading: its sort key, the direction flipped on the column that has the arrow.
 struct HeaderClick {
     int column;

@@ -478,6 +478,40 @@ TEST_F(TreeViewTest, KeysAndDoubleClicksOpenTheDetailsButASingleClickOnlySelects
 namespace treetest {
 namespace {
 
+TEST_F(TreeViewTest, ASelectionMadeElsewhereSelectsItsItemWithoutOpeningTheDetails)
+{
+    makeShow();
+    openTree();
+    doc.changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_LIST), false);
+    const auto current = [&] { return view->treeCtrl().currentItem(); };
+    struct Case {
+        const char* what;
+        PA selection;
+        QTreeWidgetItem* item;
+    };
+    const Case cases[] = {
+        {"a device: the network's own item, not its power group member", deviceNamed("Amp 1"),
+         item(Kind::E_DEVICE, deviceNamed("Amp 1"))},
+        {"a channel", channel("Amp 3", 2), item(Kind::E_CHANNEL, channel("Amp 3", 2))},
+        {"a power group", stage, item(Kind::E_POWER_GROUP, stage)},
+        {"nothing: the item stays", PA_ROOT, item(Kind::E_POWER_GROUP, stage)},
+    };
+    for (const Case& c : cases) {
+        doc.setSelection(c.selection, true);
+        EXPECT_EQ(current(), c.item) << c.what;
+        EXPECT_EQ(doc.getSelection(), c.selection) << c.what;
+        EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_LIST)) << c.what;
+    }
+
+    // A member the user clicked keeps the selection of its device where it is.
+    QTreeWidgetItem* member = memberItem(stage, deviceNamed("Amp 1"));
+    ASSERT_NE(member, nullptr);
+    press(centreOf(member));
+    release(centreOf(member));
+    EXPECT_EQ(doc.getSelection(), deviceNamed("Amp 1"));
+    EXPECT_EQ(current(), member);
+}
+
 TEST_F(TreeViewTest, ASubnetReconnectsOnlyOnlineAndWhileItsBridgeIsDown)
 {
     makeShow();
