@@ -93,6 +93,9 @@ TEST_F(DetailsSelectionTest, ARowChosenInTheDeviceListIsWhatTheDetailsOpen)
     ui::CListCtrl4Node& list = devices->list();
     const int row = devices->cache()->findRow(second);
     ASSERT_GE(row, 0);
+    // The device shown in the tree, as after the user opened its branches.
+    for (QTreeWidgetItemIterator it(&tree->treeCtrl()); *it != nullptr; ++it)
+        (*it)->setExpanded(true);
     list.setCurrentIndex(list.model()->index(row, 0));  // as the arrow keys or a click do
     processEvents();
 

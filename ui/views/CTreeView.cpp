@@ -513,9 +513,27 @@ void CTreeView::followSelection()
         return;
     m_selection = selection;
     m_bAnnounceSelection = false;
-    m_pTree->setCurrentItem(found);
-    m_pTree->scrollToItem(found);
+    // The tree keeps its shape under the user's hands: no branch opens and nothing scrolls for
+    // a selection made elsewhere. An item inside a closed branch is not shown as selected, and
+    // no other item stands in for it, so that the tree's commands never act on the wrong node.
+    const bool autoScroll = m_pTree->hasAutoScroll();
+    m_pTree->setAutoScroll(false);
+    if (isShown(found)) {
+        m_pTree->setCurrentItem(found);
+    } else {
+        m_pTree->setCurrentItem(nullptr);
+        m_pTree->clearSelection();
+    }
+    m_pTree->setAutoScroll(autoScroll);
     m_bAnnounceSelection = true;
+}
+
+bool CTreeView::isShown(const QTreeWidgetItem* item)
+{
+    for (const QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent())
+        if (!parent->isExpanded())
+            return false;
+    return true;
 }
 
 void CTreeView::selectItem(QTreeWidgetItem* item)

@@ -122,6 +122,8 @@ private:
     void restoreSelection();
     // Selects, without announcing it, the item of a selection made elsewhere.
     void followSelection();
+    // Whether every branch above the item is open.
+    static bool isShown(const QTreeWidgetItem* item);
     void selectItem(QTreeWidgetItem* item);
     void onSelectionChanged(QTreeWidgetItem* item);
     void switchToDetailsFor(const CObjectTree* node);

@@ -503,6 +503,15 @@ TEST_F(TreeViewTest, ASelectionMadeElsewhereSelectsItsItemWithoutOpeningTheDetai
         EXPECT_EQ(doc.getAppView(), CAppState::CAppView(CAppState::CAppView::DEVICE_LIST)) << c.what;
     }
 
+    // Inside a closed branch: the branch stays closed and no other item stands in for it.
+    QTreeWidgetItem* amp = item(Kind::E_DEVICE, deviceNamed("Amp 3"));
+    amp->setExpanded(false);
+    doc.setSelection(channel("Amp 3", 5), true);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_TRUE(view->treeCtrl().selectedItems().isEmpty());
+    EXPECT_FALSE(amp->isExpanded());
+    amp->setExpanded(true);
+
     // A member the user clicked keeps the selection of its device where it is.
     QTreeWidgetItem* member = memberItem(stage, deviceNamed("Amp 1"));
     ASSERT_NE(member, nullptr);
