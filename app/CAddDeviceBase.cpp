@@ -256,13 +256,10 @@ int CAddDeviceBase::deviceCount(const tagPROP_ADDR_BF& bridge)
     return devices.size();
 }
 
-void CAddDeviceBase::selectTargetSubnet(const tagPROP_ADDR_BF& target)
+void CAddDeviceBase::setCaptions(std::string_view title, std::string_view action)
 {
-    tagPROP_ADDR_BF bridge;
-    CCfgBridgeInfo info;
-    if (access().getParent(bridge, target) && access().getBridgeInfo(info, bridge))
-        selectSubnetNumber(info.m_nSubnet);
-    m_subnetList->setEnabled(false);
+    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    controls().setItemText(res::IDC_ADD, QString::fromUtf8(action.data(), static_cast<qsizetype>(action.size())));
 }
 
 void CAddDeviceBase::showPositionText(const std::string& text)

@@ -9,6 +9,7 @@
 // the position, says so and disables the action button until a subnet with room, or a new
 // subnet, is chosen.
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "VorUzu/model/GenDevTypeInfo.h"
@@ -71,8 +72,8 @@ protected:
     int selectedSubnetNumber() const;
     // The device count of a configured bridge.
     int deviceCount(const tagPROP_ADDR_BF& bridge);
-    // The subnet of the target's bridge selected and the choice locked (insert and replace).
-    void selectTargetSubnet(const tagPROP_ADDR_BF& target);
+    // The window title and the action button's caption of the dialog at hand.
+    void setCaptions(std::string_view title, std::string_view action);
     void showPositionText(const std::string& text);
     void enableAction(bool enabled);
     // Radio buttons from the mode, and the mode from them.

@@ -34,8 +34,7 @@ bool CPasteDevice::pasteDevice(tagPROP_ADDR_BF& added, const tagPROP_ADDR_BF& so
 bool CPasteDevice::onInitDialog()
 {
     CAddDeviceBase::onInitDialog();
-    setWindowTitle(QString::fromStdString(std::string(res::stringOf<res::IDS_PASTE_DEVICE_SUBNET>())));
-    controls().setItemText(res::IDC_ADD, QString::fromStdString(std::string(res::stringOf<res::IDS_PASTE>())));
+    setCaptions(res::stringOf<res::IDS_PASTE_DEVICE_SUBNET>(), res::stringOf<res::IDS_PASTE>());
     return true;
 }
 
