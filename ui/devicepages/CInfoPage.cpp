@@ -17,9 +17,9 @@ bool CInfoPage::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     m_addr = address;
     bindParent(parent);
     if (CTarnixDoc* doc = document())
-        m_bSubscribed = doc->getFacade().network().subscribe(this, address);
+        m_subscriptions.toChanges(*doc, *this, address);
     if (!createWindow()) {
-        unsubscribe();
+        m_subscriptions.release(document());
         return false;
     }
     return true;
@@ -46,7 +46,7 @@ ui::LRESULT CInfoPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
         return 0;
     case ui::WM_DESTROY:
         m_bInitialised = false;
-        unsubscribe();
+        m_subscriptions.release(document());
         break;
     default:
         break;
@@ -57,13 +57,4 @@ ui::LRESULT CInfoPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
 bool CInfoPage::addTextItem(int itemId, int face, const char* text, bool wordWrap)
 {
     return addText(itemId, face, text, kTextPoints, ui::getBitmapPool()->getColor(kInfoTextColour), wordWrap);
-}
-
-void CInfoPage::unsubscribe()
-{
-    if (!m_bSubscribed)
-        return;
-    if (CTarnixDoc* doc = document())
-        doc->getFacade().network().unsubscribeAll(this);
-    m_bSubscribed = false;
 }

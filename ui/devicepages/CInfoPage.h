@@ -4,6 +4,7 @@
 // button, refilled on the user-interface thread whenever a change under the node asks for it.
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "ui/devicepages/CDetailPage.h"
+#include "ui/devicepages/PageSubscriptions.h"
 
 class CInfoPage : public CDetailPage, public IUcaChangeNotify {
 public:
@@ -31,7 +32,5 @@ protected:
     bool m_bInitialised = false;
 
 private:
-    void unsubscribe();
-
-    bool m_bSubscribed = false;
+    CPageSubscriptions m_subscriptions;
 };

@@ -87,14 +87,11 @@ bool CUIChannel::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     CTarnixDoc* doc = document();
     if (!doc || !commonUI())
         return false;
-    m_bPollSubscribed = doc->getPollEngine().subscribe(this);
-    m_bChangesSubscribed = doc->getFacade().network().subscribe(this, PA_ROOT);
+    m_subscriptions.toPoll(*doc, *this);
+    m_subscriptions.toChanges(*doc, *this, PA_ROOT);
     if (createWindow())
         return true;
-    if (m_bPollSubscribed)
-        doc->getPollEngine().unsubscribe(this);
-    if (m_bChangesSubscribed)
-        doc->getFacade().network().unsubscribeAll(this);
+    m_subscriptions.release(doc);
     return false;
 }
 
@@ -509,13 +506,7 @@ ui::LRESULT CUIChannel::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
         return 0;
     case ui::WM_DESTROY:
         m_bInitialised = false;
-        if (CTarnixDoc* doc = document()) {
-            if (m_bPollSubscribed)
-                doc->getPollEngine().unsubscribe(this);
-            if (m_bChangesSubscribed)
-                doc->getFacade().network().unsubscribeAll(this);
-        }
-        m_bPollSubscribed = m_bChangesSubscribed = false;
+        m_subscriptions.release(document());
         break;
     default:
         break;

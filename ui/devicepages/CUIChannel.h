@@ -13,6 +13,7 @@
 #include "document/IPollSubscriber.h"
 #include "document/IView.h"
 #include "ui/devicepages/CDetailPage.h"
+#include "ui/devicepages/PageSubscriptions.h"
 
 class IDeviceCommonUI;
 
@@ -105,8 +106,7 @@ private:
     bool m_bWarningsExpanded = true;
     bool m_bDisabled = false;
     uint32_t m_lastDecayTime;
-    bool m_bPollSubscribed = false;
-    bool m_bChangesSubscribed = false;
+    CPageSubscriptions m_subscriptions;
 
     // The newest poll entry, from the poll thread to the user-interface thread.
     std::mutex m_pollLock;

@@ -24,9 +24,9 @@ bool CUIDIPSwitchPage::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     if (device == nullptr || !doc->getFacade().getDevInfo(info, m_devAddr) ||
         !attach(*device, info.m_nChannels, m_platform))
         return false;
-    m_bPollSubscribed = doc->getPollEngine().subscribe(this);
+    m_subscriptions.toPoll(*doc, *this);
     if (!createWindow()) {
-        unsubscribe();
+        m_subscriptions.release(doc);
         return false;
     }
     return true;
@@ -113,21 +113,12 @@ ui::LRESULT CUIDIPSwitchPage::onMessage(unsigned message, ui::WPARAM wParam, ui:
         applyPendingPollEntry();
         return 0;
     case ui::WM_DESTROY:
-        unsubscribe();
+        m_subscriptions.release(document());
         break;
     default:
         break;
     }
     return CDetailPage::onMessage(message, wParam, lParam);
-}
-
-void CUIDIPSwitchPage::unsubscribe()
-{
-    if (!m_bPollSubscribed)
-        return;
-    if (CTarnixDoc* doc = document())
-        doc->getPollEngine().unsubscribe(this);
-    m_bPollSubscribed = false;
 }
 
 bool CUIDIPSwitchPage::isConfigurationLocked()

@@ -59,14 +59,11 @@ bool CUIP21Ctrl::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     CTarnixDoc* doc = document();
     if (!doc)
         return false;
-    m_bPollSubscribed = doc->getPollEngine().subscribe(this);
-    m_bChangesSubscribed = doc->getFacade().network().subscribe(this, m_devAddr);
+    m_subscriptions.toPoll(*doc, *this);
+    m_subscriptions.toChanges(*doc, *this, m_devAddr);
     if (createWindow())
         return true;
-    if (m_bPollSubscribed)
-        doc->getPollEngine().unsubscribe(this);
-    if (m_bChangesSubscribed)
-        doc->getFacade().network().unsubscribeAll(this);
+    m_subscriptions.release(doc);
     return false;
 }
 
@@ -302,13 +299,7 @@ ui::LRESULT CUIP21Ctrl::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
     case ui::WM_DESTROY:
         m_bInitialised = false;
         stopTimer(m_timerId);
-        if (CTarnixDoc* doc = document()) {
-            if (m_bPollSubscribed)
-                doc->getPollEngine().unsubscribe(this);
-            if (m_bChangesSubscribed)
-                doc->getFacade().network().unsubscribeAll(this);
-        }
-        m_bPollSubscribed = m_bChangesSubscribed = false;
+        m_subscriptions.release(document());
         break;
     default:
         break;
