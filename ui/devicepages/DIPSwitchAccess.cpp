@@ -1,5 +1,6 @@
 #include "ui/devicepages/DIPSwitchAccess.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "VorUzu/IDeviceP1UI.h"
@@ -8,32 +9,45 @@
 
 namespace ui {
 
-bool DipSwitchValues::flag(DipSetting setting, int channel) const
+namespace {
+
+// The entry of a flag setting in the values or in the grades, which keep their device-wide
+// and per-channel flags alike; null for other settings and for a channel past the last one.
+template <class TEntries>
+auto flagEntry(TEntries& entries, DipSetting setting, int channel, int lastChannel) -> decltype(&entries.fanMasked)
 {
     switch (setting) {
     case DipSetting::OptionActive:
-        return optionActive;
+        return &entries.optionActive;
     case DipSetting::FanMasked:
-        return fanMasked;
+        return &entries.fanMasked;
     case DipSetting::GpiMode:
-        return gpiMode;
+        return &entries.gpiMode;
     case DipSetting::CommMode:
-        return commMode;
+        return &entries.commMode;
     default:
         break;
     }
-    if (!isChannel(channel))
-        return false;
+    if (channel < 1 || channel > std::min(lastChannel, kDipMaxChannels))
+        return nullptr;
     switch (setting) {
     case DipSetting::Mode:
-        return mode[channel - 1];
+        return &entries.mode[channel - 1];
     case DipSetting::HighPass:
-        return highPass[channel - 1];
+        return &entries.highPass[channel - 1];
     case DipSetting::Bridged:
-        return bridged[channel - 1];
+        return &entries.bridged[channel - 1];
     default:
-        return false;
+        return nullptr;
     }
+}
+
+} // namespace
+
+bool DipSwitchValues::flag(DipSetting setting, int channel) const
+{
+    const bool* entry = flagEntry(*this, setting, channel, channels);
+    return entry && *entry;
 }
 
 unsigned DipSwitchValues::code(DipSetting setting, int channel) const
@@ -49,32 +63,18 @@ unsigned DipSwitchValues::code(DipSetting setting, int channel) const
 
 DipGrade DipSwitchGrades::of(DipSetting setting, int channel) const
 {
-    const bool isChannel = channel >= 1 && channel <= kDipMaxChannels;
     switch (setting) {
     case DipSetting::Status:
         return status;
     case DipSetting::Gain:
         return gain[DipSwitchValues::groupOf(channel)];
-    case DipSetting::OptionActive:
-        return optionActive;
-    case DipSetting::FanMasked:
-        return fanMasked;
-    case DipSetting::GpiMode:
-        return gpiMode;
-    case DipSetting::CommMode:
-        return commMode;
-    case DipSetting::Bridged:
-        return isChannel ? bridged[channel - 1] : DipGrade::Same;
     case DipSetting::Vpl:
-        return isChannel ? vpl[channel - 1] : DipGrade::Same;
-    case DipSetting::Mode:
-        return isChannel ? mode[channel - 1] : DipGrade::Same;
-    case DipSetting::HighPass:
-        return isChannel ? highPass[channel - 1] : DipGrade::Same;
-    case DipSetting::None:
+        return channel >= 1 && channel <= kDipMaxChannels ? vpl[channel - 1] : DipGrade::Same;
+    default:
         break;
     }
-    return DipGrade::Same;
+    const DipGrade* entry = flagEntry(*this, setting, channel, kDipMaxChannels);
+    return entry ? *entry : DipGrade::Same;
 }
 
 namespace {
