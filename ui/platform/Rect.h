@@ -16,6 +16,11 @@ struct Rect {
     constexpr int height() const { return bottom - top; }
     constexpr bool isEmpty() const { return right <= left || bottom <= top; }
     constexpr bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    // Hit tests of skinned items count the right and bottom edges as inside as well.
+    constexpr bool containsWithEdges(QPoint p) const
+    {
+        return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
+    }
     constexpr Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     constexpr Rect deflate(int dx, int dy) const { return {left + dx, top + dy, right - dx, bottom - dy}; }
     constexpr Rect intersect(const Rect& other) const

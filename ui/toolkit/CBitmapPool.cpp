@@ -201,6 +201,17 @@ QImage CBitmapPool::getBitmap(int id, Rect* rect) const
     return it->second.bitmap;
 }
 
+std::optional<Rect> CBitmapPool::getPlacement(int id) const
+{
+    if (id < 0)
+        return std::nullopt;
+    Rect rect{0, 0, -1, -1};
+    getBitmap(id, &rect);
+    if (rect.right >= rect.left && rect.bottom >= rect.top)
+        return rect;
+    return std::nullopt;
+}
+
 COLORREF CBitmapPool::getColor(int id) const
 {
     const auto it = m_colours.find(id);

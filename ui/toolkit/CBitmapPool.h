@@ -9,6 +9,7 @@
 // emptied and partly filled, and the caller loads another.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ public:
     // element's rectangle in rect; for an unknown id a null image and rect untouched. An id
     // above 0x7FFF: the program's bitmap with rect {0, 0, width, height}. rect may be null.
     QImage getBitmap(int id, Rect* rect) const;
+    // The element's rectangle where it places an item or a block: none for an unknown id or a
+    // rectangle whose right or bottom edge lies before its left or top one (-1 names no element).
+    std::optional<Rect> getPlacement(int id) const;
     // The skin colour; 0 when unknown.
     COLORREF getColor(int id) const;
     // The font description of a text element; false and the default ("Arial", 7 pt, weight 700,

@@ -57,14 +57,9 @@ bool CIndicatorBlock::setBackground(int normal, int focused)
 
 void CIndicatorBlock::layout()
 {
-    for (int id : {m_background, m_focusedBackground}) {
-        if (id < 0)
-            continue;
-        Rect rect{0, 0, -1, -1};
-        getBitmapPool()->getBitmap(id, &rect);
-        if (rect.right >= rect.left && rect.bottom >= rect.top)
-            setRect(rect);
-    }
+    for (int id : {m_background, m_focusedBackground})
+        if (const std::optional<Rect> placement = getBitmapPool()->getPlacement(id))
+            setRect(*placement);
     // Items take their rectangles from their faces again: a new skin may have moved them.
     for (auto& entry : m_items)
         entry.second->reapplyFaces();

@@ -66,11 +66,7 @@ public:
     virtual int hitTest(QPoint point) const;
     // Whether any of the block, shifted by (x, y), lies in the target's clip.
     virtual bool isVisibleIn(const Dc& target, int x, int y) const;
-    bool containsPoint(QPoint point) const
-    {
-        return point.x() >= m_rect.left && point.x() <= m_rect.right && point.y() >= m_rect.top &&
-               point.y() <= m_rect.bottom;
-    }
+    bool containsPoint(QPoint point) const { return m_rect.containsWithEdges(point); }
     void killItemFocus();
     bool anyItemFocused() const;
     bool setInputDisabled(bool disabled)

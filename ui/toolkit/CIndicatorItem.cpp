@@ -85,14 +85,9 @@ void CIndicatorItem::setFaces(int off, int on, int disabledOff, int disabledOn)
     m_faces[1] = on;
     m_faces[2] = disabledOff;
     m_faces[3] = disabledOn;
-    for (int face : m_faces) {
-        if (face < 0)
-            continue;
-        Rect rect{0, 0, -1, -1};
-        getBitmapPool()->getBitmap(face, &rect);
-        if (rect.right >= rect.left && rect.bottom >= rect.top)
-            setRect(rect);
-    }
+    for (int face : m_faces)
+        if (const std::optional<Rect> placement = getBitmapPool()->getPlacement(face))
+            setRect(*placement);
 }
 
 void CIndicatorItem::reapplyFaces()

@@ -85,11 +85,7 @@ public:
     bool isHidden() const { return m_hidden; }
     bool isTransparent() const { return m_transparent; }
     // Both edges inclusive.
-    bool containsPoint(QPoint point) const
-    {
-        return point.x() >= m_rect.left && point.x() <= m_rect.right && point.y() >= m_rect.top &&
-               point.y() <= m_rect.bottom;
-    }
+    bool containsPoint(QPoint point) const { return m_rect.containsWithEdges(point); }
     bool canTakeFocus() const { return m_canTakeFocus; }
 
     int getId() const { return m_id; }

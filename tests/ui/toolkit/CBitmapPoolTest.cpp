@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,29 @@ TEST_F(BitmapPool, AcceptsASkinThatGivesEveryKeyOnce)
     SkinFontInfo font;
     EXPECT_TRUE(pool.getFontInfo(1, font));
     EXPECT_EQ(font.face, "Arial");
+}
+
+// Where an element places an item or a block: its rectangle, unless that is turned inside out or
+// the element is unknown; a lone pixel (right == left) still counts.
+TEST_F(BitmapPool, PlacementIsTheElementsRectangleWhenItIsOne)
+{
+    Descriptor skin;
+    skin.set("ChRigthVU", "vu.bmp, 58, 48")
+        .set("ChRightTextLabel", "[COORDINATES] 10, 10, 5, 20")
+        .set("ChRightSoloBnUp", "[COORDINATES] 7, 8, 7, 8");
+    ASSERT_TRUE(load(skin, {{"vu.bmp", test::solidBmp(12, 30, 0x00FF00)}})) << traces.all();
+    const struct {
+        int id;
+        std::optional<Rect> expected;
+    } cases[] = {
+        {3539, Rect{58, 48, 70, 78}},  // a picture
+        {3520, std::nullopt},          // right before left
+        {3521, Rect{7, 8, 7, 8}},
+        {-1, std::nullopt},
+        {4999, std::nullopt},  // unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pool.getPlacement(c.id), c.expected) << c.id;
 }
 
 TEST_F(BitmapPool, RefusesEveryWayOfMissingOrRepeatingAKey)
