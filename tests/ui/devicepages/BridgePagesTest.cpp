@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "VorUzu/model/CfgDevInfo.h"
 #include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "ui/devicepages/CDevP21UI.h"
 #include "ui/devicepages/CUIMatchDevice.h"
@@ -47,11 +46,8 @@ constexpr uint32_t kPoweredOn = 0x2000;
 
 class BridgePages : public DetailPagesShow {
 protected:
-    void SetUp() override
+    void setUpPages() override
     {
-        DetailPagesShow::SetUp();
-        if (IsSkipped())
-            return;
         configureOffline();
         ASSERT_TRUE(view->setSelection(bridges[0].node));
         control = page<CUIP21Ctrl>(CDevP21UI::kControlTab);
@@ -139,13 +135,7 @@ TEST_F(DeviceInformation, ADeviceWithoutAPhysicalOneShowsNAOnThePhysicalSide)
     ASSERT_TRUE(view->setSelection(device));
     auto* info = page<CUIMatchDevice>(0);
     ASSERT_NE(info, nullptr);
-    CCfgDevInfo configured;
-    facade().getDevInfo(configured, device);
-    EXPECT_EQ(textOf(*info, CUIMatchDevice::kConfModel), configured.m_strModel.c_str());
-    EXPECT_EQ(textOf(*info, CUIMatchDevice::kConfDevice), "3");
-    for (int row : {CUIMatchDevice::kPhysModel, CUIMatchDevice::kPhysSoftwareVer, CUIMatchDevice::kPhysSerial,
-                    CUIMatchDevice::kPhysDevice})
-        EXPECT_EQ(textOf(*info, row), "N/A") << "row " << row;
+    expectNoPhysicalDevice(*info, device, "3");
     EXPECT_EQ(textOf(*info, CUIMatchDevice::kConfSubnet), "1");
     EXPECT_EQ(textOf(*info, CUIMatchDevice::kPhysSubnet), "1") << "the subnet on both sides";
 

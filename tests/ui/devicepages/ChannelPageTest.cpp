@@ -18,11 +18,8 @@ using Entry = CUIChannel::SPollEntry;
 
 class ChannelPage : public DetailPagesShow {
 protected:
-    void SetUp() override
+    void setUpPages() override
     {
-        DetailPagesShow::SetUp();
-        if (IsSkipped())
-            return;
         configureOffline();
         device = bridges[0].devices[0];
         ASSERT_TRUE(view->setSelection(channel(device, 1)));

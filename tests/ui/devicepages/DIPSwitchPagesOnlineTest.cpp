@@ -36,11 +36,8 @@ const AmplifierCase kAmplifiers[] = {
 
 class DIPSwitchPagesOnline : public DetailPagesShow {
 protected:
-    void SetUp() override
+    void setUpPages() override
     {
-        DetailPagesShow::SetUp();
-        if (IsSkipped())
-            return;
         startShow({});
         bringOnline();
         startPolling();

@@ -21,11 +21,8 @@ namespace {
 
 class DeviceDetailTabs : public DetailPagesShow {
 protected:
-    void SetUp() override
+    void setUpPages() override
     {
-        DetailPagesShow::SetUp();
-        if (IsSkipped())
-            return;
         configureOffline();
         device = bridges[0].devices[0];  // a four-channel P1 amplifier
     }

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/DeviceType.h"
 #include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "ui/devicepages/CDevP21UI.h"
@@ -19,11 +18,8 @@ namespace {
 
 class LivePages : public DetailPagesShow {
 protected:
-    void SetUp() override
+    void setUpPages() override
     {
-        DetailPagesShow::SetUp();
-        if (IsSkipped())
-            return;
         startShow({});
     }
     bool isOn(const CDetailPage& page, int itemId) const { return page.getBlock()->getItem(itemId)->isOn(); }
@@ -85,13 +81,7 @@ TEST_F(LivePages, TheInformationPageShowsADeviceTheNetworkDoesNotHave)
     tabs()->setCurSel(0);
     auto* unbound = page<CUIMatchDevice>(0);
     ASSERT_NE(unbound, nullptr);
-    CCfgDevInfo configured;
-    facade().getDevInfo(configured, missing);
-    EXPECT_EQ(textOf(*unbound, CUIMatchDevice::kConfModel), configured.m_strModel.c_str());
-    EXPECT_EQ(textOf(*unbound, CUIMatchDevice::kConfDevice), "5");
-    for (int row : {CUIMatchDevice::kPhysModel, CUIMatchDevice::kPhysSoftwareVer, CUIMatchDevice::kPhysSerial,
-                    CUIMatchDevice::kPhysDevice})
-        EXPECT_EQ(textOf(*unbound, row), "N/A") << "row " << row;
+    expectNoPhysicalDevice(*unbound, missing, "5");
 }
 
 TEST_F(LivePages, TheBridgeControlPageSwitchesTheSubnetPower)

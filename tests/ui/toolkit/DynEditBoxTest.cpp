@@ -24,6 +24,25 @@ struct EndCase {
     ReceivedMessage reported;
 };
 
+// An owner window with an edit box open on it, holding the focus, and a second field that can
+// take the focus away.
+struct OpenBox {
+    OpenBox()
+    {
+        owner.resize(200, 60);
+        elsewhere = new QLineEdit(&owner);
+        elsewhere->setGeometry(0, 30, 200, 20);
+        box = new CDynEditBox("Amp 1", owner.handle(), kBoxId, &owner);
+        box->setGeometry(0, 0, 200, 20);
+        uitest::activate(owner);
+        uitest::pumpPosted();  // the box's own activation
+    }
+
+    uitest::RecordingWnd owner;
+    QLineEdit* elsewhere = nullptr;
+    CDynEditBox* box = nullptr;
+};
+
 std::vector<ReceivedMessage> editMessages(const uitest::RecordingWnd& owner)
 {
     std::vector<ReceivedMessage> found = owner.receivedOf(WM_APP_EDIT_END);
@@ -61,39 +80,24 @@ TEST(DynEditBoxTest, EachEndIsReportedOnceWithItsKeyAndControlId)
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        uitest::RecordingWnd owner;
-        owner.resize(200, 60);
-        auto* elsewhere = new QLineEdit(&owner);
-        elsewhere->setGeometry(0, 30, 200, 20);
-        auto* box = new CDynEditBox("Amp 1", owner.handle(), kBoxId, &owner);
-        box->setGeometry(0, 0, 200, 20);
-        uitest::activate(owner);
-        uitest::pumpPosted();  // the box's own activation
-        ASSERT_TRUE(box->hasFocus());
-        EXPECT_EQ(box->selectedText().toStdString(), "Amp 1");
+        OpenBox open;
+        ASSERT_TRUE(open.box->hasFocus());
+        EXPECT_EQ(open.box->selectedText().toStdString(), "Amp 1");
 
-        c.end(*box, *elsewhere);
+        c.end(*open.box, *open.elsewhere);
         uitest::pumpPosted();
-        EXPECT_EQ(editMessages(owner), std::vector<ReceivedMessage>{c.reported});
+        EXPECT_EQ(editMessages(open.owner), std::vector<ReceivedMessage>{c.reported});
     }
 }
 
 TEST(DynEditBoxTest, TypingReplacesTheSelectedTextAndADismissedBoxReportsNothing)
 {
-    uitest::RecordingWnd owner;
-    owner.resize(200, 60);
-    auto* elsewhere = new QLineEdit(&owner);
-    elsewhere->setGeometry(0, 30, 200, 20);
-    auto* box = new CDynEditBox("Amp 1", owner.handle(), kBoxId, &owner);
-    box->setGeometry(0, 0, 200, 20);
-    uitest::activate(owner);
+    OpenBox open;
+    QTest::keyClicks(open.box, "Rack");
+    EXPECT_EQ(open.box->text().toStdString(), "Rack");
+    open.box->dismiss();
+    open.elsewhere->setFocus();
+    QTest::keyClick(open.box, Qt::Key_Return);
     uitest::pumpPosted();
-
-    QTest::keyClicks(box, "Rack");
-    EXPECT_EQ(box->text().toStdString(), "Rack");
-    box->dismiss();
-    elsewhere->setFocus();
-    QTest::keyClick(box, Qt::Key_Return);
-    uitest::pumpPosted();
-    EXPECT_TRUE(editMessages(owner).empty());
+    EXPECT_TRUE(editMessages(open.owner).empty());
 }

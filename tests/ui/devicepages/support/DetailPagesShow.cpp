@@ -1,8 +1,10 @@
 #include "tests/ui/devicepages/support/DetailPagesShow.h"
 
+#include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/DeviceType.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/ui/support/RecordingWnd.h"
+#include "ui/devicepages/CUIMatchDevice.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CIndicatorItem.h"
 #include "ui/toolkit/CTextIndicatorBlock.h"
@@ -27,6 +29,7 @@ void DetailPagesShow::SetUp()
     view = std::make_unique<CDeviceView>(doc.get());
     view->resize(900, 700);
     view->show();
+    setUpPages();
 }
 
 void DetailPagesShow::TearDown()
@@ -69,6 +72,17 @@ std::string DetailPagesShow::textOf(const CDetailPage& page, int itemId) const
 {
     const auto* text = page.itemAs<ui::CTextIndicatorBlock>(itemId);
     return text ? text->getText() : std::string("<no text item>");
+}
+
+void DetailPagesShow::expectNoPhysicalDevice(const CDetailPage& info, const PA& device, const std::string& number)
+{
+    CCfgDevInfo configured;
+    facade().getDevInfo(configured, device);
+    EXPECT_EQ(textOf(info, CUIMatchDevice::kConfModel), configured.m_strModel.c_str());
+    EXPECT_EQ(textOf(info, CUIMatchDevice::kConfDevice), number);
+    for (int row : {CUIMatchDevice::kPhysModel, CUIMatchDevice::kPhysSoftwareVer, CUIMatchDevice::kPhysSerial,
+                    CUIMatchDevice::kPhysDevice})
+        EXPECT_EQ(textOf(info, row), "N/A") << "row " << row;
 }
 
 bool DetailPagesShow::showsWithin(const std::function<bool()>& condition, int timeoutMs)

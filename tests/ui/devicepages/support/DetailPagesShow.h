@@ -23,6 +23,8 @@ class DetailPagesShow : public doctest::SimulatedShow {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What the cases of a fixture start from, once the view is up (not run for a skipped show).
+    virtual void setUpPages() {}
 
     // One bridge (subnet 1) with the simulator's default amplifiers, configured while offline.
     void configureOffline();
@@ -37,6 +39,9 @@ protected:
     void click(CDetailPage& page, int itemId);
     // The text of a text item.
     std::string textOf(const CDetailPage& page, int itemId) const;
+    // The information page of a device the network does not have: its configured model and
+    // number, "N/A" on every physical row.
+    void expectNoPhysicalDevice(const CDetailPage& info, const PA& device, const std::string& number);
     // Pumps the user interface until the condition holds (bounded); true when it held.
     static bool showsWithin(const std::function<bool()>& condition, int timeoutMs = 8000);
     void startPolling();
