@@ -327,8 +327,11 @@ TEST(DipLayoutModels, EveryPhysicalSwitchHasAClickableTwinAndADecodedControl)
             // The GPI and communication modes have no decoded control of their own.
             if (setting == DipSetting::GpiMode || setting == DipSetting::CommMode)
                 continue;
+            // Named copies: a lambda may not capture a structured binding on every compiler.
+            const DipSetting wantedSetting = setting;
+            const auto wantedChannel = channel;
             const bool found = std::any_of(layout.items.begin(), layout.items.end(), [&](const DipItem& row) {
-                return row.role == control && row.setting == setting && row.channel == channel;
+                return row.role == control && row.setting == wantedSetting && row.channel == wantedChannel;
             });
             EXPECT_TRUE(found) << c.name << " setting " << static_cast<int>(setting) << " channel " << channel;
         }

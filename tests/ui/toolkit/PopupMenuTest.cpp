@@ -17,7 +17,7 @@ class MenuOwner : public uitest::RecordingWnd, public ui::CmdTarget {
 public:
     MenuOwner()
     {
-        onReceive = [this](unsigned message, ui::WPARAM, ui::LPARAM lParam) {
+        onReceive = [](unsigned message, ui::WPARAM, ui::LPARAM lParam) {
             if (message == ui::WM_APP_POPUP_INIT)
                 reinterpret_cast<CPopupMenu*>(lParam)->enableMenuItem(res::ID_GROUP_CLEAR, false);
         };
