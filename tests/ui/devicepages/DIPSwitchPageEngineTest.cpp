@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "res/Strings.h"
-#include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "tests/ui/devicepages/support/DipTestPage.h"
+#include "tests/ui/support/LightBlueSkin.h"
 #include "ui/devicepages/DIPSwitchLayout.h"
 #include "ui/platform/ToolTips.h"
 
@@ -310,7 +310,7 @@ TEST(P38Page, AVplEditBelowTheModelsLowestCodeIsRefused)
 
 TEST(P38Page, AVplSwitchThatCannotBeTurnedOffSaysWhy)
 {
-    ASSERT_TRUE(detailtest::loadLightBlue());  // the tips sit on the items' skin rectangles
+    ASSERT_TRUE(uitest::loadLightBlue());  // the tips sit on the items' skin rectangles
     DipTestPage<FakeP38Device> page(*ui::dipLayoutP38(2), 2, 17);
     ASSERT_EQ(page.device.configured.getMinDIPVPL(), 2u);
     page.device.configured.setDIPVPL(2, 1);  // channel A: only the switch of bit 1 (item 13) is on

@@ -12,8 +12,8 @@
 
 #include <QImage>
 
-#include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "tests/ui/devicepages/support/DipTestPage.h"
+#include "tests/ui/support/LightBlueSkin.h"
 #include "ui/devicepages/DIPSwitchLayout.h"
 #include "ui/platform/Dc.h"
 
@@ -102,7 +102,7 @@ class DipPageRendering : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(DipPageRendering, DrawsEveryItemWithoutTheColourKey)
 {
-    ASSERT_TRUE(detailtest::loadLightBlue());
+    ASSERT_TRUE(uitest::loadLightBlue());
     const QImage image = GetParam().render();
     ASSERT_FALSE(image.isNull());
     const QRgb key = qRgb(255, 0, 255);

@@ -101,7 +101,7 @@ public:
 
 class BlockPane : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(loadLightBlueIntoPool()); }
+    void SetUp() override { ASSERT_TRUE(uitest::loadLightBlue()); }
 
     // Adds a strip at the next place from the left, as the views do, under the pane's lock.
     StripBlock* addStrip(uint16_t channel, const char* label, bool muted = false, bool clip = false)

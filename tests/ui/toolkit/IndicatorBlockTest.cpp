@@ -22,7 +22,7 @@ class IndicatorBlock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(loadLightBlueIntoPool());
+        ASSERT_TRUE(uitest::loadLightBlue());
         ASSERT_TRUE(block.setBackground(lb::kStrip, lb::kStripSelected));
         block.moveTo({200, 40});
         mute = new CButtonIndicatorBlock(&block);

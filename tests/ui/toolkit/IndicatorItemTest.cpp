@@ -21,7 +21,7 @@ namespace lb = ui::test::lightblue;
 
 class IndicatorItem : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(loadLightBlueIntoPool()); }
+    void SetUp() override { ASSERT_TRUE(uitest::loadLightBlue()); }
     RecordingBlock block;
 };
 

@@ -3,6 +3,7 @@
 #include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/DeviceType.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
+#include "tests/ui/support/LightBlueSkin.h"
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/devicepages/CUIMatchDevice.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -11,21 +12,12 @@
 
 namespace detailtest {
 
-bool loadLightBlue()
-{
-    static const bool loaded = [] {
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
-        return ui::getBitmapPool()->loadSkin("LightBlue");
-    }();
-    return loaded;
-}
-
 void DetailPagesShow::SetUp()
 {
     SimulatedShow::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(loadLightBlue());
+    ASSERT_TRUE(uitest::loadLightBlue());
     view = std::make_unique<CDeviceView>(doc.get());
     view->resize(900, 700);
     view->show();

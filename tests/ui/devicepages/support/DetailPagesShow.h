@@ -16,9 +16,6 @@
 
 namespace detailtest {
 
-// Loads LightBlue into the program's pool once; false when it was refused.
-bool loadLightBlue();
-
 class DetailPagesShow : public doctest::SimulatedShow {
 protected:
     void SetUp() override;

@@ -1,17 +1,7 @@
 #include "tests/ui/toolkit/support/IndicatorFixtures.h"
 
-#include "ui/toolkit/CBitmapPool.h"
 
 namespace ui::test {
-
-bool loadLightBlueIntoPool()
-{
-    static const bool loaded = [] {
-        getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
-        return getBitmapPool()->loadSkin("LightBlue");
-    }();
-    return loaded;
-}
 
 QImage filledImage(int width, int height, COLORREF colour)
 {

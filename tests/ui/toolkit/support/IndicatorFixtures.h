@@ -6,14 +6,12 @@
 #include <QImage>
 
 #include "platform/Clock.h"
+#include "tests/ui/support/LightBlueSkin.h"
 #include "ui/platform/Colorref.h"
 #include "ui/platform/Rect.h"
 #include "ui/toolkit/IIndicatorPaneBlock.h"
 
 namespace ui::test {
-
-// Loads LightBlue into the program's pool once; false when it was refused.
-bool loadLightBlueIntoPool();
 
 // Channel-strip faces of LightBlue that the tests build their blocks from.
 namespace lightblue {

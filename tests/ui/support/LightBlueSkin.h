@@ -1,0 +1,18 @@
+#pragma once
+// The generated LightBlue skin in the program's bitmap pool, loaded once per test program: for
+// the test folders that build the skin and name its folder in VOLMARA_SKINS_DIR.
+#include "ui/toolkit/CBitmapPool.h"
+
+namespace uitest {
+
+// False when the pool refused the skin.
+inline bool loadLightBlue()
+{
+    static const bool loaded = [] {
+        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        return ui::getBitmapPool()->loadSkin("LightBlue");
+    }();
+    return loaded;
+}
+
+} // namespace uitest
