@@ -105,14 +105,35 @@ struct SSignedDecimal {
 };
 
 // The checksum of a canonical text: its Adler-32 in Windows-1252, summed as the rendering goes
-// (the text is megabytes, nearly all ASCII, which is summed in place).
+// (the text is megabytes, nearly all ASCII, which is summed in place). Summed over pieces of the
+// text in order, each ending at a character boundary.
+class CChecksum {
+public:
+    void add(std::string_view canonicalText)
+    {
+        platform::utf8ToCp1252Pieces(canonicalText, [this](std::string_view piece) {
+            m_sum = adler32_z(m_sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<z_size_t>(piece.size()));
+        });
+    }
+    uint32_t value() const { return static_cast<uint32_t>(m_sum); }
+
+private:
+    uLong m_sum = adler32_z(0, nullptr, 0);
+};
+
 uint32_t checksumOf(std::string_view canonicalText)
 {
-    uLong sum = adler32_z(0, nullptr, 0);
-    platform::utf8ToCp1252Pieces(canonicalText, [&sum](std::string_view piece) {
-        sum = adler32_z(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<z_size_t>(piece.size()));
-    });
-    return static_cast<uint32_t>(sum);
+    CChecksum sum;
+    sum.add(canonicalText);
+    return sum.value();
+}
+
+// The checksum of a document's canonical text, which is summed as it is written and never kept.
+uint32_t checksumOf(const platform::XmlDocument& dom)
+{
+    CChecksum sum;
+    dom.canonicalText([&sum](std::string_view piece) { sum.add(piece); });
+    return sum.value();
 }
 
 // A name as a view, without measuring it again.
@@ -193,7 +214,7 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
     uint32_t storedSum = 0;
     const bool numeric = parseUInt32(stored, storedSum);
     root.removeAttribute(kCheckSum);
-    if (!numeric || checksumOf(dom->canonicalText()) != storedSum)
+    if (!numeric || checksumOf(*dom) != storedSum)
         return LOAD_BAD_CHECKSUM;
 
     m_pWriter.reset();

@@ -2,12 +2,12 @@
 // The writer of the canonical XML text (see XmlDocument::canonicalText), shared by the DOM and
 // by the stream writer that writes a document as it is built: both must write the same bytes
 // for the same document, since the configuration file's checksum covers them.
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -28,22 +28,29 @@ constexpr XmlEscapeTable xmlEscapeTable(bool inAttribute)
 inline constexpr XmlEscapeTable kXmlAttributeEscapes = xmlEscapeTable(true);
 inline constexpr XmlEscapeTable kXmlTextEscapes = xmlEscapeTable(false);
 
-// The canonical text, written into a buffer that grows by doubling, without the bounds checks
-// and size updates of appending each piece to a string.
+// Takes the canonical text in pieces, in order; each piece ends at a character boundary.
+using XmlTextSink = std::function<void(std::string_view)>;
+
+// The canonical text, appended piece by piece to a string reserved for the expected length: a
+// string grown by resizing would first fill megabytes with zeros that are then overwritten. Or,
+// with a sink, handed on in chunks of a buffer that stays in the cache: a consumer that only
+// sums the text (verifying a loaded file) then never writes megabytes of memory.
 class XmlCanonicalWriter {
 public:
-    explicit XmlCanonicalWriter(std::size_t expected) { m_text.resize(std::max<std::size_t>(expected, 256)); }
+    explicit XmlCanonicalWriter(std::size_t expected) { m_text.reserve(expected); }
+    explicit XmlCanonicalWriter(XmlTextSink sink) : m_sink(std::move(sink)), m_limit(kChunkBytes)
+    {
+        m_text.reserve(kChunkBytes);
+    }
 
     void put(std::string_view text)
     {
-        std::memcpy(room(text.size()), text.data(), text.size());
-        m_used += text.size();
+        if (m_text.size() + text.size() > m_limit)
+            handOn(text);
+        else
+            m_text.append(text);
     }
-    void put(char c)
-    {
-        *room(1) = c;
-        ++m_used;
-    }
+    void put(char c) { put(std::string_view(&c, 1)); }
     void putReference(char c)
     {
         const auto byte = static_cast<unsigned char>(c);
@@ -93,46 +100,53 @@ public:
     }
     void putAttribute(std::string_view name, std::string_view value)
     {
-        char* at = room(name.size() + 3);
-        *at++ = ' ';
-        std::memcpy(at, name.data(), name.size());
-        std::memcpy(at + name.size(), "=\"", 2);
-        m_used += name.size() + 3;
+        put(' ');
+        put(name);
+        put("=\"");
         putEscaped(value, kXmlAttributeEscapes);
         put('"');
     }
 
-    std::size_t size() const { return m_used; }
+    std::size_t size() const { return m_text.size(); }
     // The text written so far; valid until the next write.
-    std::string_view view() const { return {m_text.data(), m_used}; }
+    std::string_view view() const { return m_text; }
     // Replaces the bytes [at, at + length) by the text, moving what follows.
-    void replace(std::size_t at, std::size_t length, std::string_view text)
-    {
-        if (text.size() > length)
-            room(text.size() - length);
-        char* begin = m_text.data() + at;
-        std::memmove(begin + text.size(), begin + length, m_used - at - length);
-        std::memcpy(begin, text.data(), text.size());
-        m_used = m_used - length + text.size();
-    }
+    void replace(std::size_t at, std::size_t length, std::string_view text) { m_text.replace(at, length, text); }
     // Starts again with nothing written, keeping the buffer.
-    void clear() { m_used = 0; }
+    void clear() { m_text.clear(); }
+    // The text; with a sink, the rest of it goes there and the text is empty.
     std::string finish()
     {
-        m_text.resize(m_used);
+        if (m_sink) {
+            m_sink(m_text);
+            m_text.clear();
+        }
         return std::move(m_text);
     }
 
 private:
-    char* room(std::size_t bytes)
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+
+    // A piece goes to the sink between pieces, never within one, so that a chunk never ends
+    // inside a character (the escapes cut values only before ASCII bytes).
+    void handOn(std::string_view text)
     {
-        if (m_text.size() - m_used < bytes)
-            m_text.resize(std::max(2 * m_text.size(), m_used + bytes));
-        return m_text.data() + m_used;
+        if (!m_sink) {
+            m_text.append(text);
+            return;
+        }
+        m_sink(m_text);
+        m_text.clear();
+        if (text.size() > m_limit)
+            m_sink(text);
+        else
+            m_text.append(text);
     }
 
     std::string m_text;
-    std::size_t m_used = 0;
+    XmlTextSink m_sink;
+    // Beyond this length the text goes to the sink; without one, never.
+    std::size_t m_limit = static_cast<std::size_t>(-1);
 };
 
 }  // namespace platform

@@ -213,6 +213,16 @@ void writeNode(XmlCanonicalWriter& out, const XmlNode& node, const XmlExtraAttri
     }
 }
 
+// Every top-level node followed by CR LF; the extra attribute goes to the document element.
+void writeDocument(XmlCanonicalWriter& out, const XmlNode& top, const void* documentElement,
+                   const XmlExtraAttribute* extra, std::size_t* extraAt)
+{
+    for (const XmlNode* node = top.firstChild; node; node = node->next) {
+        writeNode(out, *node, node == documentElement ? extra : nullptr, extraAt);
+        out.put("\r\n");
+    }
+}
+
 XmlNodeKind kindOf(pugi::xml_node_type type)
 {
     switch (type) {
@@ -593,12 +603,15 @@ std::string XmlDocument::canonicalText(std::string_view after, std::size_t& extr
 std::string XmlDocument::canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const
 {
     XmlCanonicalWriter out(m_textBytes + 64);
-    const XmlElement root = documentElement();
-    for (const XmlNode* node = m_top->firstChild; node; node = node->next) {
-        writeNode(out, *node, node == root.identity() ? extra : nullptr, extraAt);
-        out.put("\r\n");
-    }
+    writeDocument(out, *m_top, documentElement().identity(), extra, extraAt);
     return out.finish();
+}
+
+void XmlDocument::canonicalText(const std::function<void(std::string_view)>& sink) const
+{
+    XmlCanonicalWriter out{XmlTextSink(sink)};
+    writeDocument(out, *m_top, documentElement().identity(), nullptr, nullptr);
+    out.finish();
 }
 
 }  // namespace platform

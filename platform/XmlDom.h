@@ -13,6 +13,7 @@
 // setters are made valid on the way in (see setAttribute).
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -125,6 +126,9 @@ public:
     // blank): a caller that computes the attribute from the text inserts it there, and the text
     // is built once.
     std::string canonicalText(std::string_view after, std::size_t& extraAt) const;
+    // The canonical text handed to the sink piece by piece, in order, each piece ending at a
+    // character boundary: a consumer such as a checksum needs no copy of the whole text.
+    void canonicalText(const std::function<void(std::string_view)>& sink) const;
 
 private:
     friend class XmlElement;

@@ -22,7 +22,7 @@ std::size_t slotOf(uint32_t hash, std::size_t slots)
 
 }  // namespace
 
-XmlStreamWriter::XmlStreamWriter(std::string_view comment, std::string_view documentElement) : m_out(64 * 1024)
+XmlStreamWriter::XmlStreamWriter(std::string_view comment, std::string_view documentElement) : m_out(1024 * 1024)
 {
     m_out.put("<!--");
     m_out.put(toValidUtf8(comment));

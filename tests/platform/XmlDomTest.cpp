@@ -1,6 +1,7 @@
 // The DOM's canonical writer and its parser: the text the checksum covers must come out the
 // same however a file was laid out, and must read back as the same document.
 #include "platform/XmlDom.h"
+#include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,29 @@ TEST(XmlDomTest, MakesSetTextsValidUtf8)
     XmlElement root = doc.appendElement("a");
     root.setAttribute("name", "Caf\xE9 \x80");
     EXPECT_STREQ(root.attribute("name"), "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+// A consumer of the text in pieces (the checksum of a loaded file) must see the same bytes, and
+// no piece may end inside a character, or a conversion piece by piece would misread it.
+TEST(XmlDomTest, TheTextInPiecesIsTheWholeTextCutBetweenCharacters)
+{
+    XmlDocument doc;
+    doc.appendComment(" note ");
+    XmlElement root = doc.appendElement("top");
+    for (int i = 0; i < 4000; ++i) {
+        XmlElement child = root.appendChild("child");
+        child.setAttribute("name", "caf\xC3\xA9 \xE2\x82\xAC " + std::to_string(i));  // two- and three-byte characters
+        child.setAttribute("escaped", "<&>\"\t");
+    }
+    std::string joined;
+    std::size_t pieces = 0;
+    doc.canonicalText([&](std::string_view piece) {
+        ++pieces;
+        EXPECT_TRUE(platform::isValidUtf8(piece));
+        joined.append(piece);
+    });
+    EXPECT_GT(pieces, 2u);
+    EXPECT_EQ(joined, doc.canonicalText());
 }
 
 }  // namespace
