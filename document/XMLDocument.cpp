@@ -1,6 +1,7 @@
 #include "document/XMLDocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <new>
@@ -136,6 +137,19 @@ uint32_t checksumOf(const platform::XmlDocument& dom)
     return sum.value();
 }
 
+// The length of the text the last document written in this process had. A text of megabytes
+// grown by doubling touches about twice its length in fresh memory, and on some machines each
+// fresh page costs more than writing it; a program saves the same configuration again and
+// again, so the next text is reserved that long from the start (and a little longer).
+std::atomic<std::size_t> s_lastTextBytes{0};
+
+std::size_t expectedTextBytes()
+{
+    constexpr std::size_t kSmallest = 64 * 1024;
+    const std::size_t last = s_lastTextBytes;
+    return std::max(kSmallest, last + last / 16);
+}
+
 // A name as a view, without measuring it again.
 std::string_view viewOf(const CSTLString& text) { return {text.c_str(), static_cast<std::size_t>(text.size())}; }
 
@@ -171,7 +185,7 @@ CXMLDocument::CXMLDocument(unsigned version)
 {
     try {
         m_pDom = std::make_unique<platform::XmlDocument>();
-        m_pWriter = std::make_unique<platform::XmlStreamWriter>(kComment, kRootName);
+        m_pWriter = std::make_unique<platform::XmlStreamWriter>(kComment, kRootName, expectedTextBytes());
     } catch (...) {
         throw CXMLCreationFailureException(__LINE__, __TIMESTAMP__);
     }
@@ -242,10 +256,9 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
     }
     const std::string& text = m_pWriter ? finishedText(checkSumAt) : built;
     const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + std::string(SSignedDecimal(checksumOf(text)).view()) + '"';
-    std::string file;
-    file.reserve(text.size() + checkSum.size());
-    file.append(text, 0, checkSumAt).append(checkSum).append(text, checkSumAt);
-    const platform::FileResult written = platform::writeFileAtomically(path, file);
+    const std::string_view whole(text);
+    const std::string_view pieces[] = {whole.substr(0, checkSumAt), checkSum, whole.substr(checkSumAt)};
+    const platform::FileResult written = platform::writeFileAtomically(path, pieces);
     if (!written)
         trace("XMLDocument: %s", written.message.c_str());
     return written.ok;
@@ -255,6 +268,7 @@ const std::string& CXMLDocument::finishedText(std::size_t& checkSumAt)
 {
     if (!m_pWriter->finished()) {
         m_writtenText = m_pWriter->finish(kVersion, m_writtenCheckSumAt);
+        s_lastTextBytes = m_writtenText.size();
         m_openNodes.clear();
     }
     checkSumAt = m_writtenCheckSumAt;

@@ -126,6 +126,11 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string
 
 FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)
 {
+    return writeFileAtomically(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+FileResult writeFileAtomically(const fs::path& path, std::span<const std::string_view> pieces)
+{
     std::error_code error;
     fs::path target = path;
     if (fs::is_symlink(target, error)) {
@@ -151,7 +156,7 @@ FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)
     const char* step = nullptr;
     if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
         step = "cannot set the permissions";
-    else if (!writeAll(fd.get(), bytes))
+    else if (!std::all_of(pieces.begin(), pieces.end(), [&fd](std::string_view piece) { return writeAll(fd.get(), piece); }))
         step = "cannot write";
     else if (::fsync(fd.get()) != 0)
         step = "cannot flush";

@@ -4,6 +4,7 @@
 // save must never destroy the previous file.
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,8 @@ FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes
 // - The new file takes the permissions of the file it replaces; a new file the default ones.
 // - A symbolic link is followed, so the link stays and the file it names is replaced.
 FileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for bytes given in pieces, written one after the other: a caller that puts a few
+// bytes into a text of megabytes needs no copy of it.
+FileResult writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // for the same document, since the configuration file's checksum covers them.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,36 @@ public:
         }
         for (const char c : text)
             putReference(c);
+    }
+    // Whether a value goes into the text as it is: ASCII, nothing to escape. Nearly every value
+    // the program writes (numbers, flags, plain names) does.
+    static bool isPlainAscii(std::string_view value)
+    {
+        bool plain = true;
+        for (const char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            plain &= byte < 0x80 && !kXmlAttributeEscapes[byte];
+        }
+        return plain;
+    }
+    // An attribute whose value is plain ASCII, written with one extension of the text.
+    void putPlainAttribute(std::string_view name, std::string_view value)
+    {
+        const std::size_t at = m_text.size();
+        const std::size_t length = name.size() + value.size() + 4;
+        if (at + length > m_limit) {
+            putAttribute(name, value);
+            return;
+        }
+        m_text.resize(at + length);
+        char* out = m_text.data() + at;
+        *out++ = ' ';
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = '=';
+        *out++ = '"';
+        std::memcpy(out, value.data(), value.size());
+        out[value.size()] = '"';
     }
     void putAttribute(std::string_view name, std::string_view value)
     {

@@ -22,7 +22,9 @@ std::size_t slotOf(uint32_t hash, std::size_t slots)
 
 }  // namespace
 
-XmlStreamWriter::XmlStreamWriter(std::string_view comment, std::string_view documentElement) : m_out(1024 * 1024)
+XmlStreamWriter::XmlStreamWriter(std::string_view comment, std::string_view documentElement,
+                                 std::size_t expectedBytes)
+    : m_out(expectedBytes)
 {
     m_out.put("<!--");
     m_out.put(toValidUtf8(comment));
@@ -93,11 +95,12 @@ const XmlStreamWriter::SAttribute* XmlStreamWriter::find(const SLevel& level, st
         return nullptr;
     }
     for (std::size_t slot = slotOf(hash, level.index.size());; slot = (slot + 1) & (level.index.size() - 1)) {
-        const uint32_t entry = level.index[slot];
-        if (entry == 0)
+        const uint64_t entry = level.index[slot];
+        const auto position = static_cast<uint32_t>(entry);
+        if (position == 0)
             return nullptr;
-        if (matches(level.attributes[entry - 1]))
-            return &level.attributes[entry - 1];
+        if (entry >> 32 == hash && matches(level.attributes[position - 1]))
+            return &level.attributes[position - 1];
     }
 }
 
@@ -106,7 +109,7 @@ void XmlStreamWriter::addToIndex(SLevel& level, uint32_t position)
     std::size_t slot = slotOf(level.attributes[position].hash, level.index.size());
     while (level.index[slot] != 0)
         slot = (slot + 1) & (level.index.size() - 1);
-    level.index[slot] = position + 1;
+    level.index[slot] = uint64_t{level.attributes[position].hash} << 32 | (position + 1);
 }
 
 void XmlStreamWriter::rebuildIndex(SLevel& level)
@@ -139,8 +142,9 @@ void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t de
 void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view name, std::string_view value)
 {
     assert(!m_finished && levelNumber < m_open);
+    const bool plain = XmlCanonicalWriter::isPlainAscii(value);
     std::string repaired;
-    if (!isValidUtf8(value)) {
+    if (!plain && !isValidUtf8(value)) {
         repaired = toValidUtf8(value);
         value = repaired;
     }
@@ -161,7 +165,10 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
     if (!level.hasChildren) {
         // The start tag is still the end of the text: the common case, written in place.
         attribute.nameAt = m_out.size() + 1;
-        m_out.putAttribute(name, value);
+        if (plain)
+            m_out.putPlainAttribute(name, value);
+        else
+            m_out.putAttribute(name, value);
         attribute.valueEnd = m_out.size() - 1;
         level.tagEnd = m_out.size();
     } else {

@@ -24,8 +24,9 @@ namespace platform {
 
 class XmlStreamWriter {
 public:
-    // Writes the comment and opens the document element at level 0.
-    XmlStreamWriter(std::string_view comment, std::string_view documentElement);
+    // Writes the comment and opens the document element at level 0; the text is reserved for
+    // expectedBytes, so that a text of that length is written without moving it.
+    XmlStreamWriter(std::string_view comment, std::string_view documentElement, std::size_t expectedBytes);
 
     // How many elements are open (the levels 0 to openLevels() - 1); 0 once finished.
     std::size_t openLevels() const { return m_open; }
@@ -60,9 +61,10 @@ private:
         std::size_t tagEnd = 0;
         bool hasChildren = false;
         std::vector<SAttribute> attributes;
-        // Slots of attribute positions plus one (0 is free), keyed by hash; built once a list
-        // grows long (a group's member list), so that each set stays one look-up.
-        std::vector<uint32_t> index;
+        // Slots of an attribute's hash (high half) and its position plus one (low half; 0 is a
+        // free slot), keyed by hash; built once a list grows long (a group's member list), so
+        // that each set stays one look-up that touches no attribute whose hash differs.
+        std::vector<uint64_t> index;
     };
 
     // The attribute of that name at the level, or null.

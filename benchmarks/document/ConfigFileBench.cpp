@@ -17,6 +17,8 @@
 //   Write     the atomic write of the same bytes into the real temporary folder (temporary file,
 //             fsync of it and of its folder, rename): what durability adds to Save on a disk,
 //             whatever builds the text. Not part of the ratio.
+//   Save walk the part of Save until the container has the text (saveConfiguration), before
+//             the file is written
 //   Model     the service's walk through the tree alone, into a node that keeps nothing: what
 //             Save costs before the container does anything
 #include <benchmark/benchmark.h>
@@ -174,7 +176,7 @@ public:
 
 // The times of one round, in seconds.
 struct SRound {
-    double save = 0, load = 0, model = 0, write = 0, parse = 0, serialise = 0;
+    double save = 0, saveWalk = 0, load = 0, model = 0, write = 0, parse = 0, serialise = 0;
 };
 
 SRound round(CNetwork& network, const std::filesystem::path& path, const std::filesystem::path& diskPath,
@@ -192,6 +194,7 @@ SRound round(CNetwork& network, const std::filesystem::path& path, const std::fi
     {
         CXMLDocument document(FILE_VERSION);
         network.saveConfiguration(document);
+        times.saveWalk = secondsSince(start);
         require(document.saveFile(path));
     }
     times.save = secondsSince(start);
@@ -235,10 +238,11 @@ void ConfigFile(benchmark::State& state)
     size_t bytes = 0;
     // The first round faults the heap's pages in; the figures are those of a warm process.
     round(service.network(), path, diskPath, bytes);
-    std::vector<double> save, load, model, write, parse, serialise;
+    std::vector<double> save, saveWalk, load, model, write, parse, serialise;
     for (auto _ : state) {
         const SRound times = round(service.network(), path, diskPath, bytes);
         save.push_back(times.save);
+        saveWalk.push_back(times.saveWalk);
         load.push_back(times.load);
         model.push_back(times.model);
         write.push_back(times.write);
@@ -262,6 +266,7 @@ void ConfigFile(benchmark::State& state)
     const double pugixml = median(parse) + median(serialise);
     state.counters["MB_file"] = double(bytes) / 1e6;
     state.counters["ms_save"] = median(save) * 1e3;
+    state.counters["ms_save_walk"] = median(saveWalk) * 1e3;
     state.counters["ms_load"] = median(load) * 1e3;
     state.counters["ms_model"] = median(model) * 1e3;
     state.counters["ms_write"] = median(write) * 1e3;

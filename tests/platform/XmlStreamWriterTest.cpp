@@ -51,7 +51,7 @@ std::string builtThroughTheDom(const std::vector<Step>& steps, const std::string
 
 std::string written(const std::vector<Step>& steps, const std::string& after, std::size_t& extraAt)
 {
-    XmlStreamWriter writer(kComment, kRoot);
+    XmlStreamWriter writer(kComment, kRoot, 64);
     for (const Step& step : steps) {
         if (step.isElement)
             EXPECT_EQ(writer.appendElement(step.level, step.name), step.level + 1);
@@ -122,7 +122,7 @@ TEST(XmlStreamWriterTest, WritesWhatTheDomWritesForTheSameDocument)
 
 TEST(XmlStreamWriterTest, KnowsTheAttributesOfOpenElementsOnly)
 {
-    XmlStreamWriter writer(kComment, kRoot);
+    XmlStreamWriter writer(kComment, kRoot, 64);
     writer.setAttribute(0, "checkSum", "1");
     const std::size_t child = writer.appendElement(0, "child");
     writer.setAttribute(child, "v", "1");
