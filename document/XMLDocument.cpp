@@ -232,7 +232,7 @@ int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
         return LOAD_BAD_CHECKSUM;
 
     m_pWriter.reset();
-    m_writtenText = std::string();
+    m_writtenText = platform::XmlText();
     m_openNodes.clear();
     m_nodes.clear();
     m_foreignNodes.clear();
@@ -254,25 +254,24 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
         m_pDom->documentElement().removeAttribute(kCheckSum);
         built = m_pDom->canonicalText(kVersion, checkSumAt);
     }
-    const std::string& text = m_pWriter ? finishedText(checkSumAt) : built;
+    const std::string_view text = m_pWriter ? finishedText(checkSumAt) : std::string_view(built);
     const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + std::string(SSignedDecimal(checksumOf(text)).view()) + '"';
-    const std::string_view whole(text);
-    const std::string_view pieces[] = {whole.substr(0, checkSumAt), checkSum, whole.substr(checkSumAt)};
+    const std::string_view pieces[] = {text.substr(0, checkSumAt), checkSum, text.substr(checkSumAt)};
     const platform::FileResult written = platform::writeFileAtomically(path, pieces);
     if (!written)
         trace("XMLDocument: %s", written.message.c_str());
     return written.ok;
 }
 
-const std::string& CXMLDocument::finishedText(std::size_t& checkSumAt)
+std::string_view CXMLDocument::finishedText(std::size_t& checkSumAt)
 {
     if (!m_pWriter->finished()) {
         m_writtenText = m_pWriter->finish(kVersion, m_writtenCheckSumAt);
-        s_lastTextBytes = m_writtenText.size();
+        s_lastTextBytes = m_writtenText.view().size();
         m_openNodes.clear();
     }
     checkSumAt = m_writtenCheckSumAt;
-    return m_writtenText;
+    return m_writtenText.view();
 }
 
 bool CXMLDocument::isWritable(const CNode& node) const
@@ -299,7 +298,7 @@ void CXMLDocument::buildDom()
     if (!m_pWriter)
         return;
     std::size_t checkSumAt = 0;
-    const std::string& text = finishedText(checkSumAt);
+    const std::string_view text = finishedText(checkSumAt);
     auto dom = std::make_unique<platform::XmlDocument>();
     const platform::XmlParseResult parsed = dom->parse(std::as_bytes(std::span(text.data(), text.size())));
     // The text is canonical, written by this document: only a limit of the parser (nesting
@@ -319,7 +318,7 @@ void CXMLDocument::buildDom()
     }
     m_pDom = std::move(dom);
     m_pWriter.reset();
-    m_writtenText = std::string();
+    m_writtenText = platform::XmlText();
     m_openNodes.clear();
 }
 

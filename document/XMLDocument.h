@@ -94,12 +94,12 @@ private:
     // Ends the writing: the text written so far becomes the DOM, each node its element.
     void buildDom();
     // The text being written, finished, with where the checksum goes; built once.
-    const std::string& finishedText(std::size_t& checkSumAt);
+    std::string_view finishedText(std::size_t& checkSumAt);
 
     // The text being written, until the DOM holds the content (then null); once finished, the
     // text and where its checksum goes.
     std::unique_ptr<platform::XmlStreamWriter> m_pWriter;
-    std::string m_writtenText;
+    platform::XmlText m_writtenText;
     std::size_t m_writtenCheckSumAt = 0;
     // The node of each open level of the text being written.
     std::vector<CNode*> m_openNodes;

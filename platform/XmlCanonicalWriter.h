@@ -2,10 +2,12 @@
 // The writer of the canonical XML text (see XmlDocument::canonicalText), shared by the DOM and
 // by the stream writer that writes a document as it is built: both must write the same bytes
 // for the same document, since the configuration file's checksum covers them.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,26 +34,44 @@ inline constexpr XmlEscapeTable kXmlTextEscapes = xmlEscapeTable(false);
 // Takes the canonical text in pieces, in order; each piece ends at a character boundary.
 using XmlTextSink = std::function<void(std::string_view)>;
 
-// The canonical text, appended piece by piece to a string reserved for the expected length: a
-// string grown by resizing would first fill megabytes with zeros that are then overwritten. Or,
-// with a sink, handed on in chunks of a buffer that stays in the cache: a consumer that only
-// sums the text (verifying a loaded file) then never writes megabytes of memory.
+// A text of the writer's, taken over without a copy.
+class XmlText {
+public:
+    XmlText() = default;
+    XmlText(std::unique_ptr<char[]> bytes, std::size_t size) : m_bytes(std::move(bytes)), m_size(size) {}
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+// The canonical text, written into a buffer that grows by doubling and is never filled before it
+// is written (a string grown by resizing would first fill megabytes with zeros), without the
+// bounds checks and size updates of appending each piece to a string. Or, with a sink, handed
+// on in chunks of a buffer that stays in the cache: a consumer that only sums the text
+// (verifying a loaded file) then never writes megabytes of memory.
 class XmlCanonicalWriter {
 public:
-    explicit XmlCanonicalWriter(std::size_t expected) { m_text.reserve(expected); }
-    explicit XmlCanonicalWriter(XmlTextSink sink) : m_sink(std::move(sink)), m_limit(kChunkBytes)
-    {
-        m_text.reserve(kChunkBytes);
-    }
+    explicit XmlCanonicalWriter(std::size_t expected) { reserve(std::max<std::size_t>(expected, 256)); }
+    explicit XmlCanonicalWriter(XmlTextSink sink) : m_sink(std::move(sink)) { reserve(kChunkBytes); }
 
     void put(std::string_view text)
     {
-        if (m_text.size() + text.size() > m_limit)
-            handOn(text);
-        else
-            m_text.append(text);
+        if (m_capacity - m_size < text.size()) {
+            makeRoom(text);
+            if (text.size() > m_capacity - m_size)
+                return;  // handed to the sink whole
+        }
+        std::memcpy(m_bytes.get() + m_size, text.data(), text.size());
+        m_size += text.size();
     }
-    void put(char c) { put(std::string_view(&c, 1)); }
+    void put(char c)
+    {
+        if (m_capacity == m_size)
+            makeRoom(std::string_view(&c, 1));
+        m_bytes[m_size++] = c;
+    }
     void putReference(char c)
     {
         const auto byte = static_cast<unsigned char>(c);
@@ -110,17 +130,15 @@ public:
         }
         return plain;
     }
-    // An attribute whose value is plain ASCII, written with one extension of the text.
+    // An attribute whose value is plain ASCII, written in one piece.
     void putPlainAttribute(std::string_view name, std::string_view value)
     {
-        const std::size_t at = m_text.size();
         const std::size_t length = name.size() + value.size() + 4;
-        if (at + length > m_limit) {
+        if (m_capacity - m_size < length) {
             putAttribute(name, value);
             return;
         }
-        m_text.resize(at + length);
-        char* out = m_text.data() + at;
+        char* out = m_bytes.get() + m_size;
         *out++ = ' ';
         std::memcpy(out, name.data(), name.size());
         out += name.size();
@@ -128,6 +146,7 @@ public:
         *out++ = '"';
         std::memcpy(out, value.data(), value.size());
         out[value.size()] = '"';
+        m_size += length;
     }
     void putAttribute(std::string_view name, std::string_view value)
     {
@@ -138,46 +157,70 @@ public:
         put('"');
     }
 
-    std::size_t size() const { return m_text.size(); }
+    std::size_t size() const { return m_size; }
     // The text written so far; valid until the next write.
-    std::string_view view() const { return m_text; }
-    // Replaces the bytes [at, at + length) by the text, moving what follows.
-    void replace(std::size_t at, std::size_t length, std::string_view text) { m_text.replace(at, length, text); }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+    // Replaces the bytes [at, at + length) by the text, moving what follows. Not with a sink.
+    void replace(std::size_t at, std::size_t length, std::string_view text)
+    {
+        if (text.size() > length && m_capacity - m_size < text.size() - length)
+            grow(m_size + text.size() - length);
+        char* begin = m_bytes.get() + at;
+        std::memmove(begin + text.size(), begin + length, m_size - at - length);
+        std::memcpy(begin, text.data(), text.size());
+        m_size = m_size - length + text.size();
+    }
     // Starts again with nothing written, keeping the buffer.
-    void clear() { m_text.clear(); }
-    // The text; with a sink, the rest of it goes there and the text is empty.
-    std::string finish()
+    void clear() { m_size = 0; }
+    // The text, taken over; with a sink, the rest of it goes there and the text is empty.
+    XmlText take()
     {
         if (m_sink) {
-            m_sink(m_text);
-            m_text.clear();
+            m_sink(view());
+            m_size = 0;
         }
-        return std::move(m_text);
+        XmlText text(std::move(m_bytes), m_size);
+        m_capacity = m_size = 0;
+        return text;
     }
+    // The same as a string.
+    std::string finish() { return std::string(take().view()); }
 
 private:
     static constexpr std::size_t kChunkBytes = 64 * 1024;
 
-    // A piece goes to the sink between pieces, never within one, so that a chunk never ends
-    // inside a character (the escapes cut values only before ASCII bytes).
-    void handOn(std::string_view text)
+    void reserve(std::size_t capacity)
+    {
+        m_bytes.reset(new char[capacity]);
+        m_capacity = capacity;
+    }
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max(2 * m_capacity, needed);
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+    // Without a sink the buffer grows. With one, what is written goes to the sink, between
+    // pieces and never within one, so that a chunk never ends inside a character (the escapes
+    // cut values only before ASCII bytes); a piece longer than the buffer goes on its own.
+    void makeRoom(std::string_view text)
     {
         if (!m_sink) {
-            m_text.append(text);
+            grow(m_size + text.size());
             return;
         }
-        m_sink(m_text);
-        m_text.clear();
-        if (text.size() > m_limit)
+        m_sink(view());
+        m_size = 0;
+        if (text.size() > m_capacity)
             m_sink(text);
-        else
-            m_text.append(text);
     }
 
-    std::string m_text;
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     XmlTextSink m_sink;
-    // Beyond this length the text goes to the sink; without one, never.
-    std::size_t m_limit = static_cast<std::size_t>(-1);
 };
 
 }  // namespace platform

@@ -249,10 +249,18 @@ bool isValidParsedText(std::string_view text)
     return bits < 0x80 || isValidUtf8(text);
 }
 
+// The tables repeatedAttribute uses for long lists, reused from element to element.
+struct SSeenNames {
+    // Slots of a name's hash (high half) and its position in `attributes` plus one (low half; 0
+    // is a free slot).
+    std::vector<uint64_t> slots;
+    std::vector<const XmlAttr*> attributes;
+};
+
 // Whether two attributes of a parsed element share a name. A list of up to a switch set's length
 // compares the names' hashes pair by pair, from a copy in one array; a longer one (a member
-// list) sorts them, in a vector reused from element to element.
-const XmlAttr* repeatedAttribute(const XmlNode& node, std::vector<std::pair<uint32_t, const XmlAttr*>>& hashes)
+// list) goes through an open-addressing table of the hashes, one look-up per attribute.
+const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
 {
     constexpr uint32_t kPairwiseAttributes = 64;
     if (node.attributeCount <= kPairwiseAttributes) {
@@ -271,21 +279,21 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, std::vector<std::pair<uint
         }
         return nullptr;
     }
-    hashes.clear();
-    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next)
-        hashes.emplace_back(attribute->hash, attribute);
-    std::sort(hashes.begin(), hashes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t run = 0; run < hashes.size();) {
-        std::size_t end = run + 1;
-        while (end < hashes.size() && hashes[end].first == hashes[run].first)
-            ++end;
-        for (std::size_t i = run + 1; i < end; ++i) {
-            for (std::size_t j = run; j < i; ++j) {
-                if (hashes[i].second->name == hashes[j].second->name)
-                    return hashes[i].second;
-            }
+    std::size_t capacity = 256;
+    while (capacity < 2 * std::size_t{node.attributeCount})
+        capacity *= 2;
+    seenNames.slots.assign(capacity, 0);
+    seenNames.attributes.clear();
+    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
+        const uint64_t hash = attribute->hash;
+        std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
+        for (; seenNames.slots[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
+            const uint64_t entry = seenNames.slots[slot];
+            if (entry >> 32 == hash && seenNames.attributes[static_cast<uint32_t>(entry) - 1]->name == attribute->name)
+                return attribute;
         }
-        run = end;
+        seenNames.attributes.push_back(attribute);
+        seenNames.slots[slot] = hash << 32 | seenNames.attributes.size();
     }
     return nullptr;
 }
@@ -552,7 +560,7 @@ XmlParseResult XmlDocument::takeParsed()
     if (elements != 1)
         return {false, "more than one document element"};
 
-    std::vector<std::pair<uint32_t, const XmlAttr*>> hashes;
+    SSeenNames seenNames;
     int depth = 1;
     XmlNode* parent = m_top;
     pugi::xml_node source = m_parsed->first_child();
@@ -569,7 +577,7 @@ XmlParseResult XmlDocument::takeParsed()
                 return {false, "text that is not valid UTF-8"};
             appendAttribute(node, attributeName, attributeValue);
         }
-        if (const XmlAttr* twice = repeatedAttribute(*node, hashes))
+        if (const XmlAttr* twice = repeatedAttribute(*node, seenNames))
             return {false, "attribute " + std::string(twice->name) + " given twice"};
         if (source.first_child()) {
             if (++depth > kMaxDepth)
@@ -611,7 +619,7 @@ void XmlDocument::canonicalText(const std::function<void(std::string_view)>& sin
 {
     XmlCanonicalWriter out{XmlTextSink(sink)};
     writeDocument(out, *m_top, documentElement().identity(), nullptr, nullptr);
-    out.finish();
+    out.take();
 }
 
 }  // namespace platform

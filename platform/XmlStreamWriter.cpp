@@ -193,7 +193,7 @@ bool XmlStreamWriter::hasAttribute(std::size_t level, std::string_view name) con
     return level < m_open && find(m_levels[level], name, xmlNameHash(name)) != nullptr;
 }
 
-std::string XmlStreamWriter::finish(std::string_view after, std::size_t& extraAt)
+XmlText XmlStreamWriter::finish(std::string_view after, std::size_t& extraAt)
 {
     assert(!m_finished);
     const SLevel& root = m_levels[0];
@@ -203,7 +203,7 @@ std::string XmlStreamWriter::finish(std::string_view after, std::size_t& extraAt
     m_out.put("\r\n");
     m_finished = true;
     m_levels.clear();
-    return m_out.finish();
+    return m_out.take();
 }
 
 }  // namespace platform

@@ -43,7 +43,7 @@ public:
     // Closes every open element and gives the text; in extraAt the offset just after the
     // document element's attribute `after` (after its last attribute when it has none of that
     // name), where canonicalText(after, extraAt) puts it. Nothing can be written afterwards.
-    std::string finish(std::string_view after, std::size_t& extraAt);
+    XmlText finish(std::string_view after, std::size_t& extraAt);
 
 private:
     // An attribute of an open element: its name at [nameAt, nameAt + nameLength) of the text,

@@ -58,7 +58,7 @@ std::string written(const std::vector<Step>& steps, const std::string& after, st
         else
             writer.setAttribute(step.level, step.name, step.value);
     }
-    return writer.finish(after, extraAt);
+    return std::string(writer.finish(after, extraAt).view());
 }
 
 std::vector<Step> longList(std::size_t count)
