@@ -1,6 +1,9 @@
 #include "ui/views/CDeviceView.h"
 
+#include <algorithm>
+
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
@@ -35,6 +38,26 @@ QWidget* makePlaceholder(const res::DialogControl& control, QWidget* parent)
     return control.id == res::IDC_DETAIL_TABS ? new QWidget(parent) : nullptr;
 }
 
+// The area that scrolls the detail UI when it is larger than the room below the header: it
+// takes the placeholder's place in the template and reaches to the view's right and bottom, so
+// that the header band and the back button above it stay where they are. Nothing of it is
+// painted: the view's background shows around the detail UI.
+QScrollArea* makeDetailArea(QWidget* placeholder, QWidget* view)
+{
+    auto* area = new QScrollArea(view);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    if (placeholder) {
+        area->move(placeholder->pos());
+        area->setWidget(placeholder);
+        placeholder->setAutoFillBackground(false);
+    }
+    // Shown with a detail UI only: an empty placeholder is nothing to scroll to.
+    area->hide();
+    return area;
+}
+
 // Amplifier type codes that have detail pages.
 bool hasDevicePages(int type) { return (type >= 1 && type <= 5) || (type >= 7 && type <= 18); }
 
@@ -44,6 +67,8 @@ CDeviceView::CDeviceView(CDocumentBase* document, QWidget* parent)
     : CFormView(res::IDD_DEVICE_VIEW, document, parent, makePlaceholder)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pDetailArea = makeDetailArea(getPlaceholder(), this);
+    layoutDetailArea();
     onCommand(res::ID_DETAILS_BACK, [this] { leaveDetails(); });
     if (CTarnixDoc* doc = getTarnixDoc())
         doc->getFacade().network().subscribe(this, m_shownAddr);
@@ -105,15 +130,26 @@ bool CDeviceView::setSelection(const PA& address)
     m_bCreating = false;
     if (!created) {
         delete detailUI;
-        if (placeholder)
-            placeholder->hide();
+        showDetails(false);
         return false;
     }
     m_pDevUI = detailUI;
-    if (placeholder)
-        placeholder->show();
+    showDetails(true);
     update();
     return true;
+}
+
+void CDeviceView::showDetails(bool shown)
+{
+    if (QWidget* placeholder = getPlaceholder())
+        placeholder->setVisible(shown);
+    m_pDetailArea->setVisible(shown);
+}
+
+void CDeviceView::layoutDetailArea()
+{
+    const QPoint origin = m_pDetailArea->pos();
+    m_pDetailArea->resize(std::max(0, width() - origin.x()), std::max(0, height() - origin.y()));
 }
 
 void CDeviceView::setHeaderTexts(const std::string& model, const std::string& deviceName)
@@ -204,6 +240,7 @@ ui::LRESULT CDeviceView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPAR
 void CDeviceView::resizeEvent(QResizeEvent* event)
 {
     CFormView::resizeEvent(event);
+    layoutDetailArea();
     if (m_pBackButton)
         m_pBackButton->move(width() - kBackInset - kBackWidth - kHeaderLeft, kHeaderTop + kBackInset + 1);
     update();

@@ -3,6 +3,7 @@
 // the tabbed detail UI of the selection: the bridge pages for a bridge, the device pages for a
 // device or one of its channels. It follows the document's selection: a later selection of the
 // same node only switches its tab, one of another node shows that node's pages.
+// Detail pages larger than the room below the header scroll there; the header stays.
 #include <string>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
@@ -12,6 +13,7 @@
 
 class CTarnixDoc;
 class IDevUI;
+class QScrollArea;
 
 namespace ui {
 class CHoverToggleButton;
@@ -38,6 +40,8 @@ public:
     PA getShownAddr() const { return m_shownAddr; }
     // The frame in which the detail UI takes its place.
     QWidget* getPlaceholder() const;
+    // The scrolling area below the header that holds the placeholder.
+    QScrollArea* getDetailArea() const { return m_pDetailArea; }
 
     // Makes the button that leaves the details.
     void onInitialUpdate() override;
@@ -58,10 +62,13 @@ private:
     void leaveDetails();
     void destroyDetailUI();
     void readDeviceName();
+    void showDetails(bool shown);
+    void layoutDetailArea();
 
     // Posts from the notifying thread go to the handle taken at construction.
     const ui::WndHandle m_selfHandle = handle();
     ui::CHoverToggleButton* m_pBackButton = nullptr;
+    QScrollArea* m_pDetailArea = nullptr;
     IDevUI* m_pDevUI = nullptr;
     PA m_shownAddr;
     std::string m_modelText;
