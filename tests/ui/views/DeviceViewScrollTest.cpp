@@ -6,7 +6,6 @@
 // (docs/screenshots/device-view-scrolled.png).
 // The network service's headers first: they have members named as Qt's keyword macros.
 #include "tests/document/support/SimulatedShow.h"
-#include "tests/ui/views/support/MeterFixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <QTest>
 
 #include "VorUzu/model/DeviceType.h"
+#include "tests/ui/support/LightBlueSkin.h"
 #include "ui/devicepages/CDetailTabCtrl.h"
 #include "ui/devicepages/IUITab.h"
 #include "ui/views/CDeviceView.h"
@@ -34,7 +34,7 @@ protected:
         SimulatedShow::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(metertest::loadLightBlue());
+        ASSERT_TRUE(uitest::loadLightBlue());
         Bridge bridge;
         ASSERT_TRUE(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
         ASSERT_TRUE(facade().addDevice(amplifier, DEVICE_TYPE_NS::E_P34_M30_8, bridge.node));
