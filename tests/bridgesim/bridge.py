@@ -244,6 +244,25 @@ class Bridge:
             return False
         return addr.is_loopback or self.settings.allow_non_loopback
 
+    def _datagram_faults(self, direction, what, msg_id, code, data, stat_prefix, drop_note):
+        """Runs the datagram fault rules of one direction over a datagram: None when a rule drops
+        it, else the datagram (corrupted where a rule says so), how many copies of it go and
+        after how many seconds."""
+        copies = 1
+        delay = 0.0
+        for rule in self.faults.fire(direction, what, msg_id, code, faults.DATAGRAM_ACTIONS):
+            self.stats[stat_prefix + rule.action] += 1
+            if rule.action == "drop":
+                self.log(drop_note, what)
+                return None
+            if rule.action == "delay":
+                delay += rule.ms / 1000.0
+            elif rule.action == "dup":
+                copies += 1
+            elif rule.action == "corrupt":
+                data = faults.corrupt(data, self.rng)
+        return data, copies, delay
+
     def send_udp(self, data, dest_ip, what, msg_id=None, code=None):
         """Every datagram the bridge sends goes to <adapter>:65102 from the bridge's own socket,
         through the outgoing fault rules."""
@@ -253,19 +272,11 @@ class Bridge:
             self.log("datagram of %d bytes not sent", len(data))
             self.stats["oversized"] += 1
             return
-        copies = 1
-        delay = 0.0
-        for rule in self.faults.fire("out", what, msg_id, code, faults.DATAGRAM_ACTIONS):
-            self.stats["fault_" + rule.action] += 1
-            if rule.action == "drop":
-                self.log("fault: dropped %s", what)
-                return
-            if rule.action == "delay":
-                delay += rule.ms / 1000.0
-            elif rule.action == "dup":
-                copies += 1
-            elif rule.action == "corrupt":
-                data = faults.corrupt(data, self.rng)
+        faulted = self._datagram_faults("out", what, msg_id, code, data, "fault_",
+                                        "fault: dropped %s")
+        if faulted is None:
+            return
+        data, copies, delay = faulted
         dest = (dest_ip, self.settings.program_port)
         sock = self.sock
 
@@ -309,22 +320,13 @@ class Bridge:
         is_ctrl = wire.is_control(data)
         what = "control" if is_ctrl else "data"
         code = struct.unpack_from(">I", data, 12)[0] if is_ctrl else None
-        handle = self._handle_control if is_ctrl else self._handle_data
-        copies = 1
-        delay = 0.0
-        for rule in self.faults.fire("in", what, None, code, faults.DATAGRAM_ACTIONS):
-            self.stats["fault_in_" + rule.action] += 1
-            if rule.action == "drop":
-                self.log("fault: ignored a received %s datagram", what)
-                return
-            if rule.action == "delay":
-                delay += rule.ms / 1000.0
-            elif rule.action == "dup":
-                copies += 1
-            elif rule.action == "corrupt":
-                data = faults.corrupt(data, self.rng)
-                is_ctrl = wire.is_control(data)
-                handle = self._handle_control if is_ctrl else self._handle_data
+        faulted = self._datagram_faults("in", what, None, code, data, "fault_in_",
+                                        "fault: ignored a received %s datagram")
+        if faulted is None:
+            return
+        data, copies, delay = faulted
+        # A corrupted datagram is handled as what it now looks like.
+        handle = self._handle_control if wire.is_control(data) else self._handle_data
 
         def deliver():
             for _ in range(copies):
