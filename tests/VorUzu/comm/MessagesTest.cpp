@@ -348,16 +348,19 @@ TEST(Messages, SequenceNumberWraps)
     EXPECT_EQ(message.getSeqNr(), 0u);
 }
 
+// A payload offered to a message class that must refuse it.
+struct PayloadCase
+{
+    const char* name;
+    std::function<MessagePtr()> make;
+    uint8_t payloadType;
+    Bytes payload;
+};
+
 TEST(Messages, PayloadTypesAClassDoesNotTakeAreRefused)
 {
     // Each payload is valid for the class in the payload type it does take.
-    const struct
-    {
-        const char* name;
-        std::function<MessagePtr()> make;
-        uint8_t payloadType;
-        Bytes payload;
-    } cases[] = {
+    const PayloadCase cases[] = {
         {"fast meter data as a reply", fresh<CFastMeterDataMsg>, kReply, kFastMeterData},
         {"fast meter data as a request", fresh<CFastMeterDataMsg>, kRequest, kFastMeterData},
         {"indicator data as a reply", fresh<CIndicatorDataMsg>, kReply, kIndicatorData},
@@ -386,13 +389,7 @@ TEST(Messages, PayloadTypesAClassDoesNotTakeAreRefused)
 
 TEST(Messages, PayloadObjectsOfAnotherVersionAreRefused)
 {
-    const struct
-    {
-        const char* name;
-        std::function<MessagePtr()> make;
-        uint8_t payloadType;
-        Bytes payload;
-    } cases[] = {
+    const PayloadCase cases[] = {
         {"subnet control version 2", fresh<CSubnetCtrlMsg>, kReply, cat({be32(0), be32(2), {0, 0, 0}, be32(0)})},
         {"bridge settings version 2", fresh<CBridgeCfgMsg>, kReply, cat({be32(0), be32(2), Bytes(42, 0)})},
         {"network settings version 4", fresh<CBridgeNetCfgMsg>, kReply, cat({be32(4), Bytes(41, 0)})},
@@ -409,13 +406,7 @@ TEST(Messages, PayloadObjectsOfAnotherVersionAreRefused)
 // Counts from the network are checked against the payload before anything is sized by them.
 TEST(Messages, CountsThePayloadCannotHoldAreRefused)
 {
-    const struct
-    {
-        const char* name;
-        std::function<MessagePtr()> make;
-        uint8_t payloadType;
-        Bytes payload;
-    } cases[] = {
+    const PayloadCase cases[] = {
         {"topology, 0xFFFFFFFF records", topologyReply, kReply, cat({be32(1), {0x00}, be32(0xFFFFFFFF), Bytes(28, 0)})},
         {"topology, one record short", topologyReply, kReply, cat({be32(1), {0x00}, be32(2), Bytes(28 + 27, 0)})},
         {"fast meter, 0xFFFFFFFF records", [] { return meterData<CFastMeterDataMsg>(5, 2); }, kUnsolicited,
