@@ -37,7 +37,24 @@ const DatagramFaults kFaults[] = {
 
 class FaultScenarioDatagrams : public doctest::SimulatedShow,
                                public ::testing::WithParamInterface<DatagramFaults> {};
-using FaultScenarioAmplifier = doctest::SimulatedShow;
+// One amplifier of the first bridge refuses every mute and solo frame; the power command is not a
+// frame and goes through.
+class FaultScenarioAmplifier : public doctest::SimulatedShow {
+protected:
+    void startWithARefusingAmplifier()
+    {
+        ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
+        ASSERT_NO_FATAL_FAILURE(bringOnline());
+        refusing = bridges[0].devices[2];
+        refusingSerial = bridges[0].serials[2];
+        ASSERT_NO_FATAL_FAILURE(command("amp " + std::to_string(refusingSerial) + " fault reject=1"));
+    }
+    // The amplifier takes commands again.
+    void endTheRefusal() { ASSERT_NO_FATAL_FAILURE(command("amp " + std::to_string(refusingSerial) + " clear")); }
+
+    PA refusing;
+    int refusingSerial = 0;
+};
 
 TEST_P(FaultScenarioDatagrams, EveryCommandReachesItsAmplifierAndNoneIsTakenAsDoneWithoutIt)
 {
@@ -80,53 +97,42 @@ TEST_P(FaultScenarioDatagrams, EveryCommandReachesItsAmplifierAndNoneIsTakenAsDo
 
 TEST_F(FaultScenarioAmplifier, ACommandTheAmplifierRefusesStaysPendingAndASynchronisationFails)
 {
-    ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
-    ASSERT_NO_FATAL_FAILURE(bringOnline());
-    const Bridge& bridge = bridges[0];
-    const PA refusing = bridge.devices[2];
-    const std::string serial = std::to_string(bridge.serials[2]);
-    // Mute and solo frames are refused; the power command is not a frame and goes through.
-    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " fault reject=1"));
+    ASSERT_NO_FATAL_FAILURE(startWithARefusingAmplifier());
     const int requests = simulatorCount("request_2");
     ASSERT_TRUE(setMute(refusing, 1, true));
     ASSERT_TRUE(setPower(refusing, false));
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") >= requests + 3; })) << "sent again and again";
-    EXPECT_TRUE(waitFor([&] { return amplifier(bridge.serials[2]) == AmpState{0, 0, 0}; }));
+    EXPECT_TRUE(waitFor([&] { return amplifier(refusingSerial) == AmpState{0, 0, 0}; }));
     bool done = true;
-    EXPECT_TRUE(downloadHonest(refusing, bridge.serials[2], done));
+    EXPECT_TRUE(downloadHonest(refusing, refusingSerial, done));
     EXPECT_FALSE(done);
     EXPECT_EQ(intAt(refusing, I_CONN_STATE), kOnline);
 
     // The device asks for a synchronisation again; once the amplifier takes commands, the
     // dialog's download carries the pending mute out.
-    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " clear"));
+    ASSERT_NO_FATAL_FAILURE(endTheRefusal());
     bool asked = false;
     EXPECT_TRUE(waitFor([&] {
         for (const PA& request : shell.takeSyncRequests()) asked = asked || request.nodeAddr() == refusing;
         return asked;
     }));
-    EXPECT_TRUE(downloadHonest(refusing, bridge.serials[2], done));
+    EXPECT_TRUE(downloadHonest(refusing, refusingSerial, done));
     EXPECT_TRUE(done);
     EXPECT_TRUE(onlineDevicesAgree());
-    EXPECT_EQ(amplifier(bridge.serials[2]), (AmpState{1, 0, 0}));
+    EXPECT_EQ(amplifier(refusingSerial), (AmpState{1, 0, 0}));
 }
 
 TEST_F(FaultScenarioAmplifier, ACommandAfterARepeatedFailedSynchronisationIsNotSilentlyHeld)
 {
-    ASSERT_NO_FATAL_FAILURE(startShow({"--rate", "10"}));
-    ASSERT_NO_FATAL_FAILURE(bringOnline());
-    const Bridge& bridge = bridges[0];
-    const PA refusing = bridge.devices[2];
-    const std::string serial = std::to_string(bridge.serials[2]);
-    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " fault reject=1"));
+    ASSERT_NO_FATAL_FAILURE(startWithARefusingAmplifier());
     ASSERT_TRUE(setMute(refusing, 1, true));
     EXPECT_FALSE(facade().downloadNode(refusing, true));
     EXPECT_FALSE(facade().downloadNode(refusing, true)) << "the dialog's retry, while the amplifier still refuses";
     shell.takeSyncRequests();
-    ASSERT_NO_FATAL_FAILURE(command("amp " + serial + " clear"));
+    ASSERT_NO_FATAL_FAILURE(endTheRefusal());
 
     ASSERT_TRUE(setMute(refusing, 2, true));
-    const bool carriedOut = waitFor([&] { return amplifier(bridge.serials[2]).mute == 0x3; });
+    const bool carriedOut = waitFor([&] { return amplifier(refusingSerial).mute == 0x3; });
     const bool reported = intAt(refusing, I_CONN_STATE) < kOnline || !shell.takeSyncRequests().empty();
     EXPECT_TRUE(carriedOut || reported) << "the mute is neither carried out nor shown as not carried out";
 }
