@@ -63,6 +63,21 @@ protected:
         ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
     }
 
+    // Starts the simulator and searches until every bridge it simulates is found (into found).
+    void startAndFind(std::vector<std::string> arguments, std::size_t bridges)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(std::move(arguments)));
+        if (IsSkipped())
+            return;
+        found = find(bridges);
+        ASSERT_EQ(found.size(), bridges);
+    }
+    // Uploads a found bridge with its devices into the tree; it must connect.
+    void connect(std::size_t index, PA& bridge)
+    {
+        ASSERT_EQ(net().uploadBridgeConfig(bridge, found[index], ""), CNetwork::RC_CONNECTED);
+    }
+
     // The bridges the search finds, in the order of their addresses.
     std::vector<CPhysBridgeInfo> find(std::size_t expected)
     {
@@ -87,6 +102,7 @@ protected:
 
     std::unique_ptr<CNetworkTestService> service;
     std::unique_ptr<bridgesim::SimulatorProcess> sim;
+    std::vector<CPhysBridgeInfo> found;
 };
 
 TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFree)
@@ -114,7 +130,7 @@ TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFre
     auto [ok, first] = search.get();
     ASSERT_TRUE(ok);
 
-    const std::vector<CPhysBridgeInfo> found = find(2);
+    found = find(2);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_STREQ(found[0].m_strIPAddress.c_str(), "127.0.0.2");
     EXPECT_STREQ(found[1].m_strIPAddress.c_str(), "127.0.0.3");
@@ -144,15 +160,13 @@ TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFre
 
 TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"--amps", "1.1x2,5.3,4.5"}));
+    ASSERT_NO_FATAL_FAILURE(startAndFind({"--amps", "1.1x2,5.3,4.5"}, 1));
     if (IsSkipped())
         return;
-    const std::vector<CPhysBridgeInfo> found = find(1);
-    ASSERT_EQ(found.size(), 1u);
     ASSERT_TRUE(net().goOnline());
 
     PA bridge;
-    ASSERT_EQ(net().uploadBridgeConfig(bridge, found[0], ""), CNetwork::RC_CONNECTED);
+    ASSERT_NO_FATAL_FAILURE(connect(0, bridge));
     CSTLVector<PA> devices;
     ASSERT_TRUE(net().getDevices(devices, bridge));
     ASSERT_EQ(devices.size(), 4);
@@ -204,14 +218,12 @@ TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
 
 TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"--amps", "1.1,1.0"}));
+    ASSERT_NO_FATAL_FAILURE(startAndFind({"--amps", "1.1,1.0"}, 1));
     if (IsSkipped())
         return;
-    const std::vector<CPhysBridgeInfo> found = find(1);
-    ASSERT_EQ(found.size(), 1u);
     ASSERT_TRUE(net().goOnline());
     PA bridge;
-    ASSERT_EQ(net().uploadBridgeConfig(bridge, found[0], ""), CNetwork::RC_CONNECTED);
+    ASSERT_NO_FATAL_FAILURE(connect(0, bridge));
     std::vector<CPhysDevInfo> physical;
     ASSERT_TRUE(net().getPhysDevices(physical, bridge));
     ASSERT_EQ(physical.size(), 2u);
@@ -230,11 +242,9 @@ TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)
 
 TEST_F(NetworkBridgeSim, PasswordsOfSecureBridges)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"--password", "secret"}));
+    ASSERT_NO_FATAL_FAILURE(startAndFind({"--password", "secret"}, 1));
     if (IsSkipped())
         return;
-    const std::vector<CPhysBridgeInfo> found = find(1);
-    ASSERT_EQ(found.size(), 1u);
     const std::string before = nettest::describe(*service);
 
     // The password of a bridge outside the tree changes only while the network is offline.
@@ -253,16 +263,14 @@ TEST_F(NetworkBridgeSim, PasswordsOfSecureBridges)
 
 TEST_F(NetworkBridgeSim, ShutdownReturnsWithASilentBridgeConnected)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"--bridges", "2"}));
+    ASSERT_NO_FATAL_FAILURE(startAndFind({"--bridges", "2"}, 2));
     if (IsSkipped())
         return;
-    const std::vector<CPhysBridgeInfo> found = find(2);
-    ASSERT_EQ(found.size(), 2u);
     ASSERT_TRUE(net().goOnline());
     PA first;
     PA second;
-    ASSERT_EQ(net().uploadBridgeConfig(first, found[0], ""), CNetwork::RC_CONNECTED);
-    ASSERT_EQ(net().uploadBridgeConfig(second, found[1], ""), CNetwork::RC_CONNECTED);
+    ASSERT_NO_FATAL_FAILURE(connect(0, first));
+    ASSERT_NO_FATAL_FAILURE(connect(1, second));
     ASSERT_NO_FATAL_FAILURE(command("@127.0.0.3 fault drop,dir=out"));
     ASSERT_NO_FATAL_FAILURE(command("@127.0.0.3 fault drop,dir=in"));
     auto stopped = std::async(std::launch::async, [&] {
