@@ -19,13 +19,7 @@
 
 namespace {
 
-using cmdtest::ampAnswer;
-using cmdtest::Bytes;
-using cmdtest::CScriptedSender;
-using cmdtest::memoryFrame;
-using cmdtest::noReply;
-using cmdtest::powerAnswer;
-using cmdtest::statusFrame;
+using namespace cmdtest;
 using devtest::CTestPlatformDevice;
 
 constexpr int kType = cmdtest::TYPE_4CH;

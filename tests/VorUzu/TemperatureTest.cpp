@@ -11,11 +11,7 @@
 
 namespace {
 
-using cmdtest::ampAnswer;
-using cmdtest::Bytes;
-using cmdtest::CScriptedSender;
-using cmdtest::memoryFrame;
-using cmdtest::noReply;
+using namespace cmdtest;
 
 // The memory windows of a four-channel P38 or P1 amplifier and of a P34 one.
 struct SWindows {

@@ -13,15 +13,7 @@
 
 namespace {
 
-using cmdtest::ampAnswer;
-using cmdtest::answerPrepared;
-using cmdtest::Bytes;
-using cmdtest::CScriptedSender;
-using cmdtest::memoryFrame;
-using cmdtest::noReply;
-using cmdtest::requestFrame;
-using cmdtest::sentCommand;
-using cmdtest::statusFrame;
+using namespace cmdtest;
 
 constexpr uint32_t kSerial = 0x010203;
 constexpr int32_t kContext = 42;

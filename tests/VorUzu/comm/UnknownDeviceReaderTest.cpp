@@ -14,14 +14,7 @@
 
 namespace {
 
-using cmdtest::ampAnswer;
-using cmdtest::Bytes;
-using cmdtest::CScriptedSender;
-using cmdtest::memoryFrame;
-using cmdtest::noReply;
-using cmdtest::requestFrame;
-using cmdtest::sentCommand;
-using cmdtest::statusFrame;
+using namespace cmdtest;
 
 constexpr uint32_t kSerial = 0x0A0B0C;
 constexpr uint16_t kLabelAddress = 0x0123;
