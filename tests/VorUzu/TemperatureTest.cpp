@@ -1,6 +1,7 @@
 // Temperature reading: calibration and compensation worked through tables of memory blocks as
 // the amplifier answers them, refused calibrations, freshness on a test clock, the channel and
 // sensor bounds, and reads that are asked for and decoded when their replies come back.
+#include "VorUzu/DeviceCommon.h"
 #include "VorUzu/Temperature.h"
 #include "platform/Clock.h"
 #include "tests/VorUzu/comm/support/ScriptedSender.h"
@@ -13,15 +14,11 @@ namespace {
 
 using namespace cmdtest;
 
-// The memory windows of a four-channel P38 or P1 amplifier and of a P34 one.
-struct SWindows {
-    uint32_t channelsPerSensor;
-    uint16_t temperature;
-    uint16_t calibration;
-};
-constexpr SWindows kP38{1, 23, 8};
-constexpr SWindows kP34{2, 22, 4};
-constexpr uint32_t kValidityMs = 4000;
+// The memory windows of a four-channel P38 or P1 amplifier and of a P34 one, as the drivers
+// read them.
+using SWindows = CDeviceCommon::SPlatform;
+constexpr const SWindows& kP38 = CDeviceCommon::PLATFORM_P38;
+constexpr const SWindows& kP34 = CDeviceCommon::PLATFORM_P34;
 
 // Calibration: sensor full scale 200, zero 50 (sensors and reference), byte 2 unused, threshold
 // 100, factor 2, reference full scale 150.
@@ -31,16 +28,17 @@ class Temperature : public testing::Test {
 protected:
     CTemperature make(uint32_t channels, const SWindows& windows = kP38)
     {
-        return CTemperature(number, channels, windows.channelsPerSensor, windows.temperature, 5,
-                            windows.calibration, 6, kValidityMs);
+        return CTemperature(number, channels, windows.channelsPerSensor, windows.temperatureAddress,
+                            windows.temperatureBytes, windows.calibrationAddress, windows.calibrationBytes,
+                            windows.temperatureValidityMs);
     }
     void answerCalibration(const Bytes& block, const SWindows& windows = kP38)
     {
-        sender.then(ampAnswer(memoryFrame(3, windows.calibration, block)));
+        sender.then(ampAnswer(memoryFrame(3, windows.calibrationAddress, block)));
     }
     void answerTemperatures(const Bytes& block, const SWindows& windows = kP38)
     {
-        sender.then(ampAnswer(memoryFrame(3, windows.temperature, block)));
+        sender.then(ampAnswer(memoryFrame(3, windows.temperatureAddress, block)));
     }
     // Every channel's value, 0 where the query failed.
     static std::vector<unsigned> values(CTemperature& temperature, unsigned channels)
@@ -105,8 +103,8 @@ TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAsked
         CScriptedSender::Reply reply;
     } refused[] = {
         {"no answer", noReply()},
-        {"full scale at the zero", ampAnswer(memoryFrame(3, kP38.calibration, {50, 50, 0, 100, 2, 150}))},
-        {"a short block", ampAnswer(memoryFrame(3, kP38.calibration, {200, 50, 0}))},
+        {"full scale at the zero", ampAnswer(memoryFrame(3, kP38.calibrationAddress, {50, 50, 0, 100, 2, 150}))},
+        {"a short block", ampAnswer(memoryFrame(3, kP38.calibrationAddress, {200, 50, 0}))},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -117,9 +115,9 @@ TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAsked
     }
 
     ASSERT_TRUE(temperature.requestRead());
-    ASSERT_TRUE(cmdtest::answerPrepared(calibration, ampAnswer(memoryFrame(3, kP38.calibration, kCalibration))));
+    ASSERT_TRUE(cmdtest::answerPrepared(calibration, ampAnswer(memoryFrame(3, kP38.calibrationAddress, kCalibration))));
     ASSERT_TRUE(cmdtest::answerPrepared(temperatures,
-                                        ampAnswer(memoryFrame(3, kP38.temperature, {60, 10, 200, 110, 120}))));
+                                        ampAnswer(memoryFrame(3, kP38.temperatureAddress, {60, 10, 200, 110, 120}))));
     EXPECT_EQ(values(temperature, 4), (std::vector<unsigned>{33, 0, 126, 66}));
     ASSERT_TRUE(temperature.requestRead());
     EXPECT_EQ(calibration.hasMessage(), 0u) << "calibrated once for good";
@@ -137,8 +135,8 @@ TEST_F(Temperature, TwoChannelsShareASensorOnP34)
     // The reads went to the P34 windows.
     ASSERT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[2], 0);
-    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[3], kP34.calibration);
-    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[1]))[3], kP34.temperature);
+    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[3], kP34.calibrationAddress);
+    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[1]))[3], kP34.temperatureAddress);
 }
 
 TEST_F(Temperature, UnusableCalibrationIsAFailedReadAndIsReadAgain)

@@ -7,24 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "VorUzu/DeviceCommon.h"
 #include "VorUzu/Temperature.h"
 #include "platform/Clock.h"
 #include "tests/VorUzu/fuzz/FuzzInput.h"
 #include "tests/VorUzu/fuzz/MemoryReplySender.h"
-
-namespace {
-
-struct SWindows {
-    uint32_t channelsPerSensor;
-    uint16_t temperatureAddress;
-    uint16_t calibrationAddress;
-};
-// The windows of the four-channel platforms and of the eight-channel one.
-constexpr SWindows FOUR_CHANNEL{1, 23, 8};
-constexpr SWindows EIGHT_CHANNEL{2, 22, 4};
-constexpr uint32_t VALIDITY_MS = 4000;
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,17 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzzdrv::CInput input(data, size);
     const uint8_t shape = input.byte();
-    const SWindows& windows = (shape & 1) ? EIGHT_CHANNEL : FOUR_CHANNEL;
+    // The windows of the four-channel platforms or of the eight-channel one.
+    const CDeviceCommon::SPlatform& windows = (shape & 1) ? CDeviceCommon::PLATFORM_P34 : CDeviceCommon::PLATFORM_P38;
     const uint32_t channels = (shape >> 1) & 0x0F;
     // The block lengths are the platform's (5 and 6) unless the shape asks for others.
-    const uint8_t temperatureBytes = (shape & 0x20) ? input.byte() & 0x0F : 5;
-    const uint8_t calibrationBytes = (shape & 0x40) ? input.byte() & 0x0F : 6;
+    const uint8_t temperatureBytes = (shape & 0x20) ? input.byte() & 0x0F : windows.temperatureBytes;
+    const uint8_t calibrationBytes = (shape & 0x40) ? input.byte() & 0x0F : windows.calibrationBytes;
 
     platform::TestClock clock(0xFFFFF000u);  // the tick counter wraps during the run
     platform::ScopedClock scoped(clock);
     const uint32_t deviceNumber = 1 + (shape >> 7);
     CTemperature temperature(deviceNumber, channels, windows.channelsPerSensor, windows.temperatureAddress,
-                             temperatureBytes, windows.calibrationAddress, calibrationBytes, VALIDITY_MS);
+                             temperatureBytes, windows.calibrationAddress, calibrationBytes, windows.temperatureValidityMs);
     fuzzdrv::CMemoryReplySender bridge(input);
 
     uint32_t sinceSuccess = UINT32_MAX;
@@ -59,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (read && answered != (channel >= 1 && channel <= sensorChannels))
                 std::abort();
         }
-        if (temperature.isFresh() && sinceSuccess > VALIDITY_MS)
+        if (temperature.isFresh() && sinceSuccess > windows.temperatureValidityMs)
             std::abort();
         const uint32_t step = input.byte() * 40u;
         clock.advance(step);
