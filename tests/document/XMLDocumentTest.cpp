@@ -1,6 +1,7 @@
 // The configuration file container: the exact bytes it writes, the checksum it verifies, the
 // values it reads, and that neither bad files nor failed saves cost the user anything.
 #include "document/XMLDocument.h"
+#include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -126,28 +127,10 @@ int loadText(CXMLDocument& doc, const std::string& text)
 
 class XMLDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/xmldocXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
-    static std::string readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void writeFile(const fs::path& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    static std::string readFile(const fs::path& path) { return test_support::TempFolder::read(path); }
+    static void writeFile(const fs::path& path, const std::string& bytes) { test_support::TempFolder::write(path, bytes); }
     std::vector<std::string> folderEntries() const
     {
         std::vector<std::string> names;
@@ -156,7 +139,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    test_support::TempFolder m_folder;
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(XMLDocumentTest, WritesTheWorkedExampleByteForByteAndVerifiesIt)

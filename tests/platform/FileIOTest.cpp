@@ -1,5 +1,6 @@
 // Bounded whole-file reading and all-or-nothing writing.
 #include "platform/FileIO.h"
+#include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,14 @@ namespace fs = std::filesystem;
 
 class FileIOTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/fileioXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    static std::string readBack(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-    static mode_t modeOf(const fs::path& path)
-    {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-    }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
+    static std::string readBack(const fs::path& path) { return test_support::TempFolder::read(path); }
+    static void write(const fs::path& path, const std::string& bytes) { test_support::TempFolder::write(path, bytes); }
+    static mode_t modeOf(const fs::path& path) { return test_support::TempFolder::modeOf(path); }
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {})); }
 
-    fs::path m_dir;
+    test_support::TempFolder m_folder;
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(FileIOTest, ReadsRegularFilesUpToTheLimit)
