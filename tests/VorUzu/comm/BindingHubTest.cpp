@@ -8,6 +8,7 @@
 #include "VorUzu/comm/IMsgIssuer.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/TopologyMsg.h"
+#include "VorUzu/model/UCDevice.h"
 #include "support/CmdTestTree.h"
 #include "support/MeterFixtures.h"
 

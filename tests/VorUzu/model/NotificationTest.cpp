@@ -39,26 +39,26 @@ TEST_F(NotificationTest, ChannelsAreAnnouncedBeforeTheirDevice)
     root.subscribe(&recorder, PA_ROOT);
     const tagPROP_ADDR_BF added2 = addDevice(bridge1, TYPE_2CH);
     EXPECT_EQ(added2.raw, 0x04040000u);
-    EXPECT_EQ(recorder.take(), (Events{added(channelOf(added2, 1)), added(channelOf(added2, 2)), added(added2)}));
+    EXPECT_EQ(recorder.take(), (Events{added(channel(added2, 1)), added(channel(added2, 2)), added(added2)}));
 }
 
 // A change travels up unchanged: the listener gets the channel's full property address.
 TEST_F(NotificationTest, ChangesArriveAsFullAddressesInTheOrderTheyHappen)
 {
-    const tagPROP_ADDR_BF channel = channelOf(device, 1);
+    const tagPROP_ADDR_BF ch = channel(device, 1);
     root.subscribe(&recorder, PA_ROOT);
-    EXPECT_TRUE(root.setPropertyByAddr(makePA(channel, I_MUTE_IND), true));
-    EXPECT_TRUE(root.setPropertyByAddr(makePA(channel, I_MUTE_GRP_SUM), 1));
-    EXPECT_TRUE(root.setPropertyByAddr(makePA(channel, I_MUTE_IND), true));  // unchanged: silent
-    EXPECT_EQ(recorder.take(), (Events{changed(channel, I_MUTE_IND), changed(channel, I_MUTE_IND_TOT),
-                                       changed(channel, I_MUTE_GRP_SUM)}));
+    EXPECT_TRUE(root.setPropertyByAddr(makePA(ch, I_MUTE_IND), true));
+    EXPECT_TRUE(root.setPropertyByAddr(makePA(ch, I_MUTE_GRP_SUM), 1));
+    EXPECT_TRUE(root.setPropertyByAddr(makePA(ch, I_MUTE_IND), true));  // unchanged: silent
+    EXPECT_EQ(recorder.take(), (Events{changed(ch, I_MUTE_IND), changed(ch, I_MUTE_IND_TOT),
+                                       changed(ch, I_MUTE_GRP_SUM)}));
 }
 
 // Who hears a change of channel 1 of the first device, of the second bridge's device, and
 // of the root's trigger.
 TEST_F(NotificationTest, FiltersSelectWhatAListenerHears)
 {
-    const tagPROP_ADDR_BF channel = channelOf(device, 1);
+    const tagPROP_ADDR_BF ch = channel(device, 1);
     struct Case {
         const char* who;
         tagPROP_ADDR_BF filter;
@@ -70,9 +70,9 @@ TEST_F(NotificationTest, FiltersSelectWhatAListenerHears)
         {"bridge 2", bridge2, false, true, false},
         {"the device", device, true, false, false},
         {"channel 1 of any device of bridge 1", A(0x04000400), true, false, false},
-        {"the channel's mute", makePA(channel, I_MUTE_IND), true, false, false},
-        {"the channel's total mute", makePA(channel, I_MUTE_IND_TOT), true, false, false},
-        {"the channel's solo", makePA(channel, I_SOLO_IND), false, false, false},
+        {"the channel's mute", makePA(ch, I_MUTE_IND), true, false, false},
+        {"the channel's total mute", makePA(ch, I_MUTE_IND_TOT), true, false, false},
+        {"the channel's solo", makePA(ch, I_SOLO_IND), false, false, false},
         {"the root's trigger", makePA(PA_ROOT, I_CFG_CHANGED), false, false, true},
         {"a group", makeGroupAddr(GROUP_KIND_OUTPUT, 1), false, false, false},
     };
@@ -80,13 +80,13 @@ TEST_F(NotificationTest, FiltersSelectWhatAListenerHears)
         SCOPED_TRACE(c.who);
         CRecorder listener;
         EXPECT_TRUE(root.subscribe(&listener, c.filter));
-        root.setPropertyByAddr(makePA(channel, I_MUTE_IND), true);
+        root.setPropertyByAddr(makePA(ch, I_MUTE_IND), true);
         EXPECT_EQ(!listener.take().empty(), c.hearsChannel);
         root.setPropertyByAddr(makePA(other, I_DESIRED_PWR_ON), true);
         EXPECT_EQ(!listener.take().empty(), c.hearsOtherBridge);
         root.setPropertyByAddr(makePA(PA_ROOT, I_CFG_CHANGED), true);
         EXPECT_EQ(!listener.take().empty(), c.hearsRoot);
-        root.setPropertyByAddr(makePA(channel, I_MUTE_IND), false);
+        root.setPropertyByAddr(makePA(ch, I_MUTE_IND), false);
         root.setPropertyByAddr(makePA(other, I_DESIRED_PWR_ON), false);
         EXPECT_TRUE(root.unsubscribeAll(&listener));
     }
@@ -190,8 +190,8 @@ TEST_F(NotificationTest, SoloIsExclusiveAcrossTheTree)
     // Subscribed before the channels: it hears 12 before the channels react to it.
     CRecorder listener;
     root.subscribe(&listener, PA_ROOT);
-    const tagPROP_ADDR_BF first = channelOf(addDevice(bridge1, TYPE_2CH), 1);
-    const tagPROP_ADDR_BF second = channelOf(addDevice(bridge2, TYPE_4CH), 2);
+    const tagPROP_ADDR_BF first = channel(addDevice(bridge1, TYPE_2CH), 1);
+    const tagPROP_ADDR_BF second = channel(addDevice(bridge2, TYPE_4CH), 2);
     ASSERT_TRUE(root.setPropertyByAddr(makePA(first, I_SOLO_IND), true));
     EXPECT_TRUE(rootSolo());
     EXPECT_EQ(listener.take().back(), changed(first, I_SOLO_TOT));
@@ -213,7 +213,7 @@ TEST_F(NotificationTest, SoloIsExclusiveAcrossTheTree)
 
 TEST_F(NotificationTest, RemovingASoloedChannelClearsTheRootSolo)
 {
-    ASSERT_TRUE(root.setPropertyByAddr(makePA(channelOf(other, 3), I_SOLO_IND), true));
+    ASSERT_TRUE(root.setPropertyByAddr(makePA(channel(other, 3), I_SOLO_IND), true));
     ASSERT_TRUE(rootSolo());
     EXPECT_TRUE(root.deleteNode(bridge1));  // another bridge: the solo stays
     EXPECT_TRUE(rootSolo());

@@ -111,15 +111,15 @@ TEST_F(RootTest, RegistrationRefusals)
     EXPECT_FALSE(root.registerDevice(&outside, &device));
     EXPECT_FALSE(root.registerDevice(nullptr, &device));
     EXPECT_FALSE(root.registerDevice(&root, &device));
-    CTestChannel channel(1, false);
-    EXPECT_FALSE(root.registerChannel(&outside, &channel));
-    EXPECT_FALSE(root.registerChannel(&bridgeAt(bridge), &channel));
+    CTestChannel first(1, false);
+    EXPECT_FALSE(root.registerChannel(&outside, &first));
+    EXPECT_FALSE(root.registerChannel(&bridgeAt(bridge), &first));
     ASSERT_TRUE(root.registerDevice(&bridgeAt(bridge), &device));
     CTestChannel zero(0, false);
     CTestChannel high(128 + 3, false);  // the low 7 bits count
     EXPECT_FALSE(root.registerChannel(&device, &zero));
     EXPECT_TRUE(root.registerChannel(&device, &high));
-    EXPECT_EQ(high.getNodeAddr(), channelOf(device.getNodeAddr(), 3));
+    EXPECT_EQ(high.getNodeAddr(), channel(device.getNodeAddr(), 3));
     CTestChannel again(3, false);
     EXPECT_FALSE(root.registerChannel(&device, &again));
     high.removeFromTree();
@@ -133,7 +133,7 @@ TEST_F(RootTest, ChannelsSitUnderTheirDevice)
     const tagPROP_ADDR_BF device = addDevice(bridge, TYPE_2CH);
     EXPECT_EQ(device.raw, 0x04020000u);
     EXPECT_EQ(root.getParent(device), root.findNode(bridge));
-    EXPECT_EQ(root.getParent(makePA(channelOf(device, 2), I_MUTE_IND)), root.findNode(device));
+    EXPECT_EQ(root.getParent(makePA(channel(device, 2), I_MUTE_IND)), root.findNode(device));
     EXPECT_EQ(deviceAt(device).channel(1).getNodeAddr().raw, 0x04020800u);
 }
 
@@ -171,24 +171,24 @@ TEST_F(RootTest, ListsAreAscendingAndOfOneKind)
 TEST_F(RootTest, TypedAccessByAddress)
 {
     const tagPROP_ADDR_BF device = addDevice(addBridge(1), TYPE_2CH);
-    const tagPROP_ADDR_BF channel = channelOf(device, 1);
+    const tagPROP_ADDR_BF ch = channel(device, 1);
     EXPECT_TRUE(root.setPropertyByAddr(makePA(device, I_CANVAS_LABEL), CSTLString("Amp")));
     CSTLString name;
     EXPECT_TRUE(root.getPropertyByAddr(makePA(device, I_CANVAS_LABEL), name));
     EXPECT_TRUE(name.isEqual("Amp"));
-    EXPECT_TRUE(root.setPropertyByAddr(makePA(channel, I_MUTE_IND), 1));
+    EXPECT_TRUE(root.setPropertyByAddr(makePA(ch, I_MUTE_IND), 1));
     bool total = false;
-    EXPECT_TRUE(root.getPropertyByAddr(makePA(channel, I_MUTE_IND_TOT), total));
+    EXPECT_TRUE(root.getPropertyByAddr(makePA(ch, I_MUTE_IND_TOT), total));
     EXPECT_TRUE(total);
-    EXPECT_FALSE(root.setPropertyByAddr(channel, true));  // index 0 is the node itself
-    EXPECT_FALSE(root.setPropertyByAddr(makePA(channelOf(device, 3), I_MUTE_IND), true));
-    EXPECT_FALSE(root.getPropertyByAddr(makePA(channel, I_CONN_STATE), total));
+    EXPECT_FALSE(root.setPropertyByAddr(ch, true));  // index 0 is the node itself
+    EXPECT_FALSE(root.setPropertyByAddr(makePA(channel(device, 3), I_MUTE_IND), true));
+    EXPECT_FALSE(root.getPropertyByAddr(makePA(ch, I_CONN_STATE), total));
     int state = -1;
     EXPECT_TRUE(root.getPropertyByAddr(makePA(device, I_CONN_STATE), state));
     EXPECT_EQ(state, 0);
     EXPECT_FALSE(root.setPropertyByAddr(makePA(device, I_CONN_STATE), 2));  // read-only
-    EXPECT_TRUE(root.isAddrValid(makePA(channel, I_MUTE_IND)));
-    EXPECT_FALSE(root.isAddrValid(makePA(channel, 7)));
+    EXPECT_TRUE(root.isAddrValid(makePA(ch, I_MUTE_IND)));
+    EXPECT_FALSE(root.isAddrValid(makePA(ch, 7)));
     EXPECT_TRUE(root.isAddrValid(device));
 }
 
@@ -196,8 +196,8 @@ TEST_F(RootTest, TypedAccessByAddress)
 TEST_F(RootTest, RemovalAnnouncesThenUnregisters)
 {
     const tagPROP_ADDR_BF device = addDevice(addBridge(1), TYPE_2CH);
-    const tagPROP_ADDR_BF ch1 = channelOf(device, 1);
-    const tagPROP_ADDR_BF ch2 = channelOf(device, 2);
+    const tagPROP_ADDR_BF ch1 = channel(device, 1);
+    const tagPROP_ADDR_BF ch2 = channel(device, 2);
     CTestDevice& node = deviceAt(device);
     struct Seen {
         SEvent event;
