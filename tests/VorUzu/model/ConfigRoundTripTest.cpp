@@ -2,25 +2,22 @@
 // platforms with their channels and configured DIP switches, and unknown devices, saved, cleared,
 // loaded back and compared field by field, every switch included; a second save of the loaded
 // configuration gives the same file byte for byte.
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "VorUzu/model/ConfiguredType.h"
 #include "VorUzu/model/DeviceUnknown.h"
 #include "core/KeyStrings.h"
 #include "document/XMLDocument.h"
 #include "tests/VorUzu/model/support/DipsTestAmp.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
+#include "tests/platform/support/TempFolder.h"
 
 namespace nodetest {
 namespace {
@@ -76,13 +73,6 @@ protected:
                                                 return new CDeviceUnknown(type, number);
                                             });
     }
-    ~ConfigRoundTrip() override
-    {
-        std::error_code ignored;
-        fs::remove(m_first, ignored);
-        fs::remove(m_second, ignored);
-    }
-
     IDevice& nodeAt(tagPROP_ADDR_BF address)
     {
         auto* device = dynamic_cast<IDevice*>(root.findNode(address));
@@ -97,70 +87,17 @@ protected:
         return amp->dips();
     }
 
-    std::vector<tagPROP_ADDR_BF> bridges()
-    {
-        CSTLVector<tagPROP_ADDR_BF> list;
-        root.getBridges(list, PA_ROOT);
-        return {list.data(), list.data() + list.size()};
-    }
-    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge)
-    {
-        std::vector<std::pair<int, tagPROP_ADDR_BF>> numbered;
-        for (tagPROP_ADDR_BF device : devicesOf(bridge)) {
-            CCfgDevInfo info;
-            nodeAt(device).getDevInfo(info);
-            numbered.emplace_back(info.m_nDeviceNumber, device);
-        }
-        std::sort(numbered.begin(), numbered.end());
-        std::vector<tagPROP_ADDR_BF> devices;
-        for (const auto& entry : numbered)
-            devices.push_back(entry.second);
-        return devices;
-    }
-
-    // The network content as the service writes it: bridges in address order, each with its
-    // devices in ascending configured position.
     void saveFile(const fs::path& path)
     {
         CXMLDocument document(5);
-        INode* content = document.addNode(KEY_ELEM_ROOT);
-        ASSERT_NE(content, nullptr);
-        for (tagPROP_ADDR_BF bridge : bridges()) {
-            INode* bridgeNode = content->addNode(KEY_ELEM_BRIDGE);
-            bridgeAt(bridge).save(*bridgeNode);
-            for (tagPROP_ADDR_BF device : devicesByNumber(bridge))
-                nodeAt(device).save(*bridgeNode->addNode(KEY_ELEM_DEVICE));
-        }
+        modeltest::saveContent(root, document);
         ASSERT_TRUE(document.saveFile(path));
     }
-    // Read back as the service does: each bridge added with its stored subnet and type, each
-    // device appended with the type its element stores, then each node loads its own element.
     void loadFile(const fs::path& path)
     {
         CXMLDocument document(5);
         ASSERT_EQ(document.loadFile(path), CXMLDocument::LOAD_VERIFIED);
-        INode* content = document.findNode(KEY_ELEM_ROOT);
-        ASSERT_NE(content, nullptr);
-        std::vector<INode*> bridgeNodes;
-        content->getNodes(KEY_ELEM_BRIDGE, bridgeNodes);
-        for (INode* bridgeNode : bridgeNodes) {
-            uint32_t subnet = 0;
-            bridgeNode->getUInt32(KEY_CFG_BRIDGE_SUBNET_ID, subnet, 99);
-            const int type =
-                loadConfiguredType(*bridgeNode, KEY_CFG_BRIDGE_PLFID, KEY_CFG_BRIDGE_MDLID, KEY_CFG_BRIDGE_DEV_TYPE);
-            tagPROP_ADDR_BF bridge = PA_NONE;
-            ASSERT_TRUE(root.addBridge(bridge, type, static_cast<int>(subnet)));
-            bridgeAt(bridge).load(*bridgeNode);
-            std::vector<INode*> deviceNodes;
-            bridgeNode->getNodes(KEY_ELEM_DEVICE, deviceNodes);
-            for (INode* deviceNode : deviceNodes) {
-                const int deviceType =
-                    loadConfiguredType(*deviceNode, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID, KEY_CFG_DEV_DEV_TYPE);
-                tagPROP_ADDR_BF device = PA_NONE;
-                ASSERT_TRUE(bridgeAt(bridge).addDevice(device, deviceType));
-                nodeAt(device).load(*deviceNode);
-            }
-        }
+        ASSERT_TRUE(modeltest::loadContent(root, document));
     }
 
     // Everything the configuration holds, in file order, without addresses.
@@ -214,21 +151,11 @@ protected:
         return checks;
     }
 
-    static std::string bytesOf(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string bytesOf(const fs::path& path) { return test_support::TempFolder::read(path); }
 
-    fs::path tempPath(const char* which)
-    {
-        return fs::temp_directory_path() / ("volmara-roundtrip-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name() + which +
-                                            ".cfa");
-    }
-
-    fs::path m_first = tempPath("-1");
-    fs::path m_second = tempPath("-2");
+    test_support::TempFolder m_folder;
+    const fs::path m_first = m_folder.path() / "first.cfa";
+    const fs::path m_second = m_folder.path() / "second.cfa";
 };
 
 TEST_F(ConfigRoundTrip, EveryPlatformWithItsSwitchesLoadsBackEqualAndSavesTheSameBytes)

@@ -3,19 +3,15 @@
 // memberships, mute and solo, the file versions without group mute and solo, and member lists
 // of damaged files, whose counts and addresses are checked instead of trusted.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "VorUzu/model/ConfiguredType.h"
 #include "core/KeyStrings.h"
 #include "document/XMLDocument.h"
 #include "tests/VorUzu/model/support/GroupFixture.h"
+#include "tests/platform/support/TempFolder.h"
 
 namespace grouptest {
 namespace {
@@ -24,132 +20,25 @@ namespace fs = std::filesystem;
 
 class GroupConfigFile : public GroupFixture {
 protected:
-    GroupConfigFile()
-        : m_path(fs::temp_directory_path() /
-                 ("volmara-groups-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfa"))
-    {
-    }
-    ~GroupConfigFile() override
-    {
-        std::error_code ignored;
-        fs::remove(m_path, ignored);
-    }
-
-    // The network content as the service writes it: bridges with their devices in configured
-    // position, then the output groups, then the power groups, each in address order.
-    void saveConfig(INode& document)
-    {
-        INode* content = document.addNode(KEY_ELEM_ROOT);
-        for (tagPROP_ADDR_BF bridge : listOf(&IRoot::getBridges)) {
-            INode* bridgeNode = content->addNode(KEY_ELEM_BRIDGE);
-            bridgeAt(bridge).save(*bridgeNode);
-            for (tagPROP_ADDR_BF device : devicesByNumber(bridge))
-                deviceAt(device).save(*bridgeNode->addNode(KEY_ELEM_DEVICE));
-        }
-        for (tagPROP_ADDR_BF group : listOf(&IRoot::getGroups))
-            groupAt(group).save(*content->addNode(KEY_ELEM_GROUP));
-        for (tagPROP_ADDR_BF group : listOf(&IRoot::getPwrGroups))
-            pwrGroupAt(group).save(*content->addNode(KEY_ELEM_PWR_GROUP));
-    }
-
-    // And read back as the service does: every node created anew, one map from the stored
-    // addresses to the new ones, the groups' members translated through it.
-    void loadConfig(INode& document)
-    {
-        INode* content = document.findNode(KEY_ELEM_ROOT);
-        ASSERT_NE(content, nullptr);
-        std::map<tagPROP_ADDR_BF, tagPROP_ADDR_BF> addresses;
-        std::vector<INode*> bridgeNodes;
-        content->getNodes(KEY_ELEM_BRIDGE, bridgeNodes);
-        for (INode* bridgeNode : bridgeNodes) {
-            uint32_t subnet = 0;
-            bridgeNode->getUInt32(KEY_CFG_BRIDGE_SUBNET_ID, subnet, 99);
-            tagPROP_ADDR_BF bridge = PA_NONE;
-            ASSERT_TRUE(root.addBridge(bridge, nodetest::TYPE_BRIDGE, static_cast<int>(subnet)));
-            bridgeAt(bridge).load(*bridgeNode);
-            std::vector<INode*> deviceNodes;
-            bridgeNode->getNodes(KEY_ELEM_DEVICE, deviceNodes);
-            for (INode* deviceNode : deviceNodes) {
-                const int type = loadConfiguredType(*deviceNode, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID,
-                                                    KEY_CFG_DEV_DEV_TYPE);
-                tagPROP_ADDR_BF device = PA_NONE;
-                ASSERT_TRUE(bridgeAt(bridge).addDevice(device, type));
-                deviceAt(device).load(*deviceNode);
-                addresses[storedAddress(*deviceNode, KEY_DEV_PROP_ADDR)] = device;
-                std::vector<INode*> channelNodes;
-                deviceNode->getNodes(KEY_DEV_CHANNEL, channelNodes);
-                const std::vector<tagPROP_ADDR_BF> channels = channelsOf(device);
-                for (size_t i = 0; i < channelNodes.size() && i < channels.size(); ++i)
-                    addresses[storedAddress(*channelNodes[i], KEY_CH_PROP_ADDR)] = channels[i];
-            }
-        }
-        const CGroup::AddressTranslator translate = [&addresses](tagPROP_ADDR_BF stored) {
-            const auto found = addresses.find(stored);
-            return found == addresses.end() ? PA_NONE : found->second;
-        };
-        std::vector<INode*> groupNodes;
-        content->getNodes(KEY_ELEM_GROUP, groupNodes);
-        for (INode* groupNode : groupNodes) {
-            tagPROP_ADDR_BF group = PA_NONE;
-            ASSERT_TRUE(root.createOutputGroup(group));
-            groupAt(group).load(*groupNode);
-            ASSERT_TRUE(groupAt(group).loadMembers(*groupNode, translate));
-        }
-        content->getNodes(KEY_ELEM_PWR_GROUP, groupNodes);
-        for (INode* groupNode : groupNodes) {
-            tagPROP_ADDR_BF group = PA_NONE;
-            ASSERT_TRUE(root.createPwrGroup(group));
-            pwrGroupAt(group).load(*groupNode);
-            ASSERT_TRUE(pwrGroupAt(group).loadMembers(*groupNode, translate));
-        }
-    }
-
-    static tagPROP_ADDR_BF storedAddress(INode& node, const CSTLString& key)
-    {
-        uint32_t stored = 0;
-        node.getUInt32(key, stored, 0);
-        return tagPROP_ADDR_BF(stored);
-    }
-    std::vector<tagPROP_ADDR_BF> listOf(bool (IRoot::*lister)(IVector<tagPROP_ADDR_BF>&))
-    {
-        CSTLVector<tagPROP_ADDR_BF> list;
-        (root.*lister)(list);
-        return {list.data(), list.data() + list.size()};
-    }
-    std::vector<tagPROP_ADDR_BF> listOf(bool (IRoot::*lister)(IVector<tagPROP_ADDR_BF>&, const tagPROP_ADDR_BF&))
-    {
-        CSTLVector<tagPROP_ADDR_BF> list;
-        (root.*lister)(list, PA_ROOT);
-        return {list.data(), list.data() + list.size()};
-    }
-    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge)
-    {
-        std::vector<tagPROP_ADDR_BF> devices = devicesOf(bridge);
-        std::sort(devices.begin(), devices.end(),
-                  [this](tagPROP_ADDR_BF a, tagPROP_ADDR_BF b) { return numberOf(a) < numberOf(b); });
-        return devices;
-    }
-
     // The groups and what their members got from them, by labels (loading gives new addresses).
     std::string snapshot()
     {
         std::ostringstream out;
         out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
-        for (tagPROP_ADDR_BF group : listOf(&IRoot::getGroups)) {
+        for (tagPROP_ADDR_BF group : modeltest::outputGroupsOf(root)) {
             out << "group '" << textAt(group, I_CANVAS_LABEL) << "' mute " << boolAt(group, I_MUTE_GRP_IND)
                 << " solo " << boolAt(group, I_SOLO_GRP_IND) << ":";
             for (tagPROP_ADDR_BF member : membersOf(groupAt(group)))
                 out << " " << textAt(member, I_CANVAS_LABEL);
             out << "\n";
         }
-        for (tagPROP_ADDR_BF group : listOf(&IRoot::getPwrGroups)) {
+        for (tagPROP_ADDR_BF group : modeltest::powerGroupsOf(root)) {
             out << "power group '" << textAt(group, I_CANVAS_LABEL) << "':";
             for (tagPROP_ADDR_BF member : membersOf(pwrGroupAt(group)))
                 out << " " << textAt(member, I_CANVAS_LABEL);
             out << "\n";
         }
-        for (tagPROP_ADDR_BF bridge : listOf(&IRoot::getBridges)) {
+        for (tagPROP_ADDR_BF bridge : bridges()) {
             for (tagPROP_ADDR_BF device : devicesByNumber(bridge)) {
                 for (tagPROP_ADDR_BF ch : channelsOf(device)) {
                     out << textAt(ch, I_CANVAS_LABEL) << " mute " << boolAt(ch, I_MUTE_IND) << " group mute "
@@ -162,27 +51,24 @@ protected:
         return out.str();
     }
 
-    std::string fileText()
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string fileText() { return test_support::TempFolder::read(m_path); }
 
     // Saves the configuration in a file of that version, empties the tree and loads the file.
     void saveAndReload(unsigned version)
     {
         CXMLDocument document(version);
-        saveConfig(document);
+        modeltest::saveContent(root, document);
         ASSERT_TRUE(document.saveFile(m_path));
         ASSERT_TRUE(root.removeAllNodes());
-        ASSERT_TRUE(listOf(&IRoot::getBridges).empty());
+        ASSERT_TRUE(bridges().empty());
         CXMLDocument reread(0);
         ASSERT_EQ(reread.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
         ASSERT_EQ(reread.getVersion(), version);
-        loadConfig(reread);
+        ASSERT_TRUE(modeltest::loadContent(root, reread));
     }
 
-    fs::path m_path;
+    test_support::TempFolder m_folder;
+    const fs::path m_path = m_folder.path() / "groups.cfa";
 };
 
 TEST_F(GroupConfigFile, TheGroupsWriteTheirElementsAsTheFileFormatFixesThem)
@@ -199,7 +85,7 @@ TEST_F(GroupConfigFile, TheGroupsWriteTheirElementsAsTheFileFormatFixesThem)
     ASSERT_TRUE(pwrGroupAt(system).addMember(device));
 
     CXMLDocument document(5);
-    saveConfig(document);
+    modeltest::saveContent(root, document);
     ASSERT_TRUE(document.saveFile(m_path));
     // The groups of the file format's worked example: members in ascending address order and
     // the count last; an empty group holds only its count.
@@ -255,7 +141,7 @@ TEST_F(GroupConfigFile, AConfigurationWithGroupsLoadsBackWithTheSameMembershipsM
     const std::string saved = snapshot();
     saveAndReload(5);
     EXPECT_EQ(snapshot(), saved);
-    EXPECT_EQ(listOf(&IRoot::getGroups).size(), 4u);
+    EXPECT_EQ(modeltest::outputGroupsOf(root).size(), 4u);
     EXPECT_EQ(meters.sources.size(), 4u) << "every loaded group is a meter source";
 }
 
@@ -271,7 +157,7 @@ TEST_F(GroupConfigFile, FilesBeforeVersion4KeepNoGroupMuteAndSolo)
     for (unsigned version : {3u, 4u, 1u, 5u}) {
         const bool kept = version > 3;
         saveAndReload(version);
-        const std::vector<tagPROP_ADDR_BF> groups = listOf(&IRoot::getGroups);
+        const std::vector<tagPROP_ADDR_BF> groups = modeltest::outputGroupsOf(root);
         ASSERT_EQ(groups.size(), 1u) << version;
         EXPECT_EQ(textAt(groups[0], I_CANVAS_LABEL), "Front") << version;
         EXPECT_EQ(membersOf(groupAt(groups[0])).size(), 2u) << version;

@@ -2,21 +2,17 @@
 // elements byte for byte as the file format fixes them, and a whole configuration that loads
 // back equal. The DIP-switch element of the amplifiers joins this round trip with the
 // amplifier classes of the drivers; the test devices here have none.
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "VorUzu/model/ConfiguredType.h"
 #include "core/KeyStrings.h"
 #include "document/XMLDocument.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
+#include "tests/platform/support/TempFolder.h"
 
 namespace nodetest {
 namespace {
@@ -25,72 +21,6 @@ namespace fs = std::filesystem;
 
 class NodeConfigFile : public NodeFixture {
 protected:
-    NodeConfigFile()
-        : m_path(fs::temp_directory_path() /
-                 ("volmara-nodes-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfa"))
-    {
-    }
-    ~NodeConfigFile() override
-    {
-        std::error_code ignored;
-        fs::remove(m_path, ignored);
-    }
-
-    // The network content as the service writes it: bridges in address order, each with its
-    // devices in ascending configured position.
-    void saveTree(INode& document)
-    {
-        INode* content = document.addNode(KEY_ELEM_ROOT);
-        for (tagPROP_ADDR_BF bridge : bridges()) {
-            INode* bridgeNode = content->addNode(KEY_ELEM_BRIDGE);
-            bridgeAt(bridge).save(*bridgeNode);
-            for (tagPROP_ADDR_BF device : devicesByNumber(bridge))
-                deviceAt(device).save(*bridgeNode->addNode(KEY_ELEM_DEVICE));
-        }
-    }
-    // And read back as the service does: each bridge added with its stored subnet, each device
-    // appended, then each node loads its own element.
-    void loadTree(INode& document)
-    {
-        INode* content = document.findNode(KEY_ELEM_ROOT);
-        ASSERT_NE(content, nullptr);
-        std::vector<INode*> bridgeNodes;
-        content->getNodes(KEY_ELEM_BRIDGE, bridgeNodes);
-        for (INode* bridgeNode : bridgeNodes) {
-            uint32_t subnet = 0;
-            bridgeNode->getUInt32(KEY_CFG_BRIDGE_SUBNET_ID, subnet, 99);
-            const int type = loadConfiguredType(*bridgeNode, KEY_CFG_BRIDGE_PLFID, KEY_CFG_BRIDGE_MDLID,
-                                                KEY_CFG_BRIDGE_DEV_TYPE);
-            tagPROP_ADDR_BF bridge = PA_NONE;
-            ASSERT_TRUE(root.addBridge(bridge, type, static_cast<int>(subnet)));
-            bridgeAt(bridge).load(*bridgeNode);
-            std::vector<INode*> deviceNodes;
-            bridgeNode->getNodes(KEY_ELEM_DEVICE, deviceNodes);
-            for (INode* deviceNode : deviceNodes) {
-                const int deviceType = loadConfiguredType(*deviceNode, KEY_CFG_DEV_PLFID, KEY_CFG_DEV_MDLID,
-                                                          KEY_CFG_DEV_DEV_TYPE);
-                tagPROP_ADDR_BF device = PA_NONE;
-                ASSERT_TRUE(bridgeAt(bridge).addDevice(device, deviceType));
-                deviceAt(device).load(*deviceNode);
-            }
-        }
-    }
-
-    std::vector<tagPROP_ADDR_BF> bridges()
-    {
-        CSTLVector<tagPROP_ADDR_BF> list;
-        root.getBridges(list, PA_ROOT);
-        return {list.data(), list.data() + list.size()};
-    }
-    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge)
-    {
-        std::vector<tagPROP_ADDR_BF> devices = devicesOf(bridge);
-        std::sort(devices.begin(), devices.end(),
-                  [this](tagPROP_ADDR_BF a, tagPROP_ADDR_BF b) { return numberOf(a) < numberOf(b); });
-        return devices;
-    }
-
     // Everything the configuration holds, without addresses (loading gives new ones).
     std::string snapshot()
     {
@@ -119,13 +49,10 @@ protected:
         return out.str();
     }
 
-    std::string fileText()
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string fileText() { return test_support::TempFolder::read(m_path); }
 
-    fs::path m_path;
+    test_support::TempFolder m_folder;
+    const fs::path m_path = m_folder.path() / "nodes.cfa";
 };
 
 TEST_F(NodeConfigFile, TheNodesWriteTheirElementsAsTheFileFormatFixesThem)
@@ -138,7 +65,7 @@ TEST_F(NodeConfigFile, TheNodesWriteTheirElementsAsTheFileFormatFixesThem)
         ASSERT_TRUE(setText(ch, I_CANVAS_LABEL, ""));
 
     CXMLDocument document(5);
-    saveTree(document);
+    modeltest::saveContent(root, document);
     ASSERT_TRUE(document.saveFile(m_path));
     // The worked example of the file format, less the facade, the DIP switches and the groups.
     const std::string expected =
@@ -183,14 +110,14 @@ TEST_F(NodeConfigFile, AConfigurationLoadsBackEqual)
 
     const std::string saved = snapshot();
     CXMLDocument document(5);
-    saveTree(document);
+    modeltest::saveContent(root, document);
     ASSERT_TRUE(document.saveFile(m_path));
 
     ASSERT_TRUE(root.removeAllNodes());
     ASSERT_TRUE(bridges().empty());
     CXMLDocument reread(5);
     ASSERT_EQ(reread.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
-    loadTree(reread);
+    ASSERT_TRUE(modeltest::loadContent(root, reread));
     EXPECT_EQ(snapshot(), saved);
 }
 

@@ -8,6 +8,7 @@
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
+#include "tests/VorUzu/model/support/ConfigContent.h"
 #include "tests/VorUzu/model/support/NodeTestServices.h"
 #include "tests/VorUzu/model/support/Recorder.h"
 #include "tests/VorUzu/model/support/TreeFixtureBase.h"
@@ -43,6 +44,9 @@ protected:
         deviceAt(device).getDevInfo(info);
         return info.m_nDeviceNumber;
     }
+    std::vector<tagPROP_ADDR_BF> bridges() { return modeltest::bridgesOf(root); }
+    // A bridge's devices in ascending configured position.
+    std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge) { return modeltest::devicesByNumber(root, bridge); }
     // The numbers of the given devices, in the given order.
     std::vector<int> numbersOf(const std::vector<tagPROP_ADDR_BF>& devices)
     {
