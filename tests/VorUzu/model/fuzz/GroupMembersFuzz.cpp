@@ -13,6 +13,7 @@
 #include "VorUzu/model/OutputGroup.h"
 #include "VorUzu/model/Root.h"
 #include "document/XMLDocument.h"
+#include "tests/VorUzu/model/support/FuzzAttributes.h"
 #include "tests/VorUzu/model/support/TestServices.h"
 
 namespace {
@@ -20,25 +21,6 @@ namespace {
 const char* const kGroupKeys[] = {"mute", "solo", "strName"};
 const char* const kListKeys[] = {"nMemberChannels", "propAddr0", "propAddr1", "propAddr2",
                                  "propAddr3", "propAddr4", "propAddr5"};
-
-template <size_t N>
-void fill(INode& node, const char* const (&keys)[N], const uint8_t*& data, const uint8_t* end)
-{
-    for (const char* key : keys) {
-        const uint8_t* stop = data;
-        while (stop < end && *stop != 0)
-            ++stop;
-        const std::string value(data, stop);
-        data = stop < end ? stop + 1 : end;
-        if (!value.empty() && value[0] == '\x01')
-            continue;
-        try {
-            node.setString(key, CSTLString(value.c_str()));
-        } catch (const CXMLDocument::CXMLOperationFailureException&) {
-            // a text the document does not take stays out, as in a file it could not be
-        }
-    }
-}
 
 bool channelState(CRoot& root, tagPROP_ADDR_BF channel, int& groupMute, bool& groupSolo)
 {
@@ -54,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* end = data + size;
     CXMLDocument document(5);
     INode& groupNode = *document.addNode("group");
-    fill(groupNode, kGroupKeys, data, end);
-    fill(*groupNode.addNode("memberChannels"), kListKeys, data, end);
+    modeltest::fillAttributes(groupNode, kGroupKeys, data, end);
+    modeltest::fillAttributes(*groupNode.addNode("memberChannels"), kListKeys, data, end);
 
     CRoot root;
     tagPROP_ADDR_BF bridge = PA_NONE;

@@ -12,30 +12,13 @@
 #include "VorUzu/model/CfgBridgeInfoBlock.h"
 #include "VorUzu/model/CfgDevInfoBlock.h"
 #include "document/XMLDocument.h"
+#include "tests/VorUzu/model/support/FuzzAttributes.h"
 #include "tests/VorUzu/model/support/TestServices.h"
 
 namespace {
 
 const char* const kKeys[] = {"PLFID", "MDLID", "devType", "subnetID", "strSerialNo", "strName"};
 constexpr int CREATED_SUBNET = 7;
-
-void fill(INode& node, const uint8_t*& data, const uint8_t* end)
-{
-    for (const char* key : kKeys) {
-        const uint8_t* stop = data;
-        while (stop < end && *stop != 0)
-            ++stop;
-        const std::string value(data, stop);
-        data = stop < end ? stop + 1 : end;
-        if (!value.empty() && value[0] == '\x01')
-            continue;
-        try {
-            node.setString(key, CSTLString(value.c_str()));
-        } catch (const CXMLDocument::CXMLOperationFailureException&) {
-            // a text the document does not take stays out, as in a file it could not be
-        }
-    }
-}
 
 template <typename Block>
 bool load(Block& block, INode& node)
@@ -57,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CXMLDocument document(5);
     INode& deviceNode = *document.addNode("device");
     INode& bridgeNode = *document.addNode("bridge");
-    fill(deviceNode, data, end);
-    fill(bridgeNode, data, end);
+    modeltest::fillAttributes(deviceNode, kKeys, data, end);
+    modeltest::fillAttributes(bridgeNode, kKeys, data, end);
 
     CDeviceTypeInfo deviceType;
     services.m_factory.getDeviceTypeInfo(deviceType, DEVICE_TYPE_NS::E_P1_M70_4);
