@@ -38,6 +38,8 @@
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/PortFree.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
+#include "tests/VorUzu/support/SimulatorState.h"
 
 namespace {
 
@@ -68,13 +70,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
     return true;
 }
 
-// The Ethernet settings of the test: the local host's slot alone, so nothing leaves the machine.
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
+using transport_test::loopbackOnly;
 
 // Counts poll cycles and the channels whose meter data arrived.
 class MeterSubscriber : public IPollSubscriber {
@@ -182,14 +178,7 @@ protected:
     }
     long ampMute(int serial)
     {
-        // An amplifier's description starts with "channels" and holds its serial further on.
-        const std::string state = sim->command("state");
-        const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
-        if (at == std::string::npos) return -1;
-        const size_t begin = state.rfind("{\"channels\": ", at);
-        const std::string amp = state.substr(begin, state.find("{\"channels\": ", at) - begin);
-        const size_t found = amp.find("\"mute\": ");
-        return found == std::string::npos ? -1 : std::atol(amp.c_str() + found + 8);
+        return bridgesim::stateField(nettest::amplifierState(sim->command("state"), serial), "mute");
     }
 
     int connect(const PA& bridge)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/document/support/SimulatedShow.h"
+#include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/bridgesim/harness/StateField.h"
 
 namespace {
 
@@ -35,10 +37,7 @@ TEST_F(FaultScenarioManyBridges, EightBridgesTakeEveryCommandGivenAcrossThem)
     EXPECT_TRUE(onlineDevicesAgree(15s));
     EXPECT_TRUE(waitFor([&] {
         const std::string state = sim->command("@" + bridges[5].ip + " state");
-        const size_t control = state.find("\"subnet_ctrl\": {");
-        const size_t mute = state.find("\"mute\": ", control);
-        return control != std::string::npos && mute < state.find('}', control) &&
-               (state.compare(mute + 8, 1, "1") == 0 || state.compare(mute + 8, 4, "true") == 0);
+        return bridgesim::stateField(nettest::subnetControlState(state), "mute") == 1;
     })) << "the group mute reached its bridge";
     for (const Bridge& bridge : bridges)
         for (const PA& device : bridge.devices)

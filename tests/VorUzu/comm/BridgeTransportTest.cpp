@@ -12,6 +12,7 @@
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
 #include "support/HostileDatagrams.h"
+#include "support/Loopback.h"
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 
@@ -39,27 +40,10 @@ using transport_test::eventually;
 constexpr uint32_t kBridge1 = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kBridge2 = 0x7F000003;
 
-CEthServer::CEthSettings localHostOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
-
 // Sends raw bytes to the program's listener from the given loopback address.
 void sendToListener(uint32_t from, const void* bytes, size_t length)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(from);
-    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
-    target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
-    sendto(fd, bytes, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
-    close(fd);
+    transport_test::CListenerSender(from).send(bytes, length);
 }
 
 // True when another process holds the program's port on the loopback (a test run outside CTest,
@@ -91,7 +75,7 @@ protected:
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};
     transport_test::TestServices services;
     // Held so that a test can destroy the server before what uses it.
-    std::optional<CEthServer> serverHolder{std::in_place, localHostOnly()};
+    std::optional<CEthServer> serverHolder{std::in_place, transport_test::loopbackOnly()};
     CEthServer& server = *serverHolder;
     std::unique_ptr<bridgesim::SimulatorProcess> sim;
 

@@ -7,6 +7,7 @@
 // group's summary follows its members. Real time with bounded waits; the program listens on
 // 127.0.0.1, the simulated bridge is 127.0.0.2.
 #include "VorUzu/comm/MsgIssuerVec.h"
+#include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/IGroup.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
@@ -15,6 +16,7 @@
 #include "support/TestBridgeAssembly.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/StateField.h"
+#include "tests/VorUzu/support/SimulatorState.h"
 
 #include <gtest/gtest.h>
 
@@ -49,26 +51,15 @@ constexpr SAmp kAmps[] = {
 };
 constexpr size_t kAmpCount = std::size(kAmps);
 
-// Fast meter word and indicator word bits (the decoding of the stand-in amplifiers).
-constexpr uint32_t FAST_FAULT = 1u << 0;
-constexpr uint32_t FAST_WARNING = 1u << 1;
-constexpr uint32_t FAST_LIMITER = 1u << 4;
-constexpr uint32_t FAST_FLAGS = 0x1F;
-constexpr uint32_t IND_VHF = 1u << 0;
-constexpr uint32_t IND_DC = 1u << 1;
-constexpr uint32_t IND_TEMPERATURE = 1u << 2;
-constexpr uint32_t IND_POWER_FAULT = 1u << 3;
-constexpr uint32_t IND_SHORT = 1u << 4;
-constexpr uint32_t IND_POWER_WARNING = 1u << 5;
-constexpr uint32_t IND_AVERAGE_LIMITER = 1u << 6;
-constexpr uint32_t IND_TEMPERATURE_WARNING = 1u << 7;
-constexpr uint32_t IND_HIGH_Z = 1u << 9;
-constexpr uint32_t IND_POWERED = 1u << 13;
+// The words the stand-in amplifiers decode their records to.
+using Ind = CChannelIndicatorWord;
+using St = CChannelStatusWord;
+// The flag bits below the level.
+constexpr uint32_t FAST_FLAGS = (1u << Ind::LEVEL_SHIFT) - 1;
+// The first temperature warning level.
+constexpr uint32_t TEMPERATURE_WARNING = 1u << St::TEMP_LEVEL_SHIFT;
 
-constexpr uint32_t levelOf(uint32_t fastWord)
-{
-    return metertest::levelOf(fastWord);
-}
+using metertest::levelOf;
 
 // The level the simulator shows on a channel of a powered, healthy amplifier at a phase of its
 // meter stream: a triangle over 62 steps, each channel 3 steps ahead of the one before.
@@ -155,20 +146,12 @@ protected:
     // absent.
     long ampField(uint32_t serial, const std::string& field)
     {
-        // Each amplifier's description starts with its first key, "channels".
-        const std::string state = sim->command("state");
-        const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
-        if (at == std::string::npos)
-            return -1;
-        const size_t begin = state.rfind("{\"channels\": ", at);
-        return bridgesim::stateField(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
+        return bridgesim::stateField(nettest::amplifierState(sim->command("state"), serial), field);
     }
     // The same in the description of the bridge's subnet control.
     long subnetControlField(const std::string& field)
     {
-        const std::string state = sim->command("state");
-        const size_t at = state.find("\"subnet_ctrl\": {");
-        return at == std::string::npos ? -1 : bridgesim::stateField(state.substr(at, state.find('}', at) - at), field);
+        return bridgesim::stateField(nettest::subnetControlState(sim->command("state")), field);
     }
 
     // Declared first: the driver disconnects from a simulator that still runs.
@@ -431,7 +414,7 @@ TEST_F(MeterFlowsEndToEnd, LevelsReachTheSetAsTheAmplifiersSentThem)
     EXPECT_GE(seen.size(), 10u) << "the levels move";
     for (size_t k = 0; k < std::size(kWatched); ++k)
         for (uint32_t c = 0; c < 4; ++c)
-            EXPECT_EQ(record(k, c).indicatorWord, IND_POWERED) << k << " " << c;
+            EXPECT_EQ(record(k, c).indicatorWord, St::POWERED) << k << " " << c;
     EXPECT_FALSE((*set.values)[8]->present) << "an unbound device's channel has no data";
     EXPECT_EQ((*set.values)[8]->fastMeterWord, 0u);
 }
@@ -439,7 +422,7 @@ TEST_F(MeterFlowsEndToEnd, LevelsReachTheSetAsTheAmplifiersSentThem)
 TEST_F(MeterFlowsEndToEnd, FlagsReachTheSetAsTheAmplifiersRaiseThem)
 {
     assembly.meterData().createSet(set, watchedChannels(), CSTLVector<tagPROP_ADDR_BF>());
-    constexpr uint32_t P = IND_POWERED;
+    constexpr uint32_t P = St::POWERED;
     const struct {
         const char* name;
         std::vector<std::string> commands;  // to amplifier 1001
@@ -448,41 +431,41 @@ TEST_F(MeterFlowsEndToEnd, FlagsReachTheSetAsTheAmplifiersRaiseThem)
         int level[4];                       // the level per channel; -1: any
     } cases[] = {
         {"healthy", {}, {P, P, P, P}, {0, 0, 0, 0}, {-1, -1, -1, -1}},
-        {"DC fault on A", {"fault dc=1"}, {P | IND_DC, P, P, P}, {FAST_FAULT, 0, 0, 0}, {-1, -1, -1, -1}},
-        {"VHF fault on B", {"fault vhf=2"}, {P, P | IND_VHF, P, P}, {0, FAST_FAULT, 0, 0}, {-1, -1, -1, -1}},
-        {"high impedance on C", {"fault hiz=4"}, {P, P, P | IND_HIGH_Z, P}, {0, 0, FAST_WARNING, 0}, {-1, -1, -1, -1}},
-        {"limiter on D", {"fault limiter=8"}, {P, P, P, P}, {0, 0, 0, FAST_WARNING | FAST_LIMITER}, {-1, -1, -1, -1}},
+        {"DC fault on A", {"fault dc=1"}, {P | St::DC_FAULT, P, P, P}, {Ind::FAULT, 0, 0, 0}, {-1, -1, -1, -1}},
+        {"VHF fault on B", {"fault vhf=2"}, {P, P | St::VHF_FAULT, P, P}, {0, Ind::FAULT, 0, 0}, {-1, -1, -1, -1}},
+        {"high impedance on C", {"fault hiz=4"}, {P, P, P | St::HIGH_Z, P}, {0, 0, Ind::WARNING, 0}, {-1, -1, -1, -1}},
+        {"limiter on D", {"fault limiter=8"}, {P, P, P, P}, {0, 0, 0, Ind::WARNING | Ind::LIMITER}, {-1, -1, -1, -1}},
         {"temperature warning",
          {"fault temp=1"},
-         {P | IND_TEMPERATURE_WARNING, P | IND_TEMPERATURE_WARNING, P | IND_TEMPERATURE_WARNING,
-          P | IND_TEMPERATURE_WARNING},
-         {FAST_WARNING, FAST_WARNING, FAST_WARNING, FAST_WARNING},
+         {P | TEMPERATURE_WARNING, P | TEMPERATURE_WARNING, P | TEMPERATURE_WARNING,
+          P | TEMPERATURE_WARNING},
+         {Ind::WARNING, Ind::WARNING, Ind::WARNING, Ind::WARNING},
          {-1, -1, -1, -1}},
         {"temperature fault",
          {"fault temp=3"},
-         {P | IND_TEMPERATURE, P | IND_TEMPERATURE, P | IND_TEMPERATURE, P | IND_TEMPERATURE},
-         {FAST_FAULT, FAST_FAULT, FAST_FAULT, FAST_FAULT},
+         {P | St::TEMP_FAULT, P | St::TEMP_FAULT, P | St::TEMP_FAULT, P | St::TEMP_FAULT},
+         {Ind::FAULT, Ind::FAULT, Ind::FAULT, Ind::FAULT},
          {-1, -1, -1, -1}},
         {"average limiter",
          {"fault avglimiter"},
-         {P | IND_AVERAGE_LIMITER, P | IND_AVERAGE_LIMITER, P | IND_AVERAGE_LIMITER, P | IND_AVERAGE_LIMITER},
-         {FAST_WARNING, FAST_WARNING, FAST_WARNING, FAST_WARNING},
+         {P | St::AVERAGE_LIMITER, P | St::AVERAGE_LIMITER, P | St::AVERAGE_LIMITER, P | St::AVERAGE_LIMITER},
+         {Ind::WARNING, Ind::WARNING, Ind::WARNING, Ind::WARNING},
          {-1, -1, -1, -1}},
         {"short circuit on A: eight low samples with the limiter",
          {"fault short=1"},
-         {P | IND_SHORT, P, P, P},
-         {FAST_FAULT | FAST_WARNING | FAST_LIMITER, 0, 0, 0},
+         {P | St::SHORT_CIRCUIT, P, P, P},
+         {Ind::FAULT | Ind::WARNING | Ind::LIMITER, 0, 0, 0},
          {1, -1, -1, -1}},
         {"power warning",
          {"fault powerwarning"},
-         {P | IND_POWER_WARNING, P | IND_POWER_WARNING, P | IND_POWER_WARNING, P | IND_POWER_WARNING},
-         {FAST_WARNING, FAST_WARNING, FAST_WARNING, FAST_WARNING},
+         {P | St::POWER_WARNING, P | St::POWER_WARNING, P | St::POWER_WARNING, P | St::POWER_WARNING},
+         {Ind::WARNING, Ind::WARNING, Ind::WARNING, Ind::WARNING},
          {-1, -1, -1, -1}},
         {"switched off", {"power off"}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"power fault while off",
          {"power off", "fault powerfault"},
-         {IND_POWER_FAULT, IND_POWER_FAULT, IND_POWER_FAULT, IND_POWER_FAULT},
-         {FAST_FAULT, FAST_FAULT, FAST_FAULT, FAST_FAULT},
+         {St::POWER_FAULT, St::POWER_FAULT, St::POWER_FAULT, St::POWER_FAULT},
+         {Ind::FAULT, Ind::FAULT, Ind::FAULT, Ind::FAULT},
          {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -507,7 +490,7 @@ TEST_F(MeterFlowsEndToEnd, FlagsReachTheSetAsTheAmplifiersRaiseThem)
     }
     // The other amplifier of the subnet stayed healthy throughout.
     for (uint32_t ch = 0; ch < 4; ++ch) {
-        EXPECT_EQ(record(1, ch).indicatorWord, IND_POWERED);
+        EXPECT_EQ(record(1, ch).indicatorWord, St::POWERED);
         EXPECT_EQ(record(1, ch).fastMeterWord & FAST_FLAGS, 0u);
     }
 }

@@ -13,18 +13,12 @@
 #include "VorUzu/model/IChannel.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 namespace nettest {
 
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
-
 CNetworkTestService::CNetworkTestService(EClock clockKind)
-    : network(loopbackOnly(), clockKind == REAL_CLOCK ? platform::currentClock() : clock)
+    : network(transport_test::loopbackOnly(), clockKind == REAL_CLOCK ? platform::currentClock() : clock)
 {
     network.init();
 }

@@ -14,9 +14,6 @@
 
 namespace nettest {
 
-// The Ethernet settings of a test: the local host's slot alone, so nothing leaves the machine.
-CEthServer::CEthSettings loopbackOnly();
-
 class CNetworkTestService {
 public:
     enum EClock { TEST_CLOCK, REAL_CLOCK };

@@ -3,10 +3,12 @@
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/PortFree.h"
+#include "tests/VorUzu/support/SimulatorState.h"
 
 #include <cstdlib>
 #include <thread>
@@ -19,13 +21,6 @@ constexpr uint16_t kProgramPort = 65102;
 constexpr uint16_t kBridgePort = 65103;
 constexpr uint32_t kProgramIp = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kFirstBridgeIp = 0x7F000002;
-
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
 
 } // namespace
 
@@ -47,7 +42,7 @@ void SimulatedNetwork::start(std::vector<std::string> simulatorOptions)
 {
     sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
     ASSERT_TRUE(sim->start()) << sim->error();
-    net = std::make_unique<CNetwork>(loopbackOnly());
+    net = std::make_unique<CNetwork>(transport_test::loopbackOnly());
     net->init();
 }
 
@@ -66,20 +61,12 @@ int SimulatedNetwork::simulatorCount(const std::string& name)
 
 long SimulatedNetwork::ampField(uint32_t serial, const std::string& field)
 {
-    // Each amplifier's description starts with its first key, "channels".
-    const std::string state = sim->command("state");
-    const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
-    if (at == std::string::npos)
-        return -1;
-    const size_t begin = state.rfind("{\"channels\": ", at);
-    return bridgesim::stateField(state.substr(begin, state.find("{\"channels\": ", at) - begin), field);
+    return bridgesim::stateField(amplifierState(sim->command("state"), serial), field);
 }
 
 long SimulatedNetwork::subnetControlField(const std::string& field)
 {
-    const std::string state = sim->command("state");
-    const size_t at = state.find("\"subnet_ctrl\": {");
-    return at == std::string::npos ? -1 : bridgesim::stateField(state.substr(at, state.find('}', at) - at), field);
+    return bridgesim::stateField(subnetControlState(sim->command("state")), field);
 }
 
 CPhysBridgeInfo SimulatedNetwork::findBridge()

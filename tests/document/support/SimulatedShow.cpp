@@ -17,6 +17,8 @@
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/bridgesim/harness/StateField.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
+#include "tests/VorUzu/support/SimulatorState.h"
 
 namespace doctest {
 
@@ -29,12 +31,7 @@ constexpr int kFirstSerial = static_cast<int>(bridgesim::kDefaultAmps[0].serial)
 // A shutdown that takes longer has a thread that hangs.
 constexpr auto kShutdownLimit = 15s;
 
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
+using transport_test::loopbackOnly;
 
 // The main frame's part in state changes: it reaches what the document's state can reach.
 class FrameStateControl : public CTarnixDoc::IAppStateChangeCtrl {
@@ -285,12 +282,8 @@ bool SimulatedShow::setPower(const PA& device, bool on)
 
 SimulatedShow::AmpState SimulatedShow::amplifier(int serial)
 {
-    // An amplifier's description starts with "channels" and holds its serial further on.
-    const std::string state = sim->command("state");
-    const size_t at = state.find("\"serial\": " + std::to_string(serial) + ",");
-    if (at == std::string::npos) return {};
-    const size_t begin = state.rfind("{\"channels\": ", at);
-    const std::string amp = state.substr(begin, state.find("{\"channels\": ", at) - begin);
+    const std::string amp = nettest::amplifierState(sim->command("state"), serial);
+    if (amp.empty()) return {};
     const int channels = bridgesim::stateField(amp, "channels");
     AmpState result;
     result.mute = bridgesim::stateField(amp, "mute") & ((1 << channels) - 1);

@@ -6,6 +6,7 @@
 // The records of these tests carry the words themselves: the fast meter record of a device holds
 // the fast meter words of its channels as 16-bit little-endian values from byte 4 (at most four
 // channels), the indicator record the indicator words the same way.
+#include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
@@ -66,6 +67,6 @@ constexpr uint16_t fastWord(uint32_t flags, uint32_t level)
 {
     return static_cast<uint16_t>((flags & 0x1F) | ((level & 0x1F) << 5));
 }
-constexpr uint32_t levelOf(uint32_t word) { return (word >> 5) & 0x1F; }
+constexpr uint32_t levelOf(uint32_t word) { return CChannelIndicatorWord::level(word); }
 
 } // namespace metertest

@@ -2,6 +2,7 @@
 
 #include "tests/VorUzu/comm/support/TestBridge.h"
 
+#include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/SubSysServices.h"
@@ -35,24 +36,9 @@ constexpr uint8_t kMuteBytes = 1;
 // The channels a four-channel record describes.
 constexpr size_t kRecordChannels = 4;
 
-// Fast meter word.
-constexpr uint32_t FAST_FAULT = 1u << 0;
-constexpr uint32_t FAST_WARNING = 1u << 1;
-constexpr uint32_t FAST_LIMITER = 1u << 4;
-constexpr uint32_t LEVEL_SHIFT = 5;
-// Indicator word.
-constexpr uint32_t IND_VHF = 1u << 0;
-constexpr uint32_t IND_DC = 1u << 1;
-constexpr uint32_t IND_TEMPERATURE = 1u << 2;
-constexpr uint32_t IND_POWER_FAULT = 1u << 3;
-constexpr uint32_t IND_SHORT = 1u << 4;
-constexpr uint32_t IND_POWER_WARNING = 1u << 5;
-constexpr uint32_t IND_AVERAGE_LIMITER = 1u << 6;
-constexpr uint32_t IND_TEMPERATURE_SHIFT = 7;
-constexpr uint32_t IND_HIGH_Z = 1u << 9;
-constexpr uint32_t IND_POWERED = 1u << 13;
-constexpr uint32_t IND_FAULTS = 0x01Fu;    // bits 0-4
-constexpr uint32_t IND_WARNINGS = 0x3E0u;  // bits 5-9
+// The words the amplifier's records decode to.
+using Ind = CChannelIndicatorWord;
+using St = CChannelStatusWord;
 
 // Record bytes.
 constexpr size_t LEVEL_BYTE = 4;   // L0..L2 of the fast meter record
@@ -205,8 +191,8 @@ void CTestAmp::decodeLevels(CMDProcSet::CMDCluster& cluster)
         const bool limiter = !bit(packed, static_cast<uint32_t>(6 * c));
         const uint32_t level = (packed >> (6 * c + 1)) & 0x1F;
         m_history[c] = static_cast<uint8_t>((m_history[c] << 1) | (limiter && level < 2 ? 1 : 0));
-        entries[c].fastMeterWord = (m_fault[c] ? FAST_FAULT : 0) | (m_warning[c] || limiter ? FAST_WARNING : 0) |
-                                   (limiter ? FAST_LIMITER : 0) | (level << LEVEL_SHIFT);
+        entries[c].fastMeterWord = (m_fault[c] ? Ind::FAULT : 0) | (m_warning[c] || limiter ? Ind::WARNING : 0) |
+                                   (limiter ? Ind::LIMITER : 0) | (level << Ind::LEVEL_SHIFT);
     }
 }
 
@@ -225,19 +211,19 @@ void CTestAmp::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
         // Temperature codes: A and B in D1, C and D in D2, two bits each.
         const uint32_t temperature = n < 2 ? (d1 >> (2 * n)) & 3 : (d2 >> (2 * (n - 2))) & 3;
         uint32_t word = 0;
-        word |= bit(d1, 4 + n) ? 0 : IND_VHF;
-        word |= bit(d0, n) ? 0 : IND_DC;
-        word |= temperature == 3 ? IND_TEMPERATURE : 0;
-        word |= !powered && p && !q ? IND_POWER_FAULT : 0;
-        word |= m_history[c] == 0xFF && (d2 & D2_SHORT_ENABLE) != 0 ? IND_SHORT : 0;
-        word |= powered && !p && !q ? IND_POWER_WARNING : 0;
-        word |= (d2 & D2_AVERAGE_LIMITER_OFF) != 0 ? 0 : IND_AVERAGE_LIMITER;
-        word |= temperature < 3 ? temperature << IND_TEMPERATURE_SHIFT : 0;
-        word |= bit(d0, 4 + n) ? IND_HIGH_Z : 0;
-        word |= powered ? IND_POWERED : 0;
+        word |= bit(d1, 4 + n) ? 0 : St::VHF_FAULT;
+        word |= bit(d0, n) ? 0 : St::DC_FAULT;
+        word |= temperature == 3 ? St::TEMP_FAULT : 0;
+        word |= !powered && p && !q ? St::POWER_FAULT : 0;
+        word |= m_history[c] == 0xFF && (d2 & D2_SHORT_ENABLE) != 0 ? St::SHORT_CIRCUIT : 0;
+        word |= powered && !p && !q ? St::POWER_WARNING : 0;
+        word |= (d2 & D2_AVERAGE_LIMITER_OFF) != 0 ? 0 : St::AVERAGE_LIMITER;
+        word |= temperature < 3 ? temperature << St::TEMP_LEVEL_SHIFT : 0;
+        word |= bit(d0, 4 + n) ? St::HIGH_Z : 0;
+        word |= powered ? St::POWERED : 0;
         entries[c].indicatorWord = word;
-        m_fault[c] = (word & IND_FAULTS) != 0;
-        m_warning[c] = (word & IND_WARNINGS) != 0;
+        m_fault[c] = (word & St::FAULTS) != 0;
+        m_warning[c] = (word & St::WARNINGS) != 0;
     }
 }
 

@@ -5,21 +5,11 @@
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/STLString.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 namespace e2etest {
 
-namespace {
-
-CEthServer::CEthSettings localHostOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
-
-} // namespace
-
-CTestBridgeAssembly::CTestBridgeAssembly() : m_server(localHostOnly())
+CTestBridgeAssembly::CTestBridgeAssembly() : m_server(transport_test::loopbackOnly())
 {
     CDeviceFactory& factory = *m_services.getDeviceFactory();
     factory.setBridgeCreator([this](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
