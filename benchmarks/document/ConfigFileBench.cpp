@@ -44,6 +44,7 @@
 #include "document/XMLDocument.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void require(bool ok)
 // The network service with the largest tree, on the loopback only and a clock of its own.
 class CFullService {
 public:
-    CFullService() : m_network(loopbackOnly(), m_clock)
+    CFullService() : m_network(transport_test::loopbackOnly(), m_clock)
     {
         m_network.init();
         build();
@@ -84,13 +85,6 @@ public:
     CNetwork& network() { return m_network; }
 
 private:
-    static CEthServer::CEthSettings loopbackOnly()
-    {
-        CEthServer::CEthSettings settings;
-        settings.slots[0] = {true, true};
-        return settings;
-    }
-
     void build()
     {
         tagPROP_ADDR_BF all, system;

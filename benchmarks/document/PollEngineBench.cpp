@@ -23,6 +23,7 @@
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
+#include "benchmarks/VorUzu/comm/support/BenchProcessor.h"
 #include "benchmarks/core/support/CpuTime.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
@@ -39,53 +40,21 @@ constexpr double TARGET_PCT = 2.0;
 
 using benchsupport::threadSeconds;
 
-tagPROP_ADDR_BF channelAddr(uint32_t bridge, uint32_t device, uint32_t channel)
-{
-    return withChannel(withDevice(makeBridgeAddr(bridge), device), channel);
-}
-
 // The bound devices of one bridge: eight channels at every position, each decoding its record
 // into the channels' words as an amplifier's decoder would.
-class BenchProcessor : public IMDSProcessor {
-public:
-    BenchProcessor(uint32_t bridge, uint32_t topologyKey) : m_nTopologyKey(topologyKey)
+struct DecodeRecordBytes {
+    void operator()(CMDProcSet::CMDCluster& cluster) const
     {
-        for (uint32_t d = 0; d < DEVICES; ++d) {
-            for (uint32_t c = 1; c <= CHANNELS; ++c) {
-                m_addresses.push_back(channelAddr(bridge, d + 1, c));
-                m_positions.push_back(d);
-            }
+        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        const uint8_t* fast = cluster.getFastMeterRecord();
+        const uint8_t* indicator = cluster.getIndicatorRecord();
+        for (size_t c = 0; c < entries.size(); ++c) {
+            if (cluster.isNewFast()) entries[c].fastMeterWord = uint32_t(fast[4 + c % 3]) << 2;
+            if (cluster.isNewIndicator()) entries[c].indicatorWord = indicator[4 + c % 3];
         }
     }
-    void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override
-    {
-        version = VERSION;
-        addresses = m_addresses;
-    }
-    int process(CMDProcSet& set) override
-    {
-        if (set.getTopologyKey() != m_nTopologyKey) return PROCESS_OTHER_TOPOLOGY;
-        if (set.getVersion() != VERSION) set.setup(VERSION, m_addresses, m_positions);
-        for (size_t k = 0; k < set.getClusterListSize(); ++k) {
-            CMDProcSet::CMDCluster& cluster = *set.getListedCluster(k);
-            std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
-            const uint8_t* fast = cluster.getFastMeterRecord();
-            const uint8_t* indicator = cluster.getIndicatorRecord();
-            for (size_t c = 0; c < entries.size(); ++c) {
-                if (cluster.isNewFast()) entries[c].fastMeterWord = uint32_t(fast[4 + c % 3]) << 2;
-                if (cluster.isNewIndicator()) entries[c].indicatorWord = indicator[4 + c % 3];
-            }
-        }
-        set.commit();
-        return PROCESS_OK;
-    }
-
-private:
-    static constexpr uint32_t VERSION = 1;
-    uint32_t m_nTopologyKey;
-    CSTLVector<tagPROP_ADDR_BF> m_addresses;
-    CSTLVector<uint32_t> m_positions;
 };
+using BenchProcessor = benchsupport::BenchProcessor<DecodeRecordBytes>;
 
 // One bridge: its supplier and the records it sends, a few variants so values change.
 struct Bridge {
@@ -95,7 +64,7 @@ struct Bridge {
     CIndicatorDataMsg indicator[VARIANTS];
     CFastMeterDataMsg fast[VARIANTS];
 
-    explicit Bridge(uint32_t number) : processor(number, 0x5000 + number)
+    explicit Bridge(uint32_t number) : processor(number, DEVICES, CHANNELS, 0x5000 + number)
     {
         for (uint32_t v = 0; v < VARIANTS; ++v) {
             for (CMeterRecordsMsg* m : {static_cast<CMeterRecordsMsg*>(&indicator[v]), static_cast<CMeterRecordsMsg*>(&fast[v])}) {

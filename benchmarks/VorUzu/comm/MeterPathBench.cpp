@@ -48,6 +48,7 @@
 #include "benchmarks/core/support/CpuTime.h"
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -362,9 +363,7 @@ void MeterPath(benchmark::State& state)
         state.SkipWithError(("bridge simulator: " + sim.error()).c_str());
         return;
     }
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    CEthServer server(settings);
+    CEthServer server(transport_test::loopbackOnly());
     std::vector<CBridgeInfo> found;
     {
         CEthServerNode query(nullptr, &server);

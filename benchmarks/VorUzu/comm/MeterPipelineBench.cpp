@@ -26,6 +26,7 @@
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include "VorUzu/comm/MeterDataService.h"
+#include "benchmarks/VorUzu/comm/support/BenchProcessor.h"
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 #include "benchmarks/core/support/CpuTime.h"
 
@@ -55,41 +56,10 @@ tagPROP_ADDR_BF channelAddr(uint32_t bridge, uint32_t device, uint32_t channel)
     return withChannel(withDevice(makeBridgeAddr(bridge), device), channel);
 }
 
-// The binding hub's part in the pipeline: one four-channel amplifier bound at every position.
-class BenchProcessor : public IMDSProcessor {
-public:
-    BenchProcessor(uint32_t bridge, uint32_t devices, uint32_t topologyKey) : m_nTopologyKey(topologyKey)
-    {
-        for (uint32_t d = 0; d < devices; ++d) {
-            for (uint32_t c = 1; c <= CHANNELS; ++c) {
-                m_addresses.push_back(channelAddr(bridge, d + 1, c));
-                m_positions.push_back(d);
-            }
-        }
-    }
-
-    void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override
-    {
-        version = VERSION;
-        addresses = m_addresses;
-    }
-
-    int process(CMDProcSet& set) override
-    {
-        if (set.getTopologyKey() != m_nTopologyKey)
-            return PROCESS_OTHER_TOPOLOGY;
-        if (set.getVersion() != VERSION)
-            set.setup(VERSION, m_addresses, m_positions);
-        for (size_t k = 0; k < set.getClusterListSize(); ++k)
-            decode(*set.getListedCluster(k));
-        set.commit();
-        return PROCESS_OK;
-    }
-
-private:
-    static constexpr uint32_t VERSION = 1;
-
-    static void decode(CMDProcSet::CMDCluster& cluster)
+// The binding hub's part in the pipeline: one four-channel amplifier bound at every position,
+// decoding its records as a device's decoder would.
+struct DecodeByLayout {
+    void operator()(CMDProcSet::CMDCluster& cluster) const
     {
         std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
         if (cluster.isNewFast()) {
@@ -112,11 +82,8 @@ private:
             }
         }
     }
-
-    uint32_t m_nTopologyKey;
-    CSTLVector<tagPROP_ADDR_BF> m_addresses;
-    CSTLVector<uint32_t> m_positions;
 };
+using BenchProcessor = benchsupport::BenchProcessor<DecodeByLayout>;
 
 // What one bridge's connection keeps for receiving, the bridge's buffer and its processor.
 struct Bridge {
@@ -129,7 +96,7 @@ struct Bridge {
     CFastMeterDataMsg fastMeter;
     CIndicatorDataMsg indicator;
 
-    Bridge(uint32_t number, uint32_t devices) : processor(number, devices, 0x5000 + number)
+    Bridge(uint32_t number, uint32_t devices) : processor(number, devices, CHANNELS, 0x5000 + number)
     {
         pdu.reserve(CACNPacket::kMaxDatagram);
         for (uint32_t v = 0; v < VARIANTS; ++v)

@@ -30,6 +30,7 @@
 #include "tests/VorUzu/support/IdleServices.h"
 
 #include "tests/bridgesim/harness/SimulatorProcess.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -78,9 +79,7 @@ struct Connected {
             state.SkipWithError(("bridge simulator: " + sim.error()).c_str());
             return false;
         }
-        CEthServer::CEthSettings settings;
-        settings.slots[0] = {true, true};
-        server = std::make_unique<CEthServer>(settings);
+        server = std::make_unique<CEthServer>(transport_test::loopbackOnly());
         std::vector<CBridgeInfo> found;
         {
             CEthServerNode query(nullptr, server.get());
@@ -161,15 +160,7 @@ template <typename Taken>
 double drive(uint64_t count, Taken taken)
 {
     constexpr uint64_t kWindow = 32;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(kBridge);
-    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
-    target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+    const transport_test::CListenerSender bridge(kBridge);
     const std::vector<uint8_t> datagram = meterDatagram(1);
 
     const auto start = Clock::now();
@@ -177,13 +168,12 @@ double drive(uint64_t count, Taken taken)
     uint64_t sent = 0;
     while (taken() < count && Clock::now() < limit) {
         while (sent < count && sent < taken() + kWindow) {
-            sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+            bridge.send(datagram.data(), datagram.size());
             ++sent;
         }
         std::this_thread::yield();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    close(fd);
     return static_cast<double>(taken()) / seconds;
 }
 
