@@ -106,11 +106,7 @@ protected:
         std::ostringstream out;
         out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
         for (tagPROP_ADDR_BF bridge : bridges()) {
-            CCfgBridgeInfo info;
-            bridgeAt(bridge).getCfgBridgeInfo(info);
-            out << "bridge " << info.m_devType << " subnet " << info.m_nSubnet << " '" << textAt(bridge, I_CANVAS_LABEL)
-                << "' mute " << boolAt(bridge, I_SUBNET_MUTE_IND) << " all " << boolAt(bridge, I_SUBNET_MUTE_ALL)
-                << " solo " << boolAt(bridge, I_SOLO_ACTIVE) << " serial '" << info.m_strSerialNo.c_str() << "'\n";
+            out << bridgeText(bridge);
             for (tagPROP_ADDR_BF address : devicesByNumber(bridge)) {
                 IDevice& device = nodeAt(address);
                 CCfgDevInfo dev;
@@ -121,12 +117,8 @@ protected:
                     << "' version '" << dev.m_strVersion.c_str() << "' channels " << device.getChannelCount() << "\n";
                 if (auto* owner = dynamic_cast<IDipsOwner*>(&device))
                     out << dipsText(owner->configuredDips());
-                for (tagPROP_ADDR_BF ch : channelsOf(address)) {
-                    out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND)
-                        << " total " << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM)
-                        << " solo " << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged "
-                        << boolAt(ch, I_BRIDGE) << "\n";
-                }
+                for (tagPROP_ADDR_BF ch : channelsOf(address))
+                    out << channelText(ch);
             }
         }
         return out.str();

@@ -27,23 +27,15 @@ protected:
         std::ostringstream out;
         out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
         for (tagPROP_ADDR_BF bridge : bridges()) {
-            CCfgBridgeInfo info;
-            bridgeAt(bridge).getCfgBridgeInfo(info);
-            out << "bridge " << info.m_devType << " subnet " << info.m_nSubnet << " '" << textAt(bridge, I_CANVAS_LABEL)
-                << "' mute " << boolAt(bridge, I_SUBNET_MUTE_IND) << boolAt(bridge, I_SUBNET_MUTE_ALL) << " solo "
-                << boolAt(bridge, I_SOLO_ACTIVE) << " serial '" << info.m_strSerialNo.c_str() << "'\n";
+            out << bridgeText(bridge);
             for (tagPROP_ADDR_BF device : devicesByNumber(bridge)) {
                 CCfgDevInfo dev;
                 deviceAt(device).getDevInfo(dev);
                 out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " '" << dev.m_strName.c_str()
                     << "' power " << boolAt(device, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
                     << "'\n";
-                for (tagPROP_ADDR_BF ch : channelsOf(device)) {
-                    out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND)
-                        << " total " << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM)
-                        << " solo " << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged "
-                        << boolAt(ch, I_BRIDGE) << "\n";
-                }
+                for (tagPROP_ADDR_BF ch : channelsOf(device))
+                    out << channelText(ch);
             }
         }
         return out.str();

@@ -2,9 +2,11 @@
 // A tree of real bridge nodes and test devices for the tests of the device, channel and bridge
 // nodes, with a recorder that hears every change from the start (it is the first listener, so
 // it hears a change before the nodes that react to it).
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
@@ -45,6 +47,26 @@ protected:
         return info.m_nDeviceNumber;
     }
     std::vector<tagPROP_ADDR_BF> bridges() { return modeltest::bridgesOf(root); }
+    // What a configuration file stores of a bridge and of a channel, as a line of text without
+    // addresses (loading gives new ones).
+    std::string bridgeText(tagPROP_ADDR_BF bridge)
+    {
+        CCfgBridgeInfo info;
+        bridgeAt(bridge).getCfgBridgeInfo(info);
+        std::ostringstream out;
+        out << "bridge " << info.m_devType << " subnet " << info.m_nSubnet << " '" << textAt(bridge, I_CANVAS_LABEL)
+            << "' mute " << boolAt(bridge, I_SUBNET_MUTE_IND) << " all " << boolAt(bridge, I_SUBNET_MUTE_ALL)
+            << " solo " << boolAt(bridge, I_SOLO_ACTIVE) << " serial '" << info.m_strSerialNo.c_str() << "'\n";
+        return out.str();
+    }
+    std::string channelText(tagPROP_ADDR_BF ch)
+    {
+        std::ostringstream out;
+        out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND) << " total "
+            << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM) << " solo "
+            << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged " << boolAt(ch, I_BRIDGE) << "\n";
+        return out.str();
+    }
     // A bridge's devices in ascending configured position.
     std::vector<tagPROP_ADDR_BF> devicesByNumber(tagPROP_ADDR_BF bridge) { return modeltest::devicesByNumber(root, bridge); }
     // The numbers of the given devices, in the given order.
