@@ -26,7 +26,20 @@ CDetailPage::CDetailPage() : CDialog(res::IDD_DETAIL_PAGE), m_pBlock(std::make_u
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool CDetailPage::createWindow() { return createPageWindow(*this, m_pParent); }
+bool CDetailPage::createWindow()
+{
+    if (createPageWindow(*this, m_pParent))
+        return true;
+    m_subscriptions.release(document());
+    return false;
+}
+
+ui::LRESULT CDetailPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    if (message == ui::WM_DESTROY)
+        m_subscriptions.release(document());
+    return ui::CDialog::onMessage(message, wParam, lParam);
+}
 
 CTarnixDoc* CDetailPage::document() const { return pageDocument(m_pParent); }
 

@@ -2,13 +2,15 @@
 // The common body of the skinned detail pages: a dialog on the blank detail template whose
 // whole surface is its item block, painted double-buffered, with mouse input handed to the
 // block, Enter and Escape ignored, the Back item (id 1) returning the main window to the view
-// shown before the details, and the item builders the pages share.
+// shown before the details, the item builders the pages share, and the page's subscriptions on
+// its document, given back when its window goes.
 #include <memory>
 #include <string>
 
 #include "VorUzu/model/PropAddr.h"
 #include "ui/devicepages/CDevIndicatorBlock.h"
 #include "ui/devicepages/IUITab.h"
+#include "ui/devicepages/PageSubscriptions.h"
 #include "ui/platform/CDialog.h"
 #include "ui/platform/Colorref.h"
 
@@ -38,8 +40,11 @@ public:
 protected:
     // Keeps the tab control (before the page subscribes anywhere: notifications read it).
     void bindParent(IDevUI* parent) { m_pParent = parent; }
-    // Makes the window in the tab control kept; false without a window.
+    // Makes the window in the tab control kept; false without a window, and then the
+    // subscriptions taken so far are given back.
     bool createWindow();
+    // What the page subscribed to on its document; given back when the window goes.
+    CPageSubscriptions& subscriptions() { return m_subscriptions; }
     CTarnixDoc* document() const;
     IDevUI* parentUI() const { return m_pParent; }
     // Back to the main view shown before the device details.
@@ -63,6 +68,7 @@ protected:
     // After the block was painted (the channel page lets its meter fall here).
     virtual void afterPaint() {}
 
+    ui::LRESULT onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam) override;
     void onOK() override {}
     void onCancel() override {}
     void paintEvent(QPaintEvent* event) override;
@@ -77,4 +83,5 @@ protected:
 private:
     std::unique_ptr<CDevIndicatorBlock> m_pBlock;
     IDevUI* m_pParent = nullptr;
+    CPageSubscriptions m_subscriptions;
 };

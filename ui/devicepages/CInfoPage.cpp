@@ -17,12 +17,8 @@ bool CInfoPage::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     m_addr = address;
     bindParent(parent);
     if (CTarnixDoc* doc = document())
-        m_subscriptions.toChanges(*doc, *this, address);
-    if (!createWindow()) {
-        m_subscriptions.release(document());
-        return false;
-    }
-    return true;
+        subscriptions().toChanges(*doc, *this, address);
+    return createWindow();
 }
 
 bool CInfoPage::onItemClicked(ui::CIndicatorItem* /*item*/, int itemId)
@@ -46,7 +42,6 @@ ui::LRESULT CInfoPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
         return 0;
     case ui::WM_DESTROY:
         m_bInitialised = false;
-        m_subscriptions.release(document());
         break;
     default:
         break;

@@ -4,7 +4,6 @@
 // button, refilled on the user-interface thread whenever a change under the node asks for it.
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "ui/devicepages/CDetailPage.h"
-#include "ui/devicepages/PageSubscriptions.h"
 
 class CInfoPage : public CDetailPage, public IUcaChangeNotify {
 public:
@@ -30,7 +29,4 @@ protected:
 
     tagPROP_ADDR_BF m_addr;
     bool m_bInitialised = false;
-
-private:
-    CPageSubscriptions m_subscriptions;
 };

@@ -87,12 +87,9 @@ bool CUIChannel::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     CTarnixDoc* doc = document();
     if (!doc || !commonUI())
         return false;
-    m_subscriptions.toPoll(*doc, *this);
-    m_subscriptions.toChanges(*doc, *this, PA_ROOT);
-    if (createWindow())
-        return true;
-    m_subscriptions.release(doc);
-    return false;
+    subscriptions().toPoll(*doc, *this);
+    subscriptions().toChanges(*doc, *this, PA_ROOT);
+    return createWindow();
 }
 
 bool CUIChannel::onInitDialog()
@@ -506,7 +503,6 @@ ui::LRESULT CUIChannel::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
         return 0;
     case ui::WM_DESTROY:
         m_bInitialised = false;
-        m_subscriptions.release(document());
         break;
     default:
         break;

@@ -13,7 +13,6 @@
 #include "document/IPollSubscriber.h"
 #include "document/IView.h"
 #include "ui/devicepages/CDetailPage.h"
-#include "ui/devicepages/PageSubscriptions.h"
 
 class IDeviceCommonUI;
 
@@ -106,7 +105,6 @@ private:
     bool m_bWarningsExpanded = true;
     bool m_bDisabled = false;
     uint32_t m_lastDecayTime;
-    CPageSubscriptions m_subscriptions;
 
     // The newest poll entry, from the poll thread to the user-interface thread.
     std::mutex m_pollLock;

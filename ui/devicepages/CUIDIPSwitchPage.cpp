@@ -24,12 +24,8 @@ bool CUIDIPSwitchPage::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     if (device == nullptr || !doc->getFacade().getDevInfo(info, m_devAddr) ||
         !attach(*device, info.m_nChannels, m_platform))
         return false;
-    m_subscriptions.toPoll(*doc, *this);
-    if (!createWindow()) {
-        m_subscriptions.release(doc);
-        return false;
-    }
-    return true;
+    subscriptions().toPoll(*doc, *this);
+    return createWindow();
 }
 
 bool CUIDIPSwitchPage::onInitDialog()
@@ -108,15 +104,9 @@ void CUIDIPSwitchPage::onViewChange(IView* /*sender*/, int kind, const tagPROP_A
 
 ui::LRESULT CUIDIPSwitchPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
 {
-    switch (message) {
-    case WM_USER_DIP_POLL_ENTRY:
+    if (message == WM_USER_DIP_POLL_ENTRY) {
         applyPendingPollEntry();
         return 0;
-    case ui::WM_DESTROY:
-        m_subscriptions.release(document());
-        break;
-    default:
-        break;
     }
     return CDetailPage::onMessage(message, wParam, lParam);
 }

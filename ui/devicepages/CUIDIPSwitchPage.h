@@ -9,7 +9,6 @@
 #include "document/IPollSubscriber.h"
 #include "document/IView.h"
 #include "ui/devicepages/CDetailPage.h"
-#include "ui/devicepages/PageSubscriptions.h"
 #include "ui/devicepages/DIPSwitchAccess.h"
 #include "ui/devicepages/DIPSwitchPageEngine.h"
 #include "ui/platform/ToolTips.h"
@@ -60,7 +59,6 @@ private:
     Platform m_platform;
     std::unique_ptr<ui::ToolTips> m_toolTips;  // the tips of the items (the P38 page's VPL switches)
     std::unique_ptr<ui::DIPSwitchPageEngine> m_engine;
-    CPageSubscriptions m_subscriptions;
 
     std::mutex m_pollLock;  // the poll thread's entry, until the user-interface thread takes it
     ui::DipPollEntry m_pending;

@@ -59,12 +59,9 @@ bool CUIP21Ctrl::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
     CTarnixDoc* doc = document();
     if (!doc)
         return false;
-    m_subscriptions.toPoll(*doc, *this);
-    m_subscriptions.toChanges(*doc, *this, m_devAddr);
-    if (createWindow())
-        return true;
-    m_subscriptions.release(doc);
-    return false;
+    subscriptions().toPoll(*doc, *this);
+    subscriptions().toChanges(*doc, *this, m_devAddr);
+    return createWindow();
 }
 
 bool CUIP21Ctrl::onInitDialog()
@@ -299,7 +296,6 @@ ui::LRESULT CUIP21Ctrl::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
     case ui::WM_DESTROY:
         m_bInitialised = false;
         stopTimer(m_timerId);
-        m_subscriptions.release(document());
         break;
     default:
         break;

@@ -12,7 +12,6 @@
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "document/IPollSubscriber.h"
 #include "ui/devicepages/CDetailPage.h"
-#include "ui/devicepages/PageSubscriptions.h"
 
 class IBridgeP21UI;
 
@@ -77,7 +76,6 @@ private:
 
     tagPROP_ADDR_BF m_devAddr;
     bool m_bInitialised = false;
-    CPageSubscriptions m_subscriptions;
     unsigned m_timerId = 0;
 
     // Shared by the poll thread and the user-interface thread.
