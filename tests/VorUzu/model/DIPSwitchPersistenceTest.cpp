@@ -2,14 +2,11 @@
 // round trip through a configuration file, defaults for missing attributes, codes outside the
 // tables kept as stored, and refusal of malformed values.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "core/KeyStrings.h"
 #include "document/XMLDocument.h"
 #include "support/MemoryElement.h"
+#include "tests/platform/support/TempFolder.h"
 
 namespace {
 
@@ -312,22 +310,10 @@ TEST(DIPSwitchPersistence, AttributesOfAbsentChannelsAreNotRead)
 // Through a real configuration file: each set in the "dips" element of its device.
 class DIPSwitchFileTest : public testing::Test {
 protected:
-    DIPSwitchFileTest()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("dipswitches-" + std::to_string(::getpid()) + ".cfa"))
-    {
-    }
-    ~DIPSwitchFileTest() override { std::filesystem::remove(m_path); }
+    std::string fileText() const { return test_support::TempFolder::read(m_path); }
 
-    std::string fileText() const
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::filesystem::path m_path;
+    test_support::TempFolder m_folder;
+    const std::filesystem::path m_path = m_folder.path() / "dipswitches.cfa";
 };
 
 TEST_F(DIPSwitchFileTest, EveryPlatformSurvivesAConfigurationFile)

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 #include <vector>
 
 #include "VorUzu/model/CfgBridgeInfoBlock.h"
@@ -11,6 +8,7 @@
 #include "VorUzu/model/UcaContainer.h"
 #include "document/XMLDocument.h"
 #include "tests/VorUzu/model/support/TestServices.h"
+#include "tests/platform/support/TempFolder.h"
 
 namespace {
 
@@ -22,13 +20,6 @@ public:
 
 class InfoBlockTest : public testing::Test {
 protected:
-    InfoBlockTest()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("infoblock-" + std::to_string(::getpid()) + ".cfa"))
-    {
-    }
-    ~InfoBlockTest() override { std::filesystem::remove(m_path); }
-
     CDeviceTypeInfo deviceType(int type)
     {
         CDeviceTypeInfo info;
@@ -51,17 +42,12 @@ protected:
         value = record;
         return services.m_uids.getDeviceUID(value);
     }
-    std::string fileText()
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string fileText() { return test_support::TempFolder::read(m_path); }
 
     modeltest::CTestServices services;
     CRecordingOwner owner;
-    std::filesystem::path m_path;
+    test_support::TempFolder m_folder;
+    const std::filesystem::path m_path = m_folder.path() / "infoblock.cfa";
 };
 
 TEST_F(InfoBlockTest, DeviceBlockServesNameAndIntegerOnly)
