@@ -16,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +39,7 @@
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
 #include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/core/support/Eventually.h"
 
 namespace {
 
@@ -62,12 +62,7 @@ constexpr int kConnected = 2;
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return testsupport::eventually(condition, limit, 10ms);
 }
 
 using transport_test::loopbackOnly;

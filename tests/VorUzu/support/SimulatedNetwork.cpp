@@ -9,9 +9,9 @@
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/core/support/Eventually.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace nettest {
 
@@ -155,13 +155,7 @@ void SimulatedNetwork::setAt(const PA& node, int index, bool value)
 
 bool SimulatedNetwork::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
+    return testsupport::eventually(condition, limit, std::chrono::milliseconds(20));
 }
 
 } // namespace nettest

@@ -19,6 +19,7 @@
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
 #include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/core/support/Eventually.h"
 
 namespace doctest {
 
@@ -355,12 +356,7 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
 
 bool SimulatedShow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
+    return testsupport::eventually(condition, limit, 20ms);
 }
 
 } // namespace doctest
