@@ -9,6 +9,7 @@
 #include "ui/toolkit/CDynEditBox.h"
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/views/CChannelListView.h"
+#include "ui/views/ListNames.h"
 
 namespace {
 
@@ -123,20 +124,8 @@ void CChannelListView::addGroup()
         return;
     CSTLVector<PA> all;
     m_pGroups->getGroups(all);
-    CSTLString name;
-    for (int number = 1;; ++number) {
-        name.format("Group %d", number);
-        bool taken = false;
-        for (const PA& group : all) {
-            CSTLString label;
-            m_pProperties->getProperty(makePA(group, I_CANVAS_LABEL), label);
-            taken = taken || label.isEqual(name);
-        }
-        if (!taken)
-            break;
-    }
     PA created = PA_NONE;
-    if (!m_pGroups->addGroup(name, created))
+    if (!m_pGroups->addGroup(nextGroupName(*m_pProperties, all), created))
         message(res::IDS_MAXIMUM_AMOUNT_GROUPS_REACHED, kError);
     configurationChanged();
 }

@@ -81,7 +81,7 @@ int CDevListCtrlCache::sortKeyOfColumn(int column)
 }
 
 CDevListCtrlCache::CDevListCtrlCache(IDeviceAccess* devices, IPropertyAccess* properties)
-    : m_pDevices(devices), m_pProperties(properties)
+    : CSortedRowCache(SORT_POSITION), m_pDevices(devices), m_pProperties(properties)
 {
     m_blankPhysInfo.m_strManufacturer = "";
     m_blankPhysInfo.m_strModel = "";
@@ -91,31 +91,12 @@ CDevListCtrlCache::CDevListCtrlCache(IDeviceAccess* devices, IPropertyAccess* pr
 
 CDevListCtrlCache::~CDevListCtrlCache() { clear(); }
 
-bool CDevListCtrlCache::addRows(const IVector<PA>& devices)
-{
-    const std::lock_guard guard(m_lock);
-    for (int32_t i = 0; i < devices.size(); ++i)
-        if (m_rowOfDevice.count(devices[i].raw) != 0)
-            return false;
-    m_display.reserve(m_display.size() + static_cast<size_t>(devices.size()));
-    for (int32_t i = 0; i < devices.size(); ++i) {
-        const PA device = devices[i];
-        CListCtrlRow* row = CListCtrlCache::getRow(device, true, nullptr);
-        fillRow(*row, device, nullptr);
-        m_display.push_back(row);
-        m_rowOfDevice[device.raw] = row;
-        m_configuredRows.insert(row);
-    }
-    sortRows();
-    return true;
-}
-
 bool CDevListCtrlCache::updateRow(const PA& address, const PollRecord* record)
 {
     const std::lock_guard guard(m_lock);
     const PA device = deviceOf(address);
-    const auto found = m_rowOfDevice.find(device.raw);
-    if (found == m_rowOfDevice.end())
+    CListCtrlRow* row = filedRow(device);
+    if (row == nullptr)
         return false;
     if (record != nullptr) {
         const uint32_t word = record->indicatorWord;
@@ -124,14 +105,13 @@ bool CDevListCtrlCache::updateRow(const PA& address, const PollRecord* record)
                                         (word & CChannelStatusWord::DIP_FAULT) != 0,
                                         (word & CChannelStatusWord::DIP_WARNING) != 0};
     }
-    return fillRow(*found->second, device, record);
+    return fillConfigured(*row, device, record);
 }
 
 void CDevListCtrlCache::updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices)
 {
     const std::lock_guard guard(m_lock);
-    std::erase_if(m_display, isPhysicalOnly);
-    m_indexOfPhysicalRow.clear();
+    std::erase_if(shownRows(), isPhysicalOnly);
     m_physicalOnly.clear();
     for (const CPhysDevInfo& device : devices) {
         auto row = std::make_unique<CListCtrlRow>();
@@ -139,45 +119,9 @@ void CDevListCtrlCache::updatePhysicalDevices(const std::vector<CPhysDevInfo>& d
         row->m_bInConfig = false;
         row->m_physInfo = device;
         fillPhysicalOnly(*row);
-        m_display.push_back(row.get());
+        shownRows().push_back(row.get());
         m_physicalOnly.push_back(std::move(row));
     }
-    sortRows();
-}
-
-CListCtrlRow* CDevListCtrlCache::getRow(int32_t index)
-{
-    const std::lock_guard guard(m_lock);
-    return index >= 0 && static_cast<size_t>(index) < m_display.size() ? m_display[static_cast<size_t>(index)]
-                                                                          : nullptr;
-}
-
-int32_t CDevListCtrlCache::getRowCount()
-{
-    const std::lock_guard guard(m_lock);
-    return static_cast<int32_t>(m_display.size());
-}
-
-bool CDevListCtrlCache::hasRow(const PA& device)
-{
-    const std::lock_guard guard(m_lock);
-    return m_rowOfDevice.count(device.raw) != 0;
-}
-
-int32_t CDevListCtrlCache::findRow(const PA& device)
-{
-    const std::lock_guard guard(m_lock);
-    const auto found = m_indexOfDevice.find(device.raw);
-    return found != m_indexOfDevice.end() ? found->second : -1;
-}
-
-void CDevListCtrlCache::setSortOrder(uint32_t key, bool ascending)
-{
-    const std::lock_guard guard(m_lock);
-    if (key == m_sortKey && ascending == m_bAscending)
-        return;
-    m_sortKey = key;
-    m_bAscending = ascending;
     sortRows();
 }
 
@@ -209,22 +153,16 @@ void CDevListCtrlCache::clearPowerGroupMemberships()
     m_powerGroups.clear();
 }
 
-void CDevListCtrlCache::clear()
+void CDevListCtrlCache::clearLocked()
 {
-    const std::lock_guard guard(m_lock);
-    m_rowOfDevice.clear();
-    m_configuredRows.clear();
-    m_indexOfDevice.clear();
-    m_indexOfConfiguredRow.clear();
-    m_indexOfPhysicalRow.clear();
-    m_display.clear();
+    // The shown order points at the physical rows: it goes first.
+    CSortedRowCache::clearLocked();
     m_physicalOnly.clear();
-    clearRows();
 }
 
 // ---- filling ----
 
-bool CDevListCtrlCache::fillRow(CListCtrlRow& row, const PA& device, const PollRecord* record)
+bool CDevListCtrlCache::fillConfigured(CListCtrlRow& row, const PA& device, const PollRecord* record)
 {
     row.m_cells.resize(CELL_COUNT);
     PA bridge;
@@ -336,27 +274,6 @@ int32_t CDevListCtrlCache::matchImage(const PA& device, int32_t channels, int on
 
 // ---- sorting ----
 
-void CDevListCtrlCache::sortRows()
-{
-    // A merge sort: the mixed rules below need not form a strict weak order, and an unguarded
-    // quick sort handed such a comparison may run past the rows.
-    std::stable_sort(m_display.begin(), m_display.end(),
-                     [this](const CListCtrlRow* a, const CListCtrlRow* b) { return compareRows(a, b) < 0; });
-    m_indexOfDevice.clear();
-    m_indexOfConfiguredRow.clear();
-    m_indexOfPhysicalRow.clear();
-    for (size_t i = 0; i < m_display.size(); ++i) {
-        CListCtrlRow* row = m_display[i];
-        const auto index = static_cast<int32_t>(i);
-        if (row->m_bInConfig || !row->m_bPresent) {
-            m_indexOfDevice[row->m_key.raw] = index;
-            m_indexOfConfiguredRow[row] = index;
-        } else {
-            m_indexOfPhysicalRow[row] = index;
-        }
-    }
-}
-
 int CDevListCtrlCache::compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const
 {
     if (a == b)
@@ -382,7 +299,7 @@ int CDevListCtrlCache::compareRows(const CListCtrlRow* a, const CListCtrlRow* b)
             return r;
         return then >= 0 ? compareCells(a, b, then) : 0;
     };
-    switch (m_sortKey) {
+    switch (getSortKey()) {
     case SORT_NAME: result = byConfiguredText(CELL_NAME); break;
     case SORT_MODEL: result = byConfiguredText(CELL_MODEL); break;
     case SORT_SERIAL: result = byConfiguredText(CELL_SERIAL); break;
@@ -404,5 +321,5 @@ int CDevListCtrlCache::compareRows(const CListCtrlRow* a, const CListCtrlRow* b)
     case SORT_PHYS_MODEL: result = byPhysicalText(CELL_PHYS_MODEL, CELL_PHYS_POSITION); break;
     default: result = 0; break;
     }
-    return m_bAscending ? result : -result;
+    return isAscending() ? result : -result;
 }

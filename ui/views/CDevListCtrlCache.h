@@ -4,8 +4,7 @@
 // fixed columns, kept in display order by a chosen sort key.
 //
 // Read by the user-interface thread when the list paints, written by it (rebuilds, edits) and
-// by the poll thread (live status); every operation runs under the cache's own lock, which the
-// poll thread only ever tries (tryLock) so that it never waits for the user-interface thread.
+// by the poll thread (live status); every operation runs under the cache's own lock.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,14 +12,12 @@
 #include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
-#include "core/GenericMutex.h"
-#include "core/IVector.h"
-#include "ui/views/CListCtrlCache.h"
+#include "ui/views/CSortedRowCache.h"
 
 class IDeviceAccess;
 class IPropertyAccess;
 
-class CDevListCtrlCache : public CListCtrlCache {
+class CDevListCtrlCache : public CSortedRowCache {
 public:
     using PollRecord = IMeterDataService::CMDValue;
 
@@ -72,39 +69,15 @@ public:
     CDevListCtrlCache(IDeviceAccess* devices, IPropertyAccess* properties);
     ~CDevListCtrlCache() override;
 
-    void lock() { m_lock.lock(); }
-    void unlock() { m_lock.unlock(); }
-    // True when entered; never waits.
-    bool tryLock() { return m_lock.try_lock(); }
-
-    // One configured row per device, then re-sorted; false, and nothing added, when any of them
-    // has a row already.
-    bool addRows(const IVector<PA>& devices);
     // Refills the row of the device (or of the device of a channel address, as poll records
     // name channels); false when it has none, else whether any cell changed.
     bool updateRow(const PA& address, const PollRecord* record);
     // Replaces every physical-only row by one per record.
     void updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices);
 
-    using CListCtrlCache::getRow;
-    // The row shown at the index; null past the end.
-    CListCtrlRow* getRow(int32_t index);
-    int32_t getRowCount();
-    // Whether the configured device has a row.
-    bool hasRow(const PA& device);
-    int32_t findRow(const PA& device) override;
-
-    // Re-sorts only when the key or the direction changed.
-    void setSortOrder(uint32_t key, bool ascending);
-    uint32_t getSortKey() const { return m_sortKey; }
-    bool isAscending() const { return m_bAscending; }
-
     void setPowerGroupMember(const PA& device, const PA& group, bool member);
     bool isPowerGroupMember(const PA& device, const PA& group);
     void clearPowerGroupMemberships();
-
-    // Deletes every row.
-    void clear();
 
 private:
     // The four status flags a poll record brings for one device or channel.
@@ -115,26 +88,18 @@ private:
         bool dipWarning = false;   // bit 11
     };
 
-    bool fillRow(CListCtrlRow& row, const PA& device, const PollRecord* record);
+    bool fillRow(CListCtrlRow& row, const PA& device) override { return fillConfigured(row, device, nullptr); }
+    bool fillConfigured(CListCtrlRow& row, const PA& device, const PollRecord* record);
     bool fillPhysicalOnly(CListCtrlRow& row);
     int32_t powerImage(const PA& device, int32_t type, const PollRecord* record);
     int32_t matchImage(const PA& device, int32_t channels, int onlineState, const PollRecord* record);
-    void sortRows();
-    int compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const;
+    int compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const override;
+    void clearLocked() override;
 
     CPhysDevInfo m_blankPhysInfo;
-    std::vector<CListCtrlRow*> m_display;
     std::vector<std::unique_ptr<CListCtrlRow>> m_physicalOnly;
-    std::map<uint32_t, CListCtrlRow*> m_rowOfDevice;
-    std::set<CListCtrlRow*> m_configuredRows;
-    std::map<uint32_t, int32_t> m_indexOfDevice;
-    std::map<CListCtrlRow*, int32_t> m_indexOfConfiguredRow;
-    std::map<CListCtrlRow*, int32_t> m_indexOfPhysicalRow;
     std::map<uint32_t, std::set<uint32_t>> m_powerGroups;
-    CGenericMutex m_lock;
     std::map<uint32_t, SFlags> m_flags;
-    uint32_t m_sortKey = SORT_POSITION;
-    bool m_bAscending = true;
     IDeviceAccess* m_pDevices;
     IPropertyAccess* m_pProperties;
 };

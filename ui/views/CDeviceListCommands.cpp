@@ -14,6 +14,7 @@
 #include "ui/toolkit/CDynEditBox.h"
 #include "ui/views/CDeviceListView.h"
 #include "ui/views/IDeviceListShell.h"
+#include "ui/views/ListNames.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ template <size_t N>
 bool contains(const unsigned (&ids)[N], unsigned id)
 {
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
-}
-
-std::string withName(std::string_view format, const std::string& name)
-{
-    CSTLString text;
-    text.format(std::string(format).c_str(), name.c_str());
-    return text.c_str();
 }
 
 } // namespace
@@ -451,20 +445,8 @@ void CDeviceListView::addPowerGroup()
         return;
     CSTLVector<PA> groups;
     m_pPwrAccess->getPwrGroups(groups);
-    std::vector<std::string> labels;
-    for (const PA& group : groups) {
-        CSTLString label;
-        m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
-        labels.emplace_back(label.c_str());
-    }
-    CSTLString name;
-    for (int number = 1;; ++number) {
-        name.format("Group %d", number);
-        if (std::find(labels.begin(), labels.end(), name.c_str()) == labels.end())
-            break;
-    }
     PA added;
-    if (!m_pPwrAccess->addPwrGroup(name, added)) {
+    if (!m_pPwrAccess->addPwrGroup(nextGroupName(*m_pPropAccess, groups), added)) {
         message(std::string(res::stringOf<res::IDS_MAXIMUM_AMOUNT_GROUPS_REACHED>()), ui::MB_ICONERROR);
         return;
     }
@@ -480,9 +462,7 @@ void CDeviceListView::clearPowerGroup()
     const PA group = powerGroupOfColumn(m_rightClickedColumn);
     if (group == PA_NONE || !isCommandEnabled(res::ID_GROUP_CLEAR))
         return;
-    CSTLString label;
-    m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
-    if (message(withName(res::stringOf<res::IDS_DO_WANT_CLEAR_GROUP>(), label.c_str()),
+    if (message(withName(res::stringOf<res::IDS_DO_WANT_CLEAR_GROUP>(), nodeLabel(*m_pPropAccess, group)),
                 ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
         return;
     for (int row = 0; row < m_list->getItemCount(); ++row) {
@@ -502,9 +482,7 @@ void CDeviceListView::deletePowerGroup()
     const PA group = powerGroupOfColumn(m_rightClickedColumn);
     if (group == PA_NONE || isLocked())
         return;
-    CSTLString label;
-    m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
-    if (message(withName(res::stringOf<res::IDS_DO_WANT_DELETE_GROUP>(), label.c_str()),
+    if (message(withName(res::stringOf<res::IDS_DO_WANT_DELETE_GROUP>(), nodeLabel(*m_pPropAccess, group)),
                 ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
         return;
     if (!m_pPwrAccess->removePwrGroup(group))

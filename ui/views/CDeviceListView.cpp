@@ -22,6 +22,7 @@
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/views/DetailsAddress.h"
 #include "ui/views/IDeviceListShell.h"
+#include "ui/views/ListNames.h"
 #include "ui/views/ListViewLook.h"
 
 namespace {
@@ -387,12 +388,7 @@ PA CDeviceListView::deviceOfRow(int row) const
     return entry != nullptr && entry->m_bInConfig ? entry->m_key : PA_NONE;
 }
 
-std::string CDeviceListView::deviceName(const PA& device) const
-{
-    CSTLString name;
-    m_pPropAccess->getProperty(makePA(device, I_CANVAS_LABEL), name);
-    return name.c_str();
-}
+std::string CDeviceListView::deviceName(const PA& device) const { return nodeLabel(*m_pPropAccess, device); }
 
 // ---- live data and notifications ----
 

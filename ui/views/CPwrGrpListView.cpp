@@ -22,6 +22,7 @@
 #include "ui/toolkit/CDynEditBox.h"
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/views/CDeviceListView.h"
+#include "ui/views/ListNames.h"
 #include "ui/views/ListViewLook.h"
 
 namespace {
@@ -42,13 +43,6 @@ ui::ControlFactory listFactory()
     return [](const res::DialogControl& control, QWidget* parent) -> QWidget* {
         return control.id == CPwrGrpListView::LIST_ID ? new CListCtrl4PwrGrp(parent) : nullptr;
     };
-}
-
-std::string withName(std::string_view format, const std::string& name)
-{
-    CSTLString text;
-    text.format(std::string(format).c_str(), name.c_str());
-    return text.c_str();
 }
 
 // The template's list, or one of the view's own when the template has none.
@@ -180,8 +174,7 @@ void CPwrGrpListView::rebuildList()
     CSTLVector<PA> groups;
     m_pPwrAccess->getPwrGroups(groups);
     m_cache->clear();
-    for (const PA& group : groups)
-        m_cache->addRow(group);
+    m_cache->addRows(groups);
     m_list->setItemCount(m_cache->getRowCount());
     m_list->setSortIndicator(m_sortColumn, m_bAscending);
     m_cache->setSortOrder(static_cast<uint32_t>(m_sortKey), m_bAscending);
@@ -215,12 +208,7 @@ PA CPwrGrpListView::groupOfRow(int row) const
     return entry != nullptr ? entry->m_key : PA_NONE;
 }
 
-std::string CPwrGrpListView::labelOf(const PA& group) const
-{
-    CSTLString label;
-    m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
-    return label.c_str();
-}
+std::string CPwrGrpListView::labelOf(const PA& group) const { return nodeLabel(*m_pPropAccess, group); }
 
 // ---- selection ----
 
@@ -459,17 +447,8 @@ void CPwrGrpListView::addPowerGroup()
         return;
     CSTLVector<PA> groups;
     m_pPwrAccess->getPwrGroups(groups);
-    std::vector<std::string> labels;
-    for (const PA& group : groups)
-        labels.push_back(labelOf(group));
-    CSTLString name;
-    for (int number = 1;; ++number) {
-        name.format("Group %d", number);
-        if (std::find(labels.begin(), labels.end(), name.c_str()) == labels.end())
-            break;
-    }
     PA added;
-    m_pPwrAccess->addPwrGroup(name, added);
+    m_pPwrAccess->addPwrGroup(nextGroupName(*m_pPropAccess, groups), added);
     PA system;
     if (m_pPwrAccess->getSystemPwrGroup(system))
         m_pDoc->setSelection(system, true);

@@ -4,32 +4,14 @@
 // builds the tree, the facade takes its groups back), then rebuilds the list: every device's row
 // from the facade, the power-group memberships, the sort, the item count, and one paint of the
 // rows in sight. Counter "x_open": the fill's median over the open's median (target at most 1).
+#include "benchmarks/ui/views/support/LargestShow.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "VorUzu/Network.h"
-#include "VorUzu/model/DeviceType.h"
-#include "document/NetworkSession.h"
-#include "document/TarnixDoc.h"
-
-namespace {
-// The network service stays offline; its Ethernet slot would be the loopback's only. (Before
-// Qt's headers, whose keyword macros would rename the slot list.)
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
-} // namespace
-
-#include <QApplication>
+#include <QWidget>
 
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -37,13 +19,7 @@ CEthServer::CEthSettings loopbackOnly()
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using PA = tagPROP_ADDR_BF;
-
-constexpr int BRIDGES = 63;
-constexpr int DEVICES = 60;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using namespace viewbench;
 
 double median(std::vector<double> values)
 {
@@ -51,80 +27,40 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_DeviceList";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void DeviceList(benchmark::State& state)
 {
-    application();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "volmara-bench-devicelist";
-    std::filesystem::create_directories(folder);
-    // The view keeps its settings: in a folder of the benchmark's own.
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    offscreenApplication();
     ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
     require(ui::getBitmapPool()->loadSkin("LightBlue"));
+    LargestShow show("volmara-bench-devicelist");
+    CTarnixDoc& doc = show.doc();
 
-    CNetwork network(loopbackOnly());
-    network.init();
-    {
-        CNetworkSession session(network);
-        CTarnixDoc doc(session);
-        CVorUzuFacade& facade = doc.getFacade();
-        for (int subnet = 1; subnet <= BRIDGES; ++subnet) {
-            PA bridge;
-            require(facade.addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
-            for (int d = 0; d < DEVICES; ++d) {
-                PA device;
-                require(facade.addDevice(device, DEVICE_TYPE_NS::E_P34_M30_8, bridge));
-            }
-        }
-        const std::string path = (folder / "largest.cfa").string();
-        require(doc.OnSaveDocument(path));
+    QWidget host;
+    host.resize(1000, 700);
+    CDeviceListView view(&doc, &host);
+    view.resize(host.size());
+    host.show();
+    view.onInitialUpdate();
 
-        QWidget host;
-        host.resize(1000, 700);
-        CDeviceListView view(&doc, &host);
-        view.resize(host.size());
-        host.show();
-        view.onInitialUpdate();
+    std::vector<double> open, fill;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        require(doc.OnOpenDocument(show.path().string()));
+        open.push_back(millisecondsSince(start));
 
-        std::vector<double> open, fill;
-        for (auto _ : state) {
-            auto start = Clock::now();
-            require(doc.OnOpenDocument(path));
-            open.push_back(secondsSince(start));
-
-            start = Clock::now();
-            ui::sendMessage(view.handle(), ui::WM_APP_LIST_UPDATE, 0, 0);
-            view.list().viewport()->repaint();
-            fill.push_back(secondsSince(start));
-            require(view.list().getItemCount() == BRIDGES * DEVICES);
-            state.SetIterationTime(open.back() + fill.back());
-            ui::MessageQueue::instance().deliver();
-        }
-        state.counters["rows"] = view.list().getItemCount();
-        state.counters["ms_open"] = median(open) * 1e3;
-        state.counters["ms_fill"] = median(fill) * 1e3;
-        state.counters["x_open"] = median(fill) / median(open);
-        view.destroyWindow();
+        start = Clock::now();
+        ui::sendMessage(view.handle(), ui::WM_APP_LIST_UPDATE, 0, 0);
+        view.list().viewport()->repaint();
+        fill.push_back(millisecondsSince(start));
+        require(view.list().getItemCount() == BRIDGES * DEVICES);
+        state.SetIterationTime((open.back() + fill.back()) / 1000.0);
+        ui::MessageQueue::instance().deliver();
     }
-    network.goOffline();
-    network.shutdown();
-    std::filesystem::remove_all(folder);
+    state.counters["rows"] = view.list().getItemCount();
+    state.counters["ms_open"] = median(open);
+    state.counters["ms_fill"] = median(fill);
+    state.counters["x_open"] = median(fill) / median(open);
+    view.destroyWindow();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The channel list over the real facade: its rows and cells, bridged pairs, group columns and
 // membership toggles, the column and group commands, and refills from the document's
 // broadcasts and from changes the model announces on another thread.
-#include "tests/ui/views/support/ListsShow.h"
+#include "tests/ui/views/support/ListViewShow.h"
 
 #include "ui/views/CChannelListView.h"
 
@@ -21,35 +21,11 @@
 
 namespace {
 
-using liststest::ListsShow;
 using PA = tagPROP_ADDR_BF;
 
-class ChannelListViewTest : public ListsShow {
+class ChannelListViewTest : public liststest::ListViewShow<CChannelListView> {
 public:
-    CChannelListView& open()
-    {
-        view = std::make_unique<CChannelListView>(&doc, &host);
-        view->resize(host.size());
-        host.show();
-        view->show();
-        view->onInitialUpdate();
-        uitest::pumpPosted();
-        return *view;
-    }
-    ui::CListCtrl4Ch& list() { return view->list(); }
-    std::vector<std::string> column(int index)
-    {
-        std::vector<std::string> shown;
-        for (int row = 0; row < list().getItemCount(); ++row)
-            shown.push_back(list().getItemText(row, index));
-        return shown;
-    }
-    int rowOf(const std::string& name)
-    {
-        const std::vector<std::string> names = column(0);
-        const auto found = std::find(names.begin(), names.end(), name);
-        return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
-    }
+    std::vector<std::string> column(int index) { return liststest::columnTexts(list(), index); }
     int image(int row, int columnIndex) { return list().getSubItemImage(row, columnIndex); }
     PA channel(const std::string& device, int number) { return withChannel(deviceNamed(device), number); }
     void labelChannels(const std::string& device)
@@ -64,15 +40,7 @@ public:
         EXPECT_TRUE(doc.getFacade().addGroup(CSTLString(name), group));
         return group;
     }
-    std::vector<std::string> messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : ui.messageBoxes)
-            texts.push_back(box.text);
-        return texts;
-    }
 
-    std::unique_ptr<CChannelListView> view;
 };
 
 TEST_F(ChannelListViewTest, OneRowPerChannelWithItsDeviceAndPositionAndOneForABridgedPair)

@@ -1,4 +1,4 @@
-#include "tests/ui/views/support/ListsShow.h"
+#include "tests/ui/views/support/ListViewShow.h"
 
 #include "ui/views/CDeviceListView.h"
 
@@ -23,46 +23,11 @@
 namespace {
 
 using liststest::ListsNetwork;
-using liststest::ListsShow;
 using PA = tagPROP_ADDR_BF;
 
-class DeviceListViewTest : public ListsShow {
+class DeviceListViewTest : public liststest::ListViewShow<CDeviceListView> {
 public:
-    // Builds and shows the view over the configuration as it stands.
-    CDeviceListView& open()
-    {
-        view = std::make_unique<CDeviceListView>(&doc, &host);
-        view->resize(host.size());
-        host.show();
-        view->show();
-        view->onInitialUpdate();
-        uitest::pumpPosted();
-        return *view;
-    }
-    ui::CListCtrl4Node& list() { return view->list(); }
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> shown;
-        for (int row = 0; row < list().getItemCount(); ++row)
-            shown.push_back(list().getItemText(row, 0));
-        return shown;
-    }
-    int rowOf(const std::string& name)
-    {
-        const std::vector<std::string> shown = names();
-        const auto found = std::find(shown.begin(), shown.end(), name);
-        return found != shown.end() ? static_cast<int>(found - shown.begin()) : -1;
-    }
     void select(const std::string& name) { ASSERT_TRUE(view->selectRow(rowOf(name))) << name; }
-    std::vector<std::string> messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : ui.messageBoxes)
-            texts.push_back(box.text);
-        return texts;
-    }
-
-    std::unique_ptr<CDeviceListView> view;
 };
 
 TEST_F(DeviceListViewTest, ShowsEveryConfiguredDeviceWithItsCells)

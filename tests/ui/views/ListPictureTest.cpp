@@ -4,14 +4,12 @@
 // the pictures are saved there (docs/screenshots/device-list.png and power-view.png).
 #include "tests/ui/views/support/ListsShow.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <QImage>
 
 #include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/views/support/Screenshots.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CDeviceListView.h"
 #include "ui/views/CPowerView.h"
@@ -22,13 +20,6 @@ namespace {
 using liststest::ListsShow;
 using PA = tagPROP_ADDR_BF;
 using W = CChannelStatusWord;
-
-void saveScreenshot(const QImage& picture, const char* name)
-{
-    if (const char* folder = std::getenv("VOLMARA_SCREENSHOTS")) {
-        EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string())));
-    }
-}
 
 // How many pixels of the area differ from its first pixel.
 int pixelsUnlike(const QImage& picture, const QRect& area)
@@ -110,7 +101,7 @@ TEST_F(ListPictureTest, DeviceListShowsConfiguredAndPhysicalDevices)
     feed(view);
     ASSERT_EQ(view.list().getItemCount(), 8);
     const QImage picture = view.grab().toImage();
-    saveScreenshot(picture, "device-list.png");
+    viewtest::saveScreenshot(picture, "device-list.png");
 
     // Every image column of a bound, online device shows a picture.
     const int row = [&] {
@@ -143,7 +134,7 @@ TEST_F(ListPictureTest, PowerViewShowsGroupsAboveTheirDevices)
     feed(*view.deviceList());
     ASSERT_EQ(view.groupList()->list().getItemCount(), 5) << "system, two subnets, two user groups";
     const QImage picture = view.grab().toImage();
-    saveScreenshot(picture, "power-view.png");
+    viewtest::saveScreenshot(picture, "power-view.png");
     // The upper pane's caption box is drawn in the skin's 2-D fill colour.
     const QColor fill = ui::toQColor(ui::getBitmapPool()->getColor(1015));
     const QPoint inBox = view.groupList()->mapTo(&view, QPoint(view.groupList()->width() - 20, 8));

@@ -4,14 +4,12 @@
 // saved there (docs/screenshots/meter-view.png and group-overview.png).
 #include "tests/ui/views/support/MeterFixtures.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <QApplication>
 
 #include "VorUzu/ChannelStatusWords.h"
 #include "platform/Clock.h"
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/views/support/Screenshots.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CChIndicatorBlock.h"
 #include "ui/toolkit/CGroupIndicatorBlock.h"
@@ -25,13 +23,6 @@ namespace {
 using ui::CChIndicatorBlock;
 using I = CChannelIndicatorWord;
 using W = CChannelStatusWord;
-
-void saveScreenshot(const QImage& picture, const char* name)
-{
-    if (const char* folder = std::getenv("VOLMARA_SCREENSHOTS")) {
-        EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string())));
-    }
-}
 
 class MeterPictureTest : public MeterTree {
 protected:
@@ -76,7 +67,7 @@ TEST_F(MeterPictureTest, ChannelStripsNeverShowTheColourKeyAndClipAtFullScale)
     }
     view.updateScrollSizes();
     const QImage picture = view.grab().toImage();
-    saveScreenshot(picture, "meter-view.png");
+    viewtest::saveScreenshot(picture, "meter-view.png");
     EXPECT_FALSE(holdsColour(picture, ui::kColourKey));
 
     // The bar's rows: at full scale the top rows show the bar picture; at half the strip's
@@ -135,7 +126,7 @@ TEST_F(MeterPictureTest, GroupOverviewShowsTheGroupsAboveTheSelectedGroupsChanne
     IMeterDataService::CSetHandle set{0, &none, &list};
     overview.getGroupPane()->onPollData(&set);
     const QImage picture = overview.grab().toImage();
-    saveScreenshot(picture, "group-overview.png");
+    viewtest::saveScreenshot(picture, "group-overview.png");
     EXPECT_FALSE(holdsColour(picture, ui::kColourKey));
 
     // Choosing another group in the document: every pane follows; a device chosen shows its

@@ -1,4 +1,4 @@
-#include "tests/ui/views/support/ListsShow.h"
+#include "tests/ui/views/support/ListViewShow.h"
 
 #include "ui/views/CPwrGrpListView.h"
 
@@ -16,35 +16,10 @@
 
 namespace {
 
-using liststest::ListsShow;
 using PA = tagPROP_ADDR_BF;
 
-class PwrGrpListViewTest : public ListsShow {
+class PwrGrpListViewTest : public liststest::ListViewShow<CPwrGrpListView> {
 public:
-    CPwrGrpListView& open()
-    {
-        view = std::make_unique<CPwrGrpListView>(&doc, &host);
-        view->resize(host.size());
-        host.show();
-        view->show();
-        view->onInitialUpdate();
-        uitest::pumpPosted();
-        return *view;
-    }
-    CListCtrl4PwrGrp& list() { return view->list(); }
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> shown;
-        for (int row = 0; row < list().getItemCount(); ++row)
-            shown.push_back(list().getItemText(row, 0));
-        return shown;
-    }
-    int rowOf(const std::string& name)
-    {
-        const std::vector<std::string> shown = names();
-        const auto found = std::find(shown.begin(), shown.end(), name);
-        return found != shown.end() ? static_cast<int>(found - shown.begin()) : -1;
-    }
     PA group(const std::string& name)
     {
         PA added;
@@ -71,8 +46,6 @@ public:
         emit list().customContextMenuRequested(QPoint(cell.left + 2, cell.top + 2));
         return ui.popupsShown.empty() ? std::vector<unsigned>{} : ui.popupsShown.back();
     }
-
-    std::unique_ptr<CPwrGrpListView> view;
 };
 
 TEST_F(PwrGrpListViewTest, SystemGroupFirstThenSubnetGroupsThenTheUsersByName)

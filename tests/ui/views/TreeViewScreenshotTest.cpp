@@ -1,17 +1,17 @@
 // A picture of the configuration tree with a show's configuration in the LightBlue skin. With
-// VOLMARA_SCREENSHOT_DIR set it is saved there as config-tree.png (the documentation's copy is
-// made that way); without, the test only checks that the tree draws on the skin's background.
+// VOLMARA_SCREENSHOTS set to a folder it is saved there as config-tree.png (the documentation's
+// copy is made that way); without, the test only checks that the tree draws on the skin's
+// background.
 #include "tests/ui/views/support/TreeShow.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <QImage>
 #include <QPixmap>
 
+#include "tests/ui/views/support/Screenshots.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CTreeCtrlEx.h"
 
@@ -53,10 +53,7 @@ TEST_F(TreeViewScreenshot, DrawsARealisticConfiguration)
     ASSERT_FALSE(picture.isNull());
     const QColor background = ui::toQColor(ui::getBitmapPool()->getColor(1017));
     EXPECT_EQ(picture.pixelColor(3, picture.height() - 3), background);
-    if (const char* folderName = std::getenv("VOLMARA_SCREENSHOT_DIR")) {
-        const std::filesystem::path file = std::filesystem::path(folderName) / "config-tree.png";
-        EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
-    }
+    viewtest::saveScreenshot(picture, "config-tree.png");
 }
 
 } // namespace

@@ -136,4 +136,12 @@ void ListsShow::bind(const PA& device, const CPhysDevInfo& physical)
 
 bool ListsShow::goOnline() { return doc.changeMode(CAppState::CMode(CAppState::CMode::ONLINE), false); }
 
+std::vector<std::string> ListsShow::messages() const
+{
+    std::vector<std::string> texts;
+    for (const auto& box : ui.messageBoxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
 } // namespace liststest

@@ -80,6 +80,8 @@ public:
     // Makes the configured device bound to the physical one and online.
     void bind(const PA& device, const CPhysDevInfo& physical);
     bool goOnline();
+    // The texts of the message boxes shown, in order.
+    std::vector<std::string> messages() const;
 
     test_support::TempFolder settingsFolder;
     test_support::ScopedEnv settingsHome{"XDG_CONFIG_HOME", settingsFolder.path().c_str()};

@@ -1,0 +1,40 @@
+#pragma once
+// A list view of the tests over the show, made as the frame makes a main view (sized to the
+// host, shown, initialised, its posted work done), and its rows found by what they show.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/views/support/ListsShow.h"
+
+#include "tests/ui/support/RecordingWnd.h"
+#include "ui/toolkit/CCustomListCtrl.h"
+
+namespace liststest {
+
+// The texts of a column of the list, top down.
+std::vector<std::string> columnTexts(ui::CCustomListCtrl& list, int column);
+// The row whose first column shows the text; -1 when none does.
+int rowShowing(ui::CCustomListCtrl& list, const std::string& text);
+
+template <typename View>
+class ListViewShow : public ListsShow {
+public:
+    View& open()
+    {
+        view = std::make_unique<View>(&doc, &host);
+        view->resize(host.size());
+        host.show();
+        view->show();
+        view->onInitialUpdate();
+        uitest::pumpPosted();
+        return *view;
+    }
+    decltype(auto) list() { return view->list(); }
+    std::vector<std::string> names() { return columnTexts(view->list(), 0); }
+    int rowOf(const std::string& name) { return rowShowing(view->list(), name); }
+
+    std::unique_ptr<View> view;
+};
+
+} // namespace liststest
