@@ -222,11 +222,7 @@ bool CChannelListView::getCell(int item, int subItem, std::string& text, int& im
     const CListCtrlRow* row = m_cache->rowAt(item);
     bool found = row != nullptr;
     if (found && subItem < CONFIG_COLUMNS) {
-        found = subItem < row->m_cells.size();
-        if (found) {
-            text = row->m_cells[subItem].m_strText.c_str();
-            image = row->m_cells[subItem].m_nImage;
-        }
+        found = row->getCell(subItem, text, image);
     } else if (found) {
         const PA group = groupOfColumn(subItem);
         found = group != PA_NONE;

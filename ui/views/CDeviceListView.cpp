@@ -265,11 +265,7 @@ bool CDeviceListView::getCell(int item, int subItem, std::string& text, int& ima
     const CListCtrlRow* row = m_cache->getRow(item);
     bool found = row != nullptr;
     if (found && subItem < FIXED_COLUMNS) {
-        found = subItem < row->m_cells.size();
-        if (found) {
-            text = row->m_cells[subItem].m_strText.c_str();
-            image = row->m_cells[subItem].m_nImage;
-        }
+        found = row->getCell(subItem, text, image);
     } else if (found) {
         const PA group = powerGroupOfColumn(subItem);
         found = group != PA_NONE;

@@ -7,6 +7,15 @@ bool CListCtrlRow::setCell(int column, const char* text, int32_t image)
     return m_cells[column].set(text, image);
 }
 
+bool CListCtrlRow::getCell(int column, std::string& text, int& image) const
+{
+    if (column < 0 || column >= m_cells.size())
+        return false;
+    text = m_cells[column].m_strText.c_str();
+    image = m_cells[column].m_nImage;
+    return true;
+}
+
 CListCtrlCache::~CListCtrlCache() { clearRows(); }
 
 int32_t CListCtrlCache::findRow(const PA& address)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "VorUzu/model/PhysDevInfo.h"
 #include "VorUzu/model/PropAddr.h"
@@ -32,6 +33,8 @@ public:
 
     // Sets the cell's text and image, growing the row as needed; true when the cell changed.
     bool setCell(int column, const char* text, int32_t image);
+    // The cell's text and image; false, and nothing given, past the row's cells.
+    bool getCell(int column, std::string& text, int& image) const;
 
     CListCtrlObjectVec m_cells;
     tagPROP_ADDR_BF m_key;

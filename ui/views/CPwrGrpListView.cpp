@@ -193,11 +193,7 @@ bool CPwrGrpListView::getCell(int item, int subItem, std::string& text, int& ima
         return false;
     m_cache->lock();
     const CListCtrlRow* row = m_cache->getRow(item);
-    const bool found = row != nullptr && subItem >= 0 && subItem < row->m_cells.size();
-    if (found) {
-        text = row->m_cells[subItem].m_strText.c_str();
-        image = row->m_cells[subItem].m_nImage;
-    }
+    const bool found = row != nullptr && row->getCell(subItem, text, image);
     m_cache->unlock();
     return found;
 }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -514,21 +513,11 @@ TEST_F(DeviceListViewTest, ARebuildWhileThePollThreadHoldsTheRowsIsRetriedByAMes
     addBridge(1, {"a"});
     open();
     addBridge(2, {"b"});
-    std::atomic<bool> held{false}, release{false};
-    std::thread poll([&] {
-        view->cache()->lock();
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-        view->cache()->unlock();
-    });
-    while (!held)
-        std::this_thread::yield();
+    liststest::RowsHeldElsewhere poll(*view->cache());
     ui::sendMessage(view->handle(), ui::WM_APP_LIST_UPDATE, 0, 0);
     EXPECT_EQ(list().getItemCount(), 1) << "not rebuilt while busy";
     EXPECT_GE(ui::MessageQueue::instance().pending(), 1u) << "the rebuild is queued again";
-    release = true;
-    poll.join();
+    poll.release();
     uitest::pumpPosted();
     EXPECT_EQ(list().getItemCount(), 2);
 }

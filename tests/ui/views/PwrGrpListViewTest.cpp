@@ -2,9 +2,7 @@
 
 #include "ui/views/CPwrGrpListView.h"
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QHeaderView>
@@ -191,21 +189,11 @@ TEST_F(PwrGrpListViewTest, ARebuildWhileTheRowsAreBusyIsRetriedByAMessage)
     open();
     const int before = list().getItemCount();
     group("Late");
-    std::atomic<bool> held{false}, release{false};
-    std::thread other([&] {
-        view->cache()->lock();
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-        view->cache()->unlock();
-    });
-    while (!held)
-        std::this_thread::yield();
+    liststest::RowsHeldElsewhere other(*view->cache());
     ui::sendMessage(view->handle(), ui::WM_APP_LIST_UPDATE, 0, 0);
     EXPECT_EQ(list().getItemCount(), before);
     EXPECT_GE(ui::MessageQueue::instance().pending(), 1u);
-    release = true;
-    other.join();
+    other.release();
     uitest::pumpPosted();
     EXPECT_EQ(list().getItemCount(), before + 1);
 }

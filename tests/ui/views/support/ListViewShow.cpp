@@ -12,6 +12,28 @@ std::vector<std::string> columnTexts(ui::CCustomListCtrl& list, int column)
     return shown;
 }
 
+RowsHeldElsewhere::RowsHeldElsewhere(CSortedRowCache& rows)
+    : m_thread([this, &rows] {
+          rows.lock();
+          m_held = true;
+          while (!m_release)
+              std::this_thread::yield();
+          rows.unlock();
+      })
+{
+    while (!m_held)
+        std::this_thread::yield();
+}
+
+RowsHeldElsewhere::~RowsHeldElsewhere() { release(); }
+
+void RowsHeldElsewhere::release()
+{
+    m_release = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 int rowShowing(ui::CCustomListCtrl& list, const std::string& text)
 {
     const std::vector<std::string> shown = columnTexts(list, 0);

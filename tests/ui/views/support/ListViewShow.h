@@ -1,14 +1,17 @@
 #pragma once
 // A list view of the tests over the show, made as the frame makes a main view (sized to the
 // host, shown, initialised, its posted work done), and its rows found by what they show.
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/views/support/ListsShow.h"
 
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/toolkit/CCustomListCtrl.h"
+#include "ui/views/CSortedRowCache.h"
 
 namespace liststest {
 
@@ -16,6 +19,20 @@ namespace liststest {
 std::vector<std::string> columnTexts(ui::CCustomListCtrl& list, int column);
 // The row whose first column shows the text; -1 when none does.
 int rowShowing(ui::CCustomListCtrl& list, const std::string& text);
+
+// The rows held by another thread, as the poll thread holds them while it updates them: from
+// construction, once the thread has them, until release() or destruction.
+class RowsHeldElsewhere {
+public:
+    explicit RowsHeldElsewhere(CSortedRowCache& rows);
+    ~RowsHeldElsewhere();
+    void release();
+
+private:
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
 
 template <typename View>
 class ListViewShow : public ListsShow {
