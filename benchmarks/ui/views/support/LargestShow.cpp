@@ -5,18 +5,9 @@
 #include <QApplication>
 
 #include "VorUzu/model/DeviceType.h"
+#include "tests/VorUzu/comm/support/Loopback.h"
 
 namespace viewbench {
-namespace {
-
-CEthServer::CEthSettings loopbackOnly()
-{
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, true};
-    return settings;
-}
-
-} // namespace
 
 QApplication& offscreenApplication()
 {
@@ -40,7 +31,7 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-InitialisedNetwork::InitialisedNetwork(platform::IClock& clock) : m_network(loopbackOnly(), clock)
+InitialisedNetwork::InitialisedNetwork(platform::IClock& clock) : m_network(transport_test::loopbackOnly(), clock)
 {
     m_network.init();
 }
