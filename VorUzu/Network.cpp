@@ -2,6 +2,7 @@
 // offline, and the process-wide instance.
 #include "VorUzu/Network.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -171,6 +172,8 @@ void CNetwork::lockAll()
     m_treeLock.lock();
     m_netLock.lock();
     m_processingLock.lock();
+    // Whoever holds every lock may add or remove bridges.
+    m_bProcessedBridgesStale = true;
 }
 
 void CNetwork::unlockAll()
@@ -231,20 +234,52 @@ std::vector<IBridge*> CNetwork::listBridgeNodes()
 
 void CNetwork::runProcessingLoop()
 {
+    // Kept from pass to pass, so that a steady stream of meter data allocates nothing.
+    std::vector<CCmdExecuter*> ready;
+    std::vector<IBridge*> visit;
+    std::vector<IBridge*> pending;
     while (!m_bStopProcessing) {
         // A wake that comes during the pass stays set for the wait after it.
         m_wakeEvent.reset();
-        bool pending = false;
         {
             std::lock_guard<CGenericMutex> processing(m_processingLock);
-            for (IBridge* bridge : listBridgeNodes()) {
+            bool everyBridge = false;
+            if (m_bProcessedBridgesStale) {
+                m_processedBridges.clear();
+                for (IBridge* bridge : listBridgeNodes())
+                    m_processedBridges.push_back({bridge, bridge->getCmdExecuter()});
+                m_bProcessedBridgesStale = false;
+                // What was pending may have gone with the change: look at every bridge instead.
+                everyBridge = !pending.empty();
+                pending.clear();
+            }
+            m_pEthServer->meterReady().take(ready);
+            visit.swap(pending);
+            pending.clear();
+            for (CCmdExecuter* executer : ready) {
+                for (const CProcessedBridge& entry : m_processedBridges) {
+                    if (entry.executer == executer) {
+                        if (std::find(visit.begin(), visit.end(), entry.bridge) == visit.end())
+                            visit.push_back(entry.bridge);
+                        break;
+                    }
+                }
+            }
+            // A wake that named no bridge is a call to look at every one.
+            if (everyBridge || visit.empty()) {
+                visit.clear();
+                for (const CProcessedBridge& entry : m_processedBridges)
+                    visit.push_back(entry.bridge);
+            }
+            for (IBridge* bridge : visit) {
                 if (!bridge->isConnected())
                     continue;
                 bridge->process();
-                pending = bridge->hasPendingWork() || pending;
+                if (bridge->hasPendingWork())
+                    pending.push_back(bridge);
             }
         }
-        if (!pending && !m_bStopProcessing)
+        if (pending.empty() && !m_bStopProcessing)
             m_wakeEvent.wait();
     }
 }

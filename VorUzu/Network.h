@@ -5,7 +5,8 @@
 // locks taken in one fixed order (tree, net, processing; released in reverse), and runs two
 // service threads: the bridge service loop (one pass about every 100 ms, under the tree lock)
 // and the event-driven processing loop (under the processing lock, asleep on the wake event
-// while no bridge has pending work).
+// while no bridge has pending work; a pass visits the bridges whose executers listed themselves
+// as ready and those left with pending work, or every bridge after a wake that named none).
 //
 // Reads and property access take the tree lock; everything that changes the tree or talks to a
 // bridge takes all three. Operations on an address whose node is missing or of the wrong kind
@@ -29,6 +30,7 @@
 #include "core/Threads.h"
 #include "platform/Clock.h"
 
+class CCmdExecuter;
 class CMeterDataService;
 class CRoot;
 class CTicker;
@@ -294,6 +296,15 @@ private:
     // The processing loop's wake-up: reset before each pass, so a wake during the pass is
     // kept for the wait after it.
     CGenericEvent m_wakeEvent;
+    // The processing loop's own list of the bridges with their executers, under the processing
+    // lock. Every change of the tree takes all locks, so lockAll marks the list stale and the
+    // next pass lists the bridges again; in between a pass looks nothing up in the tree.
+    struct CProcessedBridge {
+        IBridge* bridge;
+        CCmdExecuter* executer;
+    };
+    std::vector<CProcessedBridge> m_processedBridges;
+    bool m_bProcessedBridgesStale = true;
     // The service loop's pause, cut short by a stop request.
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseChanged;

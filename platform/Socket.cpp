@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -159,6 +160,45 @@ ReceiveResult PosixSocketApi::receiveDatagram(int socket, void* buffer, size_t& 
     }
     length = static_cast<size_t>(got);
     return ReceiveResult::Data;
+}
+
+int PosixSocketApi::receiveDatagrams(int socket, DatagramSlot* slots, int count)
+{
+    constexpr int kMostPerCall = 64;
+    count = count < kMostPerCall ? count : kMostPerCall;
+    if (count <= 0)
+        return 0;
+    mmsghdr headers[kMostPerCall];
+    iovec vectors[kMostPerCall];
+    sockaddr_in sources[kMostPerCall];
+    for (int i = 0; i < count; ++i) {
+        vectors[i] = {slots[i].buffer, slots[i].room};
+        sources[i] = {};
+        headers[i] = {};
+        headers[i].msg_hdr.msg_name = &sources[i];
+        headers[i].msg_hdr.msg_namelen = sizeof sources[i];
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got;
+    do {
+        got = ::recvmmsg(socket, headers, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    for (int i = 0; i < got; ++i) {
+        // A datagram that did not fit is flagged by the system rather than taken for a shorter one.
+        slots[i].oversized = (headers[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        slots[i].length = slots[i].oversized ? 0 : headers[i].msg_len;
+        slots[i].fromIp = ntohl(sources[i].sin_addr.s_addr);
+    }
+    return got;
+}
+
+bool PosixSocketApi::setReceiveBuffer(int socket, size_t bytes)
+{
+    const int size = bytes > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(bytes);
+    return setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0;
 }
 
 WaitResult PosixSocketApi::waitReadable(int socket, int wakeFd, int timeoutMs)

@@ -19,6 +19,16 @@ enum class ReceiveResult {
 // Outcome of a wait for readable data.
 enum class WaitResult { Readable, Woken, TimedOut, Failed };
 
+// One datagram of a batch read: the caller gives the buffer and its room; the read gives the
+// datagram's length (0 for an empty or an oversized one, which is discarded) and its source.
+struct DatagramSlot {
+    void* buffer = nullptr;
+    size_t room = 0;
+    size_t length = 0;
+    uint32_t fromIp = 0;
+    bool oversized = false;
+};
+
 class ISocketApi {
 public:
     virtual ~ISocketApi() = default;
@@ -37,6 +47,11 @@ public:
     // a datagram's source address.
     virtual ReceiveResult receiveStream(int socket, void* buffer, size_t& length) = 0;
     virtual ReceiveResult receiveDatagram(int socket, void* buffer, size_t& length, uint32_t* fromIp) = 0;
+    // Reads as many waiting datagrams as there are slots, in arrival order, with one call to the
+    // system: the number read, 0 when none waits, -1 on failure.
+    virtual int receiveDatagrams(int socket, DatagramSlot* slots, int count) = 0;
+    // Asks for a receive buffer of the given size (the system may cap it); false when refused.
+    virtual bool setReceiveBuffer(int socket, size_t bytes) = 0;
     // Waits until the socket is readable, wakeFd (when not -1) becomes readable, or timeoutMs
     // pass (-1: no limit).
     virtual WaitResult waitReadable(int socket, int wakeFd, int timeoutMs) = 0;
@@ -55,6 +70,8 @@ public:
     long sendTo(int socket, const void* bytes, size_t length, uint32_t ip, uint16_t port) override;
     ReceiveResult receiveStream(int socket, void* buffer, size_t& length) override;
     ReceiveResult receiveDatagram(int socket, void* buffer, size_t& length, uint32_t* fromIp) override;
+    int receiveDatagrams(int socket, DatagramSlot* slots, int count) override;
+    bool setReceiveBuffer(int socket, size_t bytes) override;
     WaitResult waitReadable(int socket, int wakeFd, int timeoutMs) override;
     void shutdownStream(int socket) override;
     void close(int socket) override;

@@ -251,6 +251,12 @@ void CBindingHub::getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>&
     m_meters.getAddresses(addresses);
 }
 
+uint32_t CBindingHub::getListVersion()
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    return m_meters.getVersion();
+}
+
 int CBindingHub::process(CMDProcSet& set)
 {
     std::lock_guard<CGenericMutex> guard(m_lock);

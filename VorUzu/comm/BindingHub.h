@@ -103,6 +103,7 @@ public:
     void onNodeRemoved(const tagPROP_ADDR_BF& address) override;
 
     void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    uint32_t getListVersion() override;
     int process(CMDProcSet& set) override;
 
 private:

@@ -107,10 +107,12 @@ void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg
 
 uint32_t CBridgeMDS::getListVersion()
 {
+    // The same version getAddressList gives, without copying a list.
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
-    uint32_t version = 0;
-    getAddressList(version, m_versionScratch);
-    return version;
+    const CMDProcSet& front = m_buffer.getFront();
+    if (front.hasUnreadData())
+        return front.getVersion();
+    return m_pProcessor != nullptr ? m_pProcessor->getListVersion() : 0;
 }
 
 void CBridgeMDS::getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses)

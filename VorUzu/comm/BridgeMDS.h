@@ -67,7 +67,5 @@ private:
     // takeFrom's copies of the queued messages, kept so that their records' room is reused.
     CIndicatorDataMsg m_takenIndicator;
     CFastMeterDataMsg m_takenFastMeter;
-    // getListVersion's scratch list, under the buffer's lock, kept to reuse its room.
-    CSTLVector<tagPROP_ADDR_BF> m_versionScratch;
     std::atomic<uint32_t> m_nMismatchedPairs{0};
 };

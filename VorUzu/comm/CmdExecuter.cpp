@@ -3,9 +3,11 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/comm/AsyncMsgSession.h"
 #include "VorUzu/comm/CmdGenerator.h"
+#include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/IMsgSession.h"
+#include "VorUzu/comm/ServiceWake.h"
 #include "VorUzu/comm/SessionReplies.h"
 #include "VorUzu/comm/SyncMsgSession.h"
 #include "core/STLString.h"
@@ -13,23 +15,14 @@
 
 #include <algorithm>
 
-namespace {
-
-void wakeService()
-{
-    if (ISubSysServices* services = getSubSysServices())
-        services->wakeServiceThread();
-}
-
-} // namespace
-
 ITicker* CCmdExecuter::serviceTicker()
 {
     ISubSysServices* services = getSubSysServices();
     return services ? services->getTicker() : nullptr;
 }
 
-CCmdExecuter::CCmdExecuter(CEthServer* server) : ITickable(serviceTicker())
+CCmdExecuter::CCmdExecuter(CEthServer* server)
+    : ITickable(serviceTicker()), m_pReady(server ? &server->meterReady() : nullptr)
 {
     auto node = std::make_unique<CEthServerNode>(this, server);
     m_pNode = node.get();
@@ -173,7 +166,9 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
         slot.second = message;
         queue.count.store(count + 1, std::memory_order_release);
     }
-    wakeService();
+    if (m_pReady)
+        m_pReady->add(this);
+    servicewake::request();
 }
 
 template <typename Message>
@@ -310,6 +305,7 @@ int CCmdExecuter::startSession(IMsgSession& session)
 
 void CCmdExecuter::endSession()
 {
+    m_pSlot->endReplyWait();
     m_pCurrentSession->abort();
     m_pCurrentSession = nullptr;
     m_bSessionOpen.store(false, std::memory_order_release);

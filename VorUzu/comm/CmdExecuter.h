@@ -30,6 +30,7 @@ class CAsyncMsgSession;
 class CBridgeInfo;
 class CCmdGenerator;
 class CEthServer;
+class CMeterReadyList;
 class CMsgIssuerVec;
 class CSTLString;
 class IComMsg;
@@ -75,6 +76,7 @@ public:
     };
 
     // Builds the connection to the bridges of the server; the ticker is the network service's.
+    // Meter data it queues lists it in the server's ready list.
     explicit CCmdExecuter(CEthServer* server);
     // Runs over a connection built elsewhere (not owned), ticked by the given ticker.
     CCmdExecuter(ISlotServer* slot, IEthServerNode* node, ITicker* ticker);
@@ -128,9 +130,9 @@ public:
 private:
     // A ring of copies whose slots keep the room of their records when they are reused, so a
     // steady stream of meter data is queued without allocating. The count changes only under
-    // the mutex; the processing thread, which looks at every bridge on every wake, reads it
-    // without the mutex to pass an empty queue by. A count read too early is harmless: the
-    // push that raises it wakes that thread again afterwards.
+    // the mutex; the processing thread reads it without the mutex to pass an empty queue by. A
+    // count read too early is harmless: the push that raises it lists the executer as ready and
+    // wakes that thread again afterwards.
     template <typename Message>
     struct CMeterQueue {
         explicit CMeterQueue(size_t limit) : slots(limit) {}
@@ -173,6 +175,8 @@ private:
     std::atomic<bool> m_bSessionOpen{false};
     std::unique_ptr<CAsyncMsgSession> m_pAsyncSession;  // under the executer lock
 
+    // Where the executer lists itself when it queues meter data; none without a server.
+    CMeterReadyList* m_pReady = nullptr;
     std::unique_ptr<ISlotServer> m_pOwnedNode;
     ISlotServer* m_pSlot;
     IEthServerNode* m_pNode;

@@ -2,6 +2,7 @@
 
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/IEthServerNode.h"
+#include "VorUzu/comm/ServiceWake.h"
 #include "core/Trace.h"
 
 #include <algorithm>
@@ -13,7 +14,10 @@ namespace {
 constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
 constexpr uint32_t kBroadcast = 0xFFFFFFFF;
 constexpr int kListenerStartTries = 200;  // x 20 ms
-constexpr int kReadsPerWait = 64;
+// Datagrams read with one call, and the most calls before the listener looks at its stop
+// request again.
+constexpr int kBatchSlots = 32;
+constexpr int kBatchesPerDrain = 8;
 
 bool isLoopback(uint32_t ip)
 {
@@ -26,6 +30,7 @@ struct CEthServer::CAdapter {
     CEthServer* server = nullptr;
     ThreadHandle thread = INVALID_THREAD_HANDLE;
     platform::WakeEvent stop;
+    platform::WakeEvent replyAwaited;
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
 };
@@ -123,7 +128,7 @@ bool CEthServer::openAdapter(uint32_t address)
     if (info.receiveSocket < 0)
         return false;
     info.broadcastSocket = CreateSendSocket(info.broadcastIp, ETH_BRIDGE_PORT, true, true, address);
-    if (info.broadcastSocket < 0 || !adapter->stop.isValid()) {
+    if (info.broadcastSocket < 0 || !adapter->stop.isValid() || !adapter->replyAwaited.isValid()) {
         CloseSocket(info.receiveSocket);
         if (info.broadcastSocket >= 0)
             CloseSocket(info.broadcastSocket);
@@ -232,6 +237,23 @@ bool CEthServer::findAdapter(int32_t adapterId, CAdapterInfo& out)
     return false;
 }
 
+void CEthServer::replyAwaited(int32_t adapterId)
+{
+    std::lock_guard<CGenericMutex> lock(m_adapterLock);
+    for (const auto& adapter : m_adapters)
+        if (adapter->info.adapterId == adapterId)
+            adapter->replyAwaited.signal();
+}
+
+bool CEthServer::awaitsReply(int32_t adapterId)
+{
+    std::lock_guard<CGenericMutex> lock(m_registryLock);
+    for (IEthServerNode* node : m_nodes)
+        if (node->getAdapterId() == adapterId && node->awaitsReply())
+            return true;
+    return false;
+}
+
 void CEthServer::dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId)
 {
     const CEthCtrlDatagram datagram = CEthCtrlDatagram::fromBytes(bytes);
@@ -269,32 +291,73 @@ unsigned CEthServer::listenerMain(void* argument)
 void CEthServer::listen(CAdapter& adapter)
 {
     adapter.running.store(true, std::memory_order_release);
-    std::vector<uint8_t> buffer(MAX_DATAGRAM);
+    std::vector<uint8_t> storage(kBatchSlots * MAX_DATAGRAM);
+    platform::DatagramSlot slots[kBatchSlots];
+    for (int i = 0; i < kBatchSlots; ++i) {
+        slots[i].buffer = storage.data() + static_cast<size_t>(i) * MAX_DATAGRAM;
+        slots[i].room = MAX_DATAGRAM;
+    }
     const int socket = adapter.info.receiveSocket;
+    if (!SetReceiveBuffer(socket, RECEIVE_BUFFER))
+        trace("\nCEthServer: the receive buffer keeps the system's size");
+    // Gathering: the last read found datagrams, so more are likely on their way.
+    bool gathering = false;
     while (!adapter.stopRequested.load(std::memory_order_acquire)) {
-        const platform::WaitResult waited = WaitReadable(socket, adapter.stop.fd(), -1);
-        if (waited == platform::WaitResult::Woken)
-            continue;
-        if (waited == platform::WaitResult::Failed) {
-            // Back off instead of spinning on a socket that keeps failing.
-            WaitReadable(adapter.stop.fd(), -1, 100);
-            continue;
+        if (gathering) {
+            // Cleared before the nodes are asked: a request sent after the question signals it
+            // again and ends the pause.
+            adapter.replyAwaited.clear();
+            gathering = !awaitsReply(adapter.info.adapterId);
         }
-        // Everything that has arrived is read before the next wait, a wait per burst instead of
-        // one per datagram.
-        for (int read = 0; read < kReadsPerWait && !adapter.stopRequested.load(std::memory_order_acquire); ++read) {
-            size_t length = buffer.size();
-            uint32_t sender = 0;
-            // Nothing more to read, a failed read or a refused oversized datagram ends the burst.
-            if (!Receive(socket, buffer.data(), length, &sender))
-                break;
-            if (length == 0)
-                continue;  // an empty datagram is no message
-            if (CEthCtrlDatagram::isControl(buffer.data(), length))
-                dispatchControlMsg(buffer.data(), sender, adapter.info.adapterId);
-            else
-                dispatchDataPacket(buffer.data(), length, sender, adapter.info.adapterId);
+        if (gathering) {
+            // What arrives during the pause waits for the read after it. A stop request ends the
+            // pause, and so does a request sent meanwhile, whose reply is then read at once.
+            const platform::WaitResult paused =
+                WaitReadable(adapter.replyAwaited.fd(), adapter.stop.fd(),
+                             static_cast<int>(m_nGatherMs.load(std::memory_order_relaxed)));
+            if (paused == platform::WaitResult::Woken)
+                continue;
+            if (paused == platform::WaitResult::Readable) {
+                gathering = false;
+                continue;
+            }
+        } else {
+            const platform::WaitResult waited = WaitReadable(socket, adapter.stop.fd(), -1);
+            if (waited == platform::WaitResult::Woken)
+                continue;
+            if (waited == platform::WaitResult::Failed) {
+                // Back off instead of spinning on a socket that keeps failing.
+                WaitReadable(adapter.stop.fd(), -1, 100);
+                continue;
+            }
         }
+        gathering = drain(adapter, slots) > 0;
     }
     adapter.running.store(false, std::memory_order_release);
+}
+
+int CEthServer::drain(CAdapter& adapter, platform::DatagramSlot* slots)
+{
+    // The processing thread is woken once, when the whole drain has been handed on.
+    servicewake::CBatch batch;
+    int total = 0;
+    for (int call = 0; call < kBatchesPerDrain && !adapter.stopRequested.load(std::memory_order_acquire); ++call) {
+        const int read = ReceiveBatch(adapter.info.receiveSocket, slots, kBatchSlots);
+        for (int i = 0; i < read; ++i) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(slots[i].buffer);
+            const size_t length = slots[i].length;
+            if (length == 0)
+                continue;  // an empty datagram is no message, an oversized one was refused
+            if (CEthCtrlDatagram::isControl(bytes, length))
+                dispatchControlMsg(bytes, slots[i].fromIp, adapter.info.adapterId);
+            else
+                dispatchDataPacket(bytes, length, slots[i].fromIp, adapter.info.adapterId);
+        }
+        if (read > 0)
+            total += read;
+        // A short read has emptied the socket: no further call to find nothing.
+        if (read < kBatchSlots)
+            break;
+    }
+    return total;
 }

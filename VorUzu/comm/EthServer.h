@@ -9,6 +9,7 @@
 // other to 255.255.255.255; every broadcast socket is bound to its adapter, so a query leaves
 // through the adapter it is meant for.
 #include "VorUzu/comm/KeepAliveSender.h"
+#include "VorUzu/comm/MeterReadyList.h"
 #include "VorUzu/comm/SocketBase.h"
 #include "core/GenericMutex.h"
 #include "core/Threads.h"
@@ -28,6 +29,15 @@ public:
     static constexpr uint16_t ETH_BRIDGE_PORT = 65103;
     static constexpr size_t MAX_ADAPTERS = 16;
     static constexpr uint32_t LOCAL_HOST = 0x7F000001;  // 127.0.0.1
+    // While datagrams keep coming, a listener lets them gather this long between its reads, so
+    // that it (and the processing thread after it) wakes once per gathering rather than once per
+    // datagram: meter data reaches the display at most this much later. The first datagram after
+    // a quiet spell is read at once, and so is everything while a node awaits a reply: a reply
+    // never waits for a gathering.
+    static constexpr uint32_t GATHER_MS = 20;
+    // The receive buffer each listener asks for: what 63 bridges send in a gathering, with a
+    // wide margin for bursts.
+    static constexpr size_t RECEIVE_BUFFER = 1 << 20;
 
     // The Ethernet settings: four slots, each enabled or not and on the local host or not, and
     // the number of query rounds (0 or less: the connection's own count).
@@ -70,8 +80,18 @@ public:
     int32_t getQueryCount() const { return m_nQueryCount; }
     int getServerSocket() const { return m_serverSocket.load(std::memory_order_acquire); }
 
+    // The gathering time of the listeners (GATHER_MS unless a test sets another).
+    void setGatherTime(uint32_t ms) { m_nGatherMs.store(ms, std::memory_order_relaxed); }
+
+    // The executers of this server's connections that have queued meter data.
+    CMeterReadyList& meterReady() { return m_meterReady; }
+
     // The keep-alive requests of the connections made through this server.
     CKeepAliveSender& keepAlives() { return m_keepAlives; }
+
+    // A node on the adapter sent a request: a listener letting datagrams gather stops doing so,
+    // so that the reply is read the moment it arrives.
+    void replyAwaited(int32_t adapterId);
 
     // Passes a control datagram to every node on the adapter that is querying or connecting.
     void dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId);
@@ -88,9 +108,14 @@ private:
     void closeAdapter(CAdapter& adapter);
     static unsigned listenerMain(void* argument);
     void listen(CAdapter& adapter);
+    // Reads and hands on everything waiting on the adapter's socket; the number of datagrams.
+    int drain(CAdapter& adapter, platform::DatagramSlot* slots);
+    // Whether a node on the adapter awaits a reply.
+    bool awaitsReply(int32_t adapterId);
 
     CEthSettings m_settings;
     int32_t m_nQueryCount;
+    std::atomic<uint32_t> m_nGatherMs{GATHER_MS};
     std::atomic<int> m_serverSocket{-1};
     int32_t m_nextAdapterId = 0;
     // Guards the adapter table; never held while a listener is joined or a node is called.
@@ -100,6 +125,7 @@ private:
     CGenericMutex m_rescanLock;
     CGenericMutex m_registryLock;
     std::vector<IEthServerNode*> m_nodes;
+    CMeterReadyList m_meterReady;
     // Last, so that it goes first: its thread is joined before the sockets it sends on go.
     CKeepAliveSender m_keepAlives{*this};
 };

@@ -542,6 +542,8 @@ bool CEthServerNode::sendCommand(const CComMsgPacket& packet)
         return false;
     // Before it goes out: the reply may be back before the send returns.
     m_router.expectReply(packet.getSeqNr());
+    if (CEthServer* server = m_pServer.load(std::memory_order_acquire))
+        server->replyAwaited(getAdapterId());
     return sendUnicast(m_sendPacket.getBytes(), m_sendPacket.getSize());
 }
 

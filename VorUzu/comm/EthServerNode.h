@@ -52,6 +52,7 @@ public:
     bool disconnect() override;
     bool sendCommand(const CComMsgPacket& packet) override;
     bool takeReply(CComMsgPacket& packet) override;
+    void endReplyWait() override { m_router.endReplyWait(); }
 
     // ISlotServer
     int connect(const CBridgeInfo& bridge, const CSTLString& password) override;
@@ -70,6 +71,7 @@ public:
     bool isQuerying() const override { return m_bQuerying.load(std::memory_order_acquire); }
     bool isConnected() const override { return getConnectResult() == CONNECT_OK; }
     bool isConnecting() const override { return m_bConnecting.load(std::memory_order_acquire); }
+    bool awaitsReply() const override { return m_router.awaitsReply(); }
 
     void addRefusals(CBridgeRefusals& refusals) const override { m_router.addRefusals(refusals); }
 

@@ -19,6 +19,9 @@ public:
     virtual bool isQuerying() const = 0;
     virtual bool isConnected() const = 0;
     virtual bool isConnecting() const = 0;
+    // A request went out and the reply that ends its session has not come yet: the listener
+    // then reads each datagram the moment it arrives instead of letting datagrams gather.
+    virtual bool awaitsReply() const { return false; }
     // Adds what the connection refused at the door; a node that routes nothing refuses nothing.
     virtual void addRefusals(CBridgeRefusals&) const {}
     virtual ~IEthServerNode() = default;

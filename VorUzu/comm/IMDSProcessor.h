@@ -25,6 +25,9 @@ public:
     // Lays the set out again when its version is not the registry's (CMDProcSet::setup), lets
     // each bound device decode its cluster, and commits the set (CMDProcSet::commit).
     virtual int process(CMDProcSet& set) = 0;
+    // The version getAddressList would give, without building the list: the meter-data service
+    // asks for it on every refresh that finds no new data.
+    virtual uint32_t getListVersion() = 0;
 
 protected:
     ~IMDSProcessor() = default;

@@ -10,5 +10,8 @@ public:
     virtual bool sendCommand(const CComMsgPacket& packet) = 0;
     // The oldest queued reply; false when none is queued or the bridge is not connected.
     virtual bool takeReply(CComMsgPacket& packet) = 0;
+    // The running session ended without the reply that would have told the connection so (it
+    // timed out or was given up): no reply is awaited any more.
+    virtual void endReplyWait() {}
     virtual ~ISlot() = default;
 };

@@ -26,11 +26,13 @@ CMessageRouter::CMessageRouter(IServerSlotOwner* owner) : m_pOwner(owner)
 void CMessageRouter::expectReply(uint32_t seqNr)
 {
     m_nExpectedSeqNr.store(seqNr, std::memory_order_release);
+    m_bAwaitingReply.store(true, std::memory_order_release);
 }
 
 void CMessageRouter::reset()
 {
     m_nExpectedSeqNr.store(NO_REQUEST, std::memory_order_release);
+    m_bAwaitingReply.store(false, std::memory_order_release);
     m_replies.clear();
 }
 
@@ -73,8 +75,11 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
         default:
             event = IServerSlotOwner::EV_REPLY;
             taken = mayAnswerRequest(m_message);
-            if (taken)
+            if (taken) {
                 m_replies.push(m_message);
+                if (sessionreplies::endsSession(m_message.getMsgId()))
+                    endReplyWait();
+            }
             break;
         }
         if (!taken) {

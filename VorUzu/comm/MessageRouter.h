@@ -39,6 +39,10 @@ public:
 
     // The request just sent: from now on only its replies are queued.
     void expectReply(uint32_t seqNr);
+    // Whether a reply that ends the request's session is still to come: set by expectReply,
+    // cleared by that reply, by endReplyWait (the session ended otherwise) and by reset.
+    bool awaitsReply() const { return m_bAwaitingReply.load(std::memory_order_acquire); }
+    void endReplyWait() { m_bAwaitingReply.store(false, std::memory_order_release); }
     // A new connection: no request in flight, no reply queued.
     void reset();
     bool takeReply(CComMsgPacket& packet) { return m_replies.pop(packet); }
@@ -64,6 +68,7 @@ private:
 
     IServerSlotOwner* m_pOwner;
     std::atomic<uint64_t> m_nExpectedSeqNr{NO_REQUEST};
+    std::atomic<bool> m_bAwaitingReply{false};
     std::atomic<uint32_t> m_nRefused{0};
     std::atomic<uint32_t> m_nUndecodable{0};
 

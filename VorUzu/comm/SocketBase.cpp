@@ -163,6 +163,24 @@ bool CSocketBase::Receive(int socket, void* buffer, size_t& length, uint32_t* se
     return result == platform::ReceiveResult::Data;
 }
 
+int CSocketBase::ReceiveBatch(int socket, platform::DatagramSlot* slots, int count)
+{
+    CSocketInfo info;
+    if (!GetSocketInfo(socket, info) || info.isSendSocket || info.isStream)
+        return -1;
+    const int read = platform::socketApi().receiveDatagrams(socket, slots, count);
+    for (int i = 0; i < read; ++i)
+        if (slots[i].oversized)
+            trace("\nReceive: datagram over %zu bytes dropped", slots[i].room);
+    return read;
+}
+
+bool CSocketBase::SetReceiveBuffer(int socket, size_t bytes)
+{
+    CSocketInfo info;
+    return GetSocketInfo(socket, info) && !info.isStream && platform::socketApi().setReceiveBuffer(socket, bytes);
+}
+
 platform::WaitResult CSocketBase::WaitReadable(int socket, int wakeFd, int timeoutMs)
 {
     return platform::socketApi().waitReadable(socket, wakeFd, timeoutMs);

@@ -47,6 +47,12 @@ public:
     // once and false afterwards; its owner closes it. A datagram longer than the buffer is
     // refused (false); an empty datagram gives true with length 0.
     bool Receive(int socket, void* buffer, size_t& length, uint32_t* sender = nullptr);
+    // Reads the datagrams waiting on a receive socket, as many as there are slots, without
+    // waiting: the number read (0: none waits), -1 on failure or for a socket of another kind.
+    // An oversized datagram is discarded (its slot says so) and traced; the reads go on.
+    int ReceiveBatch(int socket, platform::DatagramSlot* slots, int count);
+    // Asks for a receive buffer of the size on a datagram socket; false when refused.
+    bool SetReceiveBuffer(int socket, size_t bytes);
     // Waits until the socket has something to read, wakeFd is signalled or timeoutMs pass.
     platform::WaitResult WaitReadable(int socket, int wakeFd, int timeoutMs);
     // Ends both directions of a stream without closing it, so that its reader sees the end.

@@ -3,12 +3,15 @@
 //
 // The bridge simulator only answers discovery, connection and keep-alive; the meter datagrams come
 // from a sender thread of this process, from each bridge's loopback address to the program's
-// listener. Threads on the path: the adapter's listener (reads, hands the datagram to the bridge's
+// listener. spread:0 sends all 63 at the start of each period, one after another; spread:1 sends
+// each bridge at its own phase of the period, so they arrive evenly spread, as from bridges that
+// keep no common beat (every datagram then finds the receiver asleep unless it waits on purpose). Threads on the path: the adapter's listener (reads, hands the datagram to the bridge's
 // connection, which decodes it and queues copies in the executer), the ticker (ticks the 63
 // executers every 10 ms), the connections' keep-alive threads, a processing thread run as the
-// network service runs it (woken by the executers, takes each bridge's oldest pair into its
-// double buffer, where a processor laid out as the binding hub lays out and decodes it) and a
-// poll thread refreshing a set of every channel every 38 ms.
+// network service runs it (woken once per batch the listener reads, takes the oldest pair of each
+// bridge whose executer listed itself as ready into its double buffer, where a processor laid out
+// as the binding hub lays out and decodes it) and a poll thread refreshing a set of every channel
+// every 38 ms.
 //
 // The baseline: the same sender at the same pace to a bare recvfrom loop on a socket of its own.
 //
@@ -56,6 +59,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +86,9 @@ constexpr auto kWindow = std::chrono::seconds(4);
 constexpr double kBudgetPct = 1.0;
 constexpr uint32_t kVariants = 4;  // datagrams per bridge, sent in turn: their levels differ
 constexpr const char* kSenderName = "Sender";
+// How the bridges' datagrams are laid out over a period (the benchmark's argument).
+constexpr int64_t kBurst = 0;
+constexpr int64_t kSpread = 1;
 
 // The network service as far as the meter path needs it: the ticker, the meter-data service and
 // the wake of the processing thread.
@@ -146,7 +153,7 @@ struct Bridge {
 // Sends one datagram per bridge every period, each from its bridge's address, until stopped.
 class Sender {
 public:
-    explicit Sender(const std::vector<std::unique_ptr<Bridge>>& bridges) : m_bridges(bridges)
+    Sender(const std::vector<std::unique_ptr<Bridge>>& bridges, bool spread) : m_bridges(bridges), m_spread(spread)
     {
         for (const auto& bridge : bridges) {
             const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -189,21 +196,31 @@ private:
         target.sin_family = AF_INET;
         target.sin_addr.s_addr = htonl(CEthServer::LOCAL_HOST);
         target.sin_port = htons(port);
+        // Spread: each bridge sends at its own phase of the period, as bridges that keep no
+        // common beat do. Burst: all of them at the start of the period, one after another.
+        const auto period = std::chrono::duration_cast<Clock::duration>(kSendPeriod);
+        const auto spacing = m_spread ? period / static_cast<int64_t>(m_bridges.size()) : Clock::duration::zero();
         auto next = Clock::now();
         for (uint32_t round = 0; !m_stop.load(std::memory_order_acquire); ++round) {
-            for (size_t b = 0; b < m_bridges.size(); ++b) {
+            const auto roundStart = next;
+            for (size_t b = 0; b < m_bridges.size() && !m_stop.load(std::memory_order_acquire); ++b) {
                 const std::vector<uint8_t>& datagram = m_bridges[b]->datagrams[round % kVariants];
                 if (sendto(m_sockets[b], datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target),
                            sizeof target)
                     == static_cast<ssize_t>(datagram.size()))
                     m_sent.fetch_add(1, std::memory_order_release);
+                if (m_spread) {
+                    next += spacing;
+                    std::this_thread::sleep_until(next);
+                }
             }
-            next += kSendPeriod;
+            next = roundStart + period;
             std::this_thread::sleep_until(next);
         }
     }
 
     const std::vector<std::unique_ptr<Bridge>>& m_bridges;
+    const bool m_spread;
     std::vector<int> m_sockets;
     bool m_bOk = true;
     std::thread m_thread;
@@ -265,18 +282,35 @@ Window measure(const Sender* sender)
 // The network service's processing loop and the poll thread's refresh, as the program runs them.
 class ServiceThreads {
 public:
-    ServiceThreads(PathServices& services, std::vector<std::unique_ptr<Bridge>>& bridges, uint32_t setNumber)
+    ServiceThreads(PathServices& services, CEthServer& server, std::vector<std::unique_ptr<Bridge>>& bridges,
+                   uint32_t setNumber)
     {
-        m_processing = std::thread([&services, &bridges, this] {
+        m_processing = std::thread([&services, &server, &bridges, this] {
             pthread_setname_np(pthread_self(), "Processing");
+            // As the network service's loop: the bridges whose executers listed themselves as
+            // ready and those left with data, found in a list kept from pass to pass.
+            std::vector<CCmdExecuter*> ready;
+            std::vector<Bridge*> visit, pending;
             while (!m_stop.load(std::memory_order_acquire)) {
                 services.wake.reset();
-                bool pending = false;
-                for (auto& bridge : bridges) {
-                    bridge->mds.takeFrom(*bridge->executer);
-                    pending = bridge->executer->hasMeterData() || pending;
+                server.meterReady().take(ready);
+                visit.swap(pending);
+                pending.clear();
+                for (CCmdExecuter* executer : ready) {
+                    for (auto& bridge : bridges) {
+                        if (bridge->executer.get() == executer) {
+                            if (std::find(visit.begin(), visit.end(), bridge.get()) == visit.end())
+                                visit.push_back(bridge.get());
+                            break;
+                        }
+                    }
                 }
-                if (!pending && !m_stop.load(std::memory_order_acquire))
+                for (Bridge* bridge : visit) {
+                    bridge->mds.takeFrom(*bridge->executer);
+                    if (bridge->executer->hasMeterData())
+                        pending.push_back(bridge);
+                }
+                if (pending.empty() && !m_stop.load(std::memory_order_acquire))
                     services.wake.wait();
             }
         });
@@ -395,7 +429,7 @@ void MeterPath(benchmark::State& state)
     uint64_t bareDatagrams = 0;
     uint64_t refreshes = 0;
     for (auto _ : state) {
-        Sender sender(bridges);
+        Sender sender(bridges, state.range(0) == kSpread);
         if (!sender.ok()) {
             state.SkipWithError("the sender cannot use the bridges' addresses");
             return;
@@ -411,7 +445,7 @@ void MeterPath(benchmark::State& state)
             bareDatagrams = bare.received.load() - receivedBefore;
             sender.stop();
         }
-        ServiceThreads threads(services, bridges, set.setNumber);
+        ServiceThreads threads(services, server, bridges, set.setNumber);
         std::this_thread::sleep_for(kWarmUp);
         idle = measure(nullptr);
         sender.start(CEthServer::ETH_LISTEN_PORT);
@@ -454,6 +488,6 @@ void MeterPath(benchmark::State& state)
     for (const auto& [name, seconds] : path.threadSeconds)
         state.counters["pct_" + name] = 100.0 * seconds / path.wallSeconds;
 }
-BENCHMARK(MeterPath)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MeterPath)->ArgName("spread")->Arg(kBurst)->Arg(kSpread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

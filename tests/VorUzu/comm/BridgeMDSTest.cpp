@@ -218,6 +218,17 @@ TEST_F(BridgeMDSTest, AStaleListVersionIsReported)
     EXPECT_EQ(supplier.getListVersion(), 3u);
 }
 
+TEST_F(BridgeMDSTest, ReadsThatFindNothingNewBuildNoAddressList)
+{
+    // The poll thread reads every bridge about 25 times a second, new data or not.
+    putPair(1, FAST_A, IND_A);
+    EXPECT_EQ(read(), IMeterDataSupplier::CHANGE_BOTH);
+    const int fetches = processor.listFetches;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read(), IMeterDataSupplier::CHANGE_NONE);
+    EXPECT_EQ(processor.listFetches, fetches);
+}
+
 TEST_F(BridgeMDSTest, ResetDropsWhatIsUnread)
 {
     putPair(1, FAST_A, IND_A);

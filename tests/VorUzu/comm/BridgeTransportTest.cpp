@@ -301,7 +301,8 @@ TEST_F(BridgeTransportTest, UnsolicitedDataReachTheQueuesWithinTheirLimits)
     ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     // 100 pairs a second: after 600 ms both queues have overflowed.
     ASSERT_TRUE(eventually([&] { return executer.getDroppedMeterData() > 30; }));
-    EXPECT_GT(services.wakes(), 30);
+    // The processing thread heard of the data: once per batch the listener read.
+    EXPECT_GT(services.wakes(), 0);
 
     CFastMeterDataMsg fast;
     CIndicatorDataMsg indicator;

@@ -1,6 +1,7 @@
 // The executer's sessions, resends, time-outs and queues over a connection fake, with the test
 // clock: each tick is driven by hand and time only moves when the test advances it.
 #include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/ITicker.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
@@ -33,6 +34,7 @@ class FakeSlot : public ISlotServer, public IEthServerNode {
 public:
     std::atomic<bool> connected{true};
     std::atomic<bool> sendFails{false};
+    std::atomic<int> replyWaitsEnded{0};
     int connectResult = CONNECT_OK;
     CFastMeterDataMsg fastMeter;
     CIndicatorDataMsg indicator;
@@ -57,6 +59,7 @@ public:
         m_replies.pop_front();
         return true;
     }
+    void endReplyWait() override { ++replyWaitsEnded; }
     int connect(const CBridgeInfo&, const CSTLString&) override { return connectResult; }
     int reconnect(const CSTLString&) override { return connectResult; }
     bool queryForBridges(std::vector<CBridgeInfo>&) override { return false; }
@@ -231,8 +234,11 @@ TEST_F(CmdExecuterTest, TheRequestIsResentAfterMoreThan400msAndFailsAfterMoreTha
     EXPECT_EQ(slot.sentCount(), 4u);
     advanceAndTick(297);  // 1500 ms since the start: equal is not yet a time-out
     EXPECT_TRUE(executer.hasCurrentSession());
+    EXPECT_EQ(slot.replyWaitsEnded, 0);
     advanceAndTick(1);
     EXPECT_EQ(result.get(), CCmdExecuter::SESSION_FAILED);
+    // The connection awaits no reply any more: its listener may let meter data gather again.
+    EXPECT_EQ(slot.replyWaitsEnded, 1);
 }
 
 TEST_F(CmdExecuterTest, AStillWorkingReplyRestartsBothClocks)
@@ -414,6 +420,29 @@ public:
     ITicker* getTicker() override { return &ticker; }
     RoundOnRemovalTicker ticker;
 };
+
+TEST(CmdExecuterReadyList, MeterDataListsItsExecuterOnceUntilTheListIsTaken)
+{
+    transport_test::TestServices services;
+    CEthServer::CEthSettings noSlots;
+    noSlots.slots[0] = {false, false};
+    CEthServer server(noSlots);
+    CCmdExecuter first(&server);
+    CCmdExecuter second(&server);
+    first.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+    second.onServerEvent(IServerSlotOwner::EV_INDICATOR, "");
+    first.onServerEvent(IServerSlotOwner::EV_INDICATOR, "");
+    std::vector<CCmdExecuter*> ready;
+    server.meterReady().take(ready);
+    EXPECT_EQ(ready, (std::vector<CCmdExecuter*>{&first, &second}));
+    server.meterReady().take(ready);
+    EXPECT_TRUE(ready.empty());
+    // Outside a listener's batch every message wakes the processing thread at once.
+    EXPECT_EQ(services.wakes(), 3);
+    second.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+    server.meterReady().take(ready);
+    EXPECT_EQ(ready, (std::vector<CCmdExecuter*>{&second}));
+}
 
 TEST(CmdExecuterLifecycle, ATickDuringDestructionNeverReachesTheDestroyedConnection)
 {

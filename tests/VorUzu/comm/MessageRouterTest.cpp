@@ -28,25 +28,30 @@ public:
 TEST(MessageRouter, OnlyMessagesThatCanAnswerTheRequestInFlightAreQueued)
 {
     constexpr uint32_t kInFlight = 41;
+    // awaited: whether a reply is still awaited afterwards (the listener reads at once then).
     const struct {
         const char* what;
         Bytes message;
         bool queued;
+        bool awaited;
     } cases[] = {
-        {"reply that ends the session", hostile::message(kInFlight, 4, 1, 1, false), true},
-        {"still working", hostile::message(kInFlight, 1, 1, 1, false), true},
-        {"reply under another number", hostile::message(kInFlight + 1, 4, 1, 1, false), false},
-        {"request", hostile::message(kInFlight, 4, 1, 2, false), false},
-        {"unsolicited payload type", hostile::message(kInFlight, 4, 1, 0, true), false},
-        {"id no session acts on", hostile::message(kInFlight, 99, 1, 1, false), false},
-        {"id 0", hostile::message(kInFlight, 0, 1, 1, false), false},
+        {"reply that ends the session", hostile::message(kInFlight, 4, 1, 1, false), true, false},
+        {"still working", hostile::message(kInFlight, 1, 1, 1, false), true, true},
+        {"reply under another number", hostile::message(kInFlight + 1, 4, 1, 1, false), false, true},
+        {"request", hostile::message(kInFlight, 4, 1, 2, false), false, true},
+        {"unsolicited payload type", hostile::message(kInFlight, 4, 1, 0, true), false, true},
+        {"id no session acts on", hostile::message(kInFlight, 99, 1, 1, false), false, true},
+        {"id 0", hostile::message(kInFlight, 0, 1, 1, false), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingOwner owner;
         CMessageRouter router(&owner);
+        EXPECT_FALSE(router.awaitsReply());
         router.expectReply(kInFlight);
+        EXPECT_TRUE(router.awaitsReply());
         router.route(hostile::datagram({c.message}).data(), hostile::datagram({c.message}).size(), "");
+        EXPECT_EQ(router.awaitsReply(), c.awaited);
         CComMsgPacket reply;
         EXPECT_EQ(router.takeReply(reply), c.queued);
         EXPECT_EQ(owner.events, c.queued ? std::vector<int>{IServerSlotOwner::EV_REPLY} : std::vector<int>{});
@@ -58,10 +63,16 @@ TEST(MessageRouter, OnlyMessagesThatCanAnswerTheRequestInFlightAreQueued)
     CMessageRouter router(&owner);
     router.expectReply(kInFlight);
     router.reset();
+    EXPECT_FALSE(router.awaitsReply());
     const Bytes reply = hostile::datagram({hostile::message(kInFlight, 4, 1, 1, false)});
     router.route(reply.data(), reply.size(), "");
     CComMsgPacket taken;
     EXPECT_FALSE(router.takeReply(taken));
+
+    // A session that ends without its reply (timed out) awaits nothing any more.
+    router.expectReply(kInFlight + 1);
+    router.endReplyWait();
+    EXPECT_FALSE(router.awaitsReply());
 }
 
 TEST(MessageRouter, AFloodOfInheritedStatusPdusLeavesOneStatusRecord)

@@ -32,6 +32,7 @@ public:
         addresses = m_addresses;
     }
 
+    uint32_t getListVersion() override { return VERSION; }
     int process(CMDProcSet& set) override
     {
         if (set.getTopologyKey() != m_nTopologyKey)

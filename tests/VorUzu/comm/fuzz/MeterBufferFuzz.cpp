@@ -56,6 +56,8 @@ public:
         }
     }
 
+    uint32_t getListVersion() override { return version; }
+
     int process(CMDProcSet& set) override
     {
         if (set.getTopologyKey() != key)

@@ -65,6 +65,7 @@ void TestProcessor::bindDevice(uint32_t bridge, uint32_t device, uint32_t channe
 
 void TestProcessor::getAddressList(uint32_t& listVersion, AddressList& addresses)
 {
+    ++listFetches;
     listVersion = version;
     addresses.resize(0);
     for (const AddressList& device : devices) {

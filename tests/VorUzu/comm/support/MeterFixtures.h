@@ -42,12 +42,14 @@ public:
     std::vector<AddressList> devices;  // per topology position
     std::atomic<int> layouts{0};
     std::atomic<int> decoded{0};       // clusters decoded
+    std::atomic<int> listFetches{0};   // address lists built
 
     // Binds a device of the given channel count at the next topology position.
     void bindDevice(uint32_t bridge, uint32_t device, uint32_t channels);
 
     void getAddressList(uint32_t& listVersion, AddressList& addresses) override;
     int process(CMDProcSet& set) override;
+    uint32_t getListVersion() override { return version; }
 };
 
 // Stands in for an output group: the summary rule of a channel group over its members.
