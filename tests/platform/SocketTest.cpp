@@ -94,6 +94,49 @@ TEST_F(SocketTest, DatagramsUpToTheBufferArriveWithTheirSenderLargerOnesAreRefus
     EXPECT_EQ(api.receiveDatagram(receiver, buffer.data(), length, &from), platform::ReceiveResult::WouldBlock);
 }
 
+TEST_F(SocketTest, ABatchReadTakesWaitingDatagramsInOrderAndFlagsOversizedOnes)
+{
+    const int receiver = track(api.openDatagram(kLoopback, 0, false));
+    const int sender = track(api.openDatagram(kSecondLoopback, 0, false));
+    ASSERT_GE(receiver, 0);
+    ASSERT_GE(sender, 0);
+    EXPECT_TRUE(api.setReceiveBuffer(receiver, 1 << 20));
+    const uint16_t port = boundPort(receiver);
+
+    // Lengths sent in this order; 17 does not fit its slot of 16 bytes.
+    const std::vector<size_t> lengths = {3, 16, 17, 0, 5};
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const std::vector<uint8_t> bytes(lengths[i], static_cast<uint8_t>(0xA0 + i));
+        ASSERT_EQ(api.sendTo(sender, bytes.data(), bytes.size(), kLoopback, port), static_cast<long>(bytes.size()));
+    }
+    ASSERT_EQ(api.waitReadable(receiver, -1, 1000), platform::WaitResult::Readable);
+
+    uint8_t room[3][16];
+    platform::DatagramSlot slots[3];
+    for (int i = 0; i < 3; ++i) {
+        slots[i].buffer = room[i];
+        slots[i].room = sizeof room[i];
+    }
+    // More waiting than slots: the first three, then the rest.
+    ASSERT_EQ(api.receiveDatagrams(receiver, slots, 3), 3);
+    EXPECT_EQ(slots[0].length, 3u);
+    EXPECT_EQ(room[0][0], 0xA0);
+    EXPECT_EQ(slots[1].length, 16u);
+    EXPECT_EQ(room[1][15], 0xA1);
+    EXPECT_TRUE(slots[2].oversized);
+    EXPECT_EQ(slots[2].length, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots[i].fromIp, kSecondLoopback);
+    ASSERT_EQ(api.receiveDatagrams(receiver, slots, 3), 2);
+    EXPECT_FALSE(slots[0].oversized);
+    EXPECT_EQ(slots[0].length, 0u);  // an empty datagram
+    EXPECT_FALSE(slots[1].oversized);
+    EXPECT_EQ(slots[1].length, 5u);
+    EXPECT_EQ(room[1][4], 0xA4);
+    // Nothing waits: none read, without waiting.
+    EXPECT_EQ(api.receiveDatagrams(receiver, slots, 3), 0);
+}
+
 TEST_F(SocketTest, AWakeEventEndsAWaitAtOnceAndAnIdleWaitTimesOut)
 {
     const int receiver = track(api.openDatagram(kLoopback, 0, false));
