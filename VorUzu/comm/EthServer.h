@@ -35,9 +35,11 @@ public:
     // a quiet spell is read at once, and so is everything while a node awaits a reply: a reply
     // never waits for a gathering.
     static constexpr uint32_t GATHER_MS = 20;
-    // The receive buffer each listener asks for: what 63 bridges send in a gathering, with a
-    // wide margin for bursts.
-    static constexpr size_t RECEIVE_BUFFER = 1 << 20;
+    // The receive buffer each listener asks for; the system doubles it for its bookkeeping. The
+    // 256 KiB hold four times what 63 bridges send during a gathering (one meter datagram each
+    // at most, about 2 KiB apiece in the buffer) and no more backlog than the system's default:
+    // after a flood, a reply is not queued behind more than before.
+    static constexpr size_t RECEIVE_BUFFER = 128 * 1024;
 
     // The Ethernet settings: four slots, each enabled or not and on the local host or not, and
     // the number of query rounds (0 or less: the connection's own count).
