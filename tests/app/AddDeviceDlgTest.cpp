@@ -220,7 +220,7 @@ TEST_F(AddDeviceDlgTest, InsertAndReplaceWorkOnTheTargetsSubnetAndClose)
         EXPECT_NE(added, PA_ROOT);
         ASSERT_EQ(network.deviceChanges.size(), 1u);
         EXPECT_EQ(network.deviceChanges[0].kind, c.kind);
-        EXPECT_EQ(network.deviceChanges[0].typeOrSource, static_cast<uint32_t>(ScriptedBridges::OTHER_AMP_TYPE));
+        EXPECT_EQ(network.deviceChanges[0].typeOrSource, static_cast<uint32_t>(ScriptedNetwork::OTHER_AMP_TYPE));
         EXPECT_EQ(network.deviceChanges[0].target, target.raw);
     }
 }

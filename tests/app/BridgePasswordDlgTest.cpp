@@ -15,7 +15,7 @@ class BridgePasswordDlgTest : public DialogTest {
 protected:
     BridgePasswordDlgTest()
     {
-        network.bridgesOnNetwork = {ScriptedBridges::found(2, "10.0.0.2"), ScriptedBridges::found(1, "10.0.0.1")};
+        network.bridgesOnNetwork = {ScriptedNetwork::found(2, "10.0.0.2"), ScriptedNetwork::found(1, "10.0.0.1")};
     }
     // Runs the dialog with the program's password "stage", types the entries given (null: as
     // they are) and presses Set; the dialog's result (-1: still open).

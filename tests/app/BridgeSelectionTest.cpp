@@ -29,7 +29,7 @@ protected:
 
 TEST_F(BridgeSelectionTest, ListsFoundBridgesBySubnetWithTheirMarks)
 {
-    network.bridgesOnNetwork = {ScriptedBridges::found(9, "10.0.0.9"), ScriptedBridges::found(2, "10.0.0.2", false)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(9, "10.0.0.9"), ScriptedNetwork::found(2, "10.0.0.2", false)};
     network.bridgesOnNetwork[0].m_bProtected = true;
     network.bridgesOnNetwork[0].m_strExtra = "stage left";
     runWith([](CUploadConfigDlg& dialog) {
@@ -51,7 +51,7 @@ TEST_F(BridgeSelectionTest, ListsFoundBridgesBySubnetWithTheirMarks)
 
 TEST_F(BridgeSelectionTest, OneBridgePerSubnetNumber)
 {
-    network.bridgesOnNetwork = {ScriptedBridges::found(5, "10.0.0.1"), ScriptedBridges::found(5, "10.0.0.2")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(5, "10.0.0.1"), ScriptedNetwork::found(5, "10.0.0.2")};
     runWith([&](CUploadConfigDlg& dialog) {
         EXPECT_EQ(dialog.bridgeList()->getSubItemImage(0, 1), Dlg::IMG_DUPLICATE);
         EXPECT_EQ(dialog.bridgeList()->getSubItemImage(1, 1), Dlg::IMG_DUPLICATE);
@@ -74,7 +74,7 @@ TEST_F(BridgeSelectionTest, OneBridgePerSubnetNumber)
 TEST_F(BridgeSelectionTest, AtMostSixtyTwoBridges)
 {
     for (int subnet = 1; subnet <= 70; ++subnet)
-        network.bridgesOnNetwork.push_back(ScriptedBridges::found(subnet, "10.0.1." + std::to_string(subnet)));
+        network.bridgesOnNetwork.push_back(ScriptedNetwork::found(subnet, "10.0.1." + std::to_string(subnet)));
     runWith([&](CUploadConfigDlg& dialog) {
         EXPECT_EQ(dialog.selection().size(), 62u);
         EXPECT_TRUE(ticked(dialog, 61));
@@ -90,7 +90,7 @@ TEST_F(BridgeSelectionTest, AtMostSixtyTwoBridges)
 
 TEST_F(BridgeSelectionTest, AnIncompatibleBridgeIsNeverTicked)
 {
-    network.bridgesOnNetwork = {ScriptedBridges::found(1, "10.0.0.1", false)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1", false)};
     runWith([&](CUploadConfigDlg& dialog) {
         EXPECT_TRUE(dialog.selection().empty());
         dialog.SelectBridgeRow(0);
@@ -105,7 +105,7 @@ TEST_F(BridgeSelectionTest, AnIncompatibleBridgeIsNeverTicked)
 
 TEST_F(BridgeSelectionTest, ToggleDeselectsAndSelectsAll)
 {
-    network.bridgesOnNetwork = {ScriptedBridges::found(1, "10.0.0.1"), ScriptedBridges::found(2, "10.0.0.2")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1"), ScriptedNetwork::found(2, "10.0.0.2")};
     runWith([&](CUploadConfigDlg& dialog) {
         QAbstractButton* toggle = button(dialog, res::IDC_SELECT_ALL);
         EXPECT_EQ(toggle->text(), "Deselect &All");
@@ -145,7 +145,7 @@ TEST_F(BridgeSelectionTest, NothingFoundSaysSoAndKeepsOkDisabled)
 
 TEST_F(BridgeSelectionTest, CancelWaitsForOperationsToBeUnlocked)
 {
-    network.bridgesOnNetwork = {ScriptedBridges::found(1, "10.0.0.1")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1")};
     ASSERT_TRUE(doc.lockOperations(false));
     const int result = runWith([&](CUploadConfigDlg& dialog) {
         shell.messageAnswers = {shell::IDNO};

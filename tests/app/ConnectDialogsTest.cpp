@@ -33,8 +33,8 @@ TEST_F(ConnectDialogsTest, ConnectOffersTheSubnetAndFreeNumbersAndConnectsTheTic
     const auto bridge = addBridge(3);
     addBridge(4);
     doc.setConnectionPassword("secret");
-    network.bridgesOnNetwork = {ScriptedBridges::found(9, "10.0.0.9"), ScriptedBridges::found(4, "10.0.0.4"),
-                                ScriptedBridges::found(3, "10.0.0.3")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(9, "10.0.0.9"), ScriptedNetwork::found(4, "10.0.0.4"),
+                                ScriptedNetwork::found(3, "10.0.0.3")};
     CConnectBridgeDlg dialog(&doc, nullptr);
     scriptBridgeDialog([&](QDialog&) {
         EXPECT_EQ(dialog.controls().itemText(res::IDC_MESSAGE_TEXT), "Subnet with number 3 was not found on network.");
@@ -60,7 +60,7 @@ TEST_F(ConnectDialogsTest, ConnectOffersTheSubnetAndFreeNumbersAndConnectsTheTic
 TEST_F(ConnectDialogsTest, AFailedConnectSaysWhyAndEndsWithCancel)
 {
     const auto bridge = addBridge(3);
-    network.bridgesOnNetwork = {ScriptedBridges::found(3, "10.0.0.3")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(3, "10.0.0.3")};
     network.connectResults[3] = 9;  // wrong password
     CConnectBridgeDlg dialog(&doc, nullptr);
     scriptBridgeDialog([&](QDialog&) { press(dialog, ui::IDOK); });
@@ -73,7 +73,7 @@ TEST_F(ConnectDialogsTest, AFailedConnectSaysWhyAndEndsWithCancel)
 TEST_F(ConnectDialogsTest, ConnectWithoutATickedBridgeDoesNothing)
 {
     const auto bridge = addBridge(3);
-    network.bridgesOnNetwork = {ScriptedBridges::found(7, "10.0.0.7")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(7, "10.0.0.7")};
     CConnectBridgeDlg dialog(&doc, nullptr);
     scriptBridgeDialog([&](QDialog&) {
         EXPECT_TRUE(dialog.selection().empty());
@@ -88,7 +88,7 @@ TEST_F(ConnectDialogsTest, ConnectWithoutATickedBridgeDoesNothing)
 TEST_F(ConnectDialogsTest, ReconnectTicksOnlyTheBridgeWithTheSameSerialNumber)
 {
     const auto bridge = addBridge(5);
-    CPhysBridgeInfo before = ScriptedBridges::found(5, "10.0.0.5");
+    CPhysBridgeInfo before = ScriptedNetwork::found(5, "10.0.0.5");
     ASSERT_EQ(doc.getFacade().connectBridge(bridge, before, ""), 18);  // the configuration learns its serial
     network.connects.clear();
     CPhysBridgeInfo stranger = before;
@@ -126,8 +126,8 @@ TEST_F(ConnectDialogsTest, UploadReportsEveryFailedBridgeInOneMessage)
         ui.messageBoxes.clear();
         network.configUploads.clear();
         network.uploadResults = c.results;
-        network.bridgesOnNetwork = {ScriptedBridges::found(3, "10.0.0.3"), ScriptedBridges::found(1, "10.0.0.1"),
-                                    ScriptedBridges::found(2, "10.0.0.2")};
+        network.bridgesOnNetwork = {ScriptedNetwork::found(3, "10.0.0.3"), ScriptedNetwork::found(1, "10.0.0.1"),
+                                    ScriptedNetwork::found(2, "10.0.0.2")};
         CUploadConfigDlg dialog(&doc, nullptr);
         scriptBridgeDialog([&](QDialog&) { press(dialog, ui::IDOK); });
         EXPECT_EQ(dialog.doModal(), c.dialogResult);

@@ -37,8 +37,8 @@ class DialogScreenshotsTest : public DialogTest {
 protected:
     DialogScreenshotsTest()
     {
-        network.bridgesOnNetwork = {ScriptedBridges::found(1, "192.168.1.21"), ScriptedBridges::found(2, "192.168.1.22"),
-                                    ScriptedBridges::found(2, "192.168.1.23", false)};
+        network.bridgesOnNetwork = {ScriptedNetwork::found(1, "192.168.1.21"), ScriptedNetwork::found(2, "192.168.1.22"),
+                                    ScriptedNetwork::found(2, "192.168.1.23", false)};
         network.bridgesOnNetwork[0].m_bProtected = true;
         network.bridgesOnNetwork[0].m_strExtra = "Stage";
         std::filesystem::create_directories(VOLMARA_SCREENSHOT_DIR);

@@ -31,6 +31,7 @@ TEST_F(FrameDialogsTest, SettingsCommandRunsTheSheetOverTheFramesDocument)
 TEST_F(FrameDialogsTest, AddDeviceDialogWorksOnTheFramesDocument)
 {
     addBridge(2, 0);
+    network.deviceLimit = 0;
     std::vector<std::string> subnets;
     answerDialog<CAddDevice>(QDialog::Rejected, [&](CAddDevice& dialog) {
         auto* list = dialog.controls().itemAs<QComboBox>(res::IDC_SUBNET_NUMBER);
@@ -40,7 +41,7 @@ TEST_F(FrameDialogsTest, AddDeviceDialogWorksOnTheFramesDocument)
     PA added;
     EXPECT_FALSE(runAddDeviceDialog(added, frame.get()));
     EXPECT_TRUE(ui.modalRuns.empty());
-    // The network here has no bridge types, so the subnet counts as full and a new subnet is
+    // The bridge type holds no device, so the subnet counts as full and a new subnet is
     // offered: every number but the frame's document's.
     ASSERT_FALSE(subnets.empty());
     EXPECT_EQ(subnets.front(), "1");

@@ -26,6 +26,13 @@ protected:
         ui.messageBoxes.clear();
     }
     bool goOnline() { return document->changeMode(CMode(CMode::ONLINE), true); }
+    // The connects tried: configured bridge, IP address of the found one.
+    std::vector<std::pair<uint32_t, std::string>> triedBridges() const
+    {
+        std::vector<std::pair<uint32_t, std::string>> tried;
+        for (const ScriptedNetwork::Call& call : network.connects) tried.emplace_back(call.bridge, call.ip);
+        return tried;
+    }
     static CPhysDevInfo foundDevice(uint32_t identity, int number, const char* serial)
     {
         CPhysDevInfo info;
@@ -40,11 +47,11 @@ TEST_F(OnlineFlowTest, EveryConfiguredBridgeIsConnectedToTheBridgeOfItsSubnet)
 {
     const PA first = addBridge(1);
     const PA second = addBridge(2);
-    network.foundBridges = {foundBridge("127.0.0.3", 2), foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(2, "127.0.0.3"), ScriptedNetwork::found(1, "127.0.0.2")};
     EXPECT_TRUE(goOnline());
     EXPECT_EQ(document->getMode().getValue(), CMode::ONLINE);
     const std::vector<std::pair<uint32_t, std::string>> expected = {{first.raw, "127.0.0.2"}, {second.raw, "127.0.0.3"}};
-    EXPECT_EQ(network.connects, expected);
+    EXPECT_EQ(triedBridges(), expected);
     EXPECT_TRUE(ui.messageBoxes.empty());
     EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), 1);
 
@@ -55,8 +62,8 @@ TEST_F(OnlineFlowTest, EveryConfiguredBridgeIsConnectedToTheBridgeOfItsSubnet)
 TEST_F(OnlineFlowTest, ABridgeThatRefusesIsReportedAndNothingConnectedLeavesTheProgramOffline)
 {
     addBridge(3);
-    network.foundBridges = {foundBridge("127.0.0.4", 3)};
-    network.connectResults["127.0.0.4"] = 9;
+    network.bridgesOnNetwork = {ScriptedNetwork::found(3, "127.0.0.4")};
+    network.connectResults[3] = 9;
     EXPECT_FALSE(goOnline());
     EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
@@ -70,10 +77,11 @@ TEST_F(OnlineFlowTest, ABridgeThatRefusesIsReportedAndNothingConnectedLeavesTheP
 TEST_F(OnlineFlowTest, OfTwoBridgesOnOneSubnetTheFirstIsTakenAndTheUserWarnedOnce)
 {
     addBridge(1);
-    network.foundBridges = {foundBridge("127.0.0.2", 1), foundBridge("127.0.0.5", 1), foundBridge("127.0.0.6", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2"), ScriptedNetwork::found(1, "127.0.0.5"),
+                                ScriptedNetwork::found(1, "127.0.0.6")};
     EXPECT_TRUE(goOnline());
     ASSERT_EQ(network.connects.size(), 1u);
-    EXPECT_EQ(network.connects[0].second, "127.0.0.2");
+    EXPECT_EQ(network.connects[0].ip, "127.0.0.2");
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_EQ(ui.messageBoxes[0].text,
               "There are more than one bridge with subnet number 1 on the network. \n"
@@ -83,9 +91,9 @@ TEST_F(OnlineFlowTest, OfTwoBridgesOnOneSubnetTheFirstIsTakenAndTheUserWarnedOnc
 TEST_F(OnlineFlowTest, BridgesTheProgramCannotDriveAreNeverTried)
 {
     addBridge(1);
-    CPhysBridgeInfo unsupported = foundBridge("127.0.0.2", 1);
+    CPhysBridgeInfo unsupported = ScriptedNetwork::found(1, "127.0.0.2");
     unsupported.m_bSupported = false;
-    network.foundBridges = {unsupported};
+    network.bridgesOnNetwork = {unsupported};
     EXPECT_FALSE(goOnline());
     EXPECT_TRUE(network.connects.empty());
 }
@@ -93,7 +101,7 @@ TEST_F(OnlineFlowTest, BridgesTheProgramCannotDriveAreNeverTried)
 TEST_F(OnlineFlowTest, DevicesOfAnOfflineConfigurationArePairedByTheirNumber)
 {
     const PA bridge = addBridge(1, 2);
-    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
     network.foundDevices[bridge.raw] = {foundDevice(71, 2, "00001002"), foundDevice(70, 1, "00001001")};
     EXPECT_TRUE(goOnline());
     CSTLVector<PA> devices;
@@ -111,7 +119,7 @@ TEST_F(OnlineFlowTest, DevicesWithSerialNumbersArePairedBySerialFirst)
     ASSERT_EQ(devices.size(), 2);
     // The first device knows its serial number; the second is paired by its number.
     network.editDevInfo[devices[0].raw] = [](CCfgDevInfo& info) { info.m_strSerialNo = "00001005"; };
-    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
     network.foundDevices[bridge.raw] = {foundDevice(80, 2, "00000077"), foundDevice(81, 7, "1005")};
     EXPECT_TRUE(goOnline());
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{devices[0].raw, 81}, {devices[1].raw, 80}};
@@ -121,7 +129,7 @@ TEST_F(OnlineFlowTest, DevicesWithSerialNumbersArePairedBySerialFirst)
 TEST_F(OnlineFlowTest, GoingOnlineWhileOperationsAreLockedNeedsTheUsersConsent)
 {
     addBridge(1);
-    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
     ASSERT_TRUE(document->lockOperations(false));
 
     ui.messageBoxAnswers.push_back(ui::IDNO);
@@ -141,7 +149,7 @@ TEST_F(OnlineFlowTest, GoingOnlineWhileOperationsAreLockedNeedsTheUsersConsent)
 TEST_F(OnlineFlowTest, WithPasswordProtectionTheLockIsLeftOnlyWithTheRightPassword)
 {
     addBridge(1);
-    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
     char scrambled[16];
     CDestructiveCrypt().Encrypt(scrambled, "secret");
     document->setLockPassword(scrambled);

@@ -241,7 +241,7 @@ TEST_F(SettingsSheetTest, SecureConnectionNeedsOfflineAndAPassword)
 TEST_F(SettingsSheetTest, ChangingTheProgramsPasswordOffersItToTheBridges)
 {
     doc.setConnectionPassword("stage");
-    network.bridgesOnNetwork = {ScriptedBridges::found(1, "10.0.0.1")};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1")};
     passwords.answers = {std::string("encore")};
     ui.messageBoxAnswers = {ui::IDYES};
     std::string presetNewPassword;

@@ -68,7 +68,7 @@ TEST_F(StartupFlowTest, OpeningASavedConfigurationFromTheChoiceStaysOffline)
 TEST_F(StartupFlowTest, ALockedInstallationReopensItsLastFileAndGoesOnlineWithoutAQuestion)
 {
     const std::string path = savedConfiguration();
-    network.foundBridges = {foundBridge("127.0.0.2", 1)};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
     ui::Profile::writeInt("View Mode", "Cfg Locked", 1);
     ui::Profile::writeInt("View Mode", "Sync Action", 0);
     ui::Profile::writeString("View Mode", "Last Used File", path);

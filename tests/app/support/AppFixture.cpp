@@ -28,48 +28,6 @@ PrivateSettings::~PrivateSettings()
     std::filesystem::remove_all(m_folder, error);
 }
 
-bool FlowNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
-{
-    bridges = foundBridges;
-    return true;
-}
-
-int FlowNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString&)
-{
-    connects.emplace_back(bridge.raw, found.m_strIPAddress.c_str());
-    const auto result = connectResults.find(found.m_strIPAddress.c_str());
-    return result == connectResults.end() ? 18 : result->second;
-}
-
-bool FlowNetwork::getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge)
-{
-    const auto found = foundDevices.find(bridge.raw);
-    if (found == foundDevices.end()) return false;
-    devices = found->second;
-    return true;
-}
-
-bool FlowNetwork::associateDevice(const PA& device, const CUniqueID& physical)
-{
-    associations.emplace_back(device.raw, physical.getValue());
-    return true;
-}
-
-bool FlowNetwork::canBindPhysDevice(const PA&, const CUniqueID&)
-{
-    return true;
-}
-
-CPhysBridgeInfo foundBridge(const std::string& ip, int subnet, uint32_t identity)
-{
-    CPhysBridgeInfo info;
-    info.m_strIPAddress = ip.c_str();
-    info.m_nSubnet = subnet;
-    info.m_uniqueID = CUniqueID(identity);
-    info.m_bSupported = true;
-    return info;
-}
-
 void FrameFixture::SetUp()
 {
     scopedUi = std::make_unique<ui::ScopedUiServices>(ui);

@@ -1,11 +1,9 @@
 #pragma once
 // What the application's tests share: a settings file of their own for each test (the profile
-// and the driver's store live there), a tree network whose bridge search, connection and
-// physical devices the test scripts, and a main frame over a document on that network with
-// scripted desktop services.
+// and the driver's store live there), and a main frame over a document on the scripted network
+// with scripted desktop services.
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +12,9 @@
 
 #include <QDialog>
 
-#include "VorUzu/model/PhysBridgeInfo.h"
-#include "VorUzu/model/PhysDevInfo.h"
 #include "app/CMainFrame.h"
 #include "document/TarnixDoc.h"
-#include "tests/document/support/TreeNetwork.h"
+#include "tests/app/support/ScriptedNetwork.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 
 namespace apptest {
@@ -39,30 +35,7 @@ private:
     bool m_hadPrevious = false;
 };
 
-// The tree network with a scripted network side: the bridges a search finds, the result of each
-// connection, the devices found behind each bridge; associations are recorded and always
-// allowed.
-class FlowNetwork : public doctest::TreeNetwork {
-public:
-    std::vector<CPhysBridgeInfo> foundBridges;
-    // Connection results by IP address; a missing address connects (18).
-    std::map<std::string, int> connectResults;
-    std::map<uint32_t, std::vector<CPhysDevInfo>> foundDevices;  // by bridge address
-
-    std::vector<std::pair<uint32_t, std::string>> connects;   // configured bridge, IP address tried
-    std::vector<std::pair<uint32_t, uint32_t>> associations;  // configured device, identity
-
-    bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
-    int connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password) override;
-    bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) override;
-    bool associateDevice(const PA& device, const CUniqueID& physical) override;
-    bool canBindPhysDevice(const PA& device, const CUniqueID& physical) override;
-};
-
-// A found bridge.
-CPhysBridgeInfo foundBridge(const std::string& ip, int subnet, uint32_t identity = 0);
-
-// A main frame over a document on the flow network, with scripted desktop services. The frame's
+// A main frame over a document on the scripted network, with scripted desktop services. The frame's
 // WM_APP_INIT has run when the fixture is set up.
 class FrameFixture : public ::testing::Test {
 protected:
@@ -90,7 +63,7 @@ protected:
     std::vector<std::string> messageTexts() const;
 
     PrivateSettings settings;
-    FlowNetwork network;
+    ScriptedNetwork network;
     uitest::ScriptedUiServices ui;
     std::unique_ptr<ui::ScopedUiServices> scopedUi;
     std::unique_ptr<CTarnixDoc> document;
