@@ -3,20 +3,17 @@
 #include <thread>
 
 #include <QEventLoop>
-#include <QPointer>
 #include <QWidget>
 
 #include "app/CMessageDlg.h"
 #include "app/WaitCursor.h"
+#include "app/WindowBlock.h"
 
 void runOffUiThread(QWidget* owner, CMessageDlg* waitWindow, const std::string& waitText,
                     const std::function<void()>& call)
 {
     CWaitCursor waitCursor;
-    const QPointer<QWidget> blocked(owner);
-    const bool wasEnabled = blocked && blocked->isEnabled();
-    if (blocked)
-        blocked->setEnabled(false);
+    const CWindowBlock block(owner);
     if (waitWindow) {
         waitWindow->setText(waitText);
         waitWindow->showNow(true);
@@ -39,8 +36,6 @@ void runOffUiThread(QWidget* owner, CMessageDlg* waitWindow, const std::string& 
 
     if (waitWindow)
         waitWindow->showNow(false);
-    if (blocked && wasEnabled)
-        blocked->setEnabled(true);
     if (failure)
         std::rethrow_exception(failure);
 }

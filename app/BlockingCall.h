@@ -1,9 +1,11 @@
 #pragma once
 // A blocking network call (a bridge query, a connect, a password change) made while the user
 // interface goes on painting: the call runs on a thread of its own, and the user-interface
-// thread dispatches events until it has returned. The window that started the call is
-// disabled meanwhile, so that no second operation can start from it; a wait window, when
-// given, shows the text for the duration.
+// thread dispatches events until it has returned. The owner given is disabled meanwhile (a
+// window, or only the part of a dialog that must wait, leaving its Cancel usable), so that no
+// second operation can start from it; a wait window, when given, shows the text for the
+// duration. Posted messages are delivered during the call, so a caller that can be reached by
+// one again must not start a second call of the same kind from there.
 //
 //   const int result = callOffUiThread(this, &wait, [&] { return facade.connectBridge(...); });
 #include <exception>

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include "app/BlockingCall.h"
 #include "app/CMessageDlg.h"
@@ -99,10 +100,22 @@ bool CBridgeSelectionDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CBridgeSelectionDlg::onRefresh()
 {
+    // The query dispatches messages while it waits, among them another refresh (the dialog
+    // shown again): that one is not started, the running query answers it.
+    if (m_querying)
+        return;
     CWaitCursor waitCursor;
-    disableButtons();
-    clearBridgeList();
-    if (QueryBridges()) {
+    bool found = false;
+    {
+        const QScopedValueRollback<bool> querying(m_querying, true);
+        disableButtons();
+        clearBridgeList();
+        found = QueryBridges();
+    }
+    // Cancelled while the query ran: nothing left to fill or report.
+    if (!isVisible())
+        return;
+    if (found) {
         fillBridgeRows();
         preselectBridges();
     } else {
@@ -120,7 +133,8 @@ bool CBridgeSelectionDlg::QueryBridges()
     CMessageDlg wait(this);
     std::vector<CPhysBridgeInfo> found;
     CVorUzuFacade& facade = m_document->getFacade();
-    const bool queried = callOffUiThread(this, &wait, text(res::stringOf<res::IDS_QUERYING_AVAILABLE_SUBNETS_PLEASE>()),
+    // Only the list waits with the buttons: Cancel and Escape close the dialog during the query.
+    const bool queried = callOffUiThread(m_list, &wait, text(res::stringOf<res::IDS_QUERYING_AVAILABLE_SUBNETS_PLEASE>()),
                                          [&] { return facade.findBridges(found); });
     if (!queried || found.empty())
         return false;
@@ -260,7 +274,8 @@ void CBridgeSelectionDlg::tickAndShow(int row)
 void CBridgeSelectionDlg::disableButtons()
 {
     setSelectAllCaption(false);
-    for (unsigned id : {unsigned(res::IDC_REFRESH), unsigned(ui::IDOK), unsigned(ui::IDCANCEL), unsigned(res::IDC_SELECT_ALL)})
+    // Cancel stays: an operator is never held in the dialog by a slow network.
+    for (unsigned id : {unsigned(res::IDC_REFRESH), unsigned(ui::IDOK), unsigned(res::IDC_SELECT_ALL)})
         controls().enableItem(id, false);
 }
 

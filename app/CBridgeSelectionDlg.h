@@ -7,7 +7,10 @@
 // What OK does with the ticked set is the derived dialog's; the base never connects anything.
 //
 // Every network call runs off the user-interface thread behind the wait window, so the
-// program keeps painting while a bridge takes its time to answer.
+// program keeps painting while a bridge takes its time to answer. During the query only the
+// list and the buttons that act on it wait: Cancel and Escape close the dialog at once, and the
+// modal run returns as soon as the query has (its few seconds are bounded); one query runs at
+// a time.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,4 +97,5 @@ private:
     std::shared_ptr<ui::ImageList> m_images;
     bool m_selectAllMode = true;
     bool m_initialised = false;
+    bool m_querying = false;
 };

@@ -1,13 +1,17 @@
 #include "app/CMessageDlg.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include "res/ResourceIds.h"
 
 CMessageDlg::CMessageDlg(QWidget* parent) : ui::CDialog(res::IDD_MESSAGE, parent)
 {
     // No caption; the window exists from here on and shows only when asked.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 void CMessageDlg::setText(const std::string& text)
@@ -30,3 +34,17 @@ void CMessageDlg::showNow(bool show)
 }
 
 std::string CMessageDlg::text() { return controls().itemText(res::IDC_MESSAGE_TEXT).toStdString(); }
+
+void CMessageDlg::onCancel()
+{
+    if (auto* waitingDialog = qobject_cast<QDialog*>(parentWidget()))
+        waitingDialog->reject();
+}
+
+bool CMessageDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Hidden by the program (the dialog ended), not minimised by the operator.
+    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous())
+        hide();
+    return ui::CDialog::eventFilter(watched, event);
+}

@@ -2,6 +2,11 @@
 // The small "please wait" window shown while a dialog or flow waits on the network: one
 // centred line of text, no caption. It lives for one wait: created, centred, text set, shown,
 // the call, hidden, destroyed.
+//
+// It never takes the keyboard from the window it waits for, so Escape still reaches that
+// window (a bridge dialog can be cancelled during its query); an Escape that does reach the
+// wait window goes to the dialog it waits for. When that window is hidden (cancelled), the
+// wait window goes with it.
 #include <string>
 
 #include "ui/platform/CDialog.h"
@@ -16,4 +21,9 @@ public:
     // its text can be read before the caller waits.
     void showNow(bool show);
     std::string text();
+
+protected:
+    void onOK() override {}
+    void onCancel() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

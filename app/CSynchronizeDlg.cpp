@@ -315,7 +315,7 @@ void CSynchronizeDlg::ShowSyncDialog()
         return;
     m_shown = true;
     if (QWidget* main = parentWidget())
-        main->window()->setEnabled(false);
+        m_mainWindowBlock.emplace(main->window());
     centerWindow();
     show();
     activateWindow();
@@ -329,9 +329,12 @@ void CSynchronizeDlg::HideSyncDialog()
         return;
     m_shown = false;
     QApplication::restoreOverrideCursor();
+    m_mainWindowBlock.reset();
     if (QWidget* main = parentWidget()) {
-        main->window()->setEnabled(true);
-        main->window()->activateWindow();
+        // A modal dialog the operator works in (the bridge selection on the way online) gets
+        // the keyboard back, not the main window it blocks.
+        QWidget* modal = QApplication::activeModalWidget();
+        (modal && modal != this ? modal : main->window())->activateWindow();
         main->window()->update();
     }
     hide();

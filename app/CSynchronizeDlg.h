@@ -15,9 +15,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "VorUzu/model/PropAddr.h"
+#include "app/WindowBlock.h"
 #include "core/GenericSemaphore.h"
 #include "core/Threads.h"
 #include "ui/platform/CDialog.h"
@@ -116,6 +118,8 @@ private:
     ThreadHandle m_worker = INVALID_THREAD_HANDLE;
 
     std::map<tagPROP_ADDR_BF, SubnetRow> m_rows;
+    // The main window's block while a batch shows; other blocks of it (a network call) nest.
+    std::optional<CWindowBlock> m_mainWindowBlock;
     bool m_shown = false;
     bool m_windowCreated = false;
     int m_batchesDone = 0;
