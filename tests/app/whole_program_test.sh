@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The whole program on a real X server (Xvfb), driven by real input events (xdotool), against
-# two simulated bridges: it opens a show, switches every main view, goes online (both bridges
-# connected, as the simulator reports), mutes and unmutes a channel with clicks on its strip (the
-# simulated amplifier follows), shows the details of an amplifier of every DIP-switch layout and
-# of a bridge tab by tab, and goes offline again; opens every dialog of the menus
-# once, switches a view with a click on its bar button, renames a subnet in the configuration tree
-# and saves, and ends from its menu. A screenshot is taken at every step; a blank window, an
+# two simulated bridges: it opens a show, switches every main view, goes online (the
+# synchronisation dialog shows, both bridges connected, as the simulator reports), mutes and
+# unmutes a channel with clicks on its strip (the simulated amplifier follows), shows the details
+# of an amplifier of every DIP-switch layout and of a bridge tab by tab, loses a bridge (the
+# reconnect dialog) and goes offline again; opens every dialog of the menus once, and the bridge
+# selection when a bridge is silent on the way online; switches a view with a click on its bar
+# button, renames a subnet in the configuration tree and saves, and ends from its menu. A
+# screenshot is taken at every step; a blank window, an
 # error box or a step without its effect fails the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
 #
 #   whole_program_test.sh VOLMARA XSHOT SHOWFILE BRIDGESIM SCREENSHOT_DIR
@@ -126,6 +128,44 @@ key() {
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers "$@"
 }
+# The shown window of exactly that title, if any.
+window_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true; }
+has_window() { [ -n "$(window_titled "$1")" ]; }
+window_gone() { ! xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1"; }
+shoot_window() {   # WINDOW NAME: the part of the screen the window covers; a blank one fails
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  "$xshot" "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the window is blank: $2"
+}
+# A shot of a window that shows for a moment only: taken once it had time to paint, not blank,
+# and the window still there afterwards.
+shot_while_shown() {   # TITLE NAME
+  local shown X Y WIDTH HEIGHT
+  shown=$(window_titled "$1")
+  [ -n "$shown" ] && sleep 0.3 && eval "$(xdotool getwindowgeometry --shell "$shown" 2>/dev/null)" && [ -n "${WIDTH:-}" ] &&
+    "$xshot" "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" && ! window_gone "$shown"
+}
+# A dialog busy with the network may ignore keys until its call returns, so Escape is pressed
+# again until the window has gone (bounded); then no other window may stay.
+escape_closes() {   # WINDOW
+  window_gone "$1" && return 0
+  xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+  window_gone "$1"
+}
+close_with_escape() {   # WINDOW NAME
+  wait_for 30 escape_closes "$1" || { "$xshot" "$shots/error-dialog-$2.png" || true; fail "a window stayed open after: $2"; }
+  wait_for 100 no_error_box || { "$xshot" "$shots/error-$2.png" || true; fail "an error box appeared after: $2"; }
+}
+# Waits for the dialog of that title, shoots it once painted, and closes it with Escape.
+shoot_dialog() {   # TITLE NAME [TENTHS]: waits up to TENTHS (10 s) for it
+  local dialog
+  wait_for "${3:-100}" has_window "$1" || { shoot "no-dialog-$2"; fail "no dialog opened: $2"; }
+  dialog=$(window_titled "$1")
+  sleep 0.5
+  shoot_window "$dialog" "dialog-$2"
+  close_with_escape "$dialog" "$2"
+}
 
 shoot main-window
 for view in "ctrl+2 channel-list" "ctrl+3 group-overview" "ctrl+4 power-groups" "ctrl+1 device-list"; do
@@ -134,9 +174,14 @@ for view in "ctrl+2 channel-list" "ctrl+3 group-overview" "ctrl+4 power-groups" 
   shoot "$2"
 done
 
-# Online: both bridges connected, as the simulator sees it.
+# Online: both bridges connected, as the simulator sees it. The bridges answer late for a while,
+# so that the synchronisation dialog of each bridge coming online stays long enough to be shot.
+sim "fault delay,what=reply,ms=250" >/dev/null
 key F8
+wait_for 200 shot_while_shown 'Synchronizing...' dialog-synchronisation ||
+  { shoot no-synchronisation; fail "no synchronisation dialog going online"; }
 wait_for 200 all_connected || { shoot online-failed; fail "the bridges were not connected"; }
+sim "fault clear" >/dev/null
 shoot online
 
 # A channel muted from its strip in the group overview, with a real click: the simulated amplifier
@@ -246,6 +291,10 @@ shoot_tab "$bridge_control_x" details-bridge-control
 click 51 "$(tree_row $subnet1_row)"
 click 31 "$(tree_row $network_row)"
 key ctrl+1
+# The second bridge lost while online: the reconnect dialog offers the bridges still found.
+sim "@127.0.0.2 down" >/dev/null
+shoot_dialog 'Reconnect to subnet' reconnect 200
+sim "@127.0.0.2 up" >/dev/null
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
@@ -259,17 +308,8 @@ dialog_from_menu() {   # NAME KEY...: the keys open the dialog
   wait_for 50 eval '! no_error_box' || { shoot "no-dialog-$name"; fail "no dialog opened: $name"; }
   sleep 0.5
   dialog=$(xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  "$xshot" "$shots/menu-dialog-$name.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the dialog is blank: $name"
-  # A dialog busy with the network is disabled and ignores keys until its call returns, so
-  # Escape is pressed again until the dialog has gone (bounded).
-  wait_for 30 escape_closes_dialog || { "$xshot" "$shots/error-menu-dialog-$name.png" || true; fail "a window stayed open after: $name"; }
-}
-escape_closes_dialog() {
-  no_error_box && return 0
-  xdotool key Escape
-  sleep 0.5
-  no_error_box
+  shoot_window "$dialog" "menu-dialog-$name"
+  close_with_escape "$dialog" "menu-dialog-$name"
 }
 # The File menu opens at its first entry; Up wraps to Exit, three more reach Settings.
 dialog_from_menu settings alt+f Up Up Up Up Return
@@ -277,6 +317,14 @@ dialog_from_menu skin alt+f k
 dialog_from_menu ethernet-settings alt+f e
 dialog_from_menu add-device alt+e n
 dialog_from_menu about alt+h a
+# The bridge selection: going online while the second bridge is silent leaves it to the user,
+# who cancels; the first bridge stays online until F7.
+sim "@127.0.0.2 down" >/dev/null
+key F8
+shoot_dialog 'Connect to subnet' connect 200
+sim "@127.0.0.2 up" >/dev/null
+key F7
+wait_for 100 none_connected || fail "the first bridge stayed connected after going offline"
 
 # A click on a bar button: the channel list.
 click 250 38
