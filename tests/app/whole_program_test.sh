@@ -176,10 +176,12 @@ done
 
 # Online: both bridges connected, as the simulator sees it. The bridges answer late for a while,
 # so that the synchronisation dialog of each bridge coming online stays long enough to be shot.
-sim "fault delay,what=reply,ms=250" >/dev/null
+sim "fault delay,what=reply,ms=400" >/dev/null
 key F8
-wait_for 200 shot_while_shown 'Synchronizing...' dialog-synchronisation ||
-  { shoot no-synchronisation; fail "no synchronisation dialog going online"; }
+wait_for 200 has_window 'Synchronizing...' || { shoot no-synchronisation; fail "no synchronisation dialog going online"; }
+# Its picture is taken while it shows, which a loaded machine may miss.
+wait_for 30 shot_while_shown 'Synchronizing...' dialog-synchronisation ||
+  echo "note: the synchronisation dialog was gone before its picture was taken" >&2
 wait_for 200 all_connected || { shoot online-failed; fail "the bridges were not connected"; }
 sim "fault clear" >/dev/null
 shoot online
@@ -291,10 +293,15 @@ shoot_tab "$bridge_control_x" details-bridge-control
 click 51 "$(tree_row $subnet1_row)"
 click 31 "$(tree_row $network_row)"
 key ctrl+1
-# The second bridge lost while online: the reconnect dialog offers the bridges still found.
+# The second bridge lost while online: the reconnect dialog offers the bridges still found. Each
+# change of the lost bridge's state asks again (a bounded few times), until it is back.
 sim "@127.0.0.2 down" >/dev/null
 shoot_dialog 'Reconnect to subnet' reconnect 200
 sim "@127.0.0.2 up" >/dev/null
+for _ in 1 2 3; do
+  wait_for 20 has_window 'Reconnect to subnet' || break
+  close_with_escape "$(window_titled 'Reconnect to subnet')" reconnect-again
+done
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
