@@ -93,7 +93,8 @@ TEST_F(ConnectDialogsTest, ReconnectTicksOnlyTheBridgeWithTheSameSerialNumber)
     network.connects.clear();
     CPhysBridgeInfo stranger = before;
     stranger.m_strSerialNo = "00999999";
-    for (const auto& [onNetwork, preselected] : {std::pair{stranger, false}, std::pair{before, true}}) {
+    for (const auto& [onNetwork, ticked] : {std::pair{stranger, false}, std::pair{before, true}}) {
+        const bool preselected = ticked;  // a named copy for the lambda below
         SCOPED_TRACE(preselected);
         network.bridgesOnNetwork = {onNetwork};
         CReconnectBridgeDlg dialog(&doc, nullptr);

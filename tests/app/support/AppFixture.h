@@ -52,7 +52,7 @@ protected:
     template <typename Dialog>
     void answerDialog(int result, std::function<void(Dialog&)> act = {})
     {
-        ui.modalRuns.push_back([this, result, act](QDialog& dialog) {
+        ui.modalRuns.push_back([result, act](QDialog& dialog) {
             auto* typed = dynamic_cast<Dialog*>(&dialog);
             EXPECT_NE(typed, nullptr) << "another dialog ran: " << dialog.metaObject()->className();
             if (typed && act) act(*typed);
