@@ -187,9 +187,11 @@ void MeterIntake(benchmark::State& state)
             Connected link;
             if (!link.open(state))
                 return;
-            // Two queued messages (and two wake-ups) per datagram.
-            const uint64_t base = link.services.wakes.load();
-            listenerRate = drive(kDatagrams, [&] { return (link.services.wakes.load(std::memory_order_acquire) - base) / 2; });
+            // Two queued messages per datagram, and nobody takes them: once both queues are full,
+            // every message drops the oldest of its queue, so the messages queued so far are the
+            // dropped ones plus the queues' room (the wake-ups come once per batch read).
+            constexpr uint64_t kQueued = CCmdExecuter::MAX_FAST_METER + CCmdExecuter::MAX_INDICATOR;
+            listenerRate = drive(kDatagrams, [&] { return (link.executer->getDroppedMeterData() + kQueued) / 2; });
         }
         // The same address and port, read by nothing but recvfrom.
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
