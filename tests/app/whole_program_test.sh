@@ -264,11 +264,19 @@ shoot_tab() {   # X NAME: click the details' tab at X, screenshot it, check the 
   shoot "$2"
   ! cmp -s "$before" "$last_shot" || fail "the details did not change to the tab of: $2"
 }
+# The details' header (model and device name): the same device shows the same header whichever
+# way its details were opened and whichever tab shows.
+mkdir -p "$work/headers"
+shoot_header() {   # NAME: the header of the details shown now
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  "$xshot" "$work/headers/$1.png" $((X + 190)) $((Y + 60)) 640 22 || fail "no details header: $1"
+}
 details_of() {   # TREE_ROW NAME: the details of the tree's node at TREE_ROW, every tab shot
   key ctrl+1
   click 120 "$(tree_row "$1")"
   key ctrl+d
   shoot "details-$2"
+  shoot_header "$2"
   shoot_tab "$device_info_x" "details-$2-device-info"
   shoot_tab "$dip_switches_x" "details-$2-dip-switches"
   shoot_tab "$first_channel_x" "details-$2-channel-a"
@@ -288,8 +296,30 @@ subnet1_details_x=377 subnet1_details_y=370 bridge_control_x=349
 key ctrl+3
 click "$subnet1_details_x" "$subnet1_details_y"
 shoot details-bridge-info
+shoot_header bridge
 shoot_tab "$bridge_control_x" details-bridge-control
 click 51 "$(tree_row $subnet1_row)"
+click 31 "$(tree_row $network_row)"
+key ctrl+1
+# The Details command from the device list: a click on amplifier A3's row (the list's third) shows
+# its details; then from the tree's Subnet 1 row, the first bridge's details. Each header matches
+# the one of the same device's details opened before.
+same_header() {   # SHOWN EARLIER
+  shoot_header "$1"
+  cmp -s "$work/headers/$1.png" "$work/headers/$2.png" ||
+    { cp "$work/headers/$1.png" "$shots/error-header-$1.png"; fail "the details show another device than: $2"; }
+}
+device_list_row() { echo $((103 + 17 * ($1 - 1))); }   # the y of the device list's row N (1 = first)
+click 260 "$(device_list_row 3)"
+key ctrl+d
+shoot details-from-device-list-A3
+same_header from-device-list-A3 A3-P38
+key ctrl+1
+click 31 "$(tree_row $network_row)"
+click 120 "$(tree_row $subnet1_row)"
+key ctrl+d
+shoot details-from-tree-subnet-1
+same_header from-tree-subnet-1 bridge
 click 31 "$(tree_row $network_row)"
 key ctrl+1
 # The second bridge lost while online: the reconnect dialog offers the bridges still found. Each
@@ -349,6 +379,12 @@ shoot renamed
 label_saved() { grep -q 'strName="Stage Left"' "$work/show.cfa"; }
 key ctrl+s
 wait_for 50 label_saved || fail "the renamed subnet was not saved"
+
+# A new, empty configuration (the show was just saved: no question), then the upload from the
+# reachable bridges offered from the File menu, shot and cancelled; nothing after depends on it.
+key ctrl+n
+wait_for 50 no_error_box || { shoot error-new-configuration; fail "a question stayed after a new configuration"; }
+dialog_from_menu upload alt+f u
 
 # Ended from the File menu.
 key alt+f
