@@ -6,7 +6,10 @@
 # of an amplifier of every DIP-switch layout and of a bridge tab by tab, loses a bridge (the
 # reconnect dialog) and goes offline again; opens every dialog of the menus once, and the bridge
 # selection when a bridge is silent on the way online; switches a view with a click on its bar
-# button, renames a subnet in the configuration tree and saves, and ends from its menu. A
+# button, renames a subnet in the configuration tree and saves; the Details command from the
+# device list and from the tree; in a new configuration the upload dialog, then secure connection
+# enabled with the password set on the bridges (the simulated bridges hold it); and ends from its
+# menu. A
 # screenshot is taken at every step; a blank window, an
 # error box or a step without its effect fails the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
 #
@@ -385,6 +388,51 @@ wait_for 50 label_saved || fail "the renamed subnet was not saved"
 key ctrl+n
 wait_for 50 no_error_box || { shoot error-new-configuration; fail "a question stayed after a new configuration"; }
 dialog_from_menu upload alt+f u
+
+# Secure connection enabled on the settings' Security page: the program's password is asked for,
+# then the offer to set it on the bridges is taken, and the bridges' password dialog sets it on
+# every subnet (the bridges offer secure connection, still without a password); each step shot,
+# and the simulated bridges hold the new password once the dialog reports it set everywhere.
+bridges_password() {   # PASSWORD: whether every simulated bridge holds it
+  /usr/bin/python3 -c '
+import json, sys
+text = sys.argv[1]
+bridges = json.loads(text[text.index("["):])
+sys.exit(0 if all(bridge.get("password") == sys.argv[2] for bridge in bridges) else 1)
+' "$(sim state)" "$1"
+}
+# Waits for the dialog of that title and shoots it, leaving it open.
+shoot_open_dialog() {   # TITLE NAME
+  wait_for 100 has_window "$1" || { shoot "no-dialog-$2"; fail "no dialog opened: $2"; }
+  sleep 0.5
+  shoot_window "$(window_titled "$1")" "dialog-$2"
+}
+sim "secure on" >/dev/null
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers --delay 200 alt+f Up Up Up Up Return
+shoot_open_dialog ' Settings' settings-before-security
+settings=$(window_titled ' Settings')
+security_tab_x=175 security_tab_y=23
+xdotool mousemove --window "$settings" "$security_tab_x" "$security_tab_y" click 1
+sleep 0.5
+shoot_window "$settings" dialog-settings-security-page
+xdotool key alt+e
+shoot_open_dialog 'Set Volmara Password' set-program-password
+xdotool type --delay 20 "Quill42"
+xdotool key Tab
+xdotool type --delay 20 "Quill42"
+xdotool key Return
+wait_for 50 window_gone "$(window_titled 'Set Volmara Password')" || fail "the program's password was not taken"
+shoot_open_dialog 'Volmara' offer-bridge-password
+xdotool key alt+y
+shoot_open_dialog 'Set RBX-24E Password' set-bridge-password
+bridges_password "" || fail "a bridge had a password before it was set"
+xdotool key Return
+shoot_open_dialog 'Volmara' bridge-password-report
+wait_for 50 bridges_password Quill42 || fail "the bridges' password was reported set but the bridges do not hold it"
+xdotool key Return
+wait_for 50 eval '! has_window "Set RBX-24E Password"' || fail "the bridges' password dialog stayed open after its report"
+close_with_escape "$settings" settings-security
 
 # Ended from the File menu.
 key alt+f
