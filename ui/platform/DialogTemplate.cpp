@@ -177,12 +177,22 @@ QString DialogControls::itemText(unsigned id) const
     return {};
 }
 
+QFont dialogFont()
+{
+    QFont font(QStringLiteral("MS Shell Dlg"));
+    font.setPixelSize(11);
+    return font;
+}
+
 bool buildDialog(QWidget& window, unsigned templateId, DialogControls& controls, const ControlFactory& factory)
 {
     const res::DialogTemplate* dialog = res::findDialog(templateId);
     if (!dialog)
         return false;
     window.resize(dialogUnitsToPixelsX(dialog->width), dialogUnitsToPixelsY(dialog->height));
+    // The templates were laid out for the 8-point dialog font whose base units the conversion
+    // uses; a wider face would cut their texts off.
+    window.setFont(dialogFont());
     if (dialog->style == res::DialogTemplate::Popup)
         window.setWindowTitle(QString::fromUtf8(dialog->caption));
 

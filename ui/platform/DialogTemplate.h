@@ -19,6 +19,8 @@ namespace ui {
 // Dialog units to pixels with the classic base units of the 8-point dialog font.
 constexpr int dialogUnitsToPixelsX(int units) { return units * 3 / 2; }
 constexpr int dialogUnitsToPixelsY(int units) { return units * 13 / 8; }
+// The font those base units belong to: the dialog face at 8 points on a 96-dpi screen.
+QFont dialogFont();
 
 // The controls of one built dialog by id.
 class DialogControls {
