@@ -112,7 +112,10 @@ TEST_F(DIPSwitchPagesOnline, SwitchesChangedOnTheAmplifierShowOnThePageAndInTheM
         const DipItem* led = find(page->engine()->layout(), DipRole::MatchLed, DipSetting::Gain, 1, 0);
         ASSERT_NE(led, nullptr);
         const ui::DipMatchFaces faces = ui::matchFaces(*led);
-        EXPECT_EQ(gainMatchFace(*page), faces.same) << "configured and physical gain agree";
+        // All switches off looks the same before the amplifier's switches are read as after: the
+        // match LED leaves its neutral face only once both sides are known, so it is waited for.
+        EXPECT_TRUE(showsWithin([&] { return gainMatchFace(*page) == faces.same; }))
+            << "configured and physical gain agree";
 
         command("amp " + serial + " dip " + amp.gainCodeOne);
         EXPECT_TRUE(showsWithin([&] { return physicalGainCode(*page) == 1; }));
