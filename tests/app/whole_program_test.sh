@@ -98,6 +98,9 @@ pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The program aborts when it finds no display: the server must take a client before it starts.
+wait_for 100 xdotool getmouselocation ||
+  fail "Xvfb on $DISPLAY takes no client: $(cat "$work/xvfb.err")"
 
 "$program" "$work/show.cfa" >"$work/program.log" 2>&1 &
 program_pid=$!
