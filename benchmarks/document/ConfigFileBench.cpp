@@ -38,20 +38,17 @@
 #include <vector>
 
 #include "VorUzu/Network.h"
-#include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
-#include "core/STLVector.h"
 #include "document/XMLDocument.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
+#include "tests/VorUzu/support/LargestNetwork.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int BRIDGES = 63;
-constexpr int DEVICES = 60;
 constexpr unsigned FILE_VERSION = 5;
 constexpr double TARGET_RATIO = 2.0;
 
@@ -72,7 +69,7 @@ public:
     CFullService() : m_network(transport_test::loopbackOnly(), m_clock)
     {
         m_network.init();
-        build();
+        require(nettest::buildLargestNetwork(m_network));
     }
     ~CFullService()
     {
@@ -85,28 +82,6 @@ public:
     CNetwork& network() { return m_network; }
 
 private:
-    void build()
-    {
-        tagPROP_ADDR_BF all, system;
-        require(m_network.addGroup(CSTLString("All"), all) && m_network.addPwrGroup(CSTLString("System"), system));
-        for (int subnet = 1; subnet <= BRIDGES; ++subnet) {
-            tagPROP_ADDR_BF bridge, group, power;
-            require(m_network.addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
-            CSTLString name;
-            name.format("Subnet %d", subnet);
-            require(m_network.addGroup(name, group) && m_network.addPwrGroup(name, power));
-            for (int d = 0; d < DEVICES; ++d) {
-                tagPROP_ADDR_BF device;
-                require(m_network.addDevice(device, DEVICE_TYPE_NS::E_P34_M30_8, bridge));
-                require(m_network.addPwrGroupMember(system, device) && m_network.addPwrGroupMember(power, device));
-                CSTLVector<tagPROP_ADDR_BF> channels;
-                require(m_network.getChannels(channels, device));
-                for (const tagPROP_ADDR_BF& channel : channels)
-                    require(m_network.setGroupMember(all, channel, true) && m_network.setGroupMember(group, channel, true));
-            }
-        }
-    }
-
     platform::TestClock m_clock;
     CNetwork m_network;
 };

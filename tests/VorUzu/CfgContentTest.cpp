@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "document/XMLDocument.h"
 #include "platform/XmlDom.h"
 #include "tests/platform/support/TempFolder.h"
+#include "tests/VorUzu/support/LargestNetwork.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
@@ -60,7 +62,7 @@ protected:
 };
 
 // A tree with every kind of node: two bridges, devices of the three platforms, a device inserted before others (its position differs from its address order), labels
-// that need escaping, muted and bridged channels, a group across both bridges, a power group.
+// that need escaping, muted, soloed and bridged channels, a group across both bridges, a power group.
 void buildEveryKind(CNetworkTestService& service)
 {
     const tagPROP_ADDR_BF first = service.addBridge(1);
@@ -78,6 +80,8 @@ void buildEveryKind(CNetworkTestService& service)
     service.setLabel(service.channel(p34, 1), "Ch\nA");
     EXPECT_TRUE(service->setProperty(makePA(service.channel(p1, 2), I_MUTE_IND), true));
     EXPECT_TRUE(service->setProperty(makePA(second, I_SUBNET_MUTE_IND), true));
+    EXPECT_TRUE(service->setProperty(makePA(service.channel(p38, 3), I_SOLO_IND), true));
+    EXPECT_TRUE(service->setProperty(makePA(service.channel(p34, 2), I_BRIDGE), true));
 
     tagPROP_ADDR_BF group;
     ASSERT_TRUE(service->addGroup("Front", group));
@@ -118,6 +122,54 @@ TEST_F(CfgFiles, EveryKindOfNodeRoundTripsAndSavesTheSameBytesAgain)
         save(again, third);
     }
     EXPECT_EQ(TempFolder::read(third), TempFolder::read(second));
+}
+
+// A digest of a file's bytes (64-bit FNV-1a), so that a test can hold the bytes of a file of
+// megabytes in one number.
+uint64_t digestOf(const std::string& bytes)
+{
+    uint64_t digest = 0xcbf29ce484222325u;
+    for (const char c : bytes)
+        digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return digest;
+}
+
+// The file's bytes never change for the same tree: saved while the tree writes itself (the
+// document writes its text straight away) and saved again after the document turned that text
+// into its DOM (whose own writer then writes it) they are the same, and they are the bytes these
+// trees have always been saved as: a file that changed its bytes would no longer match the
+// checksum other copies of the program compute.
+TEST_F(CfgFiles, TheSameTreeAlwaysSavesTheSameBytes)
+{
+    struct SCase {
+        const char* name;
+        std::function<void(CNetworkTestService&)> build;
+        std::size_t bytes;
+        uint64_t digest;
+    };
+    const SCase cases[] = {
+        {"every kind of node", [](CNetworkTestService& service) { buildEveryKind(service); }, 3702, 6690853588449288498u},
+        {"the largest network", [](CNetworkTestService& service) { ASSERT_TRUE(nettest::buildLargestNetwork(*service)); },
+         6326824, 15324809965118522996u},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNetworkTestService service;
+        ASSERT_NO_FATAL_FAILURE(c.build(service));
+        const std::filesystem::path streamed = file("streamed.xml");
+        save(service, streamed);
+        const std::filesystem::path throughDom = file("dom.xml");
+        {
+            CXMLDocument document(kVersion);
+            service->saveConfiguration(document);
+            ASSERT_EQ(document.getVersion(), kVersion);  // reading turns the document into its DOM
+            ASSERT_TRUE(document.saveFile(throughDom));
+        }
+        const std::string bytes = TempFolder::read(streamed);
+        EXPECT_TRUE(bytes == TempFolder::read(throughDom));
+        EXPECT_EQ(bytes.size(), c.bytes);
+        EXPECT_EQ(digestOf(bytes), c.digest);
+    }
 }
 
 TEST_F(CfgFiles, AddressMapTranslatesEveryStoredNodeToItsNewAddress)
