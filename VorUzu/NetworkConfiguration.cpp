@@ -252,11 +252,8 @@ void CNetwork::saveConfiguration(INode& container)
         m_pRoot->getDevices(addresses, bridges[b]);
         std::vector<std::pair<int32_t, IDevice*>> devices;
         for (int32_t d = 0; d < addresses.size(); ++d) {
-            if (IDevice* device = findDevice(addresses[d])) {
-                CCfgDevInfo info;
-                device->getDevInfo(info);
-                devices.emplace_back(info.m_nDeviceNumber, device);
-            }
+            if (IDevice* device = findDevice(addresses[d]))
+                devices.emplace_back(device->getDeviceNumber(), device);
         }
         std::stable_sort(devices.begin(), devices.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -434,7 +434,11 @@ bool CXMLDocument::CNode::getUInt32(const CSTLString& name, uint32_t& value, uin
     return true;
 }
 
-void CXMLDocument::CNode::setBool(const CSTLString& name, bool value) { setAttribute(name, value ? "-1" : "0"); }
+void CXMLDocument::CNode::setBool(const CSTLString& name, bool value)
+{
+    using namespace std::string_view_literals;
+    setAttribute(name, value ? "-1"sv : "0"sv);
+}
 
 void CXMLDocument::CNode::setText(const CSTLString& name, const char* text)
 {
@@ -449,6 +453,28 @@ void CXMLDocument::CNode::setString(const CSTLString& name, const CSTLString& va
 void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
 {
     setAttribute(name, SSignedDecimal(value).view());
+}
+
+void CXMLDocument::CNode::setNumberedUInt32s(const CSTLString& prefix, std::span<const uint32_t> values)
+{
+    if (!m_pOwner->isWritable(*this)) {
+        INode::setNumberedUInt32s(prefix, values);
+        return;
+    }
+    try {
+        // Each name is the prefix with the position's digits written after it, in place.
+        std::string name(viewOf(prefix));
+        const std::size_t prefixLength = name.size();
+        for (std::size_t position = 0; position < values.size(); ++position) {
+            char digits[24];
+            const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, position).ptr - digits);
+            name.resize(prefixLength);
+            name.append(digits, length);
+            m_pOwner->m_pWriter->setAttribute(m_level, name, SSignedDecimal(values[position]).view());
+        }
+    } catch (const std::bad_alloc&) {
+        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
+    }
 }
 
 void CXMLDocument::CNode::setAttribute(const CSTLString& name, std::string_view text)

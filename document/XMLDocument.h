@@ -129,6 +129,7 @@ public:
     void setText(const CSTLString& name, const char* text) override;
     void setString(const CSTLString& name, const CSTLString& value) override;
     void setUInt32(const CSTLString& name, uint32_t value) override;
+    void setNumberedUInt32s(const CSTLString& prefix, std::span<const uint32_t> values) override;
 
 private:
     friend class CXMLDocument;

@@ -26,6 +26,7 @@ public:
     void setIdentity(const CUniqueID& id);
     CCfgDevInfo getDevInfo() const { return m_info; }
     void setDeviceNumber(int deviceNumber) { m_info.m_nDeviceNumber = deviceNumber; }
+    int deviceNumber() const { return m_info.m_nDeviceNumber; }
 
     // Type as "PLFID"/"MDLID", then "strSerialNo" and "strName".
     void save(INode& node) override;

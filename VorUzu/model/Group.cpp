@@ -126,10 +126,12 @@ void CGroup::save(INode& node)
     node.setString(m_kind.nameKey, m_label.getValue());
     node.setUInt32(m_kind.addressKey, getNodeAddr().raw);
     INode* list = node.addNode(m_kind.listKey);
-    uint32_t position = 0;
+    std::vector<uint32_t> members;
+    members.reserve(m_members.size());
     for (const auto& member : m_members)
-        list->setUInt32(memberKey(m_kind.addressKey, position++), member.first.raw);
-    list->setUInt32(m_kind.countKey, position);
+        members.push_back(member.first.raw);
+    list->setNumberedUInt32s(m_kind.addressKey, members);
+    list->setUInt32(m_kind.countKey, static_cast<uint32_t>(members.size()));
 }
 
 uint32_t CGroup::countNodesOfKind() const

@@ -7,6 +7,7 @@
 // for the same element twice gives the same pointer. Nodes live until the document is destroyed
 // or loads another file.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/STLString.h"
@@ -40,4 +41,7 @@ public:
     virtual void setText(const CSTLString& name, const char* text) = 0;  // stored like setString
     virtual void setString(const CSTLString& name, const CSTLString& value) = 0;
     virtual void setUInt32(const CSTLString& name, uint32_t value) = 0;
+    // Sets the attributes prefix0, prefix1, ... to the values in order, as setUInt32 of each
+    // would (a group's member list). A document may write the list without making a name each.
+    virtual void setNumberedUInt32s(const CSTLString& prefix, std::span<const uint32_t> values);
 };

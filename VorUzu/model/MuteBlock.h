@@ -17,6 +17,8 @@ public:
     void getAddresses(std::vector<int>& indices) override;
 
     void setMute(bool mute);
+    // The channel's own mute (3), read without going through the property look-up.
+    bool ownMute() const { return m_bMute; }
     // Groups pass +1 when the channel joins a muted group or the group is muted, -1 for the
     // reverse. The count never goes below 0, so a stray -1 cannot hide a later group mute.
     void addGroupMute(int delta);

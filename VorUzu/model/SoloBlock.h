@@ -16,6 +16,8 @@ public:
     void getAddresses(std::vector<int>& indices) override;
 
     void setSolo(bool solo);
+    // The channel's own solo (23), read without going through the property look-up.
+    bool ownSolo() const { return m_bSolo; }
     void setGroupSolo(bool solo);
     // Recomputes the total; true when it changed.
     bool updateTotal();

@@ -73,18 +73,12 @@ void CUCDevice::CChannel::onPropertyChanged(const tagPROP_ADDR_BF& address, uint
 
 void CUCDevice::CChannel::save(INode& node)
 {
-    bool mute = false;
-    bool solo = false;
-    bool bridged = false;
-    CSTLString name;
-    getProperty(I_MUTE_IND, mute);
-    getProperty(I_SOLO_IND, solo);
-    getProperty(I_CANVAS_LABEL, name);
-    getProperty(I_BRIDGE, bridged);
-    node.setBool(KEY_CH_MUTE_IND, mute);
-    node.setBool(KEY_CH_SOLO_IND, solo);
-    node.setString(KEY_CH_NAME, name);
-    node.setBool(KEY_CH_BRIDGED, bridged);
+    // The fields themselves: a full network saves tens of thousands of channels, and a look-up
+    // by property index and a copy of the name per value were most of its walk.
+    node.setBool(KEY_CH_MUTE_IND, m_muteBlock.ownMute());
+    node.setBool(KEY_CH_SOLO_IND, m_soloBlock.ownSolo());
+    node.setString(KEY_CH_NAME, m_name.getValue());
+    node.setBool(KEY_CH_BRIDGED, m_bridged.getValue());
     node.setUInt32(KEY_CH_PROP_ADDR, getNodeAddr().raw);
 }
 

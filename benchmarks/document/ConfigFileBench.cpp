@@ -141,6 +141,7 @@ public:
     void setText(const CSTLString&, const char*) override {}
     void setString(const CSTLString&, const CSTLString&) override {}
     void setUInt32(const CSTLString&, uint32_t) override {}
+    void setNumberedUInt32s(const CSTLString&, std::span<const uint32_t>) override {}
 };
 
 // The times of one round, in seconds.
