@@ -253,7 +253,7 @@ void CNetwork::saveConfiguration(INode& container)
         std::vector<std::pair<int32_t, IDevice*>> devices;
         for (int32_t d = 0; d < addresses.size(); ++d) {
             if (IDevice* device = findDevice(addresses[d]))
-                devices.emplace_back(device->getDeviceNumber(), device);
+                devices.emplace_back(device->getSubnetPosition(), device);
         }
         std::stable_sort(devices.begin(), devices.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

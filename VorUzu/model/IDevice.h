@@ -20,7 +20,7 @@ public:
     // The device's position on its subnet (1 = first); nothing is notified.
     virtual void setDeviceNumber(int32_t) {}
     // The same position, read without copying the whole record.
-    virtual int32_t getDeviceNumber() { return 0; }
+    virtual int32_t getSubnetPosition() { return 0; }
     virtual unsigned getChannelCount() { return 0; }
     // The channels in channel order (element i is channel i + 1).
     virtual bool getChannels(IVector<IChannel*>&) { return false; }

@@ -34,7 +34,7 @@ public:
 
     void getDevInfo(CCfgDevInfo& info) override;
     void setDeviceNumber(int32_t number) override;
-    int32_t getDeviceNumber() override { return m_infoBlock.deviceNumber(); }
+    int32_t getSubnetPosition() override { return m_infoBlock.deviceNumber(); }
     unsigned getChannelCount() override;
     bool getChannels(IVector<IChannel*>& channels) override;
     bool getChannelAddresses(IVector<tagPROP_ADDR_BF>& addresses) override;
