@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "core/Trace.h"
+#include "platform/Adler32.h"
 #include "platform/FileIO.h"
 #include "platform/TextEncoding.h"
 
@@ -112,14 +111,13 @@ class CChecksum {
 public:
     void add(std::string_view canonicalText)
     {
-        platform::utf8ToCp1252Pieces(canonicalText, [this](std::string_view piece) {
-            m_sum = adler32_z(m_sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<z_size_t>(piece.size()));
-        });
+        platform::utf8ToCp1252Pieces(canonicalText,
+                                     [this](std::string_view piece) { m_sum = platform::adler32(m_sum, piece.data(), piece.size()); });
     }
-    uint32_t value() const { return static_cast<uint32_t>(m_sum); }
+    uint32_t value() const { return m_sum; }
 
 private:
-    uLong m_sum = adler32_z(0, nullptr, 0);
+    uint32_t m_sum = platform::kAdler32Start;
 };
 
 uint32_t checksumOf(std::string_view canonicalText)
@@ -129,13 +127,18 @@ uint32_t checksumOf(std::string_view canonicalText)
     return sum.value();
 }
 
-// The checksum of a document's canonical text, which is summed as it is written and never kept.
-uint32_t checksumOf(const platform::XmlDocument& dom)
-{
-    CChecksum sum;
-    dom.canonicalText([&sum](std::string_view piece) { sum.add(piece); });
-    return sum.value();
-}
+// Takes the stored checksum out of a document being parsed and sums the canonical text of the
+// rest as the parse goes, without a copy of the text.
+class CChecksumTap : public platform::XmlCanonicalTap {
+public:
+    CChecksumTap() : XmlCanonicalTap(kCheckSum) {}
+    void add(std::string_view piece) override { m_sum.add(piece); }
+    void restart() override { m_sum = CChecksum(); }
+    uint32_t sum() const { return m_sum.value(); }
+
+private:
+    CChecksum m_sum;
+};
 
 // The length of the text the last document written in this process had. A text of megabytes
 // grown by doubling touches about twice its length in fresh memory, and on some machines each
@@ -200,15 +203,17 @@ CXMLDocument::~CXMLDocument() = default;
 int CXMLDocument::loadFile(const std::filesystem::path& path)
 {
     auto dom = std::make_unique<platform::XmlDocument>();
-    const platform::XmlParseResult parsed = dom->parseFile(path);
-    return parsed ? adopt(std::move(dom)) : refuse(parsed);
+    CChecksumTap tap;
+    const platform::XmlParseResult parsed = dom->parseFile(path, &tap);
+    return parsed ? adopt(std::move(dom), tap.value(), tap.sum()) : refuse(parsed);
 }
 
 int CXMLDocument::loadBytes(std::span<const std::byte> bytes)
 {
     auto dom = std::make_unique<platform::XmlDocument>();
-    const platform::XmlParseResult parsed = dom->parse(bytes);
-    return parsed ? adopt(std::move(dom)) : refuse(parsed);
+    CChecksumTap tap;
+    const platform::XmlParseResult parsed = dom->parse(bytes, &tap);
+    return parsed ? adopt(std::move(dom), tap.value(), tap.sum()) : refuse(parsed);
 }
 
 int CXMLDocument::refuse(const platform::XmlParseResult& parsed)
@@ -217,18 +222,16 @@ int CXMLDocument::refuse(const platform::XmlParseResult& parsed)
     return LOAD_NOT_LOADED;
 }
 
-int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom)
+int CXMLDocument::adopt(std::unique_ptr<platform::XmlDocument> dom, const std::optional<std::string>& storedSum,
+                        uint32_t sum)
 {
     const platform::XmlElement root = dom->documentElement();
     if (root.name() != kRootName)
         return LOAD_NOT_LOADED;
-    const char* stored = root.attribute(kCheckSum);
-    if (stored == nullptr)
+    if (!storedSum)
         return LOAD_NO_CHECKSUM;
-    uint32_t storedSum = 0;
-    const bool numeric = parseUInt32(stored, storedSum);
-    root.removeAttribute(kCheckSum);
-    if (!numeric || checksumOf(*dom) != storedSum)
+    uint32_t stored = 0;
+    if (!parseUInt32(*storedSum, stored) || sum != stored)
         return LOAD_BAD_CHECKSUM;
 
     m_pWriter.reset();

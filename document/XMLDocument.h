@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -83,8 +84,9 @@ public:
     virtual INode* wrapNode(platform::XmlElement element);
 
 private:
-    // Verifies a parsed document and takes it over when it passes; the load result.
-    int adopt(std::unique_ptr<platform::XmlDocument> dom);
+    // Verifies a parsed document, given the checksum it stored (taken out of it) and the one of
+    // its canonical text, and takes it over when it passes; the load result.
+    int adopt(std::unique_ptr<platform::XmlDocument> dom, const std::optional<std::string>& storedSum, uint32_t sum);
     static int refuse(const platform::XmlParseResult& parsed);
 
     // Whether the node is the open element at its level of the text being written.

@@ -10,34 +10,13 @@
 #include <pugixml.hpp>
 
 #include "platform/FileIO.h"
+#include "platform/XmlCanonicalReader.h"
 #include "platform/XmlCanonicalWriter.h"
+#include "platform/XmlDomNodes.h"
 #include "platform/XmlNameHash.h"
 #include "platform/TextEncoding.h"
 
 namespace platform {
-
-enum XmlNodeKind : uint8_t { kTop, kElement, kComment, kPi, kCdata, kPcdata };
-
-struct XmlAttr {
-    std::string_view name;
-    std::string_view value;  // followed by a NUL where it is stored
-    uint32_t hash;           // of the name: a search compares names only where hashes agree
-    XmlAttr* next;
-};
-
-struct XmlNode {
-    XmlNodeKind kind;
-    uint32_t attributeCount;
-    std::string_view name;   // elements and processing instructions
-    std::string_view value;  // the text of the other kinds, followed by a NUL where it is stored
-    XmlNode* parent;
-    XmlNode* firstChild;
-    XmlNode* lastChild;
-    XmlNode* next;
-    XmlAttr* firstAttribute;
-    XmlAttr* lastAttribute;
-    void* wrapper;
-};
 
 // Nodes, attributes and texts in large blocks, released together with the document's content.
 class XmlDocument::Arena {
@@ -249,33 +228,27 @@ bool isValidParsedText(std::string_view text)
     return bits < 0x80 || isValidUtf8(text);
 }
 
-// The tables repeatedAttribute uses for long lists, reused from element to element.
-struct SSeenNames {
-    // Slots of a name's hash (high half) and its position in `attributes` plus one (low half; 0
-    // is a free slot).
-    std::vector<uint64_t> slots;
-    std::vector<const XmlAttr*> attributes;
-};
+}  // namespace
 
 // Whether two attributes of a parsed element share a name. A list of up to a switch set's length
-// compares the names' hashes pair by pair, from a copy in one array; a longer one (a member
+// marks two bits of each name's hash in two words; only a name whose bits are both marked
+// already may have been seen, and is compared with those before it. A longer list (a member
 // list) goes through an open-addressing table of the hashes, one look-up per attribute.
 const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
 {
-    constexpr uint32_t kPairwiseAttributes = 64;
-    if (node.attributeCount <= kPairwiseAttributes) {
-        uint32_t seen[kPairwiseAttributes];
-        uint32_t count = 0;
+    constexpr uint32_t kMarkedAttributes = 64;
+    if (node.attributeCount <= kMarkedAttributes) {
+        uint64_t marked[2] = {0, 0};
         for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
-            bool sameHash = false;
-            for (uint32_t i = 0; i < count; ++i)
-                sameHash |= seen[i] == attribute->hash;
-            // Hashes agree: the names decide, which is rare enough to search the list for.
-            for (const XmlAttr* earlier = node.firstAttribute; sameHash && earlier != attribute; earlier = earlier->next) {
-                if (earlier->hash == attribute->hash && earlier->name == attribute->name)
-                    return attribute;
+            const uint64_t bits[2] = {uint64_t{1} << (attribute->hash & 63), uint64_t{1} << (attribute->hash >> 6 & 63)};
+            if ((marked[0] & bits[0]) != 0 && (marked[1] & bits[1]) != 0) {
+                for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
+                    if (earlier->hash == attribute->hash && earlier->name == attribute->name)
+                        return attribute;
+                }
             }
-            seen[count++] = attribute->hash;
+            marked[0] |= bits[0];
+            marked[1] |= bits[1];
         }
         return nullptr;
     }
@@ -297,8 +270,6 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
     }
     return nullptr;
 }
-
-}  // namespace
 
 std::string_view XmlElement::name() const { return m_node->name; }
 
@@ -442,9 +413,14 @@ XmlDocument::~XmlDocument() = default;
 
 void XmlDocument::clear()
 {
+    m_source.clear();
+    clearContent();
+}
+
+void XmlDocument::clearContent()
+{
     m_attributeIndex.clear();
     m_parsed.reset();
-    m_source.clear();
     m_arena->clear();
     m_textBytes = 0;
     m_top = appendNode(nullptr, kTop, {}, {});
@@ -501,16 +477,16 @@ std::vector<XmlElement> XmlDocument::elementsInDocumentOrder() const
     return elements;
 }
 
-XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes)
+XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes, XmlCanonicalTap* tap, XmlReading reading)
 {
     clear();
     if (bytes.size() > kMaxFileBytes)
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
     m_source.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return parseSource();
+    return parseSource(tap, reading);
 }
 
-XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path)
+XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path, XmlCanonicalTap* tap)
 {
     clear();
     std::string bytes;
@@ -518,22 +494,22 @@ XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path)
     if (!read)
         return {false, read.message};
     m_source = std::move(bytes);
-    XmlParseResult result = parseSource();
+    XmlParseResult result = parseSource(tap, XmlReading::kCanonicalFirst);
     if (!result)
         result.message = path.string() + ": " + result.message;
     return result;
 }
 
-XmlParseResult XmlDocument::parseSource()
+XmlParseResult XmlDocument::parseSource(XmlCanonicalTap* tap, XmlReading reading)
 {
     XmlParseResult result{true, {}};
     try {
-        m_parsed = std::make_unique<pugi::xml_document>();
-        const pugi::xml_parse_result parsed = m_parsed->load_buffer_inplace(m_source.data(), m_source.size(), kParseOptions);
-        if (!parsed)
-            result = {false, "not well-formed XML at offset " + std::to_string(parsed.offset) + ": " + parsed.description()};
+        if (reading != XmlReading::kGeneralOnly && XmlCanonicalReader(*this, tap).read())
+            result = {true, {}};
+        else if (reading == XmlReading::kCanonicalOnly)
+            result = {false, "not canonical text"};
         else
-            result = takeParsed();
+            result = parseGeneral(tap);
     } catch (const std::bad_alloc&) {
         result = {false, "out of memory"};
     }
@@ -542,6 +518,27 @@ XmlParseResult XmlDocument::parseSource()
         clear();
     else
         m_textBytes = std::max(m_textBytes, parsedBytes);
+    return result;
+}
+
+XmlParseResult XmlDocument::parseGeneral(XmlCanonicalTap* tap)
+{
+    clearContent();
+    m_parsed = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result parsed = m_parsed->load_buffer_inplace(m_source.data(), m_source.size(), kParseOptions);
+    if (!parsed)
+        return {false, "not well-formed XML at offset " + std::to_string(parsed.offset) + ": " + parsed.description()};
+    XmlParseResult result = takeParsed();
+    if (!result || tap == nullptr)
+        return result;
+    tap->restart();
+    tap->m_value.reset();
+    const XmlElement root = documentElement();
+    if (const char* value = root.attribute(tap->attribute())) {
+        tap->m_value = value;
+        root.removeAttribute(tap->attribute());
+    }
+    canonicalText([tap](std::string_view piece) { tap->add(piece); });
     return result;
 }
 

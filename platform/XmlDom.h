@@ -1,8 +1,9 @@
 #pragma once
 // A small XML DOM for the configuration file: a document of comments and one element tree whose
-// values are all attributes, parsed by pugixml and written by our own canonical writer. The
-// canonical text is what the file's checksum covers, so it must not depend on a library's output
-// habits; pugixml's own writer is never used.
+// values are all attributes, written by our own canonical writer. The canonical text is what the
+// file's checksum covers, so it must not depend on a library's output habits; pugixml's own
+// writer is never used. Canonical text is read by our own reader, which builds the tree and hands
+// the text on in the same pass; any other text is parsed by pugixml.
 //
 // The tree is our own, kept in an arena of the document: the largest configuration has tens of
 // thousands of elements and hundreds of thousands of attributes, and a node or a text allocated
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@ class xml_document;
 namespace platform {
 
 class XmlDocument;
+class XmlCanonicalReader;
 struct XmlNode;
 struct XmlAttr;
 
@@ -87,6 +90,36 @@ struct XmlExtraAttribute {
     std::string_view after;  // inserted right after this attribute; appended when it is missing
 };
 
+// Takes out of a document being parsed what a checksum stored in it needs: one attribute of the
+// document element (the stored checksum), which the parsed document then lacks, and the canonical
+// text of the rest, handed on in pieces while the parse goes on.
+class XmlCanonicalTap {
+public:
+    explicit XmlCanonicalTap(std::string_view attribute) : m_attribute(attribute) {}
+    virtual ~XmlCanonicalTap() = default;
+
+    std::string_view attribute() const { return m_attribute; }
+    // The attribute's value, when the document element had it.
+    const std::optional<std::string>& value() const { return m_value; }
+
+    // The next piece of the canonical text, ending at a character boundary.
+    virtual void add(std::string_view piece) = 0;
+    // Forgets the pieces added so far: the text comes again from its beginning.
+    virtual void restart() = 0;
+
+private:
+    friend class XmlDocument;
+    friend class XmlCanonicalReader;
+    std::string_view m_attribute;
+    std::optional<std::string> m_value;
+};
+
+// How a parse reads the bytes. A text the canonical writer could have written (every file the
+// program saved) goes straight into the DOM in one pass; anything else, or anything that pass is
+// unsure of, goes through the general XML parser, which the program's files were always read
+// with. Either way the document is the same; the two alone are for comparing them.
+enum class XmlReading { kCanonicalFirst, kCanonicalOnly, kGeneralOnly };
+
 class XmlDocument {
 public:
     // Limits on untrusted input. A configuration of the largest network the program can address
@@ -114,8 +147,12 @@ public:
     // is empty and the message says why. Comments and processing instructions are kept (they
     // are part of the checksummed text); the declaration, a DOCTYPE and whitespace between
     // elements are not.
-    XmlParseResult parse(std::span<const std::byte> bytes);
-    XmlParseResult parseFile(const std::filesystem::path& path);
+    // With a tap, the tap's attribute is taken out of the document element and the canonical
+    // text of what remains goes to the tap (on success, whole and once; what it got before a
+    // restart does not count). kCanonicalOnly refuses a text that is not canonical.
+    XmlParseResult parse(std::span<const std::byte> bytes, XmlCanonicalTap* tap = nullptr,
+                         XmlReading reading = XmlReading::kCanonicalFirst);
+    XmlParseResult parseFile(const std::filesystem::path& path, XmlCanonicalTap* tap = nullptr);
 
     // The canonical text (UTF-8): no declaration, every top-level node followed by CR LF, no
     // whitespace inside, "<x a="v"/>" for elements without children, attributes in document
@@ -132,15 +169,19 @@ public:
 
 private:
     friend class XmlElement;
+    friend class XmlCanonicalReader;
     class Arena;
     std::string canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const;
     // Replaces the content with the document parsed from m_source, in place; the content is
     // empty on failure.
-    XmlParseResult parseSource();
-    // Takes pugixml's tree of m_source over, checking what pugixml accepts but the program does
-    // not.
+    XmlParseResult parseSource(XmlCanonicalTap* tap, XmlReading reading);
+    // Parses m_source with pugixml and takes its tree over, checking what pugixml accepts but the
+    // program does not; then hands the tap its attribute and text.
+    XmlParseResult parseGeneral(XmlCanonicalTap* tap);
     XmlParseResult takeParsed();
     void clear();
+    // Empties the DOM, keeping m_source.
+    void clearContent();
     XmlNode* appendNode(XmlNode* parent, int kind, std::string_view name, std::string_view value);
     // A copy of the text in the arena, followed by a NUL.
     std::string_view keep(std::string_view text);

@@ -1,0 +1,44 @@
+#pragma once
+// The records of the XML DOM's tree, shared by the document and the readers that build it; not
+// for use outside the XML layer.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum XmlNodeKind : uint8_t { kTop, kElement, kComment, kPi, kCdata, kPcdata };
+
+struct XmlAttr {
+    std::string_view name;
+    std::string_view value;  // followed by a NUL where it is stored
+    uint32_t hash;           // of the name: a search compares names only where hashes agree
+    XmlAttr* next;
+};
+
+struct XmlNode {
+    XmlNodeKind kind;
+    uint32_t attributeCount;
+    std::string_view name;   // elements and processing instructions
+    std::string_view value;  // the text of the other kinds, followed by a NUL where it is stored
+    XmlNode* parent;
+    XmlNode* firstChild;
+    XmlNode* lastChild;
+    XmlNode* next;
+    XmlAttr* firstAttribute;
+    XmlAttr* lastAttribute;
+    void* wrapper;
+};
+
+// The tables repeatedAttribute uses for long lists, reused from element to element.
+struct SSeenNames {
+    // Slots of a name's hash (high half) and its position in `attributes` plus one (low half; 0
+    // is a free slot).
+    std::vector<uint64_t> slots;
+    std::vector<const XmlAttr*> attributes;
+};
+
+// The second of two attributes of a parsed element that share a name, or null.
+const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames);
+
+}  // namespace platform
