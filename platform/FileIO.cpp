@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,16 +96,14 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string
         return failure(path, "not a regular file", 0);
     if (static_cast<uint64_t>(info.st_size) > maxBytes)
         return failure(path, "file too large", 0);
-    // Read up to one byte past the limit: a file that grew since fstat is refused as well.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t total = 0;
-    for (;;) {
-        if (total == bytes.size()) {
-            if (total > maxBytes)
-                break;
-            bytes.resize(std::min(maxBytes + 1, total * 2 + 1));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
+    // Read up to one byte past the limit: a file that grew since fstat is refused as well. The
+    // bytes come through a small buffer that stays in the cache: a text sized up front would be
+    // zero-filled first, a pass over megabytes that the read then writes over again.
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    constexpr std::size_t kChunkBytes = 64 * 1024;
+    const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+    while (bytes.size() <= maxBytes) {
+        const ssize_t got = ::read(fd.get(), chunk.get(), std::min(kChunkBytes, maxBytes + 1 - bytes.size()));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -113,15 +112,11 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string
             return failure(path, "cannot read", error);
         }
         if (got == 0)
-            break;
-        total += static_cast<std::size_t>(got);
+            return {true, {}};
+        bytes.append(chunk.get(), static_cast<std::size_t>(got));
     }
-    if (total > maxBytes) {
-        bytes.clear();
-        return failure(path, "file too large", 0);
-    }
-    bytes.resize(total);
-    return {true, {}};
+    bytes.clear();
+    return failure(path, "file too large", 0);
 }
 
 FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)

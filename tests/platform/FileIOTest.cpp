@@ -54,6 +54,16 @@ TEST_F(FileIOTest, ReadsRegularFilesUpToTheLimit)
     std::string bytes;
     EXPECT_FALSE(platform::readWholeFile(m_dir / "ten", 9, bytes));
     EXPECT_TRUE(bytes.empty());
+
+    // A file read in many pieces comes whole, up to a limit of exactly its length.
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += std::to_string(i) + ' ';
+    write(m_dir / "large", large);
+    EXPECT_TRUE(platform::readWholeFile(m_dir / "large", large.size(), bytes));
+    EXPECT_EQ(bytes, large);
+    EXPECT_FALSE(platform::readWholeFile(m_dir / "large", large.size() - 1, bytes));
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(FileIOTest, WritesNewFilesAndReplacesOldOnesKeepingTheirPermissions)
