@@ -74,8 +74,10 @@ function(volmara_add_test name)
     return()
   endif()
   find_package(GTest REQUIRED)
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The sink puts the failures that the shared test support reports into the running test.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/GTestFailureSink.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} volmara_test_support_platform
+                        GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(launcher "")
   if(ARG_BRIDGE_PORTS)
@@ -144,11 +146,29 @@ function(volmara_add_folder_library name)
   endif()
 endfunction()
 
-# A test folder: every *Test.cpp (and helper .cpp files in support/) forms one test executable;
-# every fuzz/<Name>Fuzz.cpp is a fuzz target with its seed corpus in fuzz/corpus/<Name>/.
+# volmara_add_test_support(name LIBS ...): a folder's shared test support, one static library of
+# its support/*.cpp (headers only: an interface library) that its tests, the folders above, fuzz
+# targets and benchmarks link. It never links GoogleTest: what needs it stays in headers, and
+# failures of the support go through tests/platform/support/Failures.h. Built only where linked.
+function(volmara_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(sources)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# A test folder: every *Test.cpp forms one test executable (its LIBS name the support libraries
+# it uses); every fuzz/<Name>Fuzz.cpp is a fuzz target with its seed corpus in fuzz/corpus/<Name>/.
 function(volmara_add_test_folder name)
   cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "LIBS;LABELS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(bridge_ports "")
   if(ARG_BRIDGE_PORTS)
     set(bridge_ports BRIDGE_PORTS)
@@ -164,13 +184,20 @@ function(volmara_add_test_folder name)
   endforeach()
 endfunction()
 
-# A benchmark folder: every *Bench.cpp is its own benchmark executable bench_<Name>.
+# A benchmark folder: every *Bench.cpp is its own benchmark executable bench_<Name>. Helpers only
+# benchmarks use stay in its support/ folder: their .cpp files form the library SUPPORT names,
+# which every benchmark of the folder links.
 function(volmara_add_benchmark_folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUPPORT" "LIBS" ${ARGN})
+  set(libs ${ARG_LIBS})
+  if(ARG_SUPPORT)
+    volmara_add_test_support(${ARG_SUPPORT} LIBS ${ARG_LIBS})
+    list(APPEND libs ${ARG_SUPPORT})
+  endif()
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp)
   foreach(bench IN LISTS benches)
     get_filename_component(stem ${bench} NAME_WE)
     string(REGEX REPLACE "Bench$" "" short ${stem})
-    volmara_add_benchmark(bench_${short} SOURCES ${bench} LIBS ${ARG_LIBS})
+    volmara_add_benchmark(bench_${short} SOURCES ${bench} LIBS ${libs})
   endforeach()
 endfunction()

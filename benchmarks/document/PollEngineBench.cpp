@@ -28,7 +28,7 @@
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 #include "document/PollEngine.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 namespace {
 

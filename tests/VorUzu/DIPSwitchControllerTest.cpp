@@ -7,7 +7,7 @@
 #include "VorUzu/IDeviceP34UI.h"
 #include "tests/VorUzu/model/support/Recorder.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
-#include "tests/VorUzu/support/TestPlatformDevice.h"
+#include "tests/VorUzu/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

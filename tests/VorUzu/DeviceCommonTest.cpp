@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "tests/VorUzu/comm/support/ScriptedSender.h"
 #include "tests/VorUzu/model/support/Recorder.h"
-#include "tests/VorUzu/support/TestPlatformDevice.h"
+#include "tests/VorUzu/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@
 #include "core/GenericEvent.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 #include "benchmarks/core/support/CpuTime.h"

@@ -27,7 +27,7 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLString.h"
 #include "platform/LocalAdapters.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/VorUzu/comm/support/Loopback.h"

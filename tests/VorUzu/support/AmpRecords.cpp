@@ -2,7 +2,7 @@
 
 #include "VorUzu/comm/MsgRecords.h"
 
-#include <gtest/gtest.h>
+#include "tests/platform/support/Failures.h"
 
 #include <cstring>
 
@@ -80,9 +80,9 @@ void CAmpCluster::store(const Bytes* fast, const Bytes* indicator)
             continue;
         CMsgRecords records(isFast ? CMDProcSet::FAST_RECORD_SIZE : CMDProcSet::INDICATOR_RECORD_SIZE);
         records.resize(1);
-        ASSERT_EQ(bytes->size(), records.getRecordSize());
+        SUPPORT_ASSERT((bytes->size()) == (records.getRecordSize()));
         std::memcpy(records.getRecord(0), bytes->data(), bytes->size());
-        ASSERT_TRUE(isFast ? m_set.setFastMeterData(m_nSequence, records)
+        SUPPORT_ASSERT(isFast ? m_set.setFastMeterData(m_nSequence, records)
                            : m_set.setIndicatorData(m_nSequence, records));
     }
 }

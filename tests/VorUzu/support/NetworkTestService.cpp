@@ -1,6 +1,6 @@
 #include "tests/VorUzu/support/NetworkTestService.h"
 
-#include <gtest/gtest.h>
+#include "tests/platform/support/Failures.h"
 
 #include <algorithm>
 #include <map>
@@ -32,23 +32,23 @@ CNetworkTestService::~CNetworkTestService()
 tagPROP_ADDR_BF CNetworkTestService::addBridge(int subnet)
 {
     tagPROP_ADDR_BF address;
-    EXPECT_TRUE(network.addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, subnet)) << "subnet " << subnet;
+    SUPPORT_EXPECT(network.addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, subnet)) << "subnet " << subnet;
     return address;
 }
 
 tagPROP_ADDR_BF CNetworkTestService::addDevice(const tagPROP_ADDR_BF& bridge, int type)
 {
     tagPROP_ADDR_BF address;
-    EXPECT_TRUE(network.addDevice(address, type, bridge)) << "type " << type;
+    SUPPORT_EXPECT(network.addDevice(address, type, bridge)) << "type " << type;
     return address;
 }
 
 tagPROP_ADDR_BF CNetworkTestService::channel(const tagPROP_ADDR_BF& device, int n)
 {
     CSTLVector<tagPROP_ADDR_BF> channels;
-    EXPECT_TRUE(network.getChannels(channels, device));
+    SUPPORT_EXPECT(network.getChannels(channels, device));
     if (n < 1 || n > channels.size()) {
-        ADD_FAILURE() << "no channel " << n;
+        SUPPORT_FAIL() << "no channel " << n;
         return PA_NONE;
     }
     return channels[n - 1];
@@ -57,21 +57,21 @@ tagPROP_ADDR_BF CNetworkTestService::channel(const tagPROP_ADDR_BF& device, int 
 int CNetworkTestService::positionOf(const tagPROP_ADDR_BF& device)
 {
     CCfgDevInfo info;
-    EXPECT_TRUE(network.getDevInfo(info, device));
+    SUPPORT_EXPECT(network.getDevInfo(info, device));
     return info.m_nDeviceNumber;
 }
 
 std::string CNetworkTestService::label(const tagPROP_ADDR_BF& node)
 {
     CSTLString text;
-    EXPECT_TRUE(network.getProperty(makePA(node, I_CANVAS_LABEL), static_cast<IString&>(text)));
+    SUPPORT_EXPECT(network.getProperty(makePA(node, I_CANVAS_LABEL), static_cast<IString&>(text)));
     return text.c_str();
 }
 
 void CNetworkTestService::setLabel(const tagPROP_ADDR_BF& node, const char* text)
 {
     CSTLString value(text);
-    EXPECT_TRUE(network.setProperty(makePA(node, I_CANVAS_LABEL), static_cast<const IString&>(value)));
+    SUPPORT_EXPECT(network.setProperty(makePA(node, I_CANVAS_LABEL), static_cast<const IString&>(value)));
 }
 
 // Everything the file keeps of a tree, without addresses: members are named by their bridge's

@@ -3,8 +3,7 @@
 #include "VorUzu/model/DeviceInfoF4.h"
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/UniqueIDFactory.h"
-
-#include <gtest/gtest.h>
+#include "tests/platform/support/Failures.h"
 
 namespace devtest {
 
@@ -49,11 +48,11 @@ bool CTestPlatformDevice::pairFlag(const std::vector<bool>& pairs, int channel)
     return channel >= 1 && pair < pairs.size() && pairs[pair];
 }
 
-DeviceFixture::DeviceFixture()
+void installTestPlatformDevices(CDeviceFactory& factory, const int& channelsOverride)
 {
     for (int nodeClass = 0; nodeClass < CDeviceFactory::E_NODE_CLASSES; ++nodeClass)
-        services.getDeviceFactory()->setDeviceCreator(
-            static_cast<CDeviceFactory::ENodeClass>(nodeClass), [this](const CDeviceTypeInfo& type, int number) -> IDevice* {
+        factory.setDeviceCreator(
+            static_cast<CDeviceFactory::ENodeClass>(nodeClass), [&channelsOverride](const CDeviceTypeInfo& type, int number) -> IDevice* {
                 CDeviceTypeInfo made = type;
                 if (channelsOverride != 0)
                     made.m_nChannels = channelsOverride;
@@ -63,7 +62,7 @@ DeviceFixture::DeviceFixture()
             });
 }
 
-CUniqueID DeviceFixture::identity(int type, uint32_t serial)
+CUniqueID platformIdentity(CUniqueIDFactory& identities, int type, uint32_t serial)
 {
     uint8_t bytes[CDeviceInfoF4::RECORD_LENGTH] = {};
     bytes[0] = CDeviceInfoF4::FORMAT;
@@ -80,21 +79,11 @@ CUniqueID DeviceFixture::identity(int type, uint32_t serial)
     }
     bytes[14] = CDeviceInfoF4::computeChecksum(bytes);
     CDeviceInfoF4 record;
-    EXPECT_TRUE(record.setRaw(bytes, sizeof bytes));
+    SUPPORT_EXPECT(record.setRaw(bytes, sizeof bytes));
     CDeviceUIDValue value;
     value = record;
-    EXPECT_EQ(value.getDevType(), type) << "the test's model table lacks the type";
-    return services.getUniqueIDFactory()->getDeviceUID(value);
-}
-
-tagPROP_ADDR_BF DeviceFixture::addBoundDevice(tagPROP_ADDR_BF bridge, int type, uint32_t serial, bool online)
-{
-    const tagPROP_ADDR_BF address = addDevice(bridge, type);
-    CTestPlatformDevice& device = testDevice(address);
-    EXPECT_TRUE(device.bind(identity(type, serial)));
-    if (online)
-        device.setOnline(true);
-    return address;
+    SUPPORT_EXPECT(value.getDevType() == type) << "the test's model table lacks the type " << type;
+    return identities.getDeviceUID(value);
 }
 
 } // namespace devtest

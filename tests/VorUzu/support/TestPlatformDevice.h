@@ -2,12 +2,10 @@
 // An amplifier platform for the device base's tests: the switch bridging it reports is set by
 // the test, it records the switch bytes it is given and the records it is asked to decode, and
 // its bridge is a sender and a session collector that the test supplies.
-//
-// DeviceFixture puts these devices into a small tree (every device type creates one, with the
-// P34 parameter block for P34 types and the P1 block otherwise) and makes identities of
-// physical amplifiers known to the service's identity factory.
 #include "VorUzu/DeviceCommon.h"
-#include "tests/VorUzu/comm/support/CmdTestTree.h"
+#include "VorUzu/model/DeviceFactory.h"
+#include "VorUzu/model/UniqueID.h"
+#include "VorUzu/model/UniqueIDFactory.h"
 
 #include <functional>
 #include <string>
@@ -55,23 +53,12 @@ private:
     static bool pairFlag(const std::vector<bool>& pairs, int channel);
 };
 
-class DeviceFixture : public cmdtest::TreeFixture {
-protected:
-    DeviceFixture();
+// Makes every device type the factory creates one of these (with the P34 parameter block for P34
+// types and the P1 block otherwise); when channelsOverride is not 0 at creation, with that many
+// channels whatever the type says.
+void installTestPlatformDevices(CDeviceFactory& factory, const int& channelsOverride);
 
-    CTestPlatformDevice& testDevice(tagPROP_ADDR_BF address)
-    {
-        return dynamic_cast<CTestPlatformDevice&>(deviceAt(address));
-    }
-    // The identity of a physical amplifier of that type and serial number, known to the
-    // service's identity factory.
-    CUniqueID identity(int type, uint32_t serial);
-    // Adds a device and binds it to a new identity with that serial; online when asked.
-    tagPROP_ADDR_BF addBoundDevice(tagPROP_ADDR_BF bridge, int type, uint32_t serial, bool online);
-
-    // When not 0, devices created from now on get this many channels whatever their type says
-    // (no model has an odd count).
-    int channelsOverride = 0;
-};
+// The identity of a physical amplifier of that type and serial number, known to the factory.
+CUniqueID platformIdentity(CUniqueIDFactory& identities, int type, uint32_t serial);
 
 } // namespace devtest

@@ -16,6 +16,8 @@
 #include "document/TarnixDoc.h"
 #include "tests/app/support/ScriptedNetwork.h"
 #include "tests/ui/support/ScriptedUiServices.h"
+#include <cstdlib>
+#include <QCoreApplication>
 
 namespace apptest {
 
@@ -69,5 +71,67 @@ protected:
     std::unique_ptr<CTarnixDoc> document;
     std::unique_ptr<CMainFrame> frame;
 };
+
+inline PrivateSettings::PrivateSettings()
+{
+    if (const char* previous = std::getenv("XDG_CONFIG_HOME")) {
+        m_previous = previous;
+        m_hadPrevious = true;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "volmara-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    m_folder = pattern;
+    ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+}
+
+inline PrivateSettings::~PrivateSettings()
+{
+    if (m_hadPrevious)
+        ::setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+}
+
+inline void FrameFixture::SetUp()
+{
+    scopedUi = std::make_unique<ui::ScopedUiServices>(ui);
+    document = std::make_unique<CTarnixDoc>(network);
+    frame = std::make_unique<CMainFrame>(*document, network);
+    processEvents();
+}
+
+inline void FrameFixture::TearDown()
+{
+    frame.reset();
+    document.reset();
+    processEvents();
+    scopedUi.reset();
+}
+
+inline void FrameFixture::processEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+inline FrameFixture::PA FrameFixture::addBridge(int subnet, int amplifiers)
+{
+    PA bridge;
+    EXPECT_TRUE(document->getFacade().addBridge(bridge, doctest::TreeNetwork::BRIDGE_TYPE, subnet));
+    for (int i = 0; i < amplifiers; ++i) {
+        PA device;
+        EXPECT_TRUE(document->getFacade().addDevice(device, doctest::TreeNetwork::AMP_TYPE, bridge));
+    }
+    return bridge;
+}
+
+inline std::vector<std::string> FrameFixture::messageTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& box : ui.messageBoxes) texts.push_back(box.text);
+    return texts;
+}
 
 } // namespace apptest

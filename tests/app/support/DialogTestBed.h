@@ -15,6 +15,10 @@
 #include "tests/app/support/ScriptedNetwork.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/ui/support/ScriptedUiServices.h"
+#include <QDialog>
+#include <QTest>
+#include "app/CBridgeSelectionDlg.h"
+#include "ui/toolkit/CCustomListCtrl.h"
 
 class QDialog;
 class QWidget;
@@ -49,5 +53,49 @@ protected:
 private:
     ui::ScopedUiServices m_scope{ui};
 };
+
+inline DialogTest::DialogTest() { doc.setShell(&shell); }
+
+inline DialogTest::~DialogTest() { doc.setShell(nullptr); }
+
+inline tagPROP_ADDR_BF DialogTest::addBridge(int subnet)
+{
+    tagPROP_ADDR_BF bridge;
+    EXPECT_TRUE(doc.getFacade().addBridge(bridge, doctest::TreeNetwork::BRIDGE_TYPE, subnet));
+    return bridge;
+}
+
+inline void scriptBridgeDialog(uitest::ScriptedUiServices& ui, std::function<void(QDialog&)> steps)
+{
+    ui.modalRuns.push_back([&ui, steps = std::move(steps)](QDialog& dialog) {
+        const std::size_t messagesBefore = ui.messageBoxes.size();
+        dialog.setResult(-1);
+        dialog.show();
+        auto* bridges = dynamic_cast<CBridgeSelectionDlg*>(&dialog);
+        // The query is done once the list is filled or a message was shown, with the buttons
+        // enabled again.
+        waitFor([&] {
+            return dialog.isEnabled() && (bridges == nullptr || bridges->bridgeList()->getItemCount() > 0 ||
+                                          ui.messageBoxes.size() > messagesBefore);
+        });
+        steps(dialog);
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    });
+}
+
+inline std::vector<std::string> DialogTest::messageTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& call : ui.messageBoxes)
+        texts.push_back(call.text);
+    return texts;
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int limitMs)
+{
+    return QTest::qWaitFor(condition, limitMs);
+}
 
 } // namespace apptest

@@ -9,7 +9,7 @@
 
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 namespace doctest {
 

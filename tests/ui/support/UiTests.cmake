@@ -18,12 +18,18 @@ set_property(GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT "${_volmara_ui_environm
 if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
   find_package(GTest REQUIRED)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  # The user interface's shared test support (a recording window, scripted message boxes), free
+  # of GoogleTest like every layer's; it stands on the document layer's.
   file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  add_library(volmara_test_support_ui STATIC EXCLUDE_FROM_ALL ${_volmara_ui_support})
+  target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(volmara_test_support_ui PUBLIC volmara_uiplatform volmara_test_support_document
+                        Qt6::Widgets Qt6::Test)
   # An object library: its main replaces GoogleTest's own, and fuzz targets never see it.
-  add_library(volmara_ui_test_support OBJECT ${_volmara_ui_support})
-  target_include_directories(volmara_ui_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(volmara_ui_test_support PUBLIC volmara_uiplatform Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
-  target_compile_definitions(volmara_ui_test_support PRIVATE VOLMARA_UI_FONTCONFIG="${VOLMARA_UI_FONTCONFIG}")
+  add_library(volmara_ui_test_main OBJECT ${PROJECT_SOURCE_DIR}/tests/ui/UiTestMain.cpp)
+  target_include_directories(volmara_ui_test_main PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(volmara_ui_test_main PUBLIC volmara_uiplatform GTest::gtest)
+  target_compile_definitions(volmara_ui_test_main PRIVATE VOLMARA_UI_FONTCONFIG="${VOLMARA_UI_FONTCONFIG}")
 endif()
 
 function(volmara_add_ui_test_folder name)
@@ -34,7 +40,7 @@ function(volmara_add_ui_test_folder name)
   endif()
   volmara_add_test_folder(${name} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ${bridge_ports})
   if(TARGET ${name})
-    target_link_libraries(${name} PRIVATE volmara_ui_test_support)
+    target_link_libraries(${name} PRIVATE volmara_ui_test_main volmara_test_support_ui)
     get_property(environment GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   endif()

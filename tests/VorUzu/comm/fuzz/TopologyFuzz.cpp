@@ -9,7 +9,7 @@
 #include "VorUzu/model/ISubSysServices.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 #include <cstddef>
 #include <cstdint>

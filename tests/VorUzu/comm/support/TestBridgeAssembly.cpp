@@ -6,6 +6,7 @@
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/STLString.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
+#include "tests/platform/support/Failures.h"
 
 namespace e2etest {
 
@@ -36,14 +37,14 @@ bool CTestBridgeAssembly::isListening()
 CTestBridge& CTestBridgeAssembly::addBridge(int subnet)
 {
     tagPROP_ADDR_BF address = PA_NONE;
-    EXPECT_TRUE(root().addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
+    SUPPORT_EXPECT(root().addBridge(address, DEVICE_TYPE_NS::E_P21_RBX24E, subnet));
     return dynamic_cast<CTestBridge&>(*root().findNode(address));
 }
 
 tagPROP_ADDR_BF CTestBridgeAssembly::addAmp(CTestBridge& bridge, int type)
 {
     tagPROP_ADDR_BF address = PA_NONE;
-    EXPECT_TRUE(bridge.addDevice(address, type)) << "type " << type;
+    SUPPORT_EXPECT(bridge.addDevice(address, type)) << "type " << type;
     return address;
 }
 
@@ -56,11 +57,11 @@ int CTestBridgeAssembly::attach(CTestBridge& bridge, uint32_t ip, const std::str
 {
     CEthServerNode query(nullptr, &m_server);
     std::vector<CBridgeInfo> found;
-    EXPECT_TRUE(query.queryForBridges(found));
+    SUPPORT_EXPECT(query.queryForBridges(found));
     for (const CBridgeInfo& info : found)
         if (info.m_ipAddress == ip)
             return bridge.attach(info, CSTLString(password.c_str()));
-    ADD_FAILURE() << "no bridge answered from " << std::hex << ip;
+    SUPPORT_FAIL() << "no bridge answered from " << std::hex << ip;
     return CCmdExecuter::CONNECT_RESULT_NO_ANSWER;
 }
 

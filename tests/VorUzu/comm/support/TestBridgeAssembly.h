@@ -11,7 +11,7 @@
 // connection threads meet the driver in the executer, as they do in the program.
 #include "tests/VorUzu/comm/support/TestAmp.h"
 #include "tests/VorUzu/comm/support/TestBridge.h"
-#include "tests/VorUzu/comm/support/CmdTestTree.h"
+#include "tests/VorUzu/model/support/NodeTestServices.h"
 
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/MeterDataService.h"
@@ -75,7 +75,7 @@ public:
 
 private:
     // The tree's service with a ticker and a meter-data service of its own.
-    class CServices : public cmdtest::CTreeServices {
+    class CServices : public nodetest::CNodeTestServices {
     public:
         ITicker* getTicker() override { return &m_ticker; }
         IMeterDataService* getMeterDataService() override { return &m_meterData; }

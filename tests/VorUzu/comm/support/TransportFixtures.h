@@ -4,7 +4,7 @@
 #include "VorUzu/comm/Ticker.h"
 #include "VorUzu/model/ISubSysServices.h"
 #include "platform/Clock.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 #include "tests/core/support/Eventually.h"
 
 #include <atomic>

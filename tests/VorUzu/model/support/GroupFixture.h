@@ -8,7 +8,7 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
 #include "tests/VorUzu/model/support/RecordingMeterDataService.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 
 namespace grouptest {
 

@@ -5,7 +5,7 @@
 // service: groups register no source. Subclasses plug their node classes into the factory.
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/ISubSysServices.h"
-#include "tests/VorUzu/support/IdleServices.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 

@@ -12,6 +12,7 @@
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/toolkit/CCustomListCtrl.h"
 #include "ui/views/CSortedRowCache.h"
+#include <algorithm>
 
 namespace liststest {
 
@@ -53,5 +54,42 @@ public:
 
     std::unique_ptr<View> view;
 };
+
+inline std::vector<std::string> columnTexts(ui::CCustomListCtrl& list, int column)
+{
+    std::vector<std::string> shown;
+    for (int row = 0; row < list.getItemCount(); ++row)
+        shown.push_back(list.getItemText(row, column));
+    return shown;
+}
+
+inline RowsHeldElsewhere::RowsHeldElsewhere(CSortedRowCache& rows)
+    : m_thread([this, &rows] {
+          rows.lock();
+          m_held = true;
+          while (!m_release)
+              std::this_thread::yield();
+          rows.unlock();
+      })
+{
+    while (!m_held)
+        std::this_thread::yield();
+}
+
+inline RowsHeldElsewhere::~RowsHeldElsewhere() { release(); }
+
+inline void RowsHeldElsewhere::release()
+{
+    m_release = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+inline int rowShowing(ui::CCustomListCtrl& list, const std::string& text)
+{
+    const std::vector<std::string> shown = columnTexts(list, 0);
+    const auto found = std::find(shown.begin(), shown.end(), text);
+    return found != shown.end() ? static_cast<int>(found - shown.begin()) : -1;
+}
 
 } // namespace liststest

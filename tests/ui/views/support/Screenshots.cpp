@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <gtest/gtest.h>
+#include "tests/platform/support/Failures.h"
 
 #include <QImage>
 #include <QString>
@@ -13,7 +13,7 @@ namespace viewtest {
 void saveScreenshot(const QImage& picture, const char* name)
 {
     if (const char* folder = std::getenv("VOLMARA_SCREENSHOTS")) {
-        EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string())));
+        SUPPORT_EXPECT(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string())));
     }
 }
 

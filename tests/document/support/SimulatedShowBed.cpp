@@ -1,4 +1,4 @@
-#include "tests/document/support/SimulatedShow.h"
+#include "tests/document/support/SimulatedShowBed.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
@@ -13,7 +14,6 @@
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
-#include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/bridgesim/harness/StateField.h"
@@ -44,7 +44,7 @@ public:
     }
 };
 
-std::string describe(const SimulatedShow::AmpState& state)
+std::string describe(const SimulatedShowBed::AmpState& state)
 {
     std::ostringstream out;
     out << "mute " << state.mute << " solo " << state.solo << " powered " << state.powered;
@@ -53,21 +53,25 @@ std::string describe(const SimulatedShow::AmpState& state)
 
 } // namespace
 
-void SimulatedShow::Shell::postSyncRequest(unsigned, const tagPROP_ADDR_BF& address)
+void SimulatedShowBed::Shell::postSyncRequest(unsigned, const tagPROP_ADDR_BF& address)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_syncRequests.push_back(address);
 }
 
-std::vector<PA> SimulatedShow::Shell::takeSyncRequests()
+std::vector<PA> SimulatedShowBed::Shell::takeSyncRequests()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return std::exchange(m_syncRequests, {});
 }
 
-void SimulatedShow::SetUp()
+bool SimulatedShowBed::programPortBusy()
 {
-    if (!bridgesim::programPortFree()) VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
+    return !bridgesim::programPortFree();
+}
+
+void SimulatedShowBed::setUpShow()
+{
     clockInUse = std::make_unique<platform::ScopedClock>(clock);
     network = std::make_unique<CNetwork>(loopbackOnly(), clock);
     network->init();
@@ -78,7 +82,7 @@ void SimulatedShow::SetUp()
     doc->setStateCtrl(frame.get());
 }
 
-void SimulatedShow::TearDown()
+void SimulatedShowBed::tearDownShow()
 {
     if (!network) return;
     // A watchdog: the service's threads must end within the limit, else the run fails here
@@ -107,25 +111,26 @@ void SimulatedShow::TearDown()
     network.reset();
     clockInUse.reset();
     if (sim) {
-        EXPECT_EQ(bridgesim::stateField(sim->command("stats"), "internal_errors"), 0) << "the simulator's own errors";
+        const long internalErrors = bridgesim::stateField(sim->command("stats"), "internal_errors");
+        SUPPORT_EXPECT(internalErrors == 0) << "the simulator's own errors: " << internalErrors;
     }
 }
 
-void SimulatedShow::startShow(std::vector<std::string> simulatorOptions, int bridgeCount)
+void SimulatedShowBed::startShow(std::vector<std::string> simulatorOptions, int bridgeCount)
 {
     simulatorOptions.insert(simulatorOptions.end(), {"--bridges", std::to_string(bridgeCount)});
     sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
-    ASSERT_TRUE(sim->start()) << sim->error();
+    SUPPORT_ASSERT(sim->start()) << sim->error();
     const std::vector<std::string> addresses = sim->bridgeAddresses();
-    ASSERT_EQ(addresses.size(), static_cast<size_t>(bridgeCount));
+    SUPPORT_ASSERT(addresses.size() == static_cast<size_t>(bridgeCount)) << addresses.size() << " bridges";
     int serial = kFirstSerial;
     for (int b = 0; b < bridgeCount; ++b) {
         Bridge bridge;
         bridge.ip = addresses[b];
-        ASSERT_TRUE(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, b + 1));
+        SUPPORT_ASSERT(facade().addBridge(bridge.node, DEVICE_TYPE_NS::E_P21_RBX24E, b + 1));
         for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps) {
             PA device;
-            ASSERT_TRUE(facade().addDevice(device, amp.type, bridge.node));
+            SUPPORT_ASSERT(facade().addDevice(device, amp.type, bridge.node));
             bridge.devices.push_back(device);
             bridge.serials.push_back(serial++);
         }
@@ -133,47 +138,49 @@ void SimulatedShow::startShow(std::vector<std::string> simulatorOptions, int bri
     }
 }
 
-void SimulatedShow::bringOnline(const std::string& password)
+void SimulatedShowBed::bringOnline(const std::string& password)
 {
     doc->setSyncDirection(1);
-    ASSERT_TRUE(doc->changeMode(CAppState::CMode(CAppState::CMode::ONLINE), false));
-    ASSERT_TRUE(network->isOnline());
+    SUPPORT_ASSERT(doc->changeMode(CAppState::CMode(CAppState::CMode::ONLINE), false));
+    SUPPORT_ASSERT(network->isOnline());
     std::vector<CPhysBridgeInfo> found;
-    ASSERT_TRUE(waitFor([&] { return facade().findBridges(found) && found.size() >= bridges.size(); }, 10s))
+    SUPPORT_ASSERT(waitFor([&] { return facade().findBridges(found) && found.size() >= bridges.size(); }, 10s))
         << found.size() << " bridges found";
     for (const Bridge& bridge : bridges) {
         int result = -1;
         for (const CPhysBridgeInfo& candidate : found)
             if (bridge.ip == candidate.m_strIPAddress.c_str())
                 result = facade().connectBridge(bridge.node, candidate, CSTLString(password.c_str()));
-        ASSERT_EQ(result, CNetwork::RC_CONNECTED) << bridge.ip;
+        SUPPORT_ASSERT(result == CNetwork::RC_CONNECTED) << bridge.ip << ": connect result " << result;
     }
     for (const Bridge& bridge : bridges) {
-        ASSERT_TRUE(waitFor([&] { return intAt(bridge.node, I_CONN_STATE) == kOnline; })) << bridge.ip;
-        ASSERT_TRUE(bindAll(bridge)) << bridge.ip;
+        SUPPORT_ASSERT(waitFor([&] { return intAt(bridge.node, I_CONN_STATE) == kOnline; })) << bridge.ip;
+        SUPPORT_ASSERT(bindAll(bridge)) << bridge.ip;
     }
     for (const Bridge& bridge : bridges)
         for (const PA& device : bridge.devices)
-            ASSERT_TRUE(waitFor([&] { return intAt(device, I_CONN_STATE) == kOnline; })) << bridge.ip;
-    ASSERT_TRUE(waitFor([&] { return shell.takeSyncRequests().size() > 0; })) << "bound devices ask to synchronise";
+            SUPPORT_ASSERT(waitFor([&] { return intAt(device, I_CONN_STATE) == kOnline; })) << bridge.ip;
+    SUPPORT_ASSERT(waitFor([&] { return shell.takeSyncRequests().size() > 0; })) << "bound devices ask to synchronise";
     for (const Bridge& bridge : bridges) {
-        ASSERT_TRUE(facade().downloadNode(bridge.node, true)) << "the bridge's own settings";
+        SUPPORT_ASSERT(facade().downloadNode(bridge.node, true)) << "the bridge's own settings";
         for (const PA& device : bridge.devices) {
-            ASSERT_TRUE(facade().downloadNode(device, true));
-            ASSERT_EQ(intAt(device, I_CONN_STATE), kSynchronised);
+            SUPPORT_ASSERT(facade().downloadNode(device, true));
+            const int state = intAt(device, I_CONN_STATE);
+            SUPPORT_ASSERT(state == kSynchronised) << "connection state " << state;
         }
     }
     shell.takeSyncRequests();
-    ASSERT_TRUE(onlineDevicesAgree());
+    const testsupport::Outcome agreed = onlineDevicesAgree();
+    SUPPORT_ASSERT(agreed) << agreed.message();
 }
 
-void SimulatedShow::command(const std::string& line)
+void SimulatedShowBed::command(const std::string& line)
 {
     const std::string answer = sim->command(line);
-    ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
+    SUPPORT_ASSERT(answer.rfind("OK", 0) == 0u) << line << ": " << answer;
 }
 
-int SimulatedShow::simulatorCount(const std::string& name)
+int SimulatedShowBed::simulatorCount(const std::string& name)
 {
     // Summed over the bridges.
     const std::string stats = sim->command("stats");
@@ -184,7 +191,7 @@ int SimulatedShow::simulatorCount(const std::string& name)
     return total;
 }
 
-int SimulatedShow::connect(const Bridge& bridge, const std::string& password)
+int SimulatedShowBed::connect(const Bridge& bridge, const std::string& password)
 {
     std::vector<CPhysBridgeInfo> found;
     if (!facade().findBridges(found)) return -1;
@@ -194,15 +201,15 @@ int SimulatedShow::connect(const Bridge& bridge, const std::string& password)
     return -2;
 }
 
-::testing::AssertionResult SimulatedShow::reconnect(const Bridge& bridge, const std::string& password,
+testsupport::Outcome SimulatedShowBed::reconnect(const Bridge& bridge, const std::string& password,
                                                    std::chrono::milliseconds limit)
 {
     int result = -1;
     if (!waitFor([&] { return (result = connect(bridge, password)) == CNetwork::RC_CONNECTED; }, limit))
-        return ::testing::AssertionFailure() << "the bridge " << bridge.ip << " did not connect again: " << result;
+        return testsupport::Outcome::failure() << "the bridge " << bridge.ip << " did not connect again: " << result;
     for (const PA& device : bridge.devices)
         if (!waitFor([&] { return intAt(device, I_CONN_STATE) >= kOnline; }))
-            return ::testing::AssertionFailure() << "a device of " << bridge.ip << " did not come online again";
+            return testsupport::Outcome::failure() << "a device of " << bridge.ip << " did not come online again";
     // The user answers each device's request with a download.
     std::set<uint32_t> asked;
     const auto allAsked = [&] {
@@ -211,25 +218,25 @@ int SimulatedShow::connect(const Bridge& bridge, const std::string& password)
             if (!asked.count(device.raw)) return false;
         return true;
     };
-    if (!waitFor(allAsked)) return ::testing::AssertionFailure() << "a device back online did not ask to synchronise";
+    if (!waitFor(allAsked)) return testsupport::Outcome::failure() << "a device back online did not ask to synchronise";
     if (!facade().downloadNode(bridge.node, true))
-        return ::testing::AssertionFailure() << "the bridge " << bridge.ip << " took not its own settings";
+        return testsupport::Outcome::failure() << "the bridge " << bridge.ip << " took not its own settings";
     for (size_t i = 0; i < bridge.devices.size(); ++i) {
         bool done = false;
         if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
-        if (!done) return ::testing::AssertionFailure() << "the download to " << bridge.serials[i] << " failed";
+        if (!done) return testsupport::Outcome::failure() << "the download to " << bridge.serials[i] << " failed";
     }
-    return ::testing::AssertionSuccess();
+    return testsupport::Outcome::success();
 }
 
-bool SimulatedShow::allOffline(const Bridge& bridge)
+bool SimulatedShowBed::allOffline(const Bridge& bridge)
 {
     for (const PA& device : bridge.devices)
         if (intAt(device, I_CONN_STATE) >= kOnline) return false;
     return true;
 }
 
-bool SimulatedShow::bindAll(const Bridge& bridge)
+bool SimulatedShowBed::bindAll(const Bridge& bridge)
 {
     std::vector<CPhysDevInfo> physical;
     if (!waitFor([&] { return facade().getPhysDevices(physical, bridge.node) && physical.size() == bridge.devices.size(); }))
@@ -245,43 +252,43 @@ bool SimulatedShow::bindAll(const Bridge& bridge)
     return true;
 }
 
-int SimulatedShow::intAt(const PA& node, int index)
+int SimulatedShowBed::intAt(const PA& node, int index)
 {
     int value = -1;
     facade().getProperty(makePA(node, index), value);
     return value;
 }
 
-bool SimulatedShow::boolAt(const PA& node, int index)
+bool SimulatedShowBed::boolAt(const PA& node, int index)
 {
     bool value = false;
     facade().getProperty(makePA(node, index), value);
     return value;
 }
 
-PA SimulatedShow::channel(const PA& device, int n)
+PA SimulatedShowBed::channel(const PA& device, int n)
 {
     CSTLVector<PA> channels;
     facade().getChannels(channels, device);
     return n >= 1 && n <= channels.size() ? channels[n - 1] : PA_NONE;
 }
 
-bool SimulatedShow::setMute(const PA& device, int n, bool muted)
+bool SimulatedShowBed::setMute(const PA& device, int n, bool muted)
 {
     return facade().setProperty(makePA(channel(device, n), I_MUTE_IND), muted);
 }
 
-bool SimulatedShow::setSolo(const PA& device, int n, bool soloed)
+bool SimulatedShowBed::setSolo(const PA& device, int n, bool soloed)
 {
     return facade().setProperty(makePA(channel(device, n), I_SOLO_IND), soloed);
 }
 
-bool SimulatedShow::setPower(const PA& device, bool on)
+bool SimulatedShowBed::setPower(const PA& device, bool on)
 {
     return facade().setProperty(makePA(device, I_DESIRED_PWR_ON), on);
 }
 
-SimulatedShow::AmpState SimulatedShow::amplifier(int serial)
+SimulatedShowBed::AmpState SimulatedShowBed::amplifier(int serial)
 {
     const std::string amp = nettest::amplifierState(sim->command("state"), serial);
     if (amp.empty()) return {};
@@ -294,7 +301,7 @@ SimulatedShow::AmpState SimulatedShow::amplifier(int serial)
     return result;
 }
 
-SimulatedShow::AmpState SimulatedShow::model(const PA& device)
+SimulatedShowBed::AmpState SimulatedShowBed::model(const PA& device)
 {
     CSTLVector<PA> channels;
     facade().getChannels(channels, device);
@@ -306,7 +313,7 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
     return result;
 }
 
-::testing::AssertionResult SimulatedShow::onlineDevicesAgree(std::chrono::milliseconds limit)
+testsupport::Outcome SimulatedShowBed::onlineDevicesAgree(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (const Bridge& bridge : bridges)
@@ -317,31 +324,31 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
             };
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (!waitFor(agrees, std::max(left, std::chrono::milliseconds(0))))
-                return ::testing::AssertionFailure() << "amplifier " << bridge.serials[i] << " holds "
+                return testsupport::Outcome::failure() << "amplifier " << bridge.serials[i] << " holds "
                                                      << describe(amplifier(bridge.serials[i])) << ", the model wants "
                                                      << describe(model(device));
         }
-    return ::testing::AssertionSuccess();
+    return testsupport::Outcome::success();
 }
 
-::testing::AssertionResult SimulatedShow::downloadHonest(const PA& device, const int serial, bool& done)
+testsupport::Outcome SimulatedShowBed::downloadHonest(const PA& device, const int serial, bool& done)
 {
     done = facade().downloadNode(device, true);
     if (done) {
         // Carried out before the download returned: no wait.
         const AmpState held = amplifier(serial);
         if (!(held == model(device)))
-            return ::testing::AssertionFailure() << "a download reported done, but amplifier " << serial << " holds "
+            return testsupport::Outcome::failure() << "a download reported done, but amplifier " << serial << " holds "
                                                  << describe(held) << " and the model wants " << describe(model(device));
         if (intAt(device, I_CONN_STATE) != kSynchronised)
-            return ::testing::AssertionFailure() << "a download done without the synchronised state";
+            return testsupport::Outcome::failure() << "a download done without the synchronised state";
     } else if (intAt(device, I_CONN_STATE) == kSynchronised) {
-        return ::testing::AssertionFailure() << "a failed download left amplifier " << serial << " marked synchronised";
+        return testsupport::Outcome::failure() << "a failed download left amplifier " << serial << " marked synchronised";
     }
-    return ::testing::AssertionSuccess();
+    return testsupport::Outcome::success();
 }
 
-::testing::AssertionResult SimulatedShow::answerSyncRequests()
+testsupport::Outcome SimulatedShowBed::answerSyncRequests()
 {
     for (const PA& request : shell.takeSyncRequests())
         for (const Bridge& bridge : bridges)
@@ -349,12 +356,12 @@ SimulatedShow::AmpState SimulatedShow::model(const PA& device)
                 if (bridge.devices[i] != request.nodeAddr()) continue;
                 bool done = false;
                 if (auto honest = downloadHonest(bridge.devices[i], bridge.serials[i], done); !honest) return honest;
-                if (!done) return ::testing::AssertionFailure() << "the download to " << bridge.serials[i] << " failed";
+                if (!done) return testsupport::Outcome::failure() << "the download to " << bridge.serials[i] << " failed";
             }
-    return ::testing::AssertionSuccess();
+    return testsupport::Outcome::success();
 }
 
-bool SimulatedShow::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool SimulatedShowBed::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     return testsupport::eventually(condition, limit, 20ms);
 }

@@ -1,4 +1,4 @@
-#include "tests/VorUzu/support/SimulatedNetwork.h"
+#include "tests/VorUzu/support/SimulatedNetworkBed.h"
 
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/DeviceType.h"
@@ -6,10 +6,10 @@
 #include "tests/VorUzu/comm/support/Loopback.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/bridgesim/harness/StateField.h"
-#include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/PortFree.h"
 #include "tests/VorUzu/support/SimulatorState.h"
 #include "tests/core/support/Eventually.h"
+#include "tests/platform/support/Failures.h"
 
 #include <cstdlib>
 
@@ -24,96 +24,97 @@ constexpr uint32_t kFirstBridgeIp = 0x7F000002;
 
 } // namespace
 
-void SimulatedNetwork::SetUp()
+bool SimulatedNetworkBed::portsBusy()
 {
-    // Another simulator or program holding the ports (possible only on the host's loopback).
-    if (!bridgesim::udpPortFree(kProgramIp, kProgramPort) || !bridgesim::udpPortFree(kFirstBridgeIp, kBridgePort))
-        VOLMARA_BRIDGE_PORTS_BUSY("the protocol's ports on the loopback are in use by another process");
+    return !bridgesim::udpPortFree(kProgramIp, kProgramPort) || !bridgesim::udpPortFree(kFirstBridgeIp, kBridgePort);
 }
 
-void SimulatedNetwork::TearDown()
+void SimulatedNetworkBed::shutDown()
 {
     if (net)
         net->shutdown();
     net.reset();
 }
 
-void SimulatedNetwork::start(std::vector<std::string> simulatorOptions)
+void SimulatedNetworkBed::start(std::vector<std::string> simulatorOptions)
 {
     sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
-    ASSERT_TRUE(sim->start()) << sim->error();
+    SUPPORT_ASSERT(sim->start()) << sim->error();
     net = std::make_unique<CNetwork>(transport_test::loopbackOnly());
     net->init();
 }
 
-void SimulatedNetwork::command(const std::string& line)
+void SimulatedNetworkBed::command(const std::string& line)
 {
     const std::string answer = sim->command(line);
-    ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
+    SUPPORT_ASSERT(answer.rfind("OK", 0) == 0u) << line << ": " << answer;
 }
 
-int SimulatedNetwork::simulatorCount(const std::string& name)
+int SimulatedNetworkBed::simulatorCount(const std::string& name)
 {
     const std::string stats = sim->command("stats");
     const size_t at = stats.find("\"" + name + "\": ");
     return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
 }
 
-long SimulatedNetwork::ampField(uint32_t serial, const std::string& field)
+long SimulatedNetworkBed::ampField(uint32_t serial, const std::string& field)
 {
     return bridgesim::stateField(amplifierState(sim->command("state"), serial), field);
 }
 
-long SimulatedNetwork::subnetControlField(const std::string& field)
+long SimulatedNetworkBed::subnetControlField(const std::string& field)
 {
     return bridgesim::stateField(subnetControlState(sim->command("state")), field);
 }
 
-CPhysBridgeInfo SimulatedNetwork::findBridge()
+CPhysBridgeInfo SimulatedNetworkBed::findBridge()
 {
     std::vector<CPhysBridgeInfo> found;
-    EXPECT_TRUE(net->findBridges(found));
+    SUPPORT_EXPECT(net->findBridges(found));
     for (const CPhysBridgeInfo& bridge : found)
         if (std::string(bridge.m_strIPAddress.c_str()) == kBridgeIp)
             return bridge;
-    ADD_FAILURE() << "no bridge answered from " << kBridgeIp;
+    SUPPORT_FAIL() << "no bridge answered from " << kBridgeIp;
     return CPhysBridgeInfo();
 }
 
-PA SimulatedNetwork::addBridge(const std::vector<int>& deviceTypes)
+PA SimulatedNetworkBed::addBridge(const std::vector<int>& deviceTypes)
 {
     PA bridge = PA_NONE;
-    EXPECT_TRUE(net->addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
+    SUPPORT_EXPECT(net->addBridge(bridge, DEVICE_TYPE_NS::E_P21_RBX24E, 1));
     for (int type : deviceTypes) {
         PA device = PA_NONE;
-        EXPECT_TRUE(net->addDevice(device, type, bridge)) << "type " << type;
+        SUPPORT_EXPECT(net->addDevice(device, type, bridge)) << "type " << type;
         devices.push_back(device);
     }
     return bridge;
 }
 
-int SimulatedNetwork::connect(const PA& bridge, const std::string& password)
+int SimulatedNetworkBed::connect(const PA& bridge, const std::string& password)
 {
-    EXPECT_TRUE(net->goOnline());
+    SUPPORT_EXPECT(net->goOnline());
     return net->connectBridge(bridge, findBridge(), CSTLString(password.c_str()));
 }
 
-void SimulatedNetwork::bringDefaultAmpsOnline(std::vector<std::string> simulatorOptions)
+void SimulatedNetworkBed::bringDefaultAmpsOnline(std::vector<std::string> simulatorOptions)
 {
-    ASSERT_NO_FATAL_FAILURE(start(std::move(simulatorOptions)));
+    start(std::move(simulatorOptions));
+    if (!net)
+        return;  // the simulator did not start, which start() reported
     std::vector<int> types;
     for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps)
         types.push_back(amp.type);
     bridge = addBridge(types);
-    ASSERT_EQ(connect(bridge), CNetwork::RC_CONNECTED);
+    const int connected = connect(bridge);
+    SUPPORT_ASSERT(connected == CNetwork::RC_CONNECTED) << "connect result " << connected;
     for (size_t i = 0; i < std::size(bridgesim::kDefaultAmps); ++i) {
         const uint32_t serial = bridgesim::kDefaultAmps[i].serial;
-        ASSERT_TRUE(bindBySerial(devices[i], bridge, serial)) << serial;
+        SUPPORT_ASSERT(bindBySerial(devices[i], bridge, serial)) << serial;
     }
-    ASSERT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+    SUPPORT_ASSERT(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
 }
 
-bool SimulatedNetwork::allDevicesIn(int state)
+bool SimulatedNetworkBed::allDevicesIn(int state)
 {
     for (const PA& device : devices)
         if (intAt(device, I_CONN_STATE) != state)
@@ -121,7 +122,7 @@ bool SimulatedNetwork::allDevicesIn(int state)
     return true;
 }
 
-bool SimulatedNetwork::bindBySerial(const PA& device, const PA& bridge, uint32_t serial)
+bool SimulatedNetworkBed::bindBySerial(const PA& device, const PA& bridge, uint32_t serial)
 {
     std::vector<CPhysDevInfo> found;
     if (!net->getPhysDevices(found, bridge))
@@ -134,26 +135,26 @@ bool SimulatedNetwork::bindBySerial(const PA& device, const PA& bridge, uint32_t
     return false;
 }
 
-int SimulatedNetwork::intAt(const PA& node, int index)
+int SimulatedNetworkBed::intAt(const PA& node, int index)
 {
     int value = -1;
-    EXPECT_TRUE(net->getProperty(makePA(node, index), value)) << "property " << index;
+    SUPPORT_EXPECT(net->getProperty(makePA(node, index), value)) << "property " << index;
     return value;
 }
 
-bool SimulatedNetwork::boolAt(const PA& node, int index)
+bool SimulatedNetworkBed::boolAt(const PA& node, int index)
 {
     bool value = false;
-    EXPECT_TRUE(net->getProperty(makePA(node, index), value)) << "property " << index;
+    SUPPORT_EXPECT(net->getProperty(makePA(node, index), value)) << "property " << index;
     return value;
 }
 
-void SimulatedNetwork::setAt(const PA& node, int index, bool value)
+void SimulatedNetworkBed::setAt(const PA& node, int index, bool value)
 {
-    EXPECT_TRUE(net->setProperty(makePA(node, index), value)) << "property " << index;
+    SUPPORT_EXPECT(net->setProperty(makePA(node, index), value)) << "property " << index;
 }
 
-bool SimulatedNetwork::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool SimulatedNetworkBed::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     return testsupport::eventually(condition, limit, std::chrono::milliseconds(20));
 }
