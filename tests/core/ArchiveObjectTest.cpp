@@ -4,7 +4,8 @@
 #include <string>
 
 #include "core/STLString.h"
-#include "tests/core/ArchiveBytes.h"
+#include "tests/core/support/ArchiveBytes.h"
+#include "tests/core/support/NestedRecord.h"
 
 using namespace archivetest;
 
@@ -169,16 +170,7 @@ TEST(ArchiveObject, ShortRecordsAnswerTheReadCode)
 
 // An object whose data is another record: when that inner record throws, the outer object
 // must not be stranded (the caller never received it).
-class CHolder : public CCounted {
-public:
-    bool serialize(IArchive& ar) override
-    {
-        IPersistent* inner = nullptr;
-        const int32_t result = ar.readObject(inner);
-        delete inner;
-        return result == IArchive::AR_OK;
-    }
-};
+using CHolder = testsupport::CNestedRecord<CCounted>;
 
 TEST(ArchiveObject, AnObjectWhoseNestedRecordThrowsIsDestroyed)
 {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "core/Trace.h"
-#include "tests/core/ArchiveBytes.h"
+#include "tests/core/support/ArchiveBytes.h"
 
 using namespace archivetest;
 

@@ -6,8 +6,8 @@
 
 #include "core/MemFileEmulator.h"
 #include "core/STLString.h"
-#include "tests/core/ArchiveBytes.h"
-#include "tests/core/TestMemArchive.h"
+#include "tests/core/support/ArchiveBytes.h"
+#include "tests/core/support/TestMemArchive.h"
 
 using namespace archivetest;
 

@@ -2,7 +2,7 @@
 
 #include "core/STLString.h"
 #include "core/STLVector.h"
-#include "tests/core/ArchiveBytes.h"
+#include "tests/core/support/ArchiveBytes.h"
 
 using namespace archivetest;
 

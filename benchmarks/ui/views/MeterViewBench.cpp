@@ -11,6 +11,8 @@
 #include "VorUzu/model/IMeterDataService.h"
 #include "document/TarnixDoc.h"
 #include "tests/document/support/TreeNetwork.h"
+#include "benchmarks/core/support/CpuTime.h"
+#include "benchmarks/ui/views/support/LargestShow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,30 +39,14 @@ constexpr uint32_t FRAME_MS = 40;
 constexpr double TARGET_PCT = 20.0;
 constexpr int SCREEN_WIDTH = 1920;
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_MeterView";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
-    static QApplication app(argc, argv);
-    return app;
-}
+using benchsupport::threadSeconds;
 
 // The document, its view of the All group and the poll records of every channel.
 class Scene {
 public:
     Scene() : clockInUse(clock)
     {
-        application();
+        viewbench::offscreenApplication();
         ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
         loaded = ui::getBitmapPool()->loadSkin("LightBlue");
         CVorUzuFacade& facade = doc.getFacade();

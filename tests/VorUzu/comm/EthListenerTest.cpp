@@ -115,18 +115,26 @@ protected:
         settings.slots[0] = {true, true};
         return settings;
     }
+
+    // The server's listener gathering for kGatherMs, with the node registered on its adapter.
+    static void listen(CEthServer& server, RecordingNode& node)
+    {
+        const std::vector<CEthServer::CAdapterInfo> adapters = server.getAdapters();
+        if (adapters.empty())
+            VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
+        server.setGatherTime(kGatherMs);
+        node.adapterId = adapters[0].adapterId;
+        ASSERT_TRUE(server.registerNode(&node));
+    }
 };
 
 TEST_F(EthListenerTest, ALoneDatagramGoesOnAtOnceAndAStreamInOrderedBatchesWithOneWakeEach)
 {
     RecordingNode node;  // outlives the server, which lets go of a node still registered
     CEthServer server(localHostOnly());
-    const std::vector<CEthServer::CAdapterInfo> adapters = server.getAdapters();
-    if (adapters.empty())
-        VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
-    server.setGatherTime(kGatherMs);
-    node.adapterId = adapters[0].adapterId;
-    ASSERT_TRUE(server.registerNode(&node));
+    ASSERT_NO_FATAL_FAILURE(listen(server, node));
+    if (IsSkipped())
+        return;
     BridgeSender bridge;
     ASSERT_TRUE(bridge.ok());
 
@@ -161,12 +169,9 @@ TEST_F(EthListenerTest, ARequestSentWhileDatagramsGatherHasItsReplyReadAtOnce)
 {
     RecordingNode node;
     CEthServer server(localHostOnly());
-    const std::vector<CEthServer::CAdapterInfo> adapters = server.getAdapters();
-    if (adapters.empty())
-        VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
-    server.setGatherTime(kGatherMs);
-    node.adapterId = adapters[0].adapterId;
-    ASSERT_TRUE(server.registerNode(&node));
+    ASSERT_NO_FATAL_FAILURE(listen(server, node));
+    if (IsSkipped())
+        return;
     BridgeSender bridge;
     ASSERT_TRUE(bridge.ok());
 

@@ -14,7 +14,8 @@
 #include "core/MemFileEmulator.h"
 #include "core/STLString.h"
 #include "core/STLVector.h"
-#include "tests/core/TestMemArchive.h"
+#include "tests/core/support/NestedRecord.h"
+#include "tests/core/support/TestMemArchive.h"
 
 namespace {
 
@@ -22,17 +23,7 @@ namespace {
 // "CFlags" vectors of bool, "CNothing" no object, names beginning with 'X' are refused, and any
 // other name is a record whose data is another record.
 
-// An object whose data is another object record, so records nest as deep as the input allows.
-class CNestedRecord : public IPersistent {
-public:
-    bool serialize(IArchive& archive) override
-    {
-        IPersistent* inner = nullptr;
-        const int32_t result = archive.readObject(inner);
-        delete inner;
-        return result == IArchive::AR_OK;
-    }
-};
+using testsupport::CNestedRecord;
 
 class CFuzzFactory : public persistence::IFactory {
 public:
@@ -46,7 +37,7 @@ public:
             return new CSTLVector<bool>;
         if (std::strncmp(className, "CNothing", 8) == 0)
             return nullptr;
-        return new CNestedRecord;
+        return new CNestedRecord<>;
     }
     // Names beginning with 'X' are refused, so the no-factory path is reachable too.
     bool accepts(const char* className) override { return className[0] != 'X'; }

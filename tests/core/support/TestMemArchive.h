@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/MemArchive.h"
-#include "tests/core/ArchiveBytes.h"
+#include "tests/core/support/ArchiveBytes.h"
 
 namespace archivetest {
 
