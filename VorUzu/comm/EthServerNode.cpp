@@ -433,15 +433,16 @@ void CEthServerNode::runConnection()
         failedStart = !server->keepAlives().add(m_keepAlive);
     }
     if (!failedStart) {
-        // Woken by an answer, the end of the stream, the loss or a stop; never on a timer.
+        // The keep-alive thread reads the stream; this thread is woken only by the stream's end,
+        // the loss or a stop, never by an answer or a timer.
         while (!m_bConnectionStop.load(std::memory_order_acquire)) {
-            if (!readStream(*server, socket) || m_keepAlive.lost.load(std::memory_order_acquire) ||
-                m_nTcpSocket.load(std::memory_order_acquire) < 0) {
+            if (m_keepAlive.ended.load(std::memory_order_acquire) || m_keepAlive.lost.load(std::memory_order_acquire)
+                || m_nTcpSocket.load(std::memory_order_acquire) < 0) {
                 m_bConnectionStop.store(true, std::memory_order_release);
                 continue;
             }
-            const platform::WaitResult waited = server->WaitReadable(socket, m_keepAlive.wake.fd(), -1);
-            if (waited == platform::WaitResult::Woken) {
+            const platform::WaitResult waited = server->WaitReadable(m_keepAlive.wake.fd(), -1, -1);
+            if (waited == platform::WaitResult::Readable) {
                 // Whoever signals set its flag first, so the flags read after the clear are current.
                 m_keepAlive.wake.clear();
             } else if (waited == platform::WaitResult::Failed) {
@@ -468,21 +469,6 @@ void CEthServerNode::runConnection()
     }
     m_nResult.store(CONNECT_NO_ANSWER, std::memory_order_release);
     notify(IServerSlotOwner::EV_DISCONNECTED, getStatusText().c_str());
-}
-
-bool CEthServerNode::readStream(CEthServer& server, int socket)
-{
-    uint8_t buffer[CSocketBase::MAX_DATAGRAM];
-    for (;;) {
-        size_t length = sizeof buffer;
-        if (!server.Receive(socket, buffer, length))
-            return true;  // nothing more now
-        // A peer that closed the connection ends it at once, not after the loss time.
-        if (length == 0)
-            return false;
-        if (CKeepAliveWatch::isAnswer(buffer, length))
-            m_keepAlive.lastAnswer.store(platform::getTickCount(), std::memory_order_release);
-    }
 }
 
 void CEthServerNode::joinConnectionThread()

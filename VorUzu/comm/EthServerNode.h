@@ -4,9 +4,9 @@
 //
 // Threads: the connecting caller runs the request loop and, when the bridge accepts, makes the
 // TCP connection itself (never the listener, so a bridge whose TCP port drops connection attempts
-// stalls nobody else); "EthConn  " waits for the keep-alive answers and the end of the stream,
-// and the server's one "KeepAlive" thread sends the requests of all connections and tells one
-// that is lost. A connection's TCP socket is closed only by its connection thread, when it ends.
+// stalls nobody else); "EthConn  " waits until it is told that the stream ended or the
+// connection is lost, or is stopped; the server's one "KeepAlive" thread sends the requests of all
+// connections, reads their answers and tells one whose stream ended or that is lost. A connection's TCP socket is closed only by its connection thread, when it ends.
 #include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/IEthServerNode.h"
@@ -101,8 +101,6 @@ private:
 
     static unsigned connectionMain(void* self);
     void runConnection();
-    // Reads what the bridge sent on the stream; false when the connection is over.
-    bool readStream(CEthServer& server, int socket);
 
     IServerSlotOwner* m_pOwner;
     std::atomic<CEthServer*> m_pServer{nullptr};

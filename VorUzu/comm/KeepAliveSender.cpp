@@ -2,9 +2,14 @@
 
 #include "VorUzu/comm/KeepAliveWatch.h"
 #include "VorUzu/comm/SocketBase.h"
+#include "core/Trace.h"
 #include "platform/Clock.h"
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -14,10 +19,21 @@ using SteadyClock = std::chrono::steady_clock;
 // which a connection is lost (more than the limit in whole units of 10 ms).
 constexpr auto kSendPeriod = std::chrono::milliseconds(CKeepAliveWatch::SEND_PERIOD * 10);
 constexpr uint32_t kLostAfterMs = (CKeepAliveWatch::LOSS_LIMIT + 1) * 10;
+// Streams reported ready by one wait; more wait for the next.
+constexpr int kEventsPerWait = 64;
+
+// Whole milliseconds until the time, rounded up so that the wait never ends before it.
+int millisecondsUntil(SteadyClock::time_point when, SteadyClock::time_point now)
+{
+    if (when <= now)
+        return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
+}
 
 } // namespace
 
-CKeepAliveSender::CKeepAliveSender(CSocketBase& sockets) : m_sockets(sockets)
+CKeepAliveSender::CKeepAliveSender(CSocketBase& sockets) : m_sockets(sockets), m_readBuffer(CSocketBase::MAX_DATAGRAM)
 {
 }
 
@@ -26,12 +42,14 @@ CKeepAliveSender::~CKeepAliveSender()
     ThreadHandle thread;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
+        m_bStop.store(true, std::memory_order_release);
         thread = m_hThread;
     }
-    m_stopped.notify_all();
+    m_stop.signal();
     if (thread != INVALID_THREAD_HANDLE)
         joinThread(thread);
+    if (m_nWatch >= 0)
+        ::close(m_nWatch);
 }
 
 bool CKeepAliveSender::add(CLink& link)
@@ -39,19 +57,57 @@ bool CKeepAliveSender::add(CLink& link)
     std::lock_guard<std::mutex> lock(m_mutex);
     // Started with the first connection: a server that never connects has no such thread.
     if (m_hThread == INVALID_THREAD_HANDLE) {
-        m_hThread = startThread(&CKeepAliveSender::threadMain, 64 * 1024, this, THREAD_LEVEL_BELOW_NORMAL, "KeepAlive");
-        if (m_hThread == INVALID_THREAD_HANDLE)
+        if (m_nWatch < 0)
+            m_nWatch = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event stop{};
+        stop.events = EPOLLIN;
+        stop.data.u64 = 0;
+        if (m_nWatch < 0 || !m_stop.isValid() || ::epoll_ctl(m_nWatch, EPOLL_CTL_ADD, m_stop.fd(), &stop) != 0) {
+            trace("\nCKeepAliveSender: no watch of the streams");
             return false;
+        }
+        m_hThread = startThread(&CKeepAliveSender::threadMain, 64 * 1024, this, THREAD_LEVEL_BELOW_NORMAL, "KeepAlive");
+        if (m_hThread == INVALID_THREAD_HANDLE) {
+            ::epoll_ctl(m_nWatch, EPOLL_CTL_DEL, m_stop.fd(), nullptr);
+            return false;
+        }
     }
+    const uint64_t token = m_nNextToken++;
+    if (!watch(link, token))
+        return false;
+    link.ended.store(false, std::memory_order_release);
     send(link);
-    m_links.push_back(&link);
+    m_links.push_back({&link, token});
     return true;
 }
 
 void CKeepAliveSender::remove(CLink& link)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), &link), m_links.end());
+    const auto it = std::find_if(m_links.begin(), m_links.end(), [&link](const CEntry& e) { return e.link == &link; });
+    if (it == m_links.end())
+        return;
+    m_links.erase(it);
+    unwatch(link);
+}
+
+bool CKeepAliveSender::watch(CLink& link, uint64_t token)
+{
+    // Readable: answers or the stream's end to read. The watch is level-triggered: a stream not
+    // read to its end is reported again.
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.u64 = token;
+    if (::epoll_ctl(m_nWatch, EPOLL_CTL_ADD, link.socket, &event) == 0)
+        return true;
+    trace("\nCKeepAliveSender: the stream cannot be watched (%d)", errno);
+    return false;
+}
+
+void CKeepAliveSender::unwatch(const CLink& link)
+{
+    // A stream already ended is out of the watch; a failure then says nothing new.
+    ::epoll_ctl(m_nWatch, EPOLL_CTL_DEL, link.socket, nullptr);
 }
 
 unsigned CKeepAliveSender::threadMain(void* self)
@@ -68,7 +124,8 @@ void CKeepAliveSender::send(const CLink& link)
 std::chrono::milliseconds CKeepAliveSender::markLost(uint32_t now)
 {
     auto earliest = std::chrono::milliseconds(kLostAfterMs);
-    for (CLink* link : m_links) {
+    for (const CEntry& entry : m_links) {
+        CLink* link = entry.link;
         if (link->lost.load(std::memory_order_acquire))
             continue;
         const uint32_t lastAnswer = link->lastAnswer.load(std::memory_order_acquire);
@@ -83,26 +140,74 @@ std::chrono::milliseconds CKeepAliveSender::markLost(uint32_t now)
     return earliest;
 }
 
+void CKeepAliveSender::readAnswers(CLink& link, bool hungUp)
+{
+    if (link.ended.load(std::memory_order_acquire))
+        return;
+    for (;;) {
+        size_t length = m_readBuffer.size();
+        if (!m_sockets.Receive(link.socket, m_readBuffer.data(), length))
+            break;  // nothing more now
+        // A peer that closed the connection ends it at once, not after the loss time.
+        if (length == 0) {
+            endStream(link);
+            return;
+        }
+        if (CKeepAliveWatch::isAnswer(m_readBuffer.data(), length))
+            link.lastAnswer.store(platform::getTickCount(), std::memory_order_release);
+    }
+    // A stream hung up or failed with nothing left to read would be reported again and again.
+    if (hungUp)
+        endStream(link);
+}
+
+void CKeepAliveSender::endStream(CLink& link)
+{
+    unwatch(link);
+    link.ended.store(true, std::memory_order_release);
+    link.wake.signal();
+}
+
 void CKeepAliveSender::run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    epoll_event events[kEventsPerWait];
     auto nextRound = SteadyClock::now() + kSendPeriod;
-    while (!m_bStop) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop.load(std::memory_order_acquire)) {
         // The loss is checked before a round's requests go out, when the answer to the previous
         // one has had its period to come, and at the time the program's clock reaches it; a clock
         // that jumps (a test's) is seen at the next round.
         const auto untilLoss = markLost(platform::getTickCount());
         const auto now = SteadyClock::now();
         if (now >= nextRound) {
-            for (const CLink* link : m_links) {
-                if (!link->lost.load(std::memory_order_acquire))
-                    send(*link);
+            for (const CEntry& entry : m_links) {
+                if (!entry.link->lost.load(std::memory_order_acquire) && !entry.link->ended.load(std::memory_order_acquire))
+                    send(*entry.link);
             }
             // The rounds keep their period; one that came late is not made up for.
             nextRound += kSendPeriod;
             if (nextRound <= now)
                 nextRound = now + kSendPeriod;
         }
-        m_stopped.wait_until(lock, std::min(nextRound, now + untilLoss), [this] { return m_bStop; });
+        const int timeoutMs = millisecondsUntil(std::min(nextRound, now + untilLoss), now);
+        lock.unlock();
+        const int ready = ::epoll_wait(m_nWatch, events, kEventsPerWait, timeoutMs);
+        lock.lock();
+        if (ready < 0 && errno != EINTR) {
+            // Back off instead of spinning on a watch that keeps failing; the rounds go on.
+            trace("\nCKeepAliveSender: the watch failed (%d)", errno);
+            lock.unlock();
+            m_sockets.WaitReadable(m_stop.fd(), -1, CKeepAliveWatch::READ_PACING * 10);
+            lock.lock();
+            continue;
+        }
+        for (int i = 0; i < ready; ++i) {
+            // A link removed since the wait is no longer listed under its token: its socket is
+            // not touched.
+            const uint64_t token = events[i].data.u64;
+            const auto it = std::find_if(m_links.begin(), m_links.end(), [token](const CEntry& e) { return e.token == token; });
+            if (token != 0 && it != m_links.end())
+                readAnswers(*it->link, (events[i].events & (EPOLLHUP | EPOLLERR)) != 0);
+        }
     }
 }

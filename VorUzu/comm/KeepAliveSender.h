@@ -1,16 +1,16 @@
 #pragma once
-// The keep-alive requests of every connection of a server, sent by one thread: a request when a
-// connection joins and one to each connection at every period after it, so that a connection
-// never goes longer than the period without one. The same thread tells a connection whose answers
-// have been missing for longer than the loss limit that it is lost. Each connection's own thread
-// only waits for answers, the end of its stream, the loss or a stop, and no thread wakes on a
-// timer per connection: with 63 bridges that was about 190 wake-ups a second with nothing to do.
+// The keep-alive of every connection of a server, kept by one thread: a request when a connection
+// joins and one to each connection at every period after it, so that a connection never goes
+// longer than the period without one; the answers read as they arrive, every connection's stream
+// watched at once; and a connection told when its answers have been missing for longer than the
+// loss limit or its stream has ended. Each connection's own thread only waits to be told (or
+// stopped), and no thread wakes on a timer or an answer per connection: with 63 bridges that was
+// about 190 wake-ups a second with nothing to do, then 63 a second for the answers alone.
 #include "core/Threads.h"
 #include "platform/WakeEvent.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -22,11 +22,13 @@ public:
     // One connection's part, owned by the connection.
     struct CLink {
         int socket = -1;
-        // The program clock's time of the last answer, noted by the connection's reader.
+        // The program clock's time of the last answer read from the stream.
         std::atomic<uint32_t> lastAnswer{0};
         // Set, and wake signalled, when the answers have been missing for too long.
         std::atomic<bool> lost{false};
-        // What the connection's reader watches next to its socket.
+        // Set, and wake signalled, when the bridge ended the stream (or it failed).
+        std::atomic<bool> ended{false};
+        // What the connection's thread waits on.
         platform::WakeEvent wake;
     };
 
@@ -36,11 +38,12 @@ public:
     CKeepAliveSender(const CKeepAliveSender&) = delete;
     CKeepAliveSender& operator=(const CKeepAliveSender&) = delete;
 
-    // Sends the link's first request at once and keeps it in the rounds until it is removed. The
-    // socket must not block. False when the thread could not be started (nothing is sent then).
+    // Sends the link's first request at once, then keeps it in the rounds and reads its stream
+    // until it is removed. The socket must not block. False when the thread or the watch of the
+    // streams could not be had (nothing is sent then).
     bool add(CLink& link);
-    // Takes the link out of the rounds; once this returns, the sender no longer touches it or
-    // its socket.
+    // Takes the link out of the rounds and the watch; once this returns, the sender no longer
+    // touches it or its socket.
     void remove(CLink& link);
 
 private:
@@ -49,11 +52,31 @@ private:
     // Marks and wakes the links that are lost; the time until the earliest loss to come.
     std::chrono::milliseconds markLost(uint32_t now);
     void send(const CLink& link);
+    // Reads what the link's stream holds, noting answers; marks and wakes the link when the
+    // stream has ended. hungUp: the watch saw the stream hung up or failed.
+    void readAnswers(CLink& link, bool hungUp);
+    // Tells the link that its stream is over and stops watching it.
+    void endStream(CLink& link);
+    // A link in the rounds, with the token its stream is watched under: a readiness reported
+    // for a link removed meanwhile (and perhaps added again with another stream) is recognised.
+    struct CEntry {
+        CLink* link;
+        uint64_t token;
+    };
+
+    bool watch(CLink& link, uint64_t token);
+    void unwatch(const CLink& link);
 
     CSocketBase& m_sockets;
+    // The readiness watch over every link's stream and the thread's stop; -1 until the thread
+    // starts.
+    int m_nWatch = -1;
+    platform::WakeEvent m_stop;
     std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    std::vector<CLink*> m_links;  // under m_mutex
-    bool m_bStop = false;         // under m_mutex
+    std::vector<CEntry> m_links;  // under m_mutex
+    uint64_t m_nNextToken = 1;    // under m_mutex; 0 is the stop's
+    std::atomic<bool> m_bStop{false};
     ThreadHandle m_hThread = INVALID_THREAD_HANDLE;  // under m_mutex
+    // The thread's read room, used under m_mutex.
+    std::vector<uint8_t> m_readBuffer;
 };
