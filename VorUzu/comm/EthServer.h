@@ -31,15 +31,20 @@ public:
     static constexpr uint32_t LOCAL_HOST = 0x7F000001;  // 127.0.0.1
     // While datagrams keep coming, a listener lets them gather this long between its reads, so
     // that it (and the processing thread after it) wakes once per gathering rather than once per
-    // datagram: meter data reaches the display at most this much later. The first datagram after
-    // a quiet spell is read at once, and so is everything while a node awaits a reply: a reply
+    // datagram: meter data reaches the display at most this much later. One meter period (a
+    // bridge sends 25 a second), so that each read finds about one datagram of every bridge; on
+    // a virtual machine a wake costs about 0.1 ms of CPU, and half the period cost 100 wakes a
+    // second on the listener and the processing thread together. The first datagram after a
+    // quiet spell is read at once, and so is everything while a node awaits a reply: a reply
     // never waits for a gathering.
-    static constexpr uint32_t GATHER_MS = 20;
+    static constexpr uint32_t GATHER_MS = 40;
     // The receive buffer each listener asks for; the system doubles it for its bookkeeping. The
-    // 256 KiB hold four times what 63 bridges send during a gathering (one meter datagram each
-    // at most, about 2 KiB apiece in the buffer) and no more backlog than the system's default:
-    // after a flood, a reply is not queued behind more than before.
-    static constexpr size_t RECEIVE_BUFFER = 128 * 1024;
+    // 512 KiB hold four times what 63 bridges send during a gathering (one meter datagram each,
+    // about 2 KiB apiece in the buffer; a system that caps the request at its default maximum
+    // still gives three times), so that a gathering stretched by a busy machine, or bridges that
+    // send in bursts, drop nothing; after a flood, a reply waits behind at most about 250
+    // datagrams, read in about a millisecond.
+    static constexpr size_t RECEIVE_BUFFER = 256 * 1024;
 
     // The Ethernet settings: four slots, each enabled or not and on the local host or not, and
     // the number of query rounds (0 or less: the connection's own count).
