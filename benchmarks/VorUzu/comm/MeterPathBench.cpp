@@ -5,13 +5,15 @@
 // from a sender thread of this process, from each bridge's loopback address to the program's
 // listener. spread:0 sends all 63 at the start of each period, one after another; spread:1 sends
 // each bridge at its own phase of the period, so they arrive evenly spread, as from bridges that
-// keep no common beat (every datagram then finds the receiver asleep unless it waits on purpose). Threads on the path: the adapter's listener (reads, hands the datagram to the bridge's
+// keep no common beat (every datagram then finds the receiver asleep unless it waits on purpose).
+// Threads on the path: the adapter's listener (reads, hands the datagram to the bridge's
 // connection, which decodes it and queues copies in the executer), the ticker (ticks the 63
-// executers every 10 ms), the connections' keep-alive threads, a processing thread run as the
-// network service runs it (woken once per batch the listener reads, takes the oldest pair of each
-// bridge whose executer listed itself as ready into its double buffer, where a processor laid out
-// as the binding hub lays out and decodes it) and a poll thread refreshing a set of every channel
-// every 38 ms.
+// executers every 10 ms while they have sessions), the keep-alive thread (requests and answers of
+// every connection; each connection's own thread only waits to be told that it ended), a
+// processing thread run as the network service runs it (woken once per batch the listener reads,
+// takes the oldest pair of each bridge whose executer listed itself as ready into its double
+// buffer, where a processor laid out as the binding hub lays out and decodes it) and a poll thread
+// refreshing a set of every channel every 38 ms.
 //
 // The baseline: the same sender at the same pace to a bare recvfrom loop on a socket of its own.
 //
@@ -20,12 +22,18 @@
 // - core_pct: CPU of every thread of the process but the sender's, as a share of one core; the
 //   target is under 1 % (x_budget divides by it). idle_core_pct: the same threads with no
 //   datagram sent (the ticks, keep-alives and refreshes go on without data). pct_<thread>: each
-//   kind of thread's share while datagrams flow.
+//   kind of thread's share while datagrams flow, idle_pct_<thread> without them.
+// - wakes_<thread>, idle_wakes_<thread>: the times a kind of thread went off a CPU, per second
+//   (each a sleep and a wake, or a preemption): on a virtual machine each wake costs about 0.1 ms
+//   of CPU, so most of the figures follow these counts. us_per_refresh: the CPU one refresh of
+//   the poll thread takes by itself.
 // - us_per_datagram: what the threads spend beyond their idle share, per datagram;
 //   bare_us_per_datagram the bare loop's thread CPU per datagram; x_bare their ratio (target
 //   within 2). all_us_per_datagram and all_x_bare: the same with the idle share included.
 // - allocs_per_datagram: heap allocations of every thread but the sender's, per datagram, once
 //   warmed up (target 0); idle_allocs_per_s those of the idle window.
+// - dropped: meter messages the executers' queues dropped; system_dropped: datagrams the system
+//   dropped for want of room in a receive buffer (both must stay 0).
 //
 // It binds the protocol's fixed port: run it in a network namespace of its own
 // (tests/in-own-netns.sh), where the port is always free.
@@ -68,6 +76,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,30 +237,60 @@ private:
     std::atomic<uint64_t> m_sent{0};
 };
 
-// CPU seconds of every thread of the process by thread name (threads of one name summed), from
-// the scheduler's own count of each thread's time on a CPU; the calling thread is left out.
-std::map<std::string, double> threadSeconds()
+// What one kind of thread has spent so far: CPU seconds from the scheduler's own count of each
+// thread's time on a CPU, and the times it was switched off a CPU (each a sleep and a wake, or a
+// preemption), threads of one name summed.
+struct ThreadUse {
+    double seconds = 0;
+    double switches = 0;
+};
+
+// The use of every thread of the process by thread name; the calling thread is left out.
+std::map<std::string, ThreadUse> threadUse()
 {
-    std::map<std::string, double> seconds;
+    std::map<std::string, ThreadUse> use;
     const std::string self = std::to_string(gettid());
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == self)
             continue;
         std::ifstream nameFile(task.path() / "comm");
         std::ifstream statFile(task.path() / "schedstat");
+        std::ifstream statusFile(task.path() / "status");
         std::string name;
         uint64_t nanoseconds = 0;
-        if (std::getline(nameFile, name) && statFile >> nanoseconds) {
-            name.erase(name.find_last_not_of(' ') + 1);
-            seconds[name] += double(nanoseconds) * 1e-9;
+        if (!std::getline(nameFile, name) || !(statFile >> nanoseconds))
+            continue;
+        name.erase(name.find_last_not_of(' ') + 1);
+        ThreadUse& entry = use[name];
+        entry.seconds += double(nanoseconds) * 1e-9;
+        for (std::string line; std::getline(statusFile, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+                entry.switches += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
         }
     }
-    return seconds;
+    return use;
+}
+
+// Datagrams the system dropped for want of room in a receive buffer, in this network namespace
+// (the benchmark runs in one of its own), so far.
+double udpReceiveBufferErrors()
+{
+    std::ifstream snmp("/proc/net/snmp");
+    std::string header, values;
+    while (std::getline(snmp, header) && std::getline(snmp, values)) {
+        if (!header.starts_with("Udp:"))
+            continue;
+        std::istringstream names(header), counts(values);
+        for (std::string name, count; names >> name && counts >> count;)
+            if (name == "RcvbufErrors")
+                return std::strtod(count.c_str(), nullptr);
+    }
+    return 0;
 }
 
 // What the path's threads (all but the sender and the caller) spend over a window.
 struct Window {
-    std::map<std::string, double> threadSeconds;
+    std::map<std::string, ThreadUse> threads;
     double pathSeconds = 0;
     double wallSeconds = 0;
     uint64_t datagrams = 0;
@@ -263,18 +302,21 @@ Window measure(const Sender* sender)
     Window window;
     const uint64_t sentBefore = sender ? sender->sent() : 0;
     const uint64_t allocationsBefore = allocations::count.load();
-    const std::map<std::string, double> before = threadSeconds();
+    const std::map<std::string, ThreadUse> before = threadUse();
     const auto start = Clock::now();
     std::this_thread::sleep_for(kWindow);
-    window.threadSeconds = threadSeconds();
+    window.threads = threadUse();
     window.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     window.allocations = allocations::count.load() - allocationsBefore;
     window.datagrams = sender ? sender->sent() - sentBefore : 0;
-    window.threadSeconds.erase(kSenderName);
-    for (auto& [name, seconds] : window.threadSeconds) {
+    window.threads.erase(kSenderName);
+    for (auto& [name, use] : window.threads) {
         const auto earlier = before.find(name);
-        seconds -= earlier == before.end() ? 0.0 : earlier->second;
-        window.pathSeconds += seconds;
+        if (earlier != before.end()) {
+            use.seconds -= earlier->second.seconds;
+            use.switches -= earlier->second.switches;
+        }
+        window.pathSeconds += use.seconds;
     }
     return window;
 }
@@ -318,7 +360,9 @@ public:
             pthread_setname_np(pthread_self(), "Poll");
             auto next = Clock::now();
             while (!m_stop.load(std::memory_order_acquire)) {
+                const double before = benchsupport::threadSeconds();
                 services.meterData.refreshSet(setNumber);
+                refreshNanoseconds.fetch_add(static_cast<uint64_t>((benchsupport::threadSeconds() - before) * 1e9));
                 ++refreshes;
                 next += kRefreshPeriod;
                 std::this_thread::sleep_until(next);
@@ -334,6 +378,8 @@ public:
         m_polling.join();
     }
     std::atomic<uint64_t> refreshes{0};
+    // CPU the refreshes themselves took, without the poll thread's sleeps and wakes.
+    std::atomic<uint64_t> refreshNanoseconds{0};
 
 private:
     PathServices* m_pServices;
@@ -428,6 +474,8 @@ void MeterPath(benchmark::State& state)
     double bareSeconds = 0;
     uint64_t bareDatagrams = 0;
     uint64_t refreshes = 0;
+    double refreshSeconds = 0;
+    double systemDropped = 0;
     for (auto _ : state) {
         Sender sender(bridges, state.range(0) == kSpread);
         if (!sender.ok()) {
@@ -451,8 +499,12 @@ void MeterPath(benchmark::State& state)
         sender.start(CEthServer::ETH_LISTEN_PORT);
         std::this_thread::sleep_for(kWarmUp);
         const uint64_t refreshesBefore = threads.refreshes.load();
+        const uint64_t refreshBefore = threads.refreshNanoseconds.load();
+        const double droppedBefore = udpReceiveBufferErrors();
         path = measure(&sender);
+        systemDropped = udpReceiveBufferErrors() - droppedBefore;
         refreshes = threads.refreshes.load() - refreshesBefore;
+        refreshSeconds = double(threads.refreshNanoseconds.load() - refreshBefore) * 1e-9;
         sender.stop();
     }
     const IMeterDataService::CMDValue& probe = *set.values->back();
@@ -474,6 +526,7 @@ void MeterPath(benchmark::State& state)
     const double barePerDatagram = bareSeconds / double(bareDatagrams);
     state.counters["datagrams_per_s"] = datagramsPerSecond;
     state.counters["refreshes_per_s"] = double(refreshes) / path.wallSeconds;
+    state.counters["us_per_refresh"] = refreshes ? refreshSeconds / double(refreshes) * 1e6 : 0.0;
     state.counters["core_pct"] = corePct;
     state.counters["x_budget"] = corePct / kBudgetPct;
     state.counters["idle_core_pct"] = idlePct;
@@ -485,8 +538,15 @@ void MeterPath(benchmark::State& state)
     state.counters["allocs_per_datagram"] = double(path.allocations) / double(path.datagrams);
     state.counters["idle_allocs_per_s"] = double(idle.allocations) / idle.wallSeconds;
     state.counters["dropped"] = dropped;
-    for (const auto& [name, seconds] : path.threadSeconds)
-        state.counters["pct_" + name] = 100.0 * seconds / path.wallSeconds;
+    state.counters["system_dropped"] = systemDropped;
+    for (const auto& [name, use] : path.threads) {
+        state.counters["pct_" + name] = 100.0 * use.seconds / path.wallSeconds;
+        state.counters["wakes_" + name] = use.switches / path.wallSeconds;
+    }
+    for (const auto& [name, use] : idle.threads) {
+        state.counters["idle_pct_" + name] = 100.0 * use.seconds / idle.wallSeconds;
+        state.counters["idle_wakes_" + name] = use.switches / idle.wallSeconds;
+    }
 }
 BENCHMARK(MeterPath)->ArgName("spread")->Arg(kBurst)->Arg(kSpread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
