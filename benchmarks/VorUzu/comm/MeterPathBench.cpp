@@ -56,6 +56,7 @@
 #include "tests/VorUzu/model/support/IdleServices.h"
 
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/VorUzu/comm/support/ThreadUse.h"
 #include "benchmarks/core/support/CpuTime.h"
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
@@ -71,7 +72,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -237,40 +237,6 @@ private:
     std::atomic<uint64_t> m_sent{0};
 };
 
-// What one kind of thread has spent so far: CPU seconds from the scheduler's own count of each
-// thread's time on a CPU, and the times it was switched off a CPU (each a sleep and a wake, or a
-// preemption), threads of one name summed.
-struct ThreadUse {
-    double seconds = 0;
-    double switches = 0;
-};
-
-// The use of every thread of the process by thread name; the calling thread is left out.
-std::map<std::string, ThreadUse> threadUse()
-{
-    std::map<std::string, ThreadUse> use;
-    const std::string self = std::to_string(gettid());
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self)
-            continue;
-        std::ifstream nameFile(task.path() / "comm");
-        std::ifstream statFile(task.path() / "schedstat");
-        std::ifstream statusFile(task.path() / "status");
-        std::string name;
-        uint64_t nanoseconds = 0;
-        if (!std::getline(nameFile, name) || !(statFile >> nanoseconds))
-            continue;
-        name.erase(name.find_last_not_of(' ') + 1);
-        ThreadUse& entry = use[name];
-        entry.seconds += double(nanoseconds) * 1e-9;
-        for (std::string line; std::getline(statusFile, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
-                entry.switches += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
-        }
-    }
-    return use;
-}
-
 // Datagrams the system dropped for want of room in a receive buffer, in this network namespace
 // (the benchmark runs in one of its own), so far.
 double udpReceiveBufferErrors()
@@ -290,7 +256,7 @@ double udpReceiveBufferErrors()
 
 // What the path's threads (all but the sender and the caller) spend over a window.
 struct Window {
-    std::map<std::string, ThreadUse> threads;
+    std::map<std::string, benchsupport::ThreadUse> threads;
     double pathSeconds = 0;
     double wallSeconds = 0;
     uint64_t datagrams = 0;
@@ -302,22 +268,16 @@ Window measure(const Sender* sender)
     Window window;
     const uint64_t sentBefore = sender ? sender->sent() : 0;
     const uint64_t allocationsBefore = allocations::count.load();
-    const std::map<std::string, ThreadUse> before = threadUse();
+    const std::map<std::string, benchsupport::ThreadUse> before = benchsupport::threadUse();
     const auto start = Clock::now();
     std::this_thread::sleep_for(kWindow);
-    window.threads = threadUse();
+    window.threads = benchsupport::threadUseSince(before);
     window.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     window.allocations = allocations::count.load() - allocationsBefore;
     window.datagrams = sender ? sender->sent() - sentBefore : 0;
     window.threads.erase(kSenderName);
-    for (auto& [name, use] : window.threads) {
-        const auto earlier = before.find(name);
-        if (earlier != before.end()) {
-            use.seconds -= earlier->second.seconds;
-            use.switches -= earlier->second.switches;
-        }
+    for (const auto& [name, use] : window.threads)
         window.pathSeconds += use.seconds;
-    }
     return window;
 }
 

@@ -5,12 +5,16 @@
 //   ticker. Counters: median_ms and p99_ms, and their ratios to one tick (median_x_tick,
 //   p99_x_tick). Targets: median within 1 ms over one tick (median_ms <= 11), p99 within 2 ms
 //   over it (p99_ms <= 12).
-// - MeterIntake: the sustained rate of meter datagrams (an indicator and a fast meter message in
-//   one datagram, as the bridge sends them) that one adapter's listener takes in, hands to the
-//   connection, decodes and queues in the executer; and the same datagrams read by a bare
-//   recvfrom loop on a socket bound to the same address and port. The sender keeps at most a
-//   small window in flight, so the figure is the receiver's own rate, without losses. Counters:
-//   listener_per_s, bare_per_s and bare_x_listener (target within 2).
+// - MeterIntake: what one adapter's listener spends per meter datagram (an indicator and a fast
+//   meter message in one datagram, as the bridge sends them) that it takes in, hands to the
+//   connection, decodes and queues in the executer, at a sustained rate of 4,000 datagrams a
+//   second (two and a half times what a full network of 63 bridges sends); and the same for a
+//   bare recvfrom loop on a socket bound to the same address and port, at the same rate. The
+//   sender keeps its own pace and never waits for the receiver, so the listener's pauses to let
+//   datagrams gather are part of what is measured, as in the program. CPU time as the scheduler
+//   counts it for the receiving thread. Counters: listener_us_per_datagram,
+//   bare_us_per_datagram, x_bare (the listener's over the bare loop's; target within 2), and
+//   listener_lost, bare_lost (sent but never taken; 0).
 #include <benchmark/benchmark.h>
 
 #include "VorUzu/comm/ACNPacket.h"
@@ -29,6 +33,8 @@
 #include "platform/LocalAdapters.h"
 #include "tests/VorUzu/model/support/IdleServices.h"
 
+#include "benchmarks/VorUzu/comm/support/ThreadUse.h"
+#include "benchmarks/core/support/CpuTime.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
 
@@ -154,34 +160,61 @@ std::vector<uint8_t> meterDatagram(uint32_t sequence)
     return std::vector<uint8_t>(packet.getBytes(), packet.getBytes() + packet.getSize());
 }
 
-// Sends count datagrams from the bridge's address to the program's listener, never more than
-// window ahead of what the receiver has taken; the receiver's rate in datagrams per second.
-template <typename Taken>
-double drive(uint64_t count, Taken taken)
+constexpr uint64_t kIntakeRate = 4000;  // datagrams a second
+constexpr auto kIntakePeriod = std::chrono::milliseconds(5);
+constexpr auto kIntakeWarmUp = std::chrono::milliseconds(500);
+constexpr auto kIntakeWindow = std::chrono::seconds(3);
+// The longest a receiver may take to catch up with the sender at the end (a gathering or two).
+constexpr auto kIntakeCatchUp = std::chrono::milliseconds(500);
+
+struct Intake {
+    double usPerDatagram = 0;
+    uint64_t lost = 0;
+};
+
+// Sends from the bridge's address to the program's listener at the sustained rate, a few every
+// period, for a warm-up and a window; the receiver's CPU (cpu, in seconds) per datagram it took
+// (taken) from the window's start until it has caught up, and what it never took.
+template <typename Cpu, typename Taken>
+Intake paced(Cpu cpu, Taken taken)
 {
-    constexpr uint64_t kWindow = 32;
     const transport_test::CListenerSender bridge(kBridge);
     const std::vector<uint8_t> datagram = meterDatagram(1);
+    const uint64_t perPeriod = kIntakeRate * static_cast<uint64_t>(kIntakePeriod.count()) / 1000;
 
-    const auto start = Clock::now();
-    const auto limit = start + std::chrono::seconds(20);
     uint64_t sent = 0;
-    while (taken() < count && Clock::now() < limit) {
-        while (sent < count && sent < taken() + kWindow) {
-            bridge.send(datagram.data(), datagram.size());
-            ++sent;
+    auto next = Clock::now();
+    const auto windowStart = next + kIntakeWarmUp;
+    const auto windowEnd = windowStart + kIntakeWindow;
+    bool measuring = false;
+    double cpuBefore = 0;
+    uint64_t takenBefore = 0;
+    while (next < windowEnd) {
+        if (!measuring && next >= windowStart) {
+            measuring = true;
+            cpuBefore = cpu();
+            takenBefore = taken();
         }
-        std::this_thread::yield();
+        for (uint64_t i = 0; i < perPeriod; ++i, ++sent)
+            bridge.send(datagram.data(), datagram.size());
+        next += kIntakePeriod;
+        std::this_thread::sleep_until(next);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<double>(taken()) / seconds;
+    const auto catchUpLimit = Clock::now() + kIntakeCatchUp;
+    while (taken() < sent && Clock::now() < catchUpLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Intake intake;
+    const uint64_t takenAfter = taken();
+    const double cpuAfter = cpu();
+    intake.lost = sent - std::min(sent, takenAfter);
+    if (takenAfter > takenBefore)
+        intake.usPerDatagram = (cpuAfter - cpuBefore) / static_cast<double>(takenAfter - takenBefore) * 1e6;
+    return intake;
 }
 
 void MeterIntake(benchmark::State& state)
 {
-    constexpr uint64_t kDatagrams = 50000;
-    double listenerRate = 0;
-    double bareRate = 0;
+    Intake listener, bare;
     for (auto _ : state) {
         {
             Connected link;
@@ -191,7 +224,8 @@ void MeterIntake(benchmark::State& state)
             // every message drops the oldest of its queue, so the messages queued so far are the
             // dropped ones plus the queues' room (the wake-ups come once per batch read).
             constexpr uint64_t kQueued = CCmdExecuter::MAX_FAST_METER + CCmdExecuter::MAX_INDICATOR;
-            listenerRate = drive(kDatagrams, [&] { return (link.executer->getDroppedMeterData() + kQueued) / 2; });
+            listener = paced([] { return benchsupport::threadUse()["EthListen"].seconds; },
+                             [&] { return (link.executer->getDroppedMeterData() + kQueued) / 2; });
         }
         // The same address and port, read by nothing but recvfrom.
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -213,14 +247,18 @@ void MeterIntake(benchmark::State& state)
                     received.fetch_add(1, std::memory_order_release);
             }
         });
-        bareRate = drive(kDatagrams, [&] { return received.load(std::memory_order_acquire); });
+        bare = paced([&] { return benchsupport::threadSeconds(reader); },
+                     [&] { return received.load(std::memory_order_acquire); });
         stop = true;
         reader.join();
         close(fd);
     }
-    state.counters["listener_per_s"] = listenerRate;
-    state.counters["bare_per_s"] = bareRate;
-    state.counters["bare_x_listener"] = listenerRate > 0 ? bareRate / listenerRate : 0;
+    state.counters["per_s"] = static_cast<double>(kIntakeRate);
+    state.counters["listener_us_per_datagram"] = listener.usPerDatagram;
+    state.counters["bare_us_per_datagram"] = bare.usPerDatagram;
+    state.counters["x_bare"] = bare.usPerDatagram > 0 ? listener.usPerDatagram / bare.usPerDatagram : 0;
+    state.counters["listener_lost"] = static_cast<double>(listener.lost);
+    state.counters["bare_lost"] = static_cast<double>(bare.lost);
 }
 BENCHMARK(MeterIntake)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
