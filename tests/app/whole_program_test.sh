@@ -8,10 +8,12 @@
 # selection when a bridge is silent on the way online; switches a view with a click on its bar
 # button, renames a subnet in the configuration tree and saves; the Details command from the
 # device list and from the tree; in a new configuration the upload dialog, then secure connection
-# enabled with the password set on the bridges (the simulated bridges hold it); and ends from its
-# menu. A
-# screenshot is taken at every step; a blank window, an
-# error box or a step without its effect fails the test. Run inside a network namespace of its own (the bridge ports, the loopback only).
+# enabled with the password set on the bridges (the simulated bridges hold it), online to the
+# secured bridges, the bridges' password changed (offline, as the program asks) together with the
+# program's, online again with the new one; and ends from its menu. A screenshot is taken at every
+# step, into a folder that holds this test's pictures only; a blank window, an error box or a step
+# without its effect fails the test. Run inside a network namespace of its own (the bridge ports,
+# the loopback only).
 #
 #   whole_program_test.sh VOLMARA XSHOT SHOWFILE BRIDGESIM SCREENSHOT_DIR
 set -euo pipefail
@@ -41,7 +43,9 @@ wait_for() {
   return 1
 }
 
+# Pictures of an earlier run (an error shot among them) would pass for this run's.
 mkdir -p "$shots"
+find "$shots" -maxdepth 1 -name '*.png' -delete
 # Settings of the test's own: the bridge query goes to the loopback, no direction question.
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/volmara"
@@ -410,15 +414,33 @@ shoot_open_dialog() {   # TITLE NAME
   sleep 0.5
   shoot_window "$(window_titled "$1")" "dialog-$2"
 }
-sim "secure on" >/dev/null
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers --delay 200 alt+f Up Up Up Up Return
-shoot_open_dialog ' Settings' settings-before-security
-settings=$(window_titled ' Settings')
+# The bridge dialogs query the network as they show, and their OK waits for the answers: the
+# query has ended once the program has told every simulated bridge so (its QUERYDONE), and the
+# dialog fills its list right after.
+queries_ended() {   # the number of queries every simulated bridge has seen ended
+  /usr/bin/python3 -c '
+import json, sys
+text = sys.argv[1]
+stats = json.loads(text[text.index("{"):])
+print(min(bridge.get("got_QUERYDONE", 0) for ip, bridge in stats.items() if ip != "internal_errors"))
+' "$(sim stats)"
+}
+query_ended_since() { [ "$(queries_ended)" -gt "$1" ]; }   # COUNT: counted before the dialog
+wait_query() {   # COUNT NAME
+  wait_for 100 query_ended_since "$1" || { shoot "no-query-$2"; fail "the bridge query did not end: $2"; }
+}
+open_settings_security() {   # NAME: the settings sheet shot, then its Security page
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers --delay 200 alt+f Up Up Up Up Return
+  shoot_open_dialog ' Settings' "settings-before-$1"
+  settings=$(window_titled ' Settings')
+  xdotool mousemove --window "$settings" "$security_tab_x" "$security_tab_y" click 1
+  sleep 0.5
+  shoot_window "$settings" "dialog-settings-$1-page"
+}
 security_tab_x=175 security_tab_y=23
-xdotool mousemove --window "$settings" "$security_tab_x" "$security_tab_y" click 1
-sleep 0.5
-shoot_window "$settings" dialog-settings-security-page
+sim "secure on" >/dev/null
+open_settings_security security
 xdotool key alt+e
 shoot_open_dialog 'Set Volmara Password' set-program-password
 xdotool type --delay 20 "Quill42"
@@ -427,7 +449,10 @@ xdotool type --delay 20 "Quill42"
 xdotool key Return
 wait_for 50 window_gone "$(window_titled 'Set Volmara Password')" || fail "the program's password was not taken"
 shoot_open_dialog 'Volmara' offer-bridge-password
+queries=$(queries_ended)
 xdotool key alt+y
+wait_for 100 has_window 'Set RBX-24E Password' || { shoot no-dialog-set-bridge-password; fail "no dialog opened: set-bridge-password"; }
+wait_query "$queries" set-bridge-password
 shoot_open_dialog 'Set RBX-24E Password' set-bridge-password
 bridges_password "" || fail "a bridge had a password before it was set"
 xdotool key Return
@@ -437,10 +462,68 @@ xdotool key Return
 wait_for 50 eval '! has_window "Set RBX-24E Password"' || fail "the bridges' password dialog stayed open after its report"
 close_with_escape "$settings" settings-security
 
-# Ended from the File menu.
+# Online to the secured bridges: the upload from the network connects them with the password just
+# set. Then the bridges' password changed from the Security page, which takes the program offline
+# first (its question answered OK): the change dialog's report, the bridges holding the new
+# password, and the program's own password changed to match when it offers so; online again, the
+# program connects with the new password.
+queries=$(queries_ended)
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers --delay 200 alt+f u
+wait_for 100 has_window 'Upload Configuration from Quillnet Network to PC' || { shoot no-dialog-secure-upload; fail "no upload dialog"; }
+wait_query "$queries" secure-upload
+shoot_open_dialog 'Upload Configuration from Quillnet Network to PC' secure-upload
+xdotool key Return
+wait_for 200 all_connected || { shoot secure-online-failed; fail "the secured bridges were not connected"; }
+shoot online-secured
+
+open_settings_security security-online
+change_bridge_password_x=146 change_bridge_password_y=269
+xdotool mousemove --window "$settings" "$change_bridge_password_x" "$change_bridge_password_y" click 1
+shoot_open_dialog 'Volmara' offline-for-password
+queries=$(queries_ended)
+xdotool key Return
+wait_for 100 none_connected || fail "the bridges stayed connected after the program went offline for the password"
+wait_for 100 has_window 'Change RBX-24E Password' || { shoot no-dialog-change-bridge-password; fail "no dialog opened: change-bridge-password"; }
+wait_query "$queries" change-bridge-password
+change=$(window_titled 'Change RBX-24E Password')
+bridge_password_entry() {   # ROW TEXT: replaces the text of the entry in ROW (0 = old password)
+  xdotool mousemove --window "$change" 280 $((57 + 26 * $1)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+}
+bridge_password_entry 0 Quill42
+bridge_password_entry 1 Harbor77
+bridge_password_entry 2 Harbor77
+shoot_open_dialog 'Change RBX-24E Password' change-bridge-password
+xdotool key Return
+shoot_open_dialog 'Volmara' bridge-password-changed
+wait_for 50 bridges_password Harbor77 || fail "the bridges' password was reported changed but the bridges do not hold it"
+xdotool key Return
+wait_for 50 eval '! has_window "Change RBX-24E Password"' || fail "the change dialog stayed open after its report"
+shoot_open_dialog 'Volmara' offer-program-password
+xdotool key alt+y
+shoot_open_dialog 'Change Volmara Password' change-program-password
+xdotool type --delay 20 "Quill42"
+xdotool key Tab
+xdotool type --delay 20 "Harbor77"
+xdotool key Tab
+xdotool type --delay 20 "Harbor77"
+xdotool key Return
+wait_for 50 window_gone "$(window_titled 'Change Volmara Password')" || fail "the program's new password was not taken"
+close_with_escape "$settings" settings-security-changed
+key F8
+wait_for 200 all_connected || { shoot online-new-password-failed; fail "the bridges were not connected with the new password"; }
+shoot online-new-password
+key F7
+wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
+
+# Ended from the File menu: the configuration uploaded from the network is left unsaved.
 key alt+f
 sleep 0.3
 key x
+shoot_open_dialog 'Volmara' save-on-exit
+xdotool key alt+n
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 wait_for 100 ended || fail "the program did not end from its menu"
 wait "$program_pid" || fail "the program ended with code $?"
