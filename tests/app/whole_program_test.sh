@@ -113,11 +113,26 @@ wait_for 150 xdotool search --name ' - Volmara$' || { "$xshot" "$shots/no-window
 window=$(xdotool search --name ' - Volmara$' | head -1)
 xdotool windowfocus --sync "$window"
 
+# The shown windows. A search gives up, printing nothing, when a window goes away while xdotool
+# looks at it (a wait window closing), which would pass for "no window" or "gone": a list counts
+# only when it holds the main window, always shown, and is asked for again otherwise (bounded).
+shown_windows() {
+  local list
+  for _ in $(seq 20); do
+    list=$(xdotool search --onlyvisible --name '.' 2>/dev/null || true)
+    if grep -qx "$window" <<<"$list"; then
+      printf '%s\n' "$list"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
 # Between the steps only the main window is shown: any other is an error box (or a question).
 no_error_box() {
   local shown
-  shown=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$window" || true)
-  [ -z "$shown" ]
+  shown=$(shown_windows) || return 1
+  ! grep -vqx "$window" <<<"$shown"
 }
 shoot() {
   sleep 0.5
@@ -139,11 +154,26 @@ key() {
   xdotool key --clearmodifiers "$@"
 }
 # The shown window of exactly that title, if any.
-window_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true; }
+window_titled() {
+  local shown candidate
+  shown=$(shown_windows) || return 0
+  for candidate in $shown; do
+    if [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "$1" ]; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+}
 has_window() { [ -n "$(window_titled "$1")" ]; }
-window_gone() { ! xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1"; }
+window_gone() {
+  local shown
+  shown=$(shown_windows) || return 1
+  ! grep -qx "$1" <<<"$shown"
+}
 shoot_window() {   # WINDOW NAME: the part of the screen the window covers; a blank one fails
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  [ -n "$1" ] && eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" && [ -n "${WIDTH:-}" ] ||
+    { "$xshot" "$shots/error-$2.png" || true; fail "no window to shoot at: $2"; }
   "$xshot" "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the window is blank: $2"
 }
 # A shot of a window that shows for a moment only: taken once it had time to paint, not blank,
@@ -171,8 +201,8 @@ close_with_escape() {   # WINDOW NAME
 shoot_dialog() {   # TITLE NAME [TENTHS]: waits up to TENTHS (10 s) for it
   local dialog
   wait_for "${3:-100}" has_window "$1" || { shoot "no-dialog-$2"; fail "no dialog opened: $2"; }
-  dialog=$(window_titled "$1")
   sleep 0.5
+  dialog=$(window_titled "$1")
   shoot_window "$dialog" "dialog-$2"
   close_with_escape "$dialog" "$2"
 }
@@ -353,7 +383,7 @@ dialog_from_menu() {   # NAME KEY...: the keys open the dialog
   xdotool key --clearmodifiers --delay 200 "$@"
   wait_for 50 eval '! no_error_box' || { shoot "no-dialog-$name"; fail "no dialog opened: $name"; }
   sleep 0.5
-  dialog=$(xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -1)
+  dialog=$(shown_windows | grep -vx "$window" | head -1 || true)
   shoot_window "$dialog" "menu-dialog-$name"
   close_with_escape "$dialog" "menu-dialog-$name"
 }
