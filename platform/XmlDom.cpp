@@ -18,38 +18,52 @@
 
 namespace platform {
 
-// Nodes, attributes and texts in large blocks, released together with the document's content.
+// Nodes, attributes and texts in blocks, released together with the document's content. The
+// blocks grow from a few kilobytes, so that a small document costs little, to a size at which
+// the largest configuration takes a few dozen.
 class XmlDocument::Arena {
 public:
     void* allocate(std::size_t size, std::size_t alignment)
     {
-        // A text longer than a fraction of a block gets a block of its own, so that the rest of
-        // the current block is not wasted.
-        if (size + alignment > kBlockBytes / 4)
-            return alignUp(newBlock(size + alignment), alignment);
-        std::byte* at = m_next != nullptr ? alignUp(m_next, alignment) : nullptr;
-        if (at == nullptr || at > m_end || static_cast<std::size_t>(m_end - at) < size) {
-            m_next = newBlock(kBlockBytes);
-            m_end = m_next + kBlockBytes;
-            at = alignUp(m_next, alignment);
+        if (m_next != nullptr && size + alignment <= m_blockBytes / 4) {
+            std::byte* at = alignUp(m_next, alignment);
+            if (at <= m_end && static_cast<std::size_t>(m_end - at) >= size) {
+                m_next = at + size;
+                return at;
+            }
         }
-        m_next = at + size;
-        return at;
+        return allocateInNewBlock(size, alignment);
     }
 
     void clear()
     {
         m_blocks.clear();
         m_next = m_end = nullptr;
+        m_blockBytes = kFirstBlockBytes;
     }
 
 private:
-    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    static constexpr std::size_t kFirstBlockBytes = 4 * 1024;
+    static constexpr std::size_t kLargestBlockBytes = 256 * 1024;
 
     // Alignments are powers of two.
     static std::byte* alignUp(std::byte* at, std::size_t alignment)
     {
         return at + ((0 - reinterpret_cast<std::uintptr_t>(at)) & (alignment - 1));
+    }
+    [[gnu::noinline]] void* allocateInNewBlock(std::size_t size, std::size_t alignment)
+    {
+        // A text longer than a fraction of a block gets a block of its own, so that the rest of
+        // the current block is not wasted.
+        if (size + alignment > m_blockBytes / 4)
+            return alignUp(newBlock(size + alignment), alignment);
+        if (m_next != nullptr)
+            m_blockBytes = std::min(2 * m_blockBytes, kLargestBlockBytes);
+        m_next = newBlock(m_blockBytes);
+        m_end = m_next + m_blockBytes;
+        std::byte* at = alignUp(m_next, alignment);
+        m_next = at + size;
+        return at;
     }
     std::byte* newBlock(std::size_t bytes)
     {
@@ -60,6 +74,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
+    std::size_t m_blockBytes = kFirstBlockBytes;
 };
 
 namespace {
@@ -68,16 +83,29 @@ namespace {
 // the declaration and a DOCTYPE are skipped, whitespace-only text between elements dropped.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
 
+// Names that share a hash (easily made: the hash reads a name's ends only) would make an
+// open-addressing table of a long list probe ever longer runs, time growing with the square of
+// the list. Past this many probes per name on average, the names are sorted instead.
+constexpr std::size_t kProbesPerName = 8;
+
+bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name < right->name; }
+
 }  // namespace
 
-// An open-addressing table of a long attribute list, keyed by the names' hashes. It only grows:
-// removing an attribute drops the whole index, which is built again when next searched.
+// An open-addressing table of a long attribute list, keyed by the names' hashes; or, when the
+// names share hashes beyond reason, the list sorted by name. It only grows: removing an attribute
+// drops the whole index, which is built again when next searched.
 class XmlDocument::AttributeIndex {
 public:
     explicit AttributeIndex(std::size_t count) : m_slots(capacityFor(count), nullptr) {}
 
     XmlAttr* find(std::string_view name, uint32_t hash) const
     {
+        if (m_slots.empty()) {
+            const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), name,
+                                                [](const XmlAttr* attribute, std::string_view key) { return attribute->name < key; });
+            return found != m_sorted.end() && (*found)->name == name ? *found : nullptr;
+        }
         for (std::size_t slot = slotOf(hash);; slot = (slot + 1) & (m_slots.size() - 1)) {
             XmlAttr* attribute = m_slots[slot];
             if (attribute == nullptr || (attribute->hash == hash && attribute->name == name))
@@ -88,6 +116,10 @@ public:
     // Adds an attribute whose name is not in the index yet.
     void add(XmlAttr* attribute)
     {
+        if (m_slots.empty()) {
+            m_sorted.insert(std::upper_bound(m_sorted.begin(), m_sorted.end(), attribute, byName), attribute);
+            return;
+        }
         if (2 * (m_used + 1) > m_slots.size()) {
             std::vector<XmlAttr*> old(capacityFor(2 * m_slots.size()), nullptr);
             old.swap(m_slots);
@@ -98,6 +130,8 @@ public:
         }
         place(attribute);
         ++m_used;
+        if (m_probes > kProbesPerName * m_used + m_slots.size())
+            sortByName();
     }
 
 private:
@@ -117,13 +151,24 @@ private:
     void place(XmlAttr* attribute)
     {
         std::size_t slot = slotOf(attribute->hash);
-        while (m_slots[slot] != nullptr)
+        for (; m_slots[slot] != nullptr; ++m_probes)
             slot = (slot + 1) & (m_slots.size() - 1);
         m_slots[slot] = attribute;
+    }
+    void sortByName()
+    {
+        for (XmlAttr* attribute : m_slots) {
+            if (attribute != nullptr)
+                m_sorted.push_back(attribute);
+        }
+        std::sort(m_sorted.begin(), m_sorted.end(), byName);
+        m_slots = {};
     }
 
     std::vector<XmlAttr*> m_slots;
     std::size_t m_used = 0;
+    std::size_t m_probes = 0;
+    std::vector<XmlAttr*> m_sorted;
 };
 
 namespace {
@@ -228,12 +273,26 @@ bool isValidParsedText(std::string_view text)
     return bits < 0x80 || isValidUtf8(text);
 }
 
+// The attributes sorted by name: the one after its namesake, if two share a name.
+const XmlAttr* repeatedAttributeBySorting(const XmlNode& node, SSeenNames& seenNames)
+{
+    std::vector<const XmlAttr*>& sorted = seenNames.attributes;
+    sorted.clear();
+    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next)
+        sorted.push_back(attribute);
+    std::stable_sort(sorted.begin(), sorted.end(), byName);
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end(),
+                                          [](const XmlAttr* left, const XmlAttr* right) { return left->name == right->name; });
+    return twice != sorted.end() ? *(twice + 1) : nullptr;
+}
+
 }  // namespace
 
 // Whether two attributes of a parsed element share a name. A list of up to a switch set's length
 // marks two bits of each name's hash in two words; only a name whose bits are both marked
 // already may have been seen, and is compared with those before it. A longer list (a member
-// list) goes through an open-addressing table of the hashes, one look-up per attribute.
+// list) goes through an open-addressing table of the hashes, one look-up per attribute, or is
+// sorted when its names share hashes beyond reason.
 const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
 {
     constexpr uint32_t kMarkedAttributes = 64;
@@ -257,6 +316,7 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
         capacity *= 2;
     seenNames.slots.assign(capacity, 0);
     seenNames.attributes.clear();
+    std::size_t probes = 0;
     for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
         const uint64_t hash = attribute->hash;
         std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
@@ -264,6 +324,8 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
             const uint64_t entry = seenNames.slots[slot];
             if (entry >> 32 == hash && seenNames.attributes[static_cast<uint32_t>(entry) - 1]->name == attribute->name)
                 return attribute;
+            if (++probes > kProbesPerName * node.attributeCount + capacity)
+                return repeatedAttributeBySorting(node, seenNames);
         }
         seenNames.attributes.push_back(attribute);
         seenNames.slots[slot] = hash << 32 | seenNames.attributes.size();

@@ -108,6 +108,39 @@ TEST(XmlDomTest, LongAttributeListsByName)
     EXPECT_FALSE(parseText(parsed, twice));
 }
 
+// Names that share a hash (all the same at both ends) in a long list, as a hostile file could
+// hold: parsed, checked for a name given twice and searched in time that does not grow with the
+// square of the list. When it did, this list took minutes, past the test run's time-out.
+TEST(XmlDomTest, LongListsOfNamesSharingAHash)
+{
+    constexpr int kAttributes = 200000;
+    const auto nameOf = [](int i) {
+        std::string digits = std::to_string(i);
+        return "aaaaaaaa" + std::string(8 - digits.size(), '0') + digits + "zzzzzzzz";
+    };
+    std::string text = "<m";
+    for (int i = 0; i < kAttributes; ++i)
+        text += " " + nameOf(i) + "=\"" + std::to_string(i) + "\"";
+    const auto parse = [](XmlDocument& doc, const std::string& input, platform::XmlReading reading) {
+        return doc.parse(std::as_bytes(std::span(input.data(), input.size())), nullptr, reading);
+    };
+    for (const platform::XmlReading reading : {platform::XmlReading::kCanonicalFirst, platform::XmlReading::kGeneralOnly}) {
+        XmlDocument doc;
+        ASSERT_TRUE(parse(doc, text + "/>\r\n", reading));
+        const XmlElement list = doc.documentElement();
+        for (const int i : {0, 1, kAttributes / 2, kAttributes - 1})
+            EXPECT_STREQ(list.attribute(nameOf(i)), std::to_string(i).c_str());
+        EXPECT_EQ(list.attribute(nameOf(kAttributes)), nullptr);
+        EXPECT_TRUE(list.setAttribute(nameOf(kAttributes), "new"));
+        EXPECT_STREQ(list.attribute(nameOf(kAttributes)), "new");
+
+        const std::string twice = text + " " + nameOf(kAttributes / 3) + "=\"x\"/>\r\n";
+        const platform::XmlParseResult refused = parse(doc, twice, reading);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.message.find(nameOf(kAttributes / 3) + " given twice"), std::string::npos) << refused.message;
+    }
+}
+
 // Each parsed text gives its canonical form, and the canonical form parses to itself: the
 // writer is a fixpoint of parse-then-write.
 TEST(XmlDomTest, ParsedDocumentsHaveOneCanonicalForm)
