@@ -82,7 +82,36 @@ void syncFolder(const fs::path& folder)
 
 }  // namespace
 
-FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string& bytes)
+void FileBytes::assign(std::string_view bytes)
+{
+    clear();
+    reserve(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(m_bytes.get(), bytes.data(), bytes.size());
+    m_size = bytes.size();
+    m_bytes[m_size] = '\0';
+}
+
+void FileBytes::clear()
+{
+    m_size = 0;
+    if (m_bytes)
+        m_bytes[0] = '\0';
+}
+
+void FileBytes::reserve(std::size_t capacity)
+{
+    if (m_bytes && capacity <= m_capacity)
+        return;
+    std::unique_ptr<char[]> bytes(new char[capacity + 1]);
+    if (m_size > 0)
+        std::memcpy(bytes.get(), m_bytes.get(), m_size);
+    bytes[m_size] = '\0';
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+}
+
+FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& bytes)
 {
     bytes.clear();
     // Non-blocking, so that opening a pipe does not wait for a writer before it can be refused.
@@ -96,14 +125,12 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string
         return failure(path, "not a regular file", 0);
     if (static_cast<uint64_t>(info.st_size) > maxBytes)
         return failure(path, "file too large", 0);
-    // Read up to one byte past the limit: a file that grew since fstat is refused as well. The
-    // bytes come through a small buffer that stays in the cache: a text sized up front would be
-    // zero-filled first, a pass over megabytes that the read then writes over again.
+    // Read up to one byte past the limit: a file that grew since fstat is refused as well.
     bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-    constexpr std::size_t kChunkBytes = 64 * 1024;
-    const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
-    while (bytes.size() <= maxBytes) {
-        const ssize_t got = ::read(fd.get(), chunk.get(), std::min(kChunkBytes, maxBytes + 1 - bytes.size()));
+    while (bytes.m_size <= maxBytes) {
+        if (bytes.m_size == bytes.m_capacity)
+            bytes.reserve(std::min(maxBytes + 1, 2 * bytes.m_capacity));
+        const ssize_t got = ::read(fd.get(), bytes.m_bytes.get() + bytes.m_size, bytes.m_capacity - bytes.m_size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,12 +138,22 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string
             bytes.clear();
             return failure(path, "cannot read", error);
         }
-        if (got == 0)
+        if (got == 0) {
+            bytes.m_bytes[bytes.m_size] = '\0';
             return {true, {}};
-        bytes.append(chunk.get(), static_cast<std::size_t>(got));
+        }
+        bytes.m_size += static_cast<std::size_t>(got);
     }
     bytes.clear();
     return failure(path, "file too large", 0);
+}
+
+FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, std::string& bytes)
+{
+    FileBytes read;
+    FileResult result = readWholeFile(path, maxBytes, read);
+    bytes.assign(read.view());
+    return result;
 }
 
 FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)

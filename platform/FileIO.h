@@ -4,6 +4,7 @@
 // save must never destroy the previous file.
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,31 @@ struct FileResult {
     explicit operator bool() const { return ok; }
 };
 
+// Bytes of a file, followed by a NUL, in a buffer that is never filled before the bytes are read
+// into it: a text of megabytes sized up front would be zero-filled first, a pass over memory that
+// the read then writes again.
+class FileBytes {
+public:
+    char* data() { return m_bytes.get(); }
+    const char* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_bytes.get(), m_size}; }
+    void assign(std::string_view bytes);
+    void clear();
+
+private:
+    friend FileResult readWholeFile(const std::filesystem::path&, std::size_t, FileBytes&);
+    // Room for `capacity` bytes and the NUL, keeping those held.
+    void reserve(std::size_t capacity);
+
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // Reads a regular file whole into bytes. Refuses anything that is not a regular file (a device
 // or pipe could block or never end) and files larger than maxBytes.
+FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, FileBytes& bytes);
 FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes);
 
 // Replaces the file at path by the bytes, all or nothing: the bytes go to a new temporary file in

@@ -78,11 +78,18 @@ char cp1252Byte(char32_t cp)
 
 namespace detail {
 
-// The length of the run of ASCII bytes at pos, eight bytes at a time: configuration texts are
-// nearly all ASCII, and the per-byte decoding would cost more than parsing them.
+// The length of the run of ASCII bytes at pos, 32 and then eight bytes at a time: configuration
+// texts are nearly all ASCII, and the per-byte decoding would cost more than parsing them.
 std::size_t asciiRun(std::string_view text, std::size_t pos)
 {
     const std::size_t start = pos;
+    while (text.size() - pos >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, text.data() + pos, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u)
+            break;
+        pos += 32;
+    }
     while (text.size() - pos >= 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + pos, 8);

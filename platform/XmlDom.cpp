@@ -544,18 +544,16 @@ XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes, XmlCanonical
     clear();
     if (bytes.size() > kMaxFileBytes)
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
-    m_source.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_source.assign(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return parseSource(tap, reading);
 }
 
 XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path, XmlCanonicalTap* tap)
 {
     clear();
-    std::string bytes;
-    const FileResult read = readWholeFile(path, kMaxFileBytes, bytes);
+    const FileResult read = readWholeFile(path, kMaxFileBytes, m_source);
     if (!read)
         return {false, read.message};
-    m_source = std::move(bytes);
     XmlParseResult result = parseSource(tap, XmlReading::kCanonicalFirst);
     if (!result)
         result.message = path.string() + ": " + result.message;

@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileIO.h"
+
 namespace pugi {
 class xml_document;
 }  // namespace pugi
@@ -202,7 +204,7 @@ private:
     XmlNode* m_top = nullptr;
     // The text last parsed and pugixml's tree of it: the arena's parsed nodes refer to their
     // texts, which live in one or the other.
-    std::string m_source;
+    FileBytes m_source;
     std::unique_ptr<pugi::xml_document> m_parsed;
     // About as long as the canonical text will be (what it holds, plus its markup), so that the
     // text is reserved once rather than regrown through megabytes.

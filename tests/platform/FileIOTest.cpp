@@ -64,6 +64,15 @@ TEST_F(FileIOTest, ReadsRegularFilesUpToTheLimit)
     EXPECT_EQ(bytes, large);
     EXPECT_FALSE(platform::readWholeFile(m_dir / "large", large.size() - 1, bytes));
     EXPECT_TRUE(bytes.empty());
+
+    // Into a buffer of its own, the bytes are followed by a NUL (parsers read up to it), also
+    // when the buffer held a longer file before.
+    platform::FileBytes buffer;
+    for (const char* name : {"large", "ten", "empty"}) {
+        ASSERT_TRUE(platform::readWholeFile(m_dir / name, large.size(), buffer)) << name;
+        EXPECT_EQ(buffer.view(), readBack(m_dir / name)) << name;
+        EXPECT_EQ(buffer.data()[buffer.size()], '\0') << name;
+    }
 }
 
 TEST_F(FileIOTest, WritesNewFilesAndReplacesOldOnesKeepingTheirPermissions)

@@ -48,6 +48,15 @@ TEST(TextEncodingTest, RendersOneWindows1252BytePerUtf16Unit)
     };
     for (const auto& [utf8, expected] : cases)
         EXPECT_EQ(utf8ToCp1252(utf8), expected) << utf8;
+
+    // Long runs of ASCII are skipped many bytes at a time: a character anywhere in them, or
+    // right after them, is still found.
+    for (std::size_t at = 0; at <= 80; ++at) {
+        const std::string ascii(at, 'x');
+        const std::string tail(80 - at, 'y');
+        EXPECT_EQ(utf8ToCp1252(ascii + "\xE2\x82\xAC" + tail), ascii + "\x80" + tail) << at;
+        EXPECT_FALSE(platform::isValidUtf8(ascii + "\xE2\x82" + tail)) << at;
+    }
 }
 
 TEST(TextEncodingTest, ReadsStrayBytesAsWindows1252)
