@@ -175,8 +175,13 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
         at += 1 + attribute.size();
         if (attribute.empty() || at[0] != '=' || at[1] != '"')
             return nullptr;
-        std::string_view value;
-        at = readValue(at + 2, value);
+        // Nearly every value is plain ASCII, read here; anything else goes the long way.
+        char* const valueBegin = at + 2;
+        const char* plainEnd = valueBegin;
+        while (kValueBytes[static_cast<uint8_t>(*plainEnd)] == kPlain)
+            ++plainEnd;
+        std::string_view value(valueBegin, static_cast<std::size_t>(plainEnd - valueBegin));
+        at = *plainEnd == '"' ? valueBegin + value.size() + 1 : readValue(valueBegin, value);
         if (at == nullptr)
             return nullptr;
         if (isDocumentElement && m_tap != nullptr && attribute == m_tap->attribute()) {
@@ -203,10 +208,10 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
 
     // The tag is canonical: the tap has its text before the values are ended in place. The
     // first tag read is the document element's, which holds the tap's attribute if any tag does.
-    m_documentElementRead = true;
+    m_documentElementTagRead = true;
     sumTo(at);
     for (const XmlAttr* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
-        const char* valueEnd = attribute->value.data() + attribute->value.size();
+        const char* valueEnd = attribute->value().data() + attribute->value().size();
         if (valueEnd >= m_begin && valueEnd < m_end)
             *const_cast<char*>(valueEnd) = '\0';
     }
@@ -314,7 +319,7 @@ void XmlCanonicalReader::sumTo(const char* upTo)
     if (m_tap == nullptr || upTo <= m_summed)
         return;
     // Before the document element's start tag is read, the tap's attribute may still come.
-    if (m_documentElementRead) {
+    if (m_documentElementTagRead) {
         upTo = std::max(upTo, m_summed + std::min<std::size_t>(kChunkBytes, m_end - m_summed));
         while (upTo != m_end && (static_cast<uint8_t>(*upTo) & 0xC0) == 0x80)
             ++upTo;
@@ -338,8 +343,8 @@ void XmlCanonicalReader::undo()
         if (node->kind == kComment && inSource(node->value))
             *const_cast<char*>(node->value.data() + node->value.size()) = '-';
         for (const XmlAttr* attribute = node->firstAttribute; attribute; attribute = attribute->next) {
-            if (inSource(attribute->value))
-                *const_cast<char*>(attribute->value.data() + attribute->value.size()) = '"';
+            if (inSource(attribute->value()))
+                *const_cast<char*>(attribute->value().data() + attribute->value().size()) = '"';
         }
         if (node->firstChild) {
             node = node->firstChild;

@@ -60,7 +60,7 @@ private:
     const char* m_summed;
     const char* m_omittedBegin = nullptr;
     const char* m_omittedEnd = nullptr;
-    bool m_documentElementRead = false;
+    bool m_documentElementTagRead = false;
     SSeenNames m_seenNames;
 };
 

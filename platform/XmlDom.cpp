@@ -88,7 +88,7 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | 
 // the list. Past this many probes per name on average, the names are sorted instead.
 constexpr std::size_t kProbesPerName = 8;
 
-bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name < right->name; }
+bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name() < right->name(); }
 
 }  // namespace
 
@@ -103,12 +103,12 @@ public:
     {
         if (m_slots.empty()) {
             const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), name,
-                                                [](const XmlAttr* attribute, std::string_view key) { return attribute->name < key; });
-            return found != m_sorted.end() && (*found)->name == name ? *found : nullptr;
+                                                [](const XmlAttr* attribute, std::string_view key) { return attribute->name() < key; });
+            return found != m_sorted.end() && (*found)->name() == name ? *found : nullptr;
         }
         for (std::size_t slot = slotOf(hash);; slot = (slot + 1) & (m_slots.size() - 1)) {
             XmlAttr* attribute = m_slots[slot];
-            if (attribute == nullptr || (attribute->hash == hash && attribute->name == name))
+            if (attribute == nullptr || (attribute->hash == hash && attribute->name() == name))
                 return attribute;
         }
     }
@@ -190,8 +190,8 @@ void writeNode(XmlCanonicalWriter& out, const XmlNode& node, const XmlExtraAttri
         out.put(node.name);
         bool extraPlaced = extra == nullptr;
         for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
-            out.putAttribute(attribute->name, attribute->value);
-            if (!extraPlaced && extra->after == attribute->name) {
+            out.putAttribute(attribute->name(), attribute->value());
+            if (!extraPlaced && extra->after == attribute->name()) {
                 placeExtra(out, *extra, extraAt);
                 extraPlaced = true;
             }
@@ -282,14 +282,14 @@ const XmlAttr* repeatedAttributeBySorting(const XmlNode& node, SSeenNames& seenN
         sorted.push_back(attribute);
     std::stable_sort(sorted.begin(), sorted.end(), byName);
     const auto twice = std::adjacent_find(sorted.begin(), sorted.end(),
-                                          [](const XmlAttr* left, const XmlAttr* right) { return left->name == right->name; });
+                                          [](const XmlAttr* left, const XmlAttr* right) { return left->name() == right->name(); });
     return twice != sorted.end() ? *(twice + 1) : nullptr;
 }
 
 }  // namespace
 
 // Whether two attributes of a parsed element share a name. A list of up to a switch set's length
-// marks two bits of each name's hash in two words; only a name whose bits are both marked
+// marks two bits of each name's hash in two sets of 256; only a name whose bits are both marked
 // already may have been seen, and is compared with those before it. A longer list (a member
 // list) goes through an open-addressing table of the hashes, one look-up per attribute, or is
 // sorted when its names share hashes beyond reason.
@@ -297,17 +297,21 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
 {
     constexpr uint32_t kMarkedAttributes = 64;
     if (node.attributeCount <= kMarkedAttributes) {
-        uint64_t marked[2] = {0, 0};
+        uint64_t marked[2][4] = {};
         for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
-            const uint64_t bits[2] = {uint64_t{1} << (attribute->hash & 63), uint64_t{1} << (attribute->hash >> 6 & 63)};
-            if ((marked[0] & bits[0]) != 0 && (marked[1] & bits[1]) != 0) {
+            const uint32_t hash = attribute->hash;
+            uint64_t& first = marked[0][hash >> 6 & 3];
+            uint64_t& second = marked[1][hash >> 14 & 3];
+            const uint64_t firstBit = uint64_t{1} << (hash & 63);
+            const uint64_t secondBit = uint64_t{1} << (hash >> 8 & 63);
+            if ((first & firstBit) != 0 && (second & secondBit) != 0) {
                 for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
-                    if (earlier->hash == attribute->hash && earlier->name == attribute->name)
+                    if (earlier->hash == hash && earlier->name() == attribute->name())
                         return attribute;
                 }
             }
-            marked[0] |= bits[0];
-            marked[1] |= bits[1];
+            first |= firstBit;
+            second |= secondBit;
         }
         return nullptr;
     }
@@ -322,7 +326,7 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
         std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
         for (; seenNames.slots[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
             const uint64_t entry = seenNames.slots[slot];
-            if (entry >> 32 == hash && seenNames.attributes[static_cast<uint32_t>(entry) - 1]->name == attribute->name)
+            if (entry >> 32 == hash && seenNames.attributes[static_cast<uint32_t>(entry) - 1]->name() == attribute->name())
                 return attribute;
             if (++probes > kProbesPerName * node.attributeCount + capacity)
                 return repeatedAttributeBySorting(node, seenNames);
@@ -372,7 +376,7 @@ const char* XmlElement::attribute(std::string_view name) const
     if (!m_node)
         return nullptr;
     const XmlAttr* attribute = m_owner->findAttribute(m_node, name);
-    return attribute ? attribute->value.data() : nullptr;
+    return attribute ? attribute->value().data() : nullptr;
 }
 
 bool XmlElement::setAttribute(std::string_view name, std::string_view value) const
@@ -386,8 +390,11 @@ bool XmlElement::setAttribute(std::string_view name, std::string_view value) con
             repaired = toValidUtf8(value);
             value = repaired;
         }
+        // The DOM keeps lengths in 32 bits; no file the program reads comes near that.
+        if (name.size() > UINT32_MAX || value.size() > UINT32_MAX)
+            return false;
         if (XmlAttr* attribute = m_owner->findAttribute(m_node, name))
-            attribute->value = m_owner->keep(value);
+            attribute->setValue(m_owner->keep(value));
         else
             m_owner->appendAttribute(m_node, m_owner->keep(name), m_owner->keep(value));
         return true;
@@ -403,7 +410,7 @@ bool XmlElement::removeAttribute(std::string_view name) const
     const uint32_t hash = xmlNameHash(name);
     XmlAttr* previous = nullptr;
     for (XmlAttr* attribute = m_node->firstAttribute; attribute; previous = attribute, attribute = attribute->next) {
-        if (attribute->hash != hash || attribute->name != name)
+        if (attribute->hash != hash || attribute->name() != name)
             continue;
         (previous ? previous->next : m_node->firstAttribute) = attribute->next;
         if (m_node->lastAttribute == attribute)
@@ -420,7 +427,7 @@ XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
     const uint32_t hash = xmlNameHash(name);
     if (node->attributeCount <= kSearchedAttributes) {
         for (XmlAttr* attribute = node->firstAttribute; attribute; attribute = attribute->next) {
-            if (attribute->hash == hash && attribute->name == name)
+            if (attribute->hash == hash && attribute->name() == name)
                 return attribute;
         }
         return nullptr;
@@ -437,7 +444,7 @@ XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
 
 XmlAttr* XmlDocument::appendAttribute(XmlNode* node, std::string_view name, std::string_view value)
 {
-    auto* attribute = new (m_arena->allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr{name, value, xmlNameHash(name), nullptr};
+    auto* attribute = new (m_arena->allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr(name, value, xmlNameHash(name));
     (node->lastAttribute ? node->lastAttribute->next : node->firstAttribute) = attribute;
     node->lastAttribute = attribute;
     ++node->attributeCount;
@@ -635,7 +642,7 @@ XmlParseResult XmlDocument::takeParsed()
             appendAttribute(node, attributeName, attributeValue);
         }
         if (const XmlAttr* twice = repeatedAttribute(*node, seenNames))
-            return {false, "attribute " + std::string(twice->name) + " given twice"};
+            return {false, "attribute " + std::string(twice->name()) + " given twice"};
         if (source.first_child()) {
             if (++depth > kMaxDepth)
                 return {false, "elements nested deeper than " + std::to_string(kMaxDepth) + " levels"};

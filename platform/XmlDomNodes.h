@@ -9,11 +9,32 @@ namespace platform {
 
 enum XmlNodeKind : uint8_t { kTop, kElement, kComment, kPi, kCdata, kPcdata };
 
+// Forty bytes rather than the 48 of two views: the largest configuration has a quarter of a
+// million attributes, and writing their records is much of what parsing it costs.
 struct XmlAttr {
-    std::string_view name;
-    std::string_view value;  // followed by a NUL where it is stored
-    uint32_t hash;           // of the name: a search compares names only where hashes agree
-    XmlAttr* next;
+    XmlAttr(std::string_view name, std::string_view value, uint32_t hash)
+        : nameData(name.data()),
+          valueData(value.data()),
+          nameSize(static_cast<uint32_t>(name.size())),
+          valueSize(static_cast<uint32_t>(value.size())),
+          hash(hash)
+    {
+    }
+    std::string_view name() const { return {nameData, nameSize}; }
+    // Followed by a NUL where it is stored.
+    std::string_view value() const { return {valueData, valueSize}; }
+    void setValue(std::string_view value)
+    {
+        valueData = value.data();
+        valueSize = static_cast<uint32_t>(value.size());
+    }
+
+    const char* nameData;
+    const char* valueData;
+    uint32_t nameSize;
+    uint32_t valueSize;
+    uint32_t hash;  // of the name: a search compares names only where hashes agree
+    XmlAttr* next = nullptr;
 };
 
 struct XmlNode {
