@@ -315,24 +315,31 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
         }
         return nullptr;
     }
+    // The table holds the hashes alone (never 0, which marks a free slot): a hash found again
+    // is rare among distinct names, and then the names before decide.
     std::size_t capacity = 256;
     while (capacity < 2 * std::size_t{node.attributeCount})
         capacity *= 2;
     seenNames.slots.assign(capacity, 0);
-    seenNames.attributes.clear();
-    std::size_t probes = 0;
-    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next) {
-        const uint64_t hash = attribute->hash;
-        std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
-        for (; seenNames.slots[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
-            const uint64_t entry = seenNames.slots[slot];
-            if (entry >> 32 == hash && seenNames.attributes[static_cast<uint32_t>(entry) - 1]->name() == attribute->name())
-                return attribute;
-            if (++probes > kProbesPerName * node.attributeCount + capacity)
-                return repeatedAttributeBySorting(node, seenNames);
+    const std::size_t budget = kProbesPerName * node.attributeCount + capacity;
+    std::size_t work = 0;
+    std::size_t position = 0;
+    for (const XmlAttr* attribute = node.firstAttribute; attribute; attribute = attribute->next, ++position) {
+        const uint32_t key = attribute->hash != 0 ? attribute->hash : 1;
+        std::size_t slot = static_cast<std::size_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
+        for (; seenNames.slots[slot] != 0 && seenNames.slots[slot] != key; slot = (slot + 1) & (capacity - 1))
+            ++work;
+        if (seenNames.slots[slot] == 0) {
+            seenNames.slots[slot] = key;
+        } else {
+            work += position;
+            for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
+                if (earlier->hash == attribute->hash && earlier->name() == attribute->name())
+                    return attribute;
+            }
         }
-        seenNames.attributes.push_back(attribute);
-        seenNames.slots[slot] = hash << 32 | seenNames.attributes.size();
+        if (work > budget)
+            return repeatedAttributeBySorting(node, seenNames);
     }
     return nullptr;
 }

@@ -51,11 +51,10 @@ struct XmlNode {
     void* wrapper;
 };
 
-// The tables repeatedAttribute uses for long lists, reused from element to element.
+// The tables repeatedAttribute uses for long lists, reused from element to element: the names'
+// hashes, or the attributes when it sorts them.
 struct SSeenNames {
-    // Slots of a name's hash (high half) and its position in `attributes` plus one (low half; 0
-    // is a free slot).
-    std::vector<uint64_t> slots;
+    std::vector<uint32_t> slots;
     std::vector<const XmlAttr*> attributes;
 };
 

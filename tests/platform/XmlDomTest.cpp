@@ -138,6 +138,14 @@ TEST(XmlDomTest, LongListsOfNamesSharingAHash)
         const platform::XmlParseResult refused = parse(doc, twice, reading);
         EXPECT_FALSE(refused);
         EXPECT_NE(refused.message.find(nameOf(kAttributes / 3) + " given twice"), std::string::npos) << refused.message;
+
+        // A few such names among ordinary ones: told apart by their names, one given twice found.
+        std::string mixed = "<m";
+        for (int i = 0; i < 100; ++i)
+            mixed += " p" + std::to_string(i) + "=\"1\"" + (i % 30 == 0 ? " " + nameOf(i) + "=\"2\"" : "");
+        ASSERT_TRUE(parse(doc, mixed + "/>\r\n", reading));
+        EXPECT_STREQ(doc.documentElement().attribute(nameOf(60)), "2");
+        EXPECT_FALSE(parse(doc, mixed + " " + nameOf(30) + "=\"3\"/>\r\n", reading));
     }
 }
 
