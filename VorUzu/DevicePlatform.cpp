@@ -224,11 +224,14 @@ void CDevicePlatform<TPlatform>::compare(std::vector<bool>& major, std::vector<b
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::save(INode& node)
 {
+    // The element's values come before its first child, in the order of the file: a document
+    // that writes its text as it goes then never inserts them into a start tag written before.
+    saveValues(node);
     INode* dips = node.addNode(KEY_DEV_DIPS);
     if (!dips)
         throw HARVEX::CUnexpectedException("Unexpected exception:", TPlatform::SOURCE_FILE, __LINE__, __TIMESTAMP__);
     m_pConfigured->save(*dips);
-    CDeviceCommon::save(node);
+    saveChannels(node);
 }
 
 template <class TPlatform>

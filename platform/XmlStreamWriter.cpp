@@ -54,6 +54,7 @@ void XmlStreamWriter::closeDownTo(std::size_t open)
         }
         closing.attributes.clear();
         closing.index.clear();
+        closing.seen = {};
     }
 }
 
@@ -78,6 +79,21 @@ std::size_t XmlStreamWriter::appendElement(std::size_t parentLevel, std::string_
     child.hasChildren = false;
     m_open = level + 1;
     return level;
+}
+
+bool XmlStreamWriter::maybeSeen(const SLevel& level, uint32_t hash)
+{
+    const uint32_t first = hash & 255;
+    const uint32_t second = (hash >> 8) & 255;
+    return (level.seen[first >> 6] >> (first & 63) & 1) != 0 && (level.seen[second >> 6] >> (second & 63) & 1) != 0;
+}
+
+void XmlStreamWriter::markSeen(SLevel& level, uint32_t hash)
+{
+    const uint32_t first = hash & 255;
+    const uint32_t second = (hash >> 8) & 255;
+    level.seen[first >> 6] |= uint64_t{1} << (first & 63);
+    level.seen[second >> 6] |= uint64_t{1} << (second & 63);
 }
 
 const XmlStreamWriter::SAttribute* XmlStreamWriter::find(const SLevel& level, std::string_view name,
@@ -150,7 +166,7 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
     }
     SLevel& level = m_levels[levelNumber];
     const uint32_t hash = xmlNameHash(name);
-    if (const SAttribute* existing = find(level, name, hash)) {
+    if (const SAttribute* existing = maybeSeen(level, hash) ? find(level, name, hash) : nullptr) {
         const std::size_t valueAt = existing->nameAt + existing->nameLength + 2;
         const std::size_t oldEnd = existing->valueEnd;
         m_scratch.clear();
@@ -181,6 +197,7 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
         attribute.valueEnd = at + m_scratch.size() - 1;
     }
     level.attributes.push_back(attribute);
+    markSeen(level, hash);
     const auto position = static_cast<uint32_t>(level.attributes.size() - 1);
     if (!level.index.empty() && 2 * level.attributes.size() <= level.index.size())
         addToIndex(level, position);

@@ -12,6 +12,7 @@
 // (reading, or writing to a closed element) the caller does on a DOM parsed from the text.
 //
 // Values that are not valid UTF-8 are repaired as XmlElement::setAttribute repairs them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,10 +66,16 @@ private:
         // free slot), keyed by hash; built once a list grows long (a group's member list), so
         // that each set stays one look-up that touches no attribute whose hash differs.
         std::vector<uint64_t> index;
+        // Two bits per attribute, picked by its hash: a name whose bits are not both set is
+        // surely new, so that setting the few dozen values of an element never compares its
+        // hash with every attribute set before (nearly every set is of a new name).
+        std::array<uint64_t, 4> seen{};
     };
 
     // The attribute of that name at the level, or null.
     const SAttribute* find(const SLevel& level, std::string_view name, uint32_t hash) const;
+    static bool maybeSeen(const SLevel& level, uint32_t hash);
+    static void markSeen(SLevel& level, uint32_t hash);
     void addToIndex(SLevel& level, uint32_t position);
     void rebuildIndex(SLevel& level);
     // Every offset from `at` on, at this level and deeper, moves by delta bytes.

@@ -95,9 +95,19 @@ bool CUCDevice::getChannelAddresses(IVector<tagPROP_ADDR_BF>& addresses)
 
 void CUCDevice::save(INode& node)
 {
+    saveValues(node);
+    saveChannels(node);
+}
+
+void CUCDevice::saveValues(INode& node)
+{
     m_infoBlock.save(node);
     node.setBool(KEY_DEV_POWER, m_desiredPwrOn.getValue());
     node.setUInt32(KEY_DEV_PROP_ADDR, getNodeAddr().raw);
+}
+
+void CUCDevice::saveChannels(INode& node)
+{
     for (const auto& channel : m_channels) {
         INode* child = node.addNode(KEY_DEV_CHANNEL);
         if (!child)

@@ -42,7 +42,11 @@ public:
     bool synchronize(bool download, bool flag) override = 0;
 
     void load(INode& node) override;
+    // The device's own values, then a child element per channel.
     void save(INode& node) override;
+    // The two halves of save, for a driver class that writes children of its own in between.
+    void saveValues(INode& node);
+    void saveChannels(INode& node);
 
     // The configured information, for the driver classes (identity binding) and the service.
     CCfgDevInfoBlock& getCfgInfoBlock() { return m_infoBlock; }
