@@ -158,6 +158,24 @@ void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t de
 void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view name, std::string_view value)
 {
     assert(!m_finished && levelNumber < m_open);
+    SLevel& level = m_levels[levelNumber];
+    const uint32_t hash = xmlNameHash(name);
+    // Nearly every value: a new name on the element added last, a value with nothing to escape
+    // or repair, appended to the text as it is.
+    if (!level.hasChildren && !maybeSeen(level, hash) && XmlCanonicalWriter::isPlainAscii(value)) {
+        SAttribute attribute{hash, static_cast<uint32_t>(name.size()), m_out.size() + 1, 0};
+        m_out.putPlainAttribute(name, value);
+        attribute.valueEnd = m_out.size() - 1;
+        level.tagEnd = m_out.size();
+        remember(level, attribute);
+        return;
+    }
+    setAttributeInGeneral(levelNumber, name, value, hash);
+}
+
+void XmlStreamWriter::setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value,
+                                            uint32_t hash)
+{
     const bool plain = XmlCanonicalWriter::isPlainAscii(value);
     std::string repaired;
     if (!plain && !isValidUtf8(value)) {
@@ -165,7 +183,6 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
         value = repaired;
     }
     SLevel& level = m_levels[levelNumber];
-    const uint32_t hash = xmlNameHash(name);
     if (const SAttribute* existing = maybeSeen(level, hash) ? find(level, name, hash) : nullptr) {
         const std::size_t valueAt = existing->nameAt + existing->nameLength + 2;
         const std::size_t oldEnd = existing->valueEnd;
@@ -179,12 +196,9 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
 
     SAttribute attribute{hash, static_cast<uint32_t>(name.size()), 0, 0};
     if (!level.hasChildren) {
-        // The start tag is still the end of the text: the common case, written in place.
+        // The start tag is still the end of the text: written in place.
         attribute.nameAt = m_out.size() + 1;
-        if (plain)
-            m_out.putPlainAttribute(name, value);
-        else
-            m_out.putAttribute(name, value);
+        m_out.putAttribute(name, value);
         attribute.valueEnd = m_out.size() - 1;
         level.tagEnd = m_out.size();
     } else {
@@ -196,8 +210,13 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
         attribute.nameAt = at + 1;
         attribute.valueEnd = at + m_scratch.size() - 1;
     }
+    remember(level, attribute);
+}
+
+void XmlStreamWriter::remember(SLevel& level, const SAttribute& attribute)
+{
     level.attributes.push_back(attribute);
-    markSeen(level, hash);
+    markSeen(level, attribute.hash);
     const auto position = static_cast<uint32_t>(level.attributes.size() - 1);
     if (!level.index.empty() && 2 * level.attributes.size() <= level.index.size())
         addToIndex(level, position);
