@@ -41,7 +41,8 @@ IBridge* CNetwork::findBridge(const PA& address)
 
 IDevice* CNetwork::findDevice(const PA& address)
 {
-    return m_pRoot ? dynamic_cast<IDevice*>(m_pRoot->findNode(address)) : nullptr;
+    IUcaContainer* node = m_pRoot ? m_pRoot->findNode(address) : nullptr;
+    return node ? node->asDevice() : nullptr;
 }
 
 IBridge* CNetwork::findParentBridge(const PA& device)

@@ -160,9 +160,10 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
     assert(!m_finished && levelNumber < m_open);
     SLevel& level = m_levels[levelNumber];
     const uint32_t hash = xmlNameHash(name);
+    const SAttribute* existing = maybeSeen(level, hash) ? find(level, name, hash) : nullptr;
     // Nearly every value: a new name on the element added last, a value with nothing to escape
     // or repair, appended to the text as it is.
-    if (!level.hasChildren && !maybeSeen(level, hash) && XmlCanonicalWriter::isPlainAscii(value)) {
+    if (existing == nullptr && !level.hasChildren && XmlCanonicalWriter::isPlainAscii(value)) {
         SAttribute attribute{hash, static_cast<uint32_t>(name.size()), m_out.size() + 1, 0};
         m_out.putPlainAttribute(name, value);
         attribute.valueEnd = m_out.size() - 1;
@@ -170,11 +171,11 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
         remember(level, attribute);
         return;
     }
-    setAttributeInGeneral(levelNumber, name, value, hash);
+    setAttributeInGeneral(levelNumber, name, value, hash, existing);
 }
 
 void XmlStreamWriter::setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value,
-                                            uint32_t hash)
+                                            uint32_t hash, const SAttribute* existing)
 {
     const bool plain = XmlCanonicalWriter::isPlainAscii(value);
     std::string repaired;
@@ -183,7 +184,7 @@ void XmlStreamWriter::setAttributeInGeneral(std::size_t levelNumber, std::string
         value = repaired;
     }
     SLevel& level = m_levels[levelNumber];
-    if (const SAttribute* existing = maybeSeen(level, hash) ? find(level, name, hash) : nullptr) {
+    if (existing != nullptr) {
         const std::size_t valueAt = existing->nameAt + existing->nameLength + 2;
         const std::size_t oldEnd = existing->valueEnd;
         m_scratch.clear();

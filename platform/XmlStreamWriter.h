@@ -75,9 +75,11 @@ private:
     // The attribute of that name at the level, or null.
     const SAttribute* find(const SLevel& level, std::string_view name, uint32_t hash) const;
     static bool maybeSeen(const SLevel& level, uint32_t hash);
-    // Whatever the value and the element's state: replaces an attribute of that name, repairs
-    // and escapes the value, inserts it into a start tag already followed by children.
-    void setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value, uint32_t hash);
+    // Whatever the value and the element's state: replaces the existing attribute of that name
+    // (null when there is none), repairs and escapes the value, inserts it into a start tag
+    // already followed by children.
+    void setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value, uint32_t hash,
+                               const SAttribute* existing);
     // Keeps the attribute just written for later look-ups of its name.
     void remember(SLevel& level, const SAttribute& attribute);
     static void markSeen(SLevel& level, uint32_t hash);

@@ -15,6 +15,7 @@ class IChannel;
 
 class IDevice : public CUcaContainer, public INodePersistence {
 public:
+    IDevice* asDevice() final { return this; }
     // A copy of the whole configured record.
     virtual void getDevInfo(CCfgDevInfo&) {}
     // The device's position on its subnet (1 = first); nothing is notified.

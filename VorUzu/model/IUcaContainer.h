@@ -5,6 +5,7 @@
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/PropAddr.h"
 
+class IDevice;
 class IPropertyBlock;
 
 class IUcaContainer : public IProperty, public IUcaChangeNotify {
@@ -24,4 +25,7 @@ public:
     virtual bool isAddrValid(int index) = 0;
     virtual bool addProperty(IProperty* property) = 0;
     virtual bool addPropertyBlock(IPropertyBlock* block) = 0;
+    // The node as a device, or null: what a cast across the device's several bases gives, for
+    // a look-up that saving a full network makes once per device.
+    virtual IDevice* asDevice() { return nullptr; }
 };
