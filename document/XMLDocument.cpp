@@ -465,16 +465,9 @@ void CXMLDocument::CNode::setNumberedUInt32s(const CSTLString& prefix, std::span
         return;
     }
     try {
-        // Each name is the prefix with the position's digits written after it, in place.
-        std::string name(viewOf(prefix));
-        const std::size_t prefixLength = name.size();
-        for (std::size_t position = 0; position < values.size(); ++position) {
-            char digits[24];
-            const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, position).ptr - digits);
-            name.resize(prefixLength);
-            name.append(digits, length);
-            m_pOwner->m_pWriter->setAttribute(m_level, name, SSignedDecimal(values[position]).view());
-        }
+        // Numbers are written as signed 32-bit decimal text.
+        const std::vector<int32_t> numbers(values.begin(), values.end());
+        m_pOwner->m_pWriter->setNumberedAttributes(m_level, viewOf(prefix), numbers);
     } catch (const std::bad_alloc&) {
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
     }

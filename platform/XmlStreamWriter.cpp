@@ -1,6 +1,8 @@
 #include "platform/XmlStreamWriter.h"
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 
 #include "platform/TextEncoding.h"
 #include "platform/XmlNameHash.h"
@@ -55,6 +57,7 @@ void XmlStreamWriter::closeDownTo(std::size_t open)
         closing.attributes.clear();
         closing.index.clear();
         closing.seen = {};
+        closing.runFirst = closing.runCount = closing.runPrefixLength = 0;
     }
 }
 
@@ -96,17 +99,39 @@ void XmlStreamWriter::markSeen(SLevel& level, uint32_t hash)
     level.seen[second >> 6] |= uint64_t{1} << (second & 63);
 }
 
+const XmlStreamWriter::SAttribute* XmlStreamWriter::findInRun(const SLevel& level, std::string_view name) const
+{
+    if (level.runCount == 0 || name.size() <= level.runPrefixLength)
+        return nullptr;
+    const std::string_view prefix = m_out.view().substr(level.attributes[level.runFirst].nameAt, level.runPrefixLength);
+    if (name.substr(0, prefix.size()) != prefix)
+        return nullptr;
+    // The run's names carry their numbers in the shortest form: "05" is another name.
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 1 && digits.front() == '0')
+        return nullptr;
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number >= level.runCount)
+        return nullptr;
+    return &level.attributes[level.runFirst + number];
+}
+
 const XmlStreamWriter::SAttribute* XmlStreamWriter::find(const SLevel& level, std::string_view name,
                                                           uint32_t hash) const
 {
+    if (const SAttribute* entry = findInRun(level, name))
+        return entry;
+    if (!maybeSeen(level, hash))
+        return nullptr;
     const std::string_view text = m_out.view();
     const auto matches = [&](const SAttribute& attribute) {
         return attribute.hash == hash && text.substr(attribute.nameAt, attribute.nameLength) == name;
     };
     if (level.index.empty()) {
-        for (const SAttribute& attribute : level.attributes) {
-            if (matches(attribute))
-                return &attribute;
+        for (std::size_t position = 0; position < level.attributes.size(); ++position) {
+            if (!inRun(level, position) && matches(level.attributes[position]))
+                return &level.attributes[position];
         }
         return nullptr;
     }
@@ -134,8 +159,10 @@ void XmlStreamWriter::rebuildIndex(SLevel& level)
     while (slots < 2 * level.attributes.size())
         slots *= 2;
     level.index.assign(slots, 0);
-    for (uint32_t position = 0; position < level.attributes.size(); ++position)
-        addToIndex(level, position);
+    for (uint32_t position = 0; position < level.attributes.size(); ++position) {
+        if (!inRun(level, position))
+            addToIndex(level, position);
+    }
 }
 
 void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t delta)
@@ -160,7 +187,7 @@ void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view nam
     assert(!m_finished && levelNumber < m_open);
     SLevel& level = m_levels[levelNumber];
     const uint32_t hash = xmlNameHash(name);
-    const SAttribute* existing = maybeSeen(level, hash) ? find(level, name, hash) : nullptr;
+    const SAttribute* existing = find(level, name, hash);
     // Nearly every value: a new name on the element added last, a value with nothing to escape
     // or repair, appended to the text as it is.
     if (existing == nullptr && !level.hasChildren && XmlCanonicalWriter::isPlainAscii(value)) {
@@ -219,10 +246,53 @@ void XmlStreamWriter::remember(SLevel& level, const SAttribute& attribute)
     level.attributes.push_back(attribute);
     markSeen(level, attribute.hash);
     const auto position = static_cast<uint32_t>(level.attributes.size() - 1);
-    if (!level.index.empty() && 2 * level.attributes.size() <= level.index.size())
+    const std::size_t indexed = level.attributes.size() - level.runCount;
+    if (!level.index.empty() && 2 * indexed <= level.index.size())
         addToIndex(level, position);
-    else if (level.attributes.size() > kSearchedAttributes)
+    else if (indexed > kSearchedAttributes)
         rebuildIndex(level);
+}
+
+void XmlStreamWriter::setNumberedAttributes(std::size_t levelNumber, std::string_view prefix,
+                                            std::span<const int32_t> values)
+{
+    assert(!m_finished && levelNumber < m_open);
+    SLevel& level = m_levels[levelNumber];
+    const std::string_view text = m_out.view();
+    const bool prefixUsed = std::any_of(level.attributes.begin(), level.attributes.end(), [&](const SAttribute& a) {
+        return text.substr(a.nameAt, a.nameLength).substr(0, prefix.size()) == prefix;
+    });
+    char number[24];
+    const auto digitsOf = [&number](auto value) {
+        return std::string_view(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
+    };
+    if (level.hasChildren || level.runCount != 0 || prefixUsed || prefix.empty()) {
+        std::string name(prefix);
+        for (std::size_t position = 0; position < values.size(); ++position) {
+            name.resize(prefix.size());
+            name.append(digitsOf(position));
+            char value[16];
+            const std::size_t length =
+                static_cast<std::size_t>(std::to_chars(value, value + sizeof value, values[position]).ptr - value);
+            setAttribute(levelNumber, name, std::string_view(value, length));
+        }
+        return;
+    }
+    level.runFirst = level.attributes.size();
+    level.runPrefixLength = prefix.size();
+    for (std::size_t position = 0; position < values.size(); ++position) {
+        const std::size_t nameAt = m_out.size() + 1;
+        m_out.put(' ');
+        m_out.put(prefix);
+        m_out.put(digitsOf(position));
+        const std::size_t nameLength = m_out.size() - nameAt;
+        m_out.put("=\"");
+        m_out.put(digitsOf(values[position]));
+        m_out.put('"');
+        level.attributes.push_back({0, static_cast<uint32_t>(nameLength), nameAt, m_out.size() - 1});
+    }
+    level.runCount = values.size();
+    level.tagEnd = m_out.size();
 }
 
 bool XmlStreamWriter::hasAttribute(std::size_t level, std::string_view name) const

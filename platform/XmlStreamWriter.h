@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     std::size_t appendElement(std::size_t parentLevel, std::string_view name);
     // Sets an attribute of the open element at that level.
     void setAttribute(std::size_t level, std::string_view name, std::string_view value);
+    // Sets the attributes prefix0, prefix1, ... of the open element at that level to the values
+    // in signed decimal, as setAttribute of each would. On an element with no child yet and no
+    // attribute named with the prefix (a fresh member list) they are appended as one run, which
+    // is looked up by its numbers, without a hash or an index entry per name.
+    void setNumberedAttributes(std::size_t level, std::string_view prefix, std::span<const int32_t> values);
     // Whether the open element at that level has the attribute.
     bool hasAttribute(std::size_t level, std::string_view name) const;
 
@@ -70,10 +76,22 @@ private:
         // surely new, so that setting the few dozen values of an element never compares its
         // hash with every attribute set before (nearly every set is of a new name).
         std::array<uint64_t, 4> seen{};
+        // The numbered run, if any: attributes[runFirst, runFirst + runCount) are named with the
+        // prefix of runPrefixLength bytes followed by 0, 1, ... They are neither in `seen` nor
+        // in the index.
+        std::size_t runFirst = 0;
+        std::size_t runCount = 0;
+        std::size_t runPrefixLength = 0;
     };
 
     // The attribute of that name at the level, or null.
     const SAttribute* find(const SLevel& level, std::string_view name, uint32_t hash) const;
+    // The entry of the level's numbered run of that name, or null.
+    const SAttribute* findInRun(const SLevel& level, std::string_view name) const;
+    static bool inRun(const SLevel& level, std::size_t position)
+    {
+        return position - level.runFirst < level.runCount;
+    }
     static bool maybeSeen(const SLevel& level, uint32_t hash);
     // Whatever the value and the element's state: replaces the existing attribute of that name
     // (null when there is none), repairs and escapes the value, inserts it into a start tag

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,24 @@ using platform::XmlStreamWriter;
 constexpr char kComment[] = " note ";
 constexpr char kRoot[] = "top";
 
-// One step of building a document: a child of the open element at `level`, or (name and value)
-// an attribute set on it.
+// One step of building a document: a child of the open element at `level`, (name and value) an
+// attribute set on it, or (name and numbers) the numbered attributes name0, name1, ...
 struct Step {
+    enum Kind { ELEMENT, ATTRIBUTE, NUMBERED };
+    Kind kind;
     std::size_t level;
     std::string name;
     std::string value;
-    bool isElement;
+    std::vector<int32_t> numbers;
 };
-Step element(std::size_t parentLevel, std::string name) { return {parentLevel, std::move(name), {}, true}; }
+Step element(std::size_t parentLevel, std::string name) { return {Step::ELEMENT, parentLevel, std::move(name), {}, {}}; }
 Step attribute(std::size_t level, std::string name, std::string value)
 {
-    return {level, std::move(name), std::move(value), false};
+    return {Step::ATTRIBUTE, level, std::move(name), std::move(value), {}};
+}
+Step numbered(std::size_t level, std::string prefix, std::vector<int32_t> numbers)
+{
+    return {Step::NUMBERED, level, std::move(prefix), {}, std::move(numbers)};
 }
 
 // The text the DOM writes for the steps, with the extra attribute's place after `after`.
@@ -39,11 +46,14 @@ std::string builtThroughTheDom(const std::vector<Step>& steps, const std::string
     doc.appendComment(kComment);
     std::vector<XmlElement> open{doc.appendElement(kRoot)};
     for (const Step& step : steps) {
-        if (step.isElement) {
+        if (step.kind == Step::ELEMENT) {
             open.resize(step.level + 1);
             open.push_back(open[step.level].appendChild(step.name));
-        } else {
+        } else if (step.kind == Step::ATTRIBUTE) {
             open[step.level].setAttribute(step.name, step.value);
+        } else {
+            for (std::size_t i = 0; i < step.numbers.size(); ++i)
+                open[step.level].setAttribute(step.name + std::to_string(i), std::to_string(step.numbers[i]));
         }
     }
     return doc.canonicalText(after, extraAt);
@@ -53,10 +63,12 @@ std::string written(const std::vector<Step>& steps, const std::string& after, st
 {
     XmlStreamWriter writer(kComment, kRoot, 64);
     for (const Step& step : steps) {
-        if (step.isElement)
+        if (step.kind == Step::ELEMENT)
             EXPECT_EQ(writer.appendElement(step.level, step.name), step.level + 1);
-        else
+        else if (step.kind == Step::ATTRIBUTE)
             writer.setAttribute(step.level, step.name, step.value);
+        else
+            writer.setNumberedAttributes(step.level, step.name, step.numbers);
     }
     return std::string(writer.finish(after, extraAt).view());
 }
@@ -109,6 +121,34 @@ TEST(XmlStreamWriterTest, WritesWhatTheDomWritesForTheSameDocument)
     afterChildren.push_back(attribute(1, "extra", "inserted"));
     afterChildren.push_back(attribute(2, "c", "1"));
     cases.push_back({"a long list with a child", afterChildren});
+
+    // Numbered lists: written as one run where the element is fresh, and then every name of the
+    // run, and only those, is found again.
+    std::vector<int32_t> numbers;
+    for (int32_t i = 0; i < 300; ++i)
+        numbers.push_back(i * 1000003 - 7);
+    numbers.push_back(INT32_MIN);
+    std::vector<Step> run{element(0, "list"), attribute(1, "name", "x"), numbered(1, "member", numbers),
+                          attribute(1, "member5", "replaced"), attribute(1, "member300", "the run's last"),
+                          attribute(1, "member301", "beyond the run"), attribute(1, "member05", "not the fifth"),
+                          attribute(1, "member", "the prefix alone"), attribute(1, "member0x", "not a number"),
+                          attribute(1, "member99999999999999999999", "too long a number"),
+                          attribute(1, "member301", "beyond the run, again"), attribute(1, "count", "301")};
+    for (int i = 0; i < 80; ++i)  // enough names after the run for an index of their own
+        run.push_back(attribute(1, "after" + std::to_string(i), std::to_string(i)));
+    run.push_back(attribute(1, "after7", "replaced through the index"));
+    run.push_back(attribute(1, "member0", "still the run's first"));
+    run.push_back(element(1, "child"));
+    run.push_back(attribute(1, "member1", "replaced after a child"));
+    run.push_back(attribute(2, "c", "1"));
+    cases.push_back({"a numbered list on a fresh element, then its names again", run});
+    cases.push_back({"a numbered list where the element has a name of the list already",
+                     {element(0, "list"), attribute(1, "member2", "first"), numbered(1, "member", {1, 2, 3, 4}),
+                      attribute(1, "member3", "x")}});
+    cases.push_back({"a numbered list on an element with a child, and a second list",
+                     {element(0, "list"), element(1, "child"), numbered(1, "member", {1, 2}), element(0, "other"),
+                      numbered(1, "a", {5, 6}), numbered(1, "b", {7}), numbered(1, "a", {8}), attribute(1, "b0", "y"),
+                      numbered(1, "c", {})}});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
