@@ -73,12 +73,6 @@ protected:
                                                 return new CDeviceUnknown(type, number);
                                             });
     }
-    IDevice& nodeAt(tagPROP_ADDR_BF address)
-    {
-        auto* device = dynamic_cast<IDevice*>(root.findNode(address));
-        EXPECT_NE(device, nullptr) << std::hex << address.raw;
-        return *device;
-    }
     template <class TDips>
     TDips& dipsOf(tagPROP_ADDR_BF address)
     {
@@ -100,28 +94,13 @@ protected:
         ASSERT_TRUE(modeltest::loadContent(root, document));
     }
 
-    // Everything the configuration holds, in file order, without addresses.
+    // Everything the configuration holds, in file order, without addresses; every switch too.
     std::string snapshot()
     {
-        std::ostringstream out;
-        out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
-        for (tagPROP_ADDR_BF bridge : bridges()) {
-            out << bridgeText(bridge);
-            for (tagPROP_ADDR_BF address : devicesByNumber(bridge)) {
-                IDevice& device = nodeAt(address);
-                CCfgDevInfo dev;
-                device.getDevInfo(dev);
-                out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " "
-                    << dev.m_strManufacturer.c_str() << " " << dev.m_strModel.c_str() << " '" << dev.m_strName.c_str()
-                    << "' power " << boolAt(address, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
-                    << "' version '" << dev.m_strVersion.c_str() << "' channels " << device.getChannelCount() << "\n";
-                if (auto* owner = dynamic_cast<IDipsOwner*>(&device))
-                    out << dipsText(owner->configuredDips());
-                for (tagPROP_ADDR_BF ch : channelsOf(address))
-                    out << channelText(ch);
-            }
-        }
-        return out.str();
+        return configurationText([](IDevice& device) {
+            auto* owner = dynamic_cast<IDipsOwner*>(&device);
+            return owner ? dipsText(owner->configuredDips()) : std::string();
+        });
     }
     // One check per device in file order: its switch set (none for the unknown device).
     std::vector<std::function<bool(IDevice&)>> switchChecks()

@@ -22,24 +22,7 @@ namespace fs = std::filesystem;
 class NodeConfigFile : public NodeFixture {
 protected:
     // Everything the configuration holds, without addresses (loading gives new ones).
-    std::string snapshot()
-    {
-        std::ostringstream out;
-        out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
-        for (tagPROP_ADDR_BF bridge : bridges()) {
-            out << bridgeText(bridge);
-            for (tagPROP_ADDR_BF device : devicesByNumber(bridge)) {
-                CCfgDevInfo dev;
-                deviceAt(device).getDevInfo(dev);
-                out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " '" << dev.m_strName.c_str()
-                    << "' power " << boolAt(device, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
-                    << "'\n";
-                for (tagPROP_ADDR_BF ch : channelsOf(device))
-                    out << channelText(ch);
-            }
-        }
-        return out.str();
-    }
+    std::string snapshot() { return configurationText(); }
 
     std::string fileText() { return test_support::TempFolder::read(m_path); }
 

@@ -2,6 +2,7 @@
 // A tree of real bridge nodes and test devices for the tests of the device, channel and bridge
 // nodes, with a recorder that hears every change from the start (it is the first listener, so
 // it hears a change before the nodes that react to it).
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,37 @@ protected:
         out << "  channel '" << textAt(ch, I_CANVAS_LABEL) << "' mute " << boolAt(ch, I_MUTE_IND) << " total "
             << boolAt(ch, I_MUTE_IND_TOT) << " subnet " << intAt(ch, I_MUTE_SUBNET_SUM) << " solo "
             << boolAt(ch, I_SOLO_IND) << boolAt(ch, I_SOLO_TOT) << " bridged " << boolAt(ch, I_BRIDGE) << "\n";
+        return out.str();
+    }
+    // A device of any class (deviceAt: of the test's own amplifier class).
+    IDevice& nodeAt(tagPROP_ADDR_BF address)
+    {
+        auto* device = dynamic_cast<IDevice*>(root.findNode(address));
+        EXPECT_NE(device, nullptr) << std::hex << address.raw;
+        return *device;
+    }
+    // Everything a configuration file holds of the tree, in file order, without addresses
+    // (loading gives new ones); deviceDetail adds a device's further lines.
+    std::string configurationText(const std::function<std::string(IDevice&)>& deviceDetail = {})
+    {
+        std::ostringstream out;
+        out << "solo " << boolAt(PA_ROOT, I_SOLO_ACTIVE) << "\n";
+        for (tagPROP_ADDR_BF bridge : bridges()) {
+            out << bridgeText(bridge);
+            for (tagPROP_ADDR_BF address : devicesByNumber(bridge)) {
+                IDevice& device = nodeAt(address);
+                CCfgDevInfo dev;
+                device.getDevInfo(dev);
+                out << " device " << dev.m_nDeviceNumber << " type " << dev.m_devType << " "
+                    << dev.m_strManufacturer.c_str() << " " << dev.m_strModel.c_str() << " '" << dev.m_strName.c_str()
+                    << "' power " << boolAt(address, I_DESIRED_PWR_ON) << " serial '" << dev.m_strSerialNo.c_str()
+                    << "' version '" << dev.m_strVersion.c_str() << "' channels " << device.getChannelCount() << "\n";
+                if (deviceDetail)
+                    out << deviceDetail(device);
+                for (tagPROP_ADDR_BF ch : channelsOf(address))
+                    out << channelText(ch);
+            }
+        }
         return out.str();
     }
     // A bridge's devices in ascending configured position.
