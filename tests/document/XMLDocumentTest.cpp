@@ -336,14 +336,33 @@ TEST_F(XMLDocumentTest, NumbersAreSignedDecimalText)
     EXPECT_STREQ(stored.c_str(), "-1");
 }
 
+// A text an attribute holds, and whether it reads as a value of the type and which.
+template <typename T>
+struct TextCase {
+    const char* text;
+    bool valid;
+    T value;
+};
+
+// Each text, set on the attribute, reads as its value or is refused with the operation failure.
+template <typename T, typename Read>
+void expectTextsRead(INode& node, const char* attribute, const std::vector<TextCase<T>>& cases, Read read)
+{
+    for (const TextCase<T>& c : cases) {
+        node.setText(attribute, c.text);
+        T value = static_cast<T>(!c.value);  // never the expected value: a read must set it
+        if (c.valid) {
+            EXPECT_TRUE(read(value)) << '"' << c.text << '"';
+            EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        } else {
+            EXPECT_THROW(read(value), CXMLDocument::CXMLOperationFailureException) << '"' << c.text << '"';
+        }
+    }
+}
+
 TEST_F(XMLDocumentTest, ReadsNumberTextsAndRefusesMalformedOnes)
 {
-    struct Case {
-        const char* text;
-        bool valid;
-        uint32_t value;
-    };
-    const Case cases[] = {
+    const std::vector<TextCase<uint32_t>> cases = {
         {"42", true, 42},
         {" \t42 ", true, 42},
         {"+7", true, 7},
@@ -365,27 +384,12 @@ TEST_F(XMLDocumentTest, ReadsNumberTextsAndRefusesMalformedOnes)
     };
     CXMLDocument doc(5);
     INode* node = doc.addNode("device");
-    for (const Case& c : cases) {
-        node->setText("propAddr", c.text);
-        uint32_t value = 12345;
-        if (c.valid) {
-            EXPECT_TRUE(node->getUInt32("propAddr", value, 0)) << '"' << c.text << '"';
-            EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-        } else {
-            EXPECT_THROW(node->getUInt32("propAddr", value, 0), CXMLDocument::CXMLOperationFailureException)
-                << '"' << c.text << '"';
-        }
-    }
+    expectTextsRead(*node, "propAddr", cases, [&](uint32_t& value) { return node->getUInt32("propAddr", value, 0); });
 }
 
 TEST_F(XMLDocumentTest, ReadsBooleanTextsAndRefusesMalformedOnes)
 {
-    struct Case {
-        const char* text;
-        bool valid;
-        bool value;
-    };
-    const Case cases[] = {
+    const std::vector<TextCase<bool>> cases = {
         {"-1", true, true},     {"0", true, false},      {"1", true, true},        {"7", true, true},
         {"00", true, false},    {" 0 ", true, false},    {"TRUE", true, true},     {"False", true, false},
         {"99999999999", true, true},
@@ -393,17 +397,8 @@ TEST_F(XMLDocumentTest, ReadsBooleanTextsAndRefusesMalformedOnes)
     };
     CXMLDocument doc(5);
     INode* node = doc.addNode("channel");
-    for (const Case& c : cases) {
-        node->setText("muteInd", c.text);
-        bool value = !c.value;
-        if (c.valid) {
-            EXPECT_TRUE(node->getBool("muteInd", value, !c.value)) << '"' << c.text << '"';
-            EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-        } else {
-            EXPECT_THROW(node->getBool("muteInd", value, false), CXMLDocument::CXMLOperationFailureException)
-                << '"' << c.text << '"';
-        }
-    }
+    // The default given is the opposite of the text's value: a text read as missing shows.
+    expectTextsRead(*node, "muteInd", cases, [&](bool& value) { return node->getBool("muteInd", value, value); });
 }
 
 TEST_F(XMLDocumentTest, MissingAttributesGiveTheDefaultAndFalse)

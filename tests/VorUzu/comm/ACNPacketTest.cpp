@@ -1,4 +1,5 @@
 #include "VorUzu/comm/ACNPacket.h"
+#include "tests/VorUzu/comm/support/CodecBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using codectest::Bytes;
+using codectest::pduAt;
+using codectest::SPdu;
 
 // The packet checksum written out independently: A += b, B += A, the result B, big-endian.
 Bytes withChecksum(Bytes content)
@@ -101,18 +104,10 @@ TEST(ACNPacket, OddPduIsPaddedAndTheNextStartsEven)
     EXPECT_EQ(packetBytes(packet), expected);
     EXPECT_EQ(packet.getPduCount(), 2);
 
-    uint16_t vector = 0, type = 0;
-    Bytes data;
-    ASSERT_TRUE(packet.getPdu(1, vector, type, data));
-    EXPECT_EQ(vector, 0x0002);
-    EXPECT_EQ(type, 3);
-    EXPECT_EQ(data, second);
-    ASSERT_TRUE(packet.getPdu(0, vector, type, data));
-    EXPECT_EQ(vector, 0xFF00);
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(data, first);
-    EXPECT_FALSE(packet.getPdu(2, vector, type, data));
-    EXPECT_FALSE(packet.getPdu(-1, vector, type, data));
+    EXPECT_EQ(pduAt(packet, 1), (SPdu{0x0002, 3, second}));
+    EXPECT_EQ(pduAt(packet, 0), (SPdu{0xFF00, 1, first}));
+    EXPECT_EQ(pduAt(packet, 2), std::nullopt);
+    EXPECT_EQ(pduAt(packet, -1), std::nullopt);
 }
 
 TEST(ACNPacket, ChecksumOfThreeBytes)
@@ -184,16 +179,8 @@ TEST(ACNPacket, PduWithoutFieldsInheritsFromThePduBefore)
     ASSERT_TRUE(packet.setBytes(bytes.data(), bytes.size(), true));
     ASSERT_EQ(packet.getPduCount(), 3);
 
-    uint16_t vector = 0, type = 0;
-    Bytes data;
-    ASSERT_TRUE(packet.getPdu(1, vector, type, data));
-    EXPECT_EQ(vector, 0xFF00);
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(data, (Bytes{0xE1, 0xE2, 0xE3}));
-    ASSERT_TRUE(packet.getPdu(2, vector, type, data));
-    EXPECT_EQ(vector, 0x0007);
-    EXPECT_EQ(type, 8);
-    EXPECT_EQ(data, (Bytes{0xE1, 0xE2, 0xE3}));
+    EXPECT_EQ(pduAt(packet, 1), (SPdu{0xFF00, 1, {0xE1, 0xE2, 0xE3}}));
+    EXPECT_EQ(pduAt(packet, 2), (SPdu{0x0007, 8, {0xE1, 0xE2, 0xE3}}));
 }
 
 TEST(ACNPacket, PdusReadInAnyOrderGiveWhatTheyInherit)

@@ -84,6 +84,12 @@ protected:
         sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
         ASSERT_TRUE(sim->start()) << sim->error();
     }
+    // One bridge that sends no meter data, with the executer connected to it.
+    void connectQuietBridge(CCmdExecuter& executer)
+    {
+        ASSERT_NO_FATAL_FAILURE(startSimulator({"--bridges", "1", "--rate", "0"}));
+        ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    }
     void command(const std::string& line)
     {
         ASSERT_EQ(sim->command(line).rfind("OK", 0), 0u) << line;
@@ -250,9 +256,8 @@ TEST_F(BridgeTransportTest, ABridgeClosingTheConnectionEndsItAtOnce)
 
 TEST_F(BridgeTransportTest, SynchronousSessionsGetTheirReplyResendAndTimeOut)
 {
-    startSimulator({"--bridges", "1", "--rate", "0"});
     CCmdExecuter executer(&server);
-    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
 
     CTopologyMsg topology;
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
@@ -278,9 +283,8 @@ TEST_F(BridgeTransportTest, SynchronousSessionsGetTheirReplyResendAndTimeOut)
 
 TEST_F(BridgeTransportTest, AConnectionLossEndsAWaitingSynchronousSend)
 {
-    startSimulator({"--bridges", "1", "--rate", "0"});
     CCmdExecuter executer(&server);
-    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
     command("fault drop,what=reply");
     std::thread closer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -508,9 +512,8 @@ TEST_F(BridgeTransportTest, ABridgeWhoseTcpPortIsClosedGetsEveryTryItsFullWait)
 
 TEST_F(BridgeTransportTest, ClosingTheAdaptersEndsEveryConnection)
 {
-    startSimulator({"--bridges", "1", "--rate", "0"});
     CCmdExecuter executer(&server);
-    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
     server.closeAdapters();
     EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
     EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
@@ -519,9 +522,8 @@ TEST_F(BridgeTransportTest, ClosingTheAdaptersEndsEveryConnection)
 
 TEST_F(BridgeTransportTest, AServerDestroyedBeforeItsConnectionsLeavesNoneBehind)
 {
-    startSimulator({"--bridges", "1", "--rate", "0"});
     auto executer = std::make_unique<CCmdExecuter>(&server);
-    ASSERT_EQ(executer->connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(*executer));
     serverHolder.reset();  // out of order: executers and nodes are to go first
     EXPECT_FALSE(executer->isConnected());
     CTopologyMsg topology;
@@ -532,9 +534,8 @@ TEST_F(BridgeTransportTest, AServerDestroyedBeforeItsConnectionsLeavesNoneBehind
 
 TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddress)
 {
-    startSimulator({"--bridges", "1", "--rate", "0"});
     CCmdExecuter executer(&server);
-    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
     CTopologyMsg topology;
     ASSERT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
     int32_t type = -1;

@@ -14,6 +14,8 @@ namespace {
 using codectest::be32;
 using codectest::Bytes;
 using codectest::cat;
+using codectest::pduAt;
+using codectest::SPdu;
 
 Bytes linearBytes(const CComMsgPacket& packet)
 {
@@ -213,13 +215,12 @@ TEST(ComMsgPacket, FramedMessageRoundTrip)
     CACNPacket received;
     ASSERT_TRUE(received.setBytes(datagram.data(), datagram.size(), true));
     ASSERT_EQ(received.getPduCount(), 1);
-    uint16_t vector = 0, type = 0;
-    Bytes data;
-    ASSERT_TRUE(received.getPdu(0, vector, type, data));
-    EXPECT_EQ(vector, 0xFF00);
-    EXPECT_EQ(type, 1);
+    const std::optional<SPdu> pdu = pduAt(received, 0);
+    ASSERT_TRUE(pdu.has_value());
+    EXPECT_EQ(pdu->vector, 0xFF00);
+    EXPECT_EQ(pdu->type, 1);
     CComMsgPacket reply;
-    ASSERT_TRUE(reply.serialize(data.data(), data.size()));
+    ASSERT_TRUE(reply.serialize(pdu->data.data(), pdu->data.size()));
 
     CP1CmdMsg decoded;
     decoded.setSeqNr(12);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the codec tests: byte vectors, and a message's payload encoded or decoded through
 // the real message packet, so that tests state payloads byte by byte.
+#include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/ByteOrder.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/IComMsg.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace codectest {
@@ -61,6 +63,30 @@ inline bool decodePayload(IComMsg& message, const Bytes& payload, uint8_t payloa
     const Bytes linear = cat({headerFor(message, payloadType, static_cast<uint32_t>(payload.size())), payload});
     CComMsgPacket packet;
     return packet.serialize(linear.data(), linear.size()) && packet.serialize(message);
+}
+
+// One PDU as the packet gives it, with what it inherits from the PDU before.
+struct SPdu {
+    uint16_t vector = 0;
+    uint16_t type = 0;
+    Bytes data;
+    bool operator==(const SPdu&) const = default;
+};
+
+inline void PrintTo(const SPdu& pdu, std::ostream* out)
+{
+    *out << "vector 0x" << std::hex << pdu.vector << " type " << std::dec << pdu.type << " data";
+    for (uint8_t byte : pdu.data)
+        *out << " " << std::hex << int(byte) << std::dec;
+}
+
+// The packet's PDU of that index, or nothing when the packet has none there.
+inline std::optional<SPdu> pduAt(CACNPacket& packet, int32_t index)
+{
+    SPdu pdu;
+    if (!packet.getPdu(index, pdu.vector, pdu.type, pdu.data))
+        return std::nullopt;
+    return pdu;
 }
 
 } // namespace codectest
