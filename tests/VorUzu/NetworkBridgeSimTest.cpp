@@ -77,6 +77,15 @@ protected:
     {
         ASSERT_EQ(net().uploadBridgeConfig(bridge, found[index], ""), CNetwork::RC_CONNECTED);
     }
+    // One simulated bridge with the arguments, found, online and uploaded into the tree.
+    void connectOneBridge(std::vector<std::string> arguments, PA& bridge)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAndFind(std::move(arguments), 1));
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(net().goOnline());
+        ASSERT_NO_FATAL_FAILURE(connect(0, bridge));
+    }
 
     // The bridges the search finds, in the order of their addresses.
     std::vector<CPhysBridgeInfo> find(std::size_t expected)
@@ -160,13 +169,10 @@ TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFre
 
 TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
 {
-    ASSERT_NO_FATAL_FAILURE(startAndFind({"--amps", "1.1x2,5.3,4.5"}, 1));
+    PA bridge;
+    ASSERT_NO_FATAL_FAILURE(connectOneBridge({"--amps", "1.1x2,5.3,4.5"}, bridge));
     if (IsSkipped())
         return;
-    ASSERT_TRUE(net().goOnline());
-
-    PA bridge;
-    ASSERT_NO_FATAL_FAILURE(connect(0, bridge));
     CSTLVector<PA> devices;
     ASSERT_TRUE(net().getDevices(devices, bridge));
     ASSERT_EQ(devices.size(), 4);
@@ -218,12 +224,10 @@ TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
 
 TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)
 {
-    ASSERT_NO_FATAL_FAILURE(startAndFind({"--amps", "1.1,1.0"}, 1));
+    PA bridge;
+    ASSERT_NO_FATAL_FAILURE(connectOneBridge({"--amps", "1.1,1.0"}, bridge));
     if (IsSkipped())
         return;
-    ASSERT_TRUE(net().goOnline());
-    PA bridge;
-    ASSERT_NO_FATAL_FAILURE(connect(0, bridge));
     std::vector<CPhysDevInfo> physical;
     ASSERT_TRUE(net().getPhysDevices(physical, bridge));
     ASSERT_EQ(physical.size(), 2u);

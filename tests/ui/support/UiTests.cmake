@@ -15,16 +15,18 @@ if(VOLMARA_SANITIZE MATCHES "thread")
 endif()
 set_property(GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT "${_volmara_ui_environment}")
 
+# The user interface's shared test support (a recording window, scripted message boxes), free
+# of GoogleTest like every layer's, so the fuzz targets of the folders above may link it too; it
+# stands on the document layer's.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_library(volmara_test_support_ui STATIC EXCLUDE_FROM_ALL ${_volmara_ui_support})
+target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(volmara_test_support_ui PUBLIC volmara_uiplatform volmara_test_support_document
+                      Qt6::Widgets Qt6::Test)
+
 if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
   find_package(GTest REQUIRED)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-  # The user interface's shared test support (a recording window, scripted message boxes), free
-  # of GoogleTest like every layer's; it stands on the document layer's.
-  file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-  add_library(volmara_test_support_ui STATIC EXCLUDE_FROM_ALL ${_volmara_ui_support})
-  target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(volmara_test_support_ui PUBLIC volmara_uiplatform volmara_test_support_document
-                        Qt6::Widgets Qt6::Test)
   # An object library: its main replaces GoogleTest's own, and fuzz targets never see it.
   add_library(volmara_ui_test_main OBJECT ${PROJECT_SOURCE_DIR}/tests/ui/UiTestMain.cpp)
   target_include_directories(volmara_ui_test_main PUBLIC ${PROJECT_SOURCE_DIR})
