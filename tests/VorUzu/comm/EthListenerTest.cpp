@@ -116,8 +116,9 @@ protected:
         return settings;
     }
 
-    // The server's listener gathering for kGatherMs, with the node registered on its adapter.
-    static void listen(CEthServer& server, RecordingNode& node)
+    // The server's listener gathering for kGatherMs, with the node registered on its adapter,
+    // and the bridge's socket ready.
+    void SetUp() override
     {
         const std::vector<CEthServer::CAdapterInfo> adapters = server.getAdapters();
         if (adapters.empty())
@@ -125,19 +126,16 @@ protected:
         server.setGatherTime(kGatherMs);
         node.adapterId = adapters[0].adapterId;
         ASSERT_TRUE(server.registerNode(&node));
+        ASSERT_TRUE(bridge.ok());
     }
+
+    RecordingNode node;  // outlives the server, which lets go of a node still registered
+    CEthServer server{localHostOnly()};
+    BridgeSender bridge;
 };
 
 TEST_F(EthListenerTest, ALoneDatagramGoesOnAtOnceAndAStreamInOrderedBatchesWithOneWakeEach)
 {
-    RecordingNode node;  // outlives the server, which lets go of a node still registered
-    CEthServer server(localHostOnly());
-    ASSERT_NO_FATAL_FAILURE(listen(server, node));
-    if (IsSkipped())
-        return;
-    BridgeSender bridge;
-    ASSERT_TRUE(bridge.ok());
-
     // The listener is idle: a lone reply does not wait for the gathering time.
     ASSERT_TRUE(bridge.send(0));
     EXPECT_TRUE(eventually([&] { return node.received().size() == 1; }, kWellWithinGathering));
@@ -167,14 +165,6 @@ TEST_F(EthListenerTest, ALoneDatagramGoesOnAtOnceAndAStreamInOrderedBatchesWithO
 
 TEST_F(EthListenerTest, ARequestSentWhileDatagramsGatherHasItsReplyReadAtOnce)
 {
-    RecordingNode node;
-    CEthServer server(localHostOnly());
-    ASSERT_NO_FATAL_FAILURE(listen(server, node));
-    if (IsSkipped())
-        return;
-    BridgeSender bridge;
-    ASSERT_TRUE(bridge.ok());
-
     // Meter data came: the listener now lets the next datagrams gather.
     ASSERT_TRUE(bridge.send(1));
     ASSERT_TRUE(eventually([&] { return node.received().size() == 1; }, kWellWithinGathering));
