@@ -11,6 +11,7 @@
 #include "VorUzu/model/UCDevice.h"
 #include "support/CmdTestTree.h"
 #include "support/MeterFixtures.h"
+#include "tests/VorUzu/model/support/IdentityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +140,7 @@ std::pair<uint16_t, uint16_t> modelOf(int type)
 void fillIdentity(uint8_t* bytes, const Pos& pos)
 {
     const auto [platform, model] = modelOf(pos.type);
-    bytes[0] = CDeviceInfoF4::FORMAT;
-    bytes[1] = static_cast<uint8_t>(pos.serial >> 16);
-    bytes[2] = static_cast<uint8_t>(pos.serial >> 8);
-    bytes[3] = static_cast<uint8_t>(pos.serial);
-    bytes[4] = static_cast<uint8_t>(platform >> 3);  // platform id in the upper 11 bits
-    bytes[5] = static_cast<uint8_t>(platform << 5);
-    bytes[6] = static_cast<uint8_t>(model >> 3);     // model number in the upper 11 bits
-    bytes[7] = static_cast<uint8_t>(model << 5);
+    modeltest::writeIdentity(bytes, pos.serial, platform, model);
     bytes[14] = static_cast<uint8_t>(CDeviceInfoF4::computeChecksum(bytes) + (pos.bad ? 1 : 0));
     bytes[16] = 0x12;
 }

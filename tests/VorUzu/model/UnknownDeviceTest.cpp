@@ -11,6 +11,7 @@
 #include "VorUzu/model/DeviceUnknown.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/KeyStrings.h"
+#include "tests/VorUzu/model/support/IdentityRecord.h"
 #include "tests/VorUzu/model/support/MemoryElement.h"
 #include "tests/VorUzu/model/support/NodeFixture.h"
 
@@ -81,14 +82,7 @@ protected:
     CUniqueID identity(const SIdentity& id)
     {
         Bytes bytes(CDeviceInfoF4::RECORD_LENGTH, 0);
-        bytes[0] = CDeviceInfoF4::FORMAT;
-        bytes[1] = static_cast<uint8_t>(id.serial >> 16);
-        bytes[2] = static_cast<uint8_t>(id.serial >> 8);
-        bytes[3] = static_cast<uint8_t>(id.serial);
-        bytes[4] = static_cast<uint8_t>(id.platform >> 3);
-        bytes[5] = static_cast<uint8_t>(id.platform << 5);
-        bytes[6] = static_cast<uint8_t>(id.model >> 3);
-        bytes[7] = static_cast<uint8_t>(id.model << 5);
+        modeltest::writeIdentity(bytes.data(), id.serial, id.platform, id.model);
         bytes[11] = id.labelLength;
         bytes[12] = static_cast<uint8_t>(id.labelAddress >> 8);
         bytes[13] = static_cast<uint8_t>(id.labelAddress);

@@ -3,6 +3,7 @@
 #include "VorUzu/model/DeviceInfoF4.h"
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "tests/VorUzu/model/support/IdentityRecord.h"
 #include "tests/platform/support/Failures.h"
 
 namespace devtest {
@@ -64,19 +65,12 @@ void installTestPlatformDevices(CDeviceFactory& factory, const int& channelsOver
 
 CUniqueID platformIdentity(CUniqueIDFactory& identities, int type, uint32_t serial)
 {
+    SModel named{type, 0, 0};
+    for (const SModel& model : kModels)
+        if (model.type == type)
+            named = model;
     uint8_t bytes[CDeviceInfoF4::RECORD_LENGTH] = {};
-    bytes[0] = CDeviceInfoF4::FORMAT;
-    bytes[1] = static_cast<uint8_t>(serial >> 16);
-    bytes[2] = static_cast<uint8_t>(serial >> 8);
-    bytes[3] = static_cast<uint8_t>(serial);
-    for (const SModel& model : kModels) {
-        if (model.type != type)
-            continue;
-        bytes[4] = static_cast<uint8_t>(model.platform >> 3);  // platform id in the upper 11 bits
-        bytes[5] = static_cast<uint8_t>(model.platform << 5);
-        bytes[6] = static_cast<uint8_t>(model.model >> 3);     // model number in the upper 11 bits
-        bytes[7] = static_cast<uint8_t>(model.model << 5);
-    }
+    modeltest::writeIdentity(bytes, serial, named.platform, named.model);
     bytes[14] = CDeviceInfoF4::computeChecksum(bytes);
     CDeviceInfoF4 record;
     SUPPORT_EXPECT(record.setRaw(bytes, sizeof bytes));
