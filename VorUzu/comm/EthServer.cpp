@@ -272,9 +272,10 @@ void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_
     // while it handles the datagram. Its owner's handlers of events 3 to 6 run inside this lock:
     // they must never create or destroy a node, nor wait for a thread that does (see
     // IServerSlotOwner).
+    // The bridge's address first: it rules out every other node with one look each.
     std::lock_guard<CGenericMutex> lock(m_registryLock);
     for (IEthServerNode* node : m_nodes) {
-        if (node->getAdapterId() == adapterId && node->isConnected() && node->getBridgeIp() == sender) {
+        if (node->getBridgeIp() == sender && node->getAdapterId() == adapterId && node->isConnected()) {
             node->onDataPacket(bytes, length, sender);
             return;
         }

@@ -91,6 +91,9 @@ constexpr uint32_t kChannels = 4;
 constexpr auto kSendPeriod = std::chrono::milliseconds(40);  // 25 datagrams a second per bridge
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(38);
 constexpr auto kWarmUp = std::chrono::seconds(1);
+// Before the path is measured, every slot of the executers' meter queues (25 for fast meter data,
+// a second's worth) has held a message once and so has the room for its records: steady state.
+constexpr auto kPathWarmUp = std::chrono::seconds(2);
 constexpr auto kWindow = std::chrono::seconds(4);
 constexpr double kBudgetPct = 1.0;
 constexpr uint32_t kVariants = 4;  // datagrams per bridge, sent in turn: their levels differ
@@ -457,7 +460,7 @@ void MeterPath(benchmark::State& state)
         std::this_thread::sleep_for(kWarmUp);
         idle = measure(nullptr);
         sender.start(CEthServer::ETH_LISTEN_PORT);
-        std::this_thread::sleep_for(kWarmUp);
+        std::this_thread::sleep_for(kPathWarmUp);
         const uint64_t refreshesBefore = threads.refreshes.load();
         const uint64_t refreshBefore = threads.refreshNanoseconds.load();
         const double droppedBefore = udpReceiveBufferErrors();
