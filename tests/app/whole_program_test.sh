@@ -9,11 +9,11 @@
 # button, renames a subnet in the configuration tree and saves; the Details command from the
 # device list and from the tree; in a new configuration the upload dialog, then secure connection
 # enabled with the password set on the bridges (the simulated bridges hold it), online to the
-# secured bridges, the bridges' password changed (offline, as the program asks) together with the
-# program's, online again with the new one; and ends from its menu. A screenshot is taken at every
-# step, into a folder that holds this test's pictures only; a blank window, an error box or a step
-# without its effect fails the test. Run inside a network namespace of its own (the bridge ports,
-# the loopback only).
+# secured bridges (a bridge's details show the link secured), the bridges' password changed
+# (offline, as the program asks) together with the program's, online again with the new one; and
+# ends from its menu. A screenshot is taken at every step, into a folder that holds this test's
+# pictures only; a blank window, an error box or a step without its effect fails the test. Run
+# inside a network namespace of its own (the bridge ports, the loopback only).
 #
 #   whole_program_test.sh VOLMARA XSHOT SHOWFILE BRIDGESIM SCREENSHOT_DIR
 set -euo pipefail
@@ -311,6 +311,11 @@ shoot_header() {   # NAME: the header of the details shown now
   eval "$(xdotool getwindowgeometry --shell "$window")"
   "$xshot" "$work/headers/$1.png" $((X + 190)) $((Y + 60)) 640 22 || fail "no details header: $1"
 }
+# The connected bridge's secure-link row on the information tab of its details.
+shoot_secure_link() {   # NAME
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  "$xshot" "$work/headers/secure-link-$1.png" $((X + 486)) $((Y + 338)) 164 16 || fail "no secure-link row: $1"
+}
 details_of() {   # TREE_ROW NAME: the details of the tree's node at TREE_ROW, every tab shot
   key ctrl+1
   click 120 "$(tree_row "$1")"
@@ -337,6 +342,7 @@ key ctrl+3
 click "$subnet1_details_x" "$subnet1_details_y"
 shoot details-bridge-info
 shoot_header bridge
+shoot_secure_link open
 shoot_tab "$bridge_control_x" details-bridge-control
 click 51 "$(tree_row $subnet1_row)"
 click 31 "$(tree_row $network_row)"
@@ -506,6 +512,14 @@ shoot_open_dialog 'Upload Configuration from Quillnet Network to PC' secure-uplo
 xdotool key Return
 wait_for 200 all_connected || { shoot secure-online-failed; fail "the secured bridges were not connected"; }
 shoot online-secured
+# The first bridge's details show the connection secured, unlike over the open one before.
+click 120 "$(tree_row $subnet1_row)"
+key ctrl+d
+shoot details-bridge-secured
+shoot_secure_link secured
+! cmp -s "$work/headers/secure-link-open.png" "$work/headers/secure-link-secured.png" ||
+  fail "the bridge's details do not show the connection secured"
+key ctrl+1
 
 open_settings_security security-online
 change_bridge_password_x=146 change_bridge_password_y=269
