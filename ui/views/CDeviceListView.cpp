@@ -139,7 +139,6 @@ void CDeviceListView::onInitialUpdate()
     m_clipboard = PA_NONE;
     m_bClipboardCut = false;
     rebuildList();
-    applyColumnVisibility();
     followSelection();
 }
 
@@ -227,6 +226,10 @@ void CDeviceListView::rebuildList()
 
     m_list->setSortIndicator(m_settings.sortColumn, m_settings.ascending);
     rebuildPowerGroupColumns();
+    // The rows follow the mode, and so do the columns: a change of mode that came while a
+    // synchronisation held the document was not applied, and the rebuild that follows the
+    // synchronisation is the first chance to catch up with it.
+    applyColumnVisibility();
     showClipboardLook();
     followSelection();
     startPolling();

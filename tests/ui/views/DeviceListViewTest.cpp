@@ -62,6 +62,29 @@ TEST_F(DeviceListViewTest, PhysicalColumnsAreShownOnlyOnline)
     EXPECT_FALSE(list().isColumnHidden(9));
 }
 
+// Bridges that come online start a synchronisation, which may hold the document while the
+// notice of the new mode goes by (as after an upload from the network); the list is told of
+// new contents once the synchronisation ends, and its columns must then follow the mode.
+TEST_F(DeviceListViewTest, AModeChangeMissedWhileSynchronisingIsCaughtUpByTheRebuildAfterIt)
+{
+    addBridge(1, {"a"});
+    open();
+    const auto changeModeWhileSynchronising = [&](int mode) {
+        doc.setSynchronising(true);
+        ASSERT_TRUE(doc.changeMode(CAppState::CMode(mode), false));
+        view->onViewChange(nullptr, IView::E_STATE_CHANGED, PA_ROOT);
+        doc.setSynchronising(false);
+        view->onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        uitest::pumpPosted();
+    };
+    changeModeWhileSynchronising(CAppState::CMode::ONLINE);
+    for (int column : {6, 7, 8, 9})
+        EXPECT_FALSE(list().isColumnHidden(column)) << "online, column " << column;
+    changeModeWhileSynchronising(CAppState::CMode::OFFLINE);
+    for (int column : {6, 7, 8, 9})
+        EXPECT_TRUE(list().isColumnHidden(column)) << "offline, column " << column;
+}
+
 TEST_F(DeviceListViewTest, TheRowTheUserChoosesBecomesTheSelectionAndOtherSelectionsStayAsTheyAre)
 {
     const PA one = addBridge(1, {"Left", "Right"});
