@@ -252,7 +252,11 @@ void CBridgeP21::processExecuterEvent()
         return;
     switch (type) {
     case CCmdExecuter::EVENT_CONNECTED:
-        setConnState(STATE_CONNECTED);
+        // The event is queued while attaching and may be taken only after a synchronisation
+        // has already raised the state: it must not report a synchronised bridge as merely
+        // connected.
+        if (connState().getValue() < STATE_CONNECTED)
+            setConnState(STATE_CONNECTED);
         break;
     case CCmdExecuter::EVENT_DISCONNECTED:
         if (m_pExecuter->isAsyncSessionDone())
