@@ -222,7 +222,7 @@ int CBridgeP21::attachPhysBridge(const CPhysBridgeInfo& bridge, const CSTLString
     // The subnet stays the configured one: it names this bridge among the configured bridges.
     configured.m_uniqueID = bridge.m_uniqueID;
     configured.m_strIPAddress = bridge.m_strIPAddress;
-    configured.m_strExtra = bridge.m_strExtra;
+    configured.m_strVersion = bridge.m_strVersion;
     configured.m_strSerialNo = bridge.m_strSerialNo;
     infoBlock().setInfo(configured);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The configured bridge as its node keeps it. Connecting it to a bridge found on the network
-// copies the found bridge's identity, address, texts and subnet into it.
+// copies the found bridge's identity, address, software version and serial number into it.
 #include <cstdint>
 
 #include "VorUzu/model/BridgeTypeInfo.h"
@@ -11,6 +11,6 @@ public:
     CUniqueID m_uniqueID;
     CSTLString m_strIPAddress;     // dotted "%d.%d.%d.%d"
     int32_t m_nSubnet = 0;         // unique among the bridges
-    CSTLString m_strExtra;         // a further text the physical bridge reports
+    CSTLString m_strVersion;       // the software version the connected bridge reports; not stored
     CSTLString m_strSerialNo;      // "%08d"
 };

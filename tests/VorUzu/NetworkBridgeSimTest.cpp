@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "VorUzu/comm/EthServer.h"
+#include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
 #include "VorUzu/model/PhysDevInfo.h"
@@ -173,6 +174,12 @@ TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
     ASSERT_NO_FATAL_FAILURE(connectOneBridge({"--amps", "1.1x2,5.3,4.5"}, bridge));
     if (IsSkipped())
         return;
+    // The configured bridge takes over what the found bridge reported.
+    CCfgBridgeInfo configured;
+    ASSERT_TRUE(net().getBridgeInfo(configured, bridge));
+    EXPECT_STREQ(configured.m_strSerialNo.c_str(), found[0].m_strSerialNo.c_str());
+    EXPECT_STREQ(configured.m_strIPAddress.c_str(), found[0].m_strIPAddress.c_str());
+    EXPECT_STREQ(configured.m_strVersion.c_str(), "1.02");
     CSTLVector<PA> devices;
     ASSERT_TRUE(net().getDevices(devices, bridge));
     ASSERT_EQ(devices.size(), 4);

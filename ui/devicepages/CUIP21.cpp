@@ -66,15 +66,14 @@ void CUIP21::refill()
     setItemText(kConfIPAddr, info.m_strIPAddress.c_str());
     setItemText(kConfModel, info.m_strModel.c_str());
     setItemText(kConfSerial, info.m_strSerialNo.c_str());
-    // The bridge's records carry no software version.
-    setItemText(kConfSoftware, "");
+    setItemText(kConfSoftware, info.m_strVersion.c_str());
     setItemText(kConfDevices, std::to_string(devices.size()));
     setItemText(kPhysSubnet, whenConnected(std::to_string(info.m_nSubnet)));
     setItemText(kPhysDHCP, whenConnected(dhcpText));
     setItemText(kPhysIPAddr, whenConnected(info.m_strIPAddress.c_str()));
     setItemText(kPhysModel, whenConnected(info.m_strModel.c_str()));
     setItemText(kPhysSerial, whenConnected(info.m_strSerialNo.c_str()));
-    setItemText(kPhysSoftware, notAvailable);
+    setItemText(kPhysSoftware, whenConnected(info.m_strVersion.c_str()));
     setItemText(kPhysDevices, whenConnected(std::to_string(physical.size())));
     setItemText(kPhysSecure, whenConnected(res::loadString(secure ? res::IDS_ENABLED : res::IDS_DISABLED)));
     if (m_bInitialised)

@@ -1,15 +1,18 @@
 // The pages against the bridge simulator: a channel page follows what happens on its
-// amplifier, the information page shows a device the network does not have, and the bridge
-// control page switches the subnet's power on the simulated amplifiers.
+// amplifier, the information page shows a device the network does not have, the bridge's
+// information page shows what the connected bridge reports, and the bridge control page
+// switches the subnet's power on the simulated amplifiers.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "VorUzu/model/DeviceType.h"
 #include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "ui/devicepages/CDevP21UI.h"
 #include "ui/devicepages/CUIChannel.h"
 #include "ui/devicepages/CUIMatchDevice.h"
+#include "ui/devicepages/CUIP21.h"
 #include "ui/devicepages/CUIP21Ctrl.h"
 #include "ui/toolkit/CVUIndicatorItem.h"
 
@@ -82,6 +85,25 @@ TEST_F(LivePages, TheInformationPageShowsADeviceTheNetworkDoesNotHave)
     auto* unbound = page<CUIMatchDevice>(0);
     ASSERT_NE(unbound, nullptr);
     expectNoPhysicalDevice(*unbound, missing, "5");
+}
+
+TEST_F(LivePages, TheBridgeInformationPageShowsTheConnectedBridgeInBothColumns)
+{
+    bringOnline();
+    ASSERT_TRUE(view->setSelection(bridges[0].node));
+    tabs()->setCurSel(CDevP21UI::kInfoTab);
+    auto* info = page<CUIP21>(CDevP21UI::kInfoTab);
+    ASSERT_NE(info, nullptr);
+    // The simulator reports firmware "1.02" by default.
+    EXPECT_TRUE(showsWithin([&] { return textOf(*info, CUIP21::kPhysSoftware) == "1.02"; }))
+        << textOf(*info, CUIP21::kPhysSoftware);
+    const std::pair<int, int> sameOnBothSides[] = {
+        {CUIP21::kConfSubnet, CUIP21::kPhysSubnet},     {CUIP21::kConfIPAddr, CUIP21::kPhysIPAddr},
+        {CUIP21::kConfModel, CUIP21::kPhysModel},       {CUIP21::kConfSerial, CUIP21::kPhysSerial},
+        {CUIP21::kConfSoftware, CUIP21::kPhysSoftware}, {CUIP21::kConfDevices, CUIP21::kPhysDevices},
+    };
+    for (const auto& [configured, physical] : sameOnBothSides)
+        EXPECT_EQ(textOf(*info, configured), textOf(*info, physical)) << "rows " << configured << " and " << physical;
 }
 
 TEST_F(LivePages, TheBridgeControlPageSwitchesTheSubnetPower)
