@@ -132,6 +132,13 @@ function(volmara_add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# A library of headers only: its dependants get the include path and what it links.
+function(_volmara_headers_library name)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} INTERFACE ${ARGN})
+endfunction()
+
 # A source folder's library: every .cpp of the folder.
 function(volmara_add_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -140,9 +147,7 @@ function(volmara_add_folder_library name)
     volmara_add_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
   else()
     # A folder of headers only (or not written yet) still gives its dependants the include path.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    _volmara_headers_library(${name} ${ARG_LIBS})
   endif()
 endfunction()
 
@@ -158,9 +163,7 @@ function(volmara_add_test_support name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    _volmara_headers_library(${name} ${ARG_LIBS})
   endif()
 endfunction()
 
