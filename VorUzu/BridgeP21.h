@@ -95,6 +95,8 @@ public:
     // The topology the bridge reported last (empty while none was read).
     CTopologyData getTopologyData() const { return m_topology.getTopologyData(); }
     CBindingHub& getBindingHub() { return m_hub; }
+    // The subnet control as the bridge last confirmed it and as the node wants it.
+    const CBridgeCtrl& getBridgeCtrl() const { return m_ctrl; }
 
 private:
     // Takes one notification of the connection.

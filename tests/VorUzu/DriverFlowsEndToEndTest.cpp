@@ -1,5 +1,5 @@
-// The driver's flows against the bridge simulator on the loopback, through stand-ins of the
-// bridge and amplifier nodes wired as the driver wires them: a topology read binds configured
+// The bridge driver's flows against the bridge simulator on the loopback, with stand-in
+// amplifier nodes that show what the bridge delivers to them: a topology read binds configured
 // devices and brings them online (and offline as amplifiers and the connection come and go), a
 // mute set in the tree goes out through the executer's session and is confirmed by the
 // amplifier (a refused one never is), the bridge's own commands and switch reads take their
@@ -12,8 +12,8 @@
 #include "VorUzu/model/IGroup.h"
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 
-#include "support/MeterFixtures.h"
-#include "support/TestBridgeAssembly.h"
+#include "tests/VorUzu/comm/support/MeterFixtures.h"
+#include "tests/VorUzu/support/SteppedDriver.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/StateField.h"
 #include "tests/VorUzu/support/SimulatorState.h"
@@ -30,9 +30,8 @@
 
 namespace {
 
+using e2etest::CSteppedDriver;
 using e2etest::CTestAmp;
-using e2etest::CTestBridge;
-using e2etest::CTestBridgeAssembly;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kBridgeIp = 0x7F000002;  // 127.0.0.2
@@ -114,7 +113,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startSimulator(std::move(arguments)));
         configure();
-        ASSERT_EQ(assembly.attach(bridge, kBridgeIp), CCmdExecuter::CONNECT_RESULT_OK);
+        ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
         for (size_t i = 0; i < kAmpCount; ++i)
             ASSERT_TRUE(assembly.bindBySerial(bridge, devices[i], kAmps[i].serial)) << kAmps[i].serial;
     }
@@ -126,6 +125,13 @@ protected:
         bool value = false;
         EXPECT_TRUE(assembly.root().getPropertyByAddr(makePA(node, index), value));
         return value;
+    }
+    // The topology reads of this connection (the bridge's property 15).
+    int topologyReads()
+    {
+        int counter = 0;
+        EXPECT_TRUE(assembly.root().getPropertyByAddr(makePA(bridge.getNodeAddr(), CUCBridgeP21::I_BRIDGE_COUNTER), counter));
+        return counter;
     }
     void set(tagPROP_ADDR_BF node, int index, bool value)
     {
@@ -156,8 +162,8 @@ protected:
 
     // Declared first: the driver disconnects from a simulator that still runs.
     std::unique_ptr<bridgesim::SimulatorProcess> sim;
-    CTestBridgeAssembly assembly;
-    CTestBridge& bridge = assembly.addBridge(1);
+    CSteppedDriver assembly;
+    CBridgeP21& bridge = assembly.addBridge(1);
     std::vector<tagPROP_ADDR_BF> devices;
 };
 
@@ -167,15 +173,13 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     configure();
     const tagPROP_ADDR_BF spare = assembly.addAmp(bridge, DEVICE_TYPE_NS::E_P1_M70_4);
     const tagPROP_ADDR_BF otherType = assembly.addAmp(bridge, DEVICE_TYPE_NS::E_P38_VT_8500);
-    EXPECT_EQ(bridge.state(), 1);
+    EXPECT_EQ(assembly.state(bridge), 1);
 
-    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), CCmdExecuter::CONNECT_RESULT_OK);
-    EXPECT_EQ(bridge.state(), 2);
-    const CTopologyData topology = bridge.topology();
+    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
+    EXPECT_EQ(assembly.state(bridge), 2);
+    const CTopologyData topology = bridge.getTopologyData();
     ASSERT_EQ(topology.getCount(), static_cast<int32_t>(kAmpCount));
-    int counter = 0;
-    EXPECT_TRUE(assembly.root().getPropertyByAddr(makePA(bridge.getNodeAddr(), CUCBridgeP21::I_BRIDGE_COUNTER), counter));
-    EXPECT_EQ(counter, 1) << "one topology read";
+    EXPECT_EQ(topologyReads(), 1);
 
     for (size_t i = 0; i < kAmpCount; ++i) {
         SCOPED_TRACE(kAmps[i].serial);
@@ -184,7 +188,7 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
         EXPECT_EQ(amp(i).state(), 2) << "its amplifier is on the subnet: online";
         EXPECT_EQ(amp(i).getDeviceNumber(), kAmps[i].serial) << "the modules address it by serial number";
         CUniqueID bound;
-        EXPECT_TRUE(bridge.getBoundUID(bound, devices[i]));
+        EXPECT_TRUE(bridge.getDeviceBinding(devices[i], bound));
         EXPECT_EQ(bound, topology.getDeviceUID(static_cast<int32_t>(i)));
         CCfgDevInfo info;
         amp(i).getDevInfo(info);
@@ -197,19 +201,19 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     EXPECT_EQ(assembly.amp(spare).state(), 0);
     EXPECT_EQ(amp(0).state(), 2) << "the refused binding left the amplifier's device alone";
     CMsgIssuerVec issuers;
-    bridge.hub().getMsgIssuers(issuers);
+    bridge.getBindingHub().getMsgIssuers(issuers);
     EXPECT_EQ(issuers.size(), static_cast<int32_t>(kAmpCount));
 
     // An amplifier leaves the subnet: the bridge's status names a new topology, the periodic
     // step reads it, and the device goes offline still bound.
     ASSERT_NO_FATAL_FAILURE(command("remove 1002"));
     EXPECT_TRUE(assembly.runUntil([&] { return amp(1).state() == 1; }));
-    EXPECT_EQ(bridge.topologyRereads(), 1);
-    EXPECT_TRUE(bridge.hub().isBound(devices[1]));
+    EXPECT_EQ(topologyReads(), 2) << "the new topology read once";
+    EXPECT_TRUE(bridge.getBindingHub().isBound(devices[1]));
     EXPECT_EQ(amp(1).getDeviceNumber(), 0u);
     for (size_t i : {0, 2, 3})
         EXPECT_EQ(amp(i).state(), 2) << kAmps[i].serial;
-    bridge.hub().getMsgIssuers(issuers);
+    bridge.getBindingHub().getMsgIssuers(issuers);
     EXPECT_EQ(issuers.size(), static_cast<int32_t>(kAmpCount - 1)) << "an offline device issues nothing";
 
     ASSERT_NO_FATAL_FAILURE(command("add 1002 1.1"));
@@ -219,12 +223,12 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     // The bridge ends the connection: the bridge and its devices go offline, the bindings stay;
     // attached again, the topology read brings the devices back.
     ASSERT_NO_FATAL_FAILURE(command("close"));
-    EXPECT_TRUE(assembly.runUntil([&] { return bridge.state() == 1; }));
+    EXPECT_TRUE(assembly.runUntil([&] { return assembly.state(bridge) == 1; }));
     for (size_t i = 0; i < kAmpCount; ++i) {
         EXPECT_EQ(amp(i).state(), 1) << kAmps[i].serial;
-        EXPECT_TRUE(bridge.hub().isBound(devices[i])) << kAmps[i].serial;
+        EXPECT_TRUE(bridge.getBindingHub().isBound(devices[i])) << kAmps[i].serial;
     }
-    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
     for (size_t i = 0; i < kAmpCount; ++i)
         EXPECT_EQ(amp(i).state(), 2) << kAmps[i].serial;
 }
@@ -268,7 +272,7 @@ TEST_F(DriverFlowsEndToEnd, AMuteSetInTheTreeIsSentConfirmedAndReflected)
     EXPECT_EQ(amp(0).state(), 1);
     set(channel(0, 2), I_MUTE_IND, false);
     set(channel(3, 8), I_MUTE_IND, false);
-    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
     ASSERT_EQ(amp(0).state(), 2);
     EXPECT_EQ(amp(0).mute().getState(), ICmdGenModule::STATE_IDLE) << "offline reset the modules";
     ASSERT_TRUE(amp(0).synchronize(false, true));
@@ -316,7 +320,7 @@ TEST_F(DriverFlowsEndToEnd, TheBridgesOwnCommandsAndTheDevicesTakeTurns)
     ASSERT_NO_FATAL_FAILURE(goOnline({"--bridges", "1", "--rate", "0"}));
     ASSERT_TRUE(amp(2).synchronize(false, false));
     ASSERT_TRUE(bridge.synchronize(false, true)) << "topology and subnet control read";
-    EXPECT_EQ(bridge.state(), 3);
+    EXPECT_EQ(assembly.state(bridge), 3);
     EXPECT_EQ(subnetControlField("mute"), 0);
 
     // The subnet mute goes to the bridge through its own generator; the channels count it, but
@@ -327,7 +331,7 @@ TEST_F(DriverFlowsEndToEnd, TheBridgesOwnCommandsAndTheDevicesTakeTurns)
     EXPECT_TRUE(boolAt(channel(0, 1), I_MUTE_SUBNET_SUM));
     EXPECT_FALSE(boolAt(channel(0, 1), I_MUTE_IND_TOT));
     ASSERT_TRUE(assembly.runUntil(
-        [&] { return bridge.bridgeCtrl().getConfirmed().getSubnetMute() && amp(2).mute().isInStep(); }));
+        [&] { return bridge.getBridgeCtrl().getConfirmed().getSubnetMute() && amp(2).mute().isInStep(); }));
     EXPECT_EQ(subnetControlField("mute"), 1);
     EXPECT_EQ(subnetControlField("counter"), 1) << "one update";
     EXPECT_EQ(ampField(1003, "mute"), 0x04);

@@ -1,18 +1,19 @@
 #pragma once
-// The driver of the end-to-end tests, assembled from the stand-in bridge and amplifier nodes: a
-// network service with the one tree, a real ticker and the meter-data service; an Ethernet
-// server on the Local Host slot only (127.0.0.1, nothing else is ever looked at); and the two
-// service threads as steps that the test runs itself in a bounded loop.
+// The bridge driver for end-to-end tests that drive the service threads themselves: a network
+// service with the one tree, a real ticker and the meter-data service; the driver's bridge class
+// (CBridgeP21) with the stand-in amplifiers of TestAmp.h; an Ethernet server on the Local Host
+// slot only (127.0.0.1, nothing else is ever looked at); and the service's two threads as steps
+// that the test runs itself in a bounded loop.
 //
 // The periodic step of each connected bridge runs at most every 100 ms, as on the service's
 // thread; the processing step runs on every turn and takes one meter message (or pair) per
 // bridge, so a condition checked between turns sees each message on its own. Only the test's
 // thread touches the tree, so the service's locks need do nothing; the ticker, listener and
 // connection threads meet the driver in the executer, as they do in the program.
-#include "tests/VorUzu/comm/support/TestAmp.h"
-#include "tests/VorUzu/comm/support/TestBridge.h"
 #include "tests/VorUzu/model/support/NodeTestServices.h"
+#include "tests/VorUzu/support/TestAmp.h"
 
+#include "VorUzu/BridgeP21.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/comm/Ticker.h"
@@ -23,16 +24,14 @@
 #include <thread>
 #include <vector>
 
-class CBridgeInfo;
-
 namespace e2etest {
 
-class CTestBridgeAssembly {
+class CSteppedDriver {
 public:
-    CTestBridgeAssembly();
-    ~CTestBridgeAssembly();
-    CTestBridgeAssembly(const CTestBridgeAssembly&) = delete;
-    CTestBridgeAssembly& operator=(const CTestBridgeAssembly&) = delete;
+    CSteppedDriver();
+    ~CSteppedDriver();
+    CSteppedDriver(const CSteppedDriver&) = delete;
+    CSteppedDriver& operator=(const CSteppedDriver&) = delete;
 
     // False when the program's port on the loopback could not be opened (another process).
     bool isListening();
@@ -40,16 +39,18 @@ public:
     CRoot& root() { return m_services.root(); }
     IMeterDataService& meterData() { return m_services.meterData(); }
 
-    CTestBridge& addBridge(int subnet);
-    tagPROP_ADDR_BF addAmp(CTestBridge& bridge, int type);
+    CBridgeP21& addBridge(int subnet);
+    tagPROP_ADDR_BF addAmp(CBridgeP21& bridge, int type);
     CTestAmp& amp(tagPROP_ADDR_BF device);
+    // The bridge's connection state (property 9).
+    int state(CBridgeP21& bridge);
 
-    // Discovers the bridge at the address and attaches the bridge node to it: the connect
-    // result, or the bridge node's own failure codes.
-    int attach(CTestBridge& bridge, uint32_t ip, const std::string& password = "");
+    // Connects the bridge node (the service's threads run its steps from now on) and attaches it
+    // to the bridge found at the address: the attach result.
+    int attach(CBridgeP21& bridge, uint32_t ip, const std::string& password = "");
     // Binds the configured device to the identity that the bridge's topology lists under the
     // serial number; false when the topology has none or the hub refuses.
-    bool bindBySerial(CTestBridge& bridge, tagPROP_ADDR_BF device, uint32_t serial);
+    bool bindBySerial(CBridgeP21& bridge, tagPROP_ADDR_BF device, uint32_t serial);
 
     // One turn of the service threads; true when meter data is still queued.
     bool step();
@@ -86,7 +87,7 @@ private:
         CMeterDataService m_meterData;
     };
 
-    std::vector<CTestBridge*> connectedBridges();
+    std::vector<IBridge*> connectedBridges();
 
     platform::FixedLocalAdapters m_noAdapters;
     platform::ScopedLocalAdapters m_scopedAdapters{m_noAdapters};

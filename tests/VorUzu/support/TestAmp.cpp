@@ -1,9 +1,9 @@
-#include "tests/VorUzu/comm/support/TestAmp.h"
-
-#include "tests/VorUzu/comm/support/TestBridge.h"
+#include "tests/VorUzu/support/TestAmp.h"
 
 #include "VorUzu/ChannelStatusWords.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/model/UniqueIDFactory.h"
@@ -91,12 +91,13 @@ void CTestAmp::propertyChanged(int index)
 
 bool CTestAmp::synchronize(bool download, bool flag)
 {
-    auto* bridge = dynamic_cast<CTestBridge*>(getParent());
-    if (m_nNumber == 0 || !bridge)
+    auto* bridge = dynamic_cast<IBridge*>(getParent());
+    CCmdExecuter* executer = bridge ? bridge->getCmdExecuter() : nullptr;
+    if (m_nNumber == 0 || !executer)
         return false;
     const int32_t mode = flag ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_ONLINE;
     const int32_t direction = download ? ICmdGenModule::DIRECTION_DOWNLOAD : ICmdGenModule::DIRECTION_UPLOAD;
-    if (m_generator.execute(bridge->executer(), direction, mode)) {
+    if (m_generator.execute(*executer, direction, mode)) {
         CUCDevice::connState().setValue(mode, true);
         return true;
     }

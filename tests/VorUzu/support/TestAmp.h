@@ -1,5 +1,6 @@
 #pragma once
-// An amplifier node for the end-to-end tests that stands in for the driver's amplifier classes:
+// An amplifier node for the end-to-end tests of the bridge driver that stands in for the
+// driver's amplifier classes, so that what reaches a device is seen as the bridge delivers it:
 // it binds to a physical identity as they do (property 9: 0 unbound, 1 offline, 2 online, 3
 // online after a synchronisation with the second flag), owns their command modules (power,
 // mute, solo and the switch-window read, in that order, in one command generator addressed by
