@@ -302,16 +302,15 @@ void CNetwork::runServiceLoop()
 
 bool CNetwork::waitForNextPass(uint32_t passStart)
 {
-    // The pause is measured on the service's clock; the real wait is cut into short slices so
-    // that a clock that a test moves by hand is followed promptly.
-    constexpr auto slice = std::chrono::milliseconds(10);
+    // The pause is measured on the service's clock. On the system clock the thread sleeps the
+    // whole pause (an idle service must not wake a hundred times a second); a clock that a test
+    // moves by hand is looked at again every few milliseconds.
     std::unique_lock<std::mutex> pause(m_pauseMutex);
     while (!m_bStopService) {
         const uint32_t elapsed = platform::ticksSince(passStart, m_clock.tickCount());
         if (elapsed >= SERVICE_PERIOD_MS)
             return true;
-        const auto remaining = std::chrono::milliseconds(SERVICE_PERIOD_MS - elapsed);
-        m_pauseChanged.wait_for(pause, remaining < slice ? remaining : slice);
+        m_pauseChanged.wait_for(pause, std::chrono::milliseconds(m_clock.realWaitMs(SERVICE_PERIOD_MS - elapsed)));
     }
     return false;
 }

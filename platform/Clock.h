@@ -12,6 +12,10 @@ public:
     virtual ~IClock() = default;
     // Milliseconds since an arbitrary start; wraps after about 49.7 days.
     virtual uint32_t tickCount() const = 0;
+    // How long a thread waiting for ms of this clock may sleep in real time before it reads the
+    // clock again. A clock that follows real time is waited on whole; one that a test moves by
+    // hand is read again every few milliseconds, so that the waiter follows it promptly.
+    virtual uint32_t realWaitMs(uint32_t ms) const { return ms; }
 };
 
 // The monotonic clock of the machine, truncated to 32 bits like the tick it replaces.
@@ -27,8 +31,10 @@ public:
     uint32_t tickCount() const override { return m_now.load(std::memory_order_acquire); }
     void advance(uint32_t ms) { m_now.fetch_add(ms, std::memory_order_acq_rel); }
     void set(uint32_t ms) { m_now.store(ms, std::memory_order_release); }
+    uint32_t realWaitMs(uint32_t ms) const override { return ms < kPollMs ? ms : kPollMs; }
 
 private:
+    static constexpr uint32_t kPollMs = 10;
     std::atomic<uint32_t> m_now;
 };
 

@@ -15,6 +15,7 @@
 #include "support/Loopback.h"
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/platform/support/JumpingClock.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
 
 TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
 {
-    transport_test::OffsetClock clock;
+    testsupport::JumpingClock clock;
     platform::ScopedClock scopedClock(clock);
     startSimulator({"--bridges", "1"});
     CCmdExecuter executer(&server);
@@ -227,7 +228,7 @@ TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
     // by then.
     const auto answers = [&] { return std::max(0, simulatorCount(*sim, "keepalive_answers")); };  // -1: none yet
     for (int i = 0; i < 2; ++i) {
-        clock.skip(8500);
+        clock.jump(8500);
         const int before = answers();
         ASSERT_TRUE(eventually([&] { return answers() >= before + 2; }));
         EXPECT_TRUE(executer.isConnected());
@@ -236,7 +237,7 @@ TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
     command("keepalive stop");
     const int requests = simulatorCount(*sim, "keepalives");
     ASSERT_TRUE(eventually([&] { return simulatorCount(*sim, "keepalives") > requests; }));
-    clock.skip(10100);
+    clock.jump(10100);
     EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
     EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
     EXPECT_FALSE(executer.isTicking());
@@ -395,12 +396,12 @@ TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLast
 
 TEST_F(BridgeTransportTest, ALostKeepAliveClosesTheConnectionOnTheProgramsSide)
 {
-    transport_test::OffsetClock clock;
+    testsupport::JumpingClock clock;
     platform::ScopedClock scopedClock(clock);
     startSimulator({"--bridges", "1", "--rate", "0", "--keepalive-timeout", "0", "--keepalive", "stop"});
     CCmdExecuter executer(&server);
     ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
-    clock.skip(10100);
+    clock.jump(10100);
     ASSERT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
     // The bridge sees the TCP connection close at once, not only at the next connect.
     EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));

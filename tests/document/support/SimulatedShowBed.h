@@ -23,20 +23,11 @@
 #include "tests/bridgesim/harness/SimulatorProcess.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/platform/support/Failures.h"
+#include "tests/platform/support/JumpingClock.h"
 
 namespace doctest {
 
-// The system clock with a forward jump the test sets: time-outs counted in many seconds (the
-// keep-alive's ten) pass at once, while everything else runs in real time.
-class JumpingClock final : public platform::IClock {
-public:
-    uint32_t tickCount() const override { return m_system.tickCount() + m_jump.load(); }
-    void jump(uint32_t ms) { m_jump.fetch_add(ms); }
-
-private:
-    platform::SystemClock m_system;
-    std::atomic<uint32_t> m_jump{0};
-};
+using testsupport::JumpingClock;
 
 class SimulatedShowBed {
 public:

@@ -29,20 +29,6 @@ private:
     std::atomic<int> m_wakes{0};
 };
 
-// The system clock plus an offset that a test raises to skip ahead.
-class OffsetClock final : public platform::IClock {
-public:
-    uint32_t tickCount() const override
-    {
-        return m_system.tickCount() + m_offset.load(std::memory_order_acquire);
-    }
-    void skip(uint32_t ms) { m_offset.fetch_add(ms, std::memory_order_acq_rel); }
-
-private:
-    platform::SystemClock m_system;
-    std::atomic<uint32_t> m_offset{0};
-};
-
 using testsupport::eventually;
 
 } // namespace transport_test
