@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "platform/TextEncoding.h"
+#include "platform/XmlArena.h"
 #include "platform/XmlDom.h"
 #include "platform/XmlDomNodes.h"
+#include "platform/XmlNameHash.h"
 
 namespace platform {
 
@@ -71,6 +75,37 @@ std::string_view nameAt(const char* at)
     return {at, static_cast<std::size_t>(end - at)};
 }
 
+uint64_t wordAt(const char* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether the text at `at` holds the name of `known` followed by its "=", as the text known was
+// read from (earlier in the same text) holds it. Eight bytes are compared at a time, so that a
+// name costs a word or two rather than a table look-up per byte; near the text's end, where
+// fewer than eight bytes are left, the answer is no and the name is read the long way.
+bool holdsNameOf(const char* at, const char* end, const XmlAttr& known)
+{
+    const std::size_t length = std::size_t{known.nameSize} + 1;
+    const auto left = static_cast<std::size_t>(end - at);
+    if (left < length || left < sizeof(uint64_t))
+        return false;
+    const char* name = known.nameData;
+    if constexpr (std::endian::native != std::endian::little) {
+        return std::memcmp(at, name, length) == 0;
+    } else {
+        if (length <= sizeof(uint64_t))
+            return ((wordAt(at) ^ wordAt(name)) << (8 * (sizeof(uint64_t) - length))) == 0;
+        for (std::size_t i = 0; i + sizeof(uint64_t) < length; i += sizeof(uint64_t)) {
+            if (wordAt(at + i) != wordAt(name + i))
+                return false;
+        }
+        return wordAt(at + length - sizeof(uint64_t)) == wordAt(name + length - sizeof(uint64_t));
+    }
+}
+
 }  // namespace
 
 XmlCanonicalReader::XmlCanonicalReader(XmlDocument& document, XmlCanonicalTap* tap)
@@ -79,7 +114,8 @@ XmlCanonicalReader::XmlCanonicalReader(XmlDocument& document, XmlCanonicalTap* t
       m_begin(document.m_source.data()),
       m_end(m_begin + document.m_source.size()),
       m_at(m_begin),
-      m_summed(m_begin)
+      m_summed(m_begin),
+      m_arena(*document.m_arena)
 {
 }
 
@@ -168,10 +204,28 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
         return nullptr;
     XmlNode* element = m_document.appendNode(parent, kElement, name, {});
     const bool isDocumentElement = parent == m_document.m_top;
+    // An element nearly always has the attributes of the last one of its name, in the same
+    // order: while it does, their names are compared with those rather than read byte by byte,
+    // their hashes are taken over, and as the names read are those of a list without a repeated
+    // name (or the first of them), no name can be repeated. The document element goes the long
+    // way, as the tap's attribute is taken out of it.
+    const XmlNode** exemplar = isDocumentElement ? nullptr : &exemplarFor(name);
+    const XmlAttr* expected = exemplar != nullptr && *exemplar != nullptr ? (*exemplar)->firstAttribute : nullptr;
+    bool asExemplar = expected != nullptr;
     char* at = m_at + 1 + name.size();
     while (*at == ' ') {
         char* const blank = at;
-        const std::string_view attribute = nameAt(at + 1);
+        std::string_view attribute;
+        uint32_t hash = 0;
+        if (asExemplar && expected != nullptr && holdsNameOf(at + 1, m_end, *expected)) {
+            attribute = std::string_view(at + 1, expected->nameSize);
+            hash = expected->hash;
+            expected = expected->next;
+        } else {
+            asExemplar = false;
+            attribute = nameAt(at + 1);
+            hash = xmlNameHash(attribute);
+        }
         at += 1 + attribute.size();
         if (attribute.empty() || at[0] != '=' || at[1] != '"')
             return nullptr;
@@ -191,7 +245,7 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
             m_omittedEnd = at;
             m_tap->m_value.emplace(value);
         } else {
-            m_document.appendAttribute(element, attribute, value);
+            appendAttribute(element, attribute, value, hash);
         }
     }
     if (at[0] == '/' && at[1] == '>') {
@@ -203,8 +257,14 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     } else {
         return nullptr;
     }
-    if (element->attributeCount > 1 && repeatedAttribute(*element, m_seenNames) != nullptr)
-        return nullptr;
+    if (!asExemplar) {
+        if (element->attributeCount > 1 && repeatedAttribute(*element, m_seenNames) != nullptr)
+            return nullptr;
+        // The next element of the name follows this one; one that only repeated the first of
+        // the exemplar's names leaves the longer list as the exemplar.
+        if (exemplar != nullptr)
+            *exemplar = element;
+    }
 
     // The tag is canonical: the tap has its text before the values are ended in place. The
     // first tag read is the document element's, which holds the tap's attribute if any tag does.
@@ -217,6 +277,28 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     }
     m_at = at;
     return element;
+}
+
+void XmlCanonicalReader::appendAttribute(XmlNode* element, std::string_view name, std::string_view value, uint32_t hash)
+{
+    // The document's own append would also keep an index of a long list up to date and count the
+    // text's length; neither exists yet while the text is read.
+    auto* attribute = new (m_arena.allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr(name, value, hash);
+    (element->lastAttribute != nullptr ? element->lastAttribute->next : element->firstAttribute) = attribute;
+    element->lastAttribute = attribute;
+    ++element->attributeCount;
+}
+
+const XmlNode*& XmlCanonicalReader::exemplarFor(std::string_view name)
+{
+    for (SExemplar& known : m_exemplars) {
+        if (known.name.size() == name.size() && std::memcmp(known.name.data(), name.data(), name.size()) == 0)
+            return known.element;
+    }
+    // A file of many element names takes turns in the table; it stays correct, only slower.
+    SExemplar& replaced = m_exemplars[m_exemplarsReplaced++ % m_exemplars.size()];
+    replaced = {name, nullptr};
+    return replaced.element;
 }
 
 // A value from its first byte to its closing quote; the position past the quote, or null.

@@ -9,13 +9,16 @@
 // writer would write again byte for byte; at the first byte it is unsure of it gives up, puts the
 // text back as it was and leaves the document to the general parser. So it refuses nothing on
 // its own: every verdict on a bad file is the general parser's.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/XmlDomNodes.h"
 
 namespace platform {
 
+class XmlArena;
 class XmlCanonicalTap;
 class XmlDocument;
 
@@ -35,6 +38,10 @@ private:
     // A start tag at m_at, its element appended to parent; null when the tag is not canonical.
     // Whether the element has content (a start tag ending in ">") goes to hasContent.
     XmlNode* readStartTag(XmlNode* parent, bool& hasContent);
+    void appendAttribute(XmlNode* element, std::string_view name, std::string_view value, uint32_t hash);
+    // The last element read of that name (null before the first), whose attributes the next one
+    // most likely repeats.
+    const XmlNode*& exemplarFor(std::string_view name);
     // An attribute's value from its first byte to its closing quote, decoded where it holds
     // references; the position past the quote, or null when the value is not canonical.
     char* readValue(char* begin, std::string_view& value);
@@ -62,6 +69,13 @@ private:
     const char* m_omittedEnd = nullptr;
     bool m_documentElementTagRead = false;
     SSeenNames m_seenNames;
+    XmlArena& m_arena;
+    struct SExemplar {
+        std::string_view name;
+        const XmlNode* element = nullptr;
+    };
+    std::array<SExemplar, 16> m_exemplars{};
+    std::size_t m_exemplarsReplaced = 0;
 };
 
 }  // namespace platform

@@ -31,6 +31,7 @@ class xml_document;
 
 namespace platform {
 
+class XmlArena;
 class XmlDocument;
 class XmlCanonicalReader;
 struct XmlNode;
@@ -172,7 +173,6 @@ public:
 private:
     friend class XmlElement;
     friend class XmlCanonicalReader;
-    class Arena;
     std::string canonicalText(const XmlExtraAttribute* extra, std::size_t* extraAt) const;
     // Replaces the content with the document parsed from m_source, in place; the content is
     // empty on failure.
@@ -198,7 +198,7 @@ private:
     XmlAttr* findAttribute(XmlNode* node, std::string_view name);
     XmlAttr* appendAttribute(XmlNode* node, std::string_view name, std::string_view value);
 
-    std::unique_ptr<Arena> m_arena;
+    std::unique_ptr<XmlArena> m_arena;
     // The node whose children are the top-level nodes (comments, processing instructions and
     // the document element).
     XmlNode* m_top = nullptr;
