@@ -10,20 +10,17 @@
 #include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/IGroup.h"
-#include "tests/bridgesim/harness/SimulatorProcess.h"
 
 #include "tests/VorUzu/comm/support/MeterFixtures.h"
+#include "tests/VorUzu/support/SimulatorBed.h"
 #include "tests/VorUzu/support/SteppedDriver.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
-#include "tests/bridgesim/harness/StateField.h"
-#include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,16 +35,7 @@ constexpr uint32_t kBridgeIp = 0x7F000002;  // 127.0.0.2
 
 // The simulator's amplifiers, in topology order: two P1 and a P38 with four channels, a P34 with
 // eight; and the types configured for them.
-struct SAmp {
-    uint32_t serial;
-    int type;
-};
-constexpr SAmp kAmps[] = {
-    {1001, DEVICE_TYPE_NS::E_P1_M70_4},
-    {1002, DEVICE_TYPE_NS::E_P1_M70_4},
-    {1003, DEVICE_TYPE_NS::E_P38_VT_7000_Q},
-    {1004, DEVICE_TYPE_NS::E_P34_M30_8},
-};
+constexpr auto& kAmps = bridgesim::kDefaultAmps;
 constexpr size_t kAmpCount = std::size(kAmps);
 
 // The words the stand-in amplifiers decode their records to.
@@ -83,7 +71,7 @@ bool fromOnePhase(const std::vector<std::vector<uint32_t>>& levels)
     return false;
 }
 
-class DriverFlowsEndToEnd : public testing::Test {
+class DriverFlowsEndToEnd : public testing::Test, public nettest::SimulatorBed {
 protected:
     void SetUp() override
     {
@@ -91,20 +79,10 @@ protected:
             VOLMARA_BRIDGE_PORTS_BUSY("127.0.0.1:65102 is in use by another process");
     }
 
-    void startSimulator(std::vector<std::string> arguments)
-    {
-        sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
-        ASSERT_TRUE(sim->start()) << sim->error();
-    }
-    void command(const std::string& line)
-    {
-        const std::string answer = sim->command(line);
-        ASSERT_EQ(answer.rfind("OK", 0), 0u) << line << ": " << answer;
-    }
     // One configured device per simulated amplifier, in topology order.
     void configure()
     {
-        for (const SAmp& a : kAmps)
+        for (const bridgesim::SimAmp& a : kAmps)
             devices.push_back(assembly.addAmp(bridge, a.type));
     }
     // Starts the simulator, configures, attaches the bridge and binds every device to its
@@ -138,30 +116,12 @@ protected:
         EXPECT_TRUE(assembly.root().setPropertyByAddr(makePA(node, index), value));
     }
 
-    // A counter of the simulator's statistics; 0 while it has not counted anything.
-    int simulatorCount(const std::string& name)
-    {
-        const std::string stats = sim->command("stats");
-        const size_t at = stats.find("\"" + name + "\": ");
-        return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
-    }
     // Amplifier commands the simulated bridge carried out (resends answered from its cache are
     // not counted again).
     int commandMessages() { return simulatorCount("request_2") - simulatorCount("repeats"); }
-    // A number (true: 1, false: 0) in the simulator's description of an amplifier; -1 when
-    // absent.
-    long ampField(uint32_t serial, const std::string& field)
-    {
-        return bridgesim::stateField(nettest::amplifierState(sim->command("state"), serial), field);
-    }
-    // The same in the description of the bridge's subnet control.
-    long subnetControlField(const std::string& field)
-    {
-        return bridgesim::stateField(nettest::subnetControlState(sim->command("state")), field);
-    }
 
-    // Declared first: the driver disconnects from a simulator that still runs.
-    std::unique_ptr<bridgesim::SimulatorProcess> sim;
+    // Made after the simulator (of the base): the driver disconnects from a simulator that still
+    // runs.
     CSteppedDriver assembly;
     CBridgeP21& bridge = assembly.addBridge(1);
     std::vector<tagPROP_ADDR_BF> devices;

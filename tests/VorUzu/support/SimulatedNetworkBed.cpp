@@ -5,13 +5,9 @@
 #include "core/STLString.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
-#include "tests/bridgesim/harness/StateField.h"
 #include "tests/bridgesim/harness/PortFree.h"
-#include "tests/VorUzu/support/SimulatorState.h"
 #include "tests/core/support/Eventually.h"
 #include "tests/platform/support/Failures.h"
-
-#include <cstdlib>
 
 namespace nettest {
 
@@ -38,33 +34,10 @@ void SimulatedNetworkBed::shutDown()
 
 void SimulatedNetworkBed::start(std::vector<std::string> simulatorOptions)
 {
-    sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(simulatorOptions));
-    SUPPORT_ASSERT(sim->start()) << sim->error();
+    if (!startSimulator(std::move(simulatorOptions)))
+        return;
     net = std::make_unique<CNetwork>(transport_test::loopbackOnly());
     net->init();
-}
-
-void SimulatedNetworkBed::command(const std::string& line)
-{
-    const std::string answer = sim->command(line);
-    SUPPORT_ASSERT(answer.rfind("OK", 0) == 0u) << line << ": " << answer;
-}
-
-int SimulatedNetworkBed::simulatorCount(const std::string& name)
-{
-    const std::string stats = sim->command("stats");
-    const size_t at = stats.find("\"" + name + "\": ");
-    return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
-}
-
-long SimulatedNetworkBed::ampField(uint32_t serial, const std::string& field)
-{
-    return bridgesim::stateField(amplifierState(sim->command("state"), serial), field);
-}
-
-long SimulatedNetworkBed::subnetControlField(const std::string& field)
-{
-    return bridgesim::stateField(subnetControlState(sim->command("state")), field);
 }
 
 CPhysBridgeInfo SimulatedNetworkBed::findBridge()

@@ -3,13 +3,13 @@
 // bridge simulator as its network, for end-to-end tests of the driver through the service's
 // public operations. Real time with bounded waits.
 //
-// The simulator is declared before the service, so the service disconnects (and joins its
-// threads) while the simulator still runs. Tests that use it bind the protocol's fixed ports:
+// The simulator (of the base) is made before the service, so the service disconnects (and joins
+// its threads) while the simulator still runs. Tests that use it bind the protocol's fixed ports:
 // their folder holds the simulator's CTest lock. The test fixture is SimulatedNetwork.h.
 #include "VorUzu/Network.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
 #include "VorUzu/model/PhysDevInfo.h"
-#include "tests/bridgesim/harness/SimulatorProcess.h"
+#include "tests/VorUzu/support/SimulatorBed.h"
 
 #include <chrono>
 #include <functional>
@@ -21,7 +21,7 @@ namespace nettest {
 
 using PA = tagPROP_ADDR_BF;
 
-class SimulatedNetworkBed {
+class SimulatedNetworkBed : public SimulatorBed {
 protected:
     // The first simulated bridge's address.
     static constexpr const char* kBridgeIp = "127.0.0.2";
@@ -33,15 +33,6 @@ protected:
 
     // Starts the simulator with the options and the service (not yet online).
     void start(std::vector<std::string> simulatorOptions);
-    // A control command that must answer "OK".
-    void command(const std::string& line);
-    // A counter of the simulator's statistics (0 while it counted nothing).
-    int simulatorCount(const std::string& name);
-    // A number (true: 1, false: 0) of an amplifier's description in the simulator's state; -1
-    // when absent.
-    long ampField(uint32_t serial, const std::string& field);
-    // The same of the first bridge's subnet control.
-    long subnetControlField(const std::string& field);
 
     // The found bridge on kBridgeIp (a bridge search on the loopback).
     CPhysBridgeInfo findBridge();
@@ -65,7 +56,6 @@ protected:
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-    std::unique_ptr<bridgesim::SimulatorProcess> sim;
     std::unique_ptr<CNetwork> net;
     std::vector<PA> devices;  // of addBridge, in order
     PA bridge = PA_NONE;      // of bringDefaultAmpsOnline

@@ -1,0 +1,43 @@
+#include "tests/VorUzu/support/SimulatorBed.h"
+
+#include "tests/VorUzu/support/SimulatorState.h"
+#include "tests/bridgesim/harness/StateField.h"
+#include "tests/platform/support/Failures.h"
+
+#include <cstdlib>
+
+namespace nettest {
+
+bool SimulatorBed::startSimulator(std::vector<std::string> options)
+{
+    sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(options));
+    if (sim->start())
+        return true;
+    testsupport::reportFailure(__FILE__, __LINE__, true, "the bridge simulator did not start: " + sim->error());
+    return false;
+}
+
+void SimulatorBed::command(const std::string& line)
+{
+    const std::string answer = sim->command(line);
+    SUPPORT_ASSERT(answer.rfind("OK", 0) == 0u) << line << ": " << answer;
+}
+
+int SimulatorBed::simulatorCount(const std::string& name)
+{
+    const std::string stats = sim->command("stats");
+    const size_t at = stats.find("\"" + name + "\": ");
+    return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
+}
+
+long SimulatorBed::ampField(uint32_t serial, const std::string& field)
+{
+    return bridgesim::stateField(amplifierState(sim->command("state"), serial), field);
+}
+
+long SimulatorBed::subnetControlField(const std::string& field)
+{
+    return bridgesim::stateField(subnetControlState(sim->command("state")), field);
+}
+
+} // namespace nettest
