@@ -15,6 +15,7 @@
 #include "support/Loopback.h"
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
+#include "tests/bridgesim/harness/StateField.h"
 #include "tests/platform/support/JumpingClock.h"
 
 #include <gtest/gtest.h>
@@ -206,11 +207,10 @@ TEST_F(BridgeTransportTest, ConnectAnswersFromAnotherAddressAreIgnored)
     EXPECT_EQ(result, CCmdExecuter::CONNECT_RESULT_OK);
 }
 
+// A counter of the simulator's statistics.
 int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
 {
-    const std::string stats = sim.command("stats");
-    const size_t at = stats.find("\"" + name + "\": ");
-    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + name.size() + 4);
+    return static_cast<int>(bridgesim::statsCount(sim.command("stats"), name));
 }
 
 TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
@@ -226,7 +226,7 @@ TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
     // (the loss is checked at its time, so a skip leaves the next answer half a second to come).
     // The second answer after a skip comes a period after the first, which the program has read
     // by then.
-    const auto answers = [&] { return std::max(0, simulatorCount(*sim, "keepalive_answers")); };  // -1: none yet
+    const auto answers = [&] { return simulatorCount(*sim, "keepalive_answers"); };
     for (int i = 0; i < 2; ++i) {
         clock.jump(8500);
         const int before = answers();
@@ -370,7 +370,6 @@ TEST_F(BridgeTransportTest, ABridgeThatRefusesTcpDoesNotStallAnotherBridgesData)
     EXPECT_LT(longestGap, std::chrono::milliseconds(300));
 }
 
-// The simulator's counter of that name, from its statistics line; -1 when absent.
 TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLastPort)
 {
     startSimulator({"--bridges", "1", "--rate", "0"});
@@ -381,7 +380,7 @@ TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLast
     EXPECT_FALSE(node.queryForBridges(found) && node.isConnected());
 
     EXPECT_TRUE(node.disconnect());  // not connected: nothing is sent
-    EXPECT_EQ(simulatorCount(*sim, "got_DISCONNECT"), -1);
+    EXPECT_EQ(simulatorCount(*sim, "got_DISCONNECT"), 0);
 
     ASSERT_EQ(node.connect(found[0], CSTLString("")), ISlotServer::CONNECT_OK);
     EXPECT_FALSE(node.queryForBridges(found));  // no query while connected

@@ -25,9 +25,7 @@ void SimulatorBed::command(const std::string& line)
 
 int SimulatorBed::simulatorCount(const std::string& name)
 {
-    const std::string stats = sim->command("stats");
-    const size_t at = stats.find("\"" + name + "\": ");
-    return at == std::string::npos ? 0 : std::atoi(stats.c_str() + at + name.size() + 4);
+    return static_cast<int>(bridgesim::statsCount(sim->command("stats"), name));
 }
 
 long SimulatorBed::ampField(uint32_t serial, const std::string& field)

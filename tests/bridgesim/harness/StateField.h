@@ -1,6 +1,6 @@
 #pragma once
-// Reads one value out of the simulator's description of its state (the answer to "state"), as
-// the tests that compare the program with the simulator need it.
+// Reads values out of the simulator's answers to "state" and "stats", as the tests that compare
+// the program with the simulator need them.
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +20,17 @@ inline long stateField(const std::string& description, const std::string& field)
     if (description.compare(value, 5, "false") == 0)
         return 0;
     return std::atol(description.c_str() + value);
+}
+
+// A counter of the simulator's statistics (the answer to "stats"), summed over the bridges that
+// report it; 0 while none counted anything.
+inline long statsCount(const std::string& stats, const std::string& counter)
+{
+    const std::string key = "\"" + counter + "\": ";
+    long total = 0;
+    for (size_t at = stats.find(key); at != std::string::npos; at = stats.find(key, at + key.size()))
+        total += std::atol(stats.c_str() + at + key.size());
+    return total;
 }
 
 } // namespace bridgesim

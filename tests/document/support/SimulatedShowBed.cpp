@@ -182,13 +182,7 @@ void SimulatedShowBed::command(const std::string& line)
 
 int SimulatedShowBed::simulatorCount(const std::string& name)
 {
-    // Summed over the bridges.
-    const std::string stats = sim->command("stats");
-    int total = 0;
-    const std::string key = "\"" + name + "\": ";
-    for (size_t at = stats.find(key); at != std::string::npos; at = stats.find(key, at + 1))
-        total += std::atoi(stats.c_str() + at + key.size());
-    return total;
+    return static_cast<int>(bridgesim::statsCount(sim->command("stats"), name));
 }
 
 int SimulatedShowBed::connect(const Bridge& bridge, const std::string& password)
