@@ -277,12 +277,6 @@ std::string_view CXMLDocument::finishedText(std::size_t& checkSumAt)
     return m_writtenText.view();
 }
 
-bool CXMLDocument::isWritable(const CNode& node) const
-{
-    return m_pWriter && !m_pWriter->finished() && node.m_level < m_openNodes.size() &&
-           m_openNodes[node.m_level] == &node;
-}
-
 INode* CXMLDocument::appendWritten(CNode& parent, const CSTLString& name)
 {
     try {
@@ -370,6 +364,19 @@ void CXMLDocument::setText(const CSTLString& name, const char* text) { m_pRoot->
 void CXMLDocument::setString(const CSTLString& name, const CSTLString& value) { m_pRoot->setString(name, value); }
 void CXMLDocument::setUInt32(const CSTLString& name, uint32_t value) { m_pRoot->setUInt32(name, value); }
 
+template <typename Write>
+bool CXMLDocument::CNode::streamed(Write write)
+{
+    if (!m_pOwner->isWritable(*this))
+        return false;
+    try {
+        write(*m_pOwner->m_pWriter);
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
+    }
+}
+
 platform::XmlElement CXMLDocument::CNode::element()
 {
     if (!m_element)
@@ -440,7 +447,9 @@ bool CXMLDocument::CNode::getUInt32(const CSTLString& name, uint32_t& value, uin
 void CXMLDocument::CNode::setBool(const CSTLString& name, bool value)
 {
     using namespace std::string_view_literals;
-    setAttribute(name, value ? "-1"sv : "0"sv);
+    const std::string_view text = value ? "-1"sv : "0"sv;
+    if (!streamed([&](platform::XmlStreamWriter& writer) { writer.setPlainAttribute(m_level, viewOf(name), text); }))
+        setInDom(name, text);
 }
 
 void CXMLDocument::CNode::setText(const CSTLString& name, const char* text)
@@ -455,34 +464,31 @@ void CXMLDocument::CNode::setString(const CSTLString& name, const CSTLString& va
 
 void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
 {
-    setAttribute(name, SSignedDecimal(value).view());
+    if (!streamed([&](platform::XmlStreamWriter& writer) {
+            writer.setDecimalAttribute(m_level, viewOf(name), static_cast<int32_t>(value));
+        }))
+        setInDom(name, SSignedDecimal(value).view());
 }
 
 void CXMLDocument::CNode::setNumberedUInt32s(const CSTLString& prefix, std::span<const uint32_t> values)
 {
-    if (!m_pOwner->isWritable(*this)) {
+    // Numbers are written as signed 32-bit decimal text; the values are read as such in place
+    // (a signed type may alias its unsigned one).
+    const std::span<const int32_t> numbers(reinterpret_cast<const int32_t*>(values.data()), values.size());
+    if (!streamed([&](platform::XmlStreamWriter& writer) {
+            writer.setNumberedAttributes(m_level, viewOf(prefix), numbers);
+        }))
         INode::setNumberedUInt32s(prefix, values);
-        return;
-    }
-    try {
-        // Numbers are written as signed 32-bit decimal text.
-        const std::vector<int32_t> numbers(values.begin(), values.end());
-        m_pOwner->m_pWriter->setNumberedAttributes(m_level, viewOf(prefix), numbers);
-    } catch (const std::bad_alloc&) {
-        throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
-    }
 }
 
 void CXMLDocument::CNode::setAttribute(const CSTLString& name, std::string_view text)
 {
-    if (m_pOwner->isWritable(*this)) {
-        try {
-            m_pOwner->m_pWriter->setAttribute(m_level, viewOf(name), text);
-            return;
-        } catch (const std::bad_alloc&) {
-            throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
-        }
-    }
+    if (!streamed([&](platform::XmlStreamWriter& writer) { writer.setAttribute(m_level, viewOf(name), text); }))
+        setInDom(name, text);
+}
+
+void CXMLDocument::CNode::setInDom(const CSTLString& name, std::string_view text)
+{
     if (!element().setAttribute(viewOf(name), text))
         throw CXMLOperationFailureException(__LINE__, __TIMESTAMP__);
 }

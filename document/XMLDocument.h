@@ -89,7 +89,8 @@ private:
     int adopt(std::unique_ptr<platform::XmlDocument> dom, const std::optional<std::string>& storedSum, uint32_t sum);
     static int refuse(const platform::XmlParseResult& parsed);
 
-    // Whether the node is the open element at its level of the text being written.
+    // Whether the node is the open element at its level of the text being written (the open
+    // nodes are forgotten once the text is finished).
     bool isWritable(const CNode& node) const;
     // The node's new child, written into the text.
     INode* appendWritten(CNode& parent, const CSTLString& name);
@@ -135,7 +136,13 @@ public:
 
 private:
     friend class CXMLDocument;
+    // Does the write on the text being written when the node's element is open there (true);
+    // running out of memory is the operation failure.
+    template <typename Write>
+    bool streamed(Write write);
     void setAttribute(const CSTLString& name, std::string_view text);
+    // Sets the attribute of the element in the DOM, parsed from the text written so far if need be.
+    void setInDom(const CSTLString& name, std::string_view text);
     // The element, once the DOM holds the content.
     platform::XmlElement element();
 
@@ -144,3 +151,8 @@ private:
     // The level of the node's element in the text being written.
     std::size_t m_level = 0;
 };
+
+inline bool CXMLDocument::isWritable(const CNode& node) const
+{
+    return node.m_level < m_openNodes.size() && m_openNodes[node.m_level] == &node;
+}

@@ -4,6 +4,9 @@
 // for the same document, since the configuration file's checksum covers them.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -140,13 +143,72 @@ public:
         }
         char* out = m_bytes.get() + m_size;
         *out++ = ' ';
-        std::memcpy(out, name.data(), name.size());
-        out += name.size();
+        out = copyShort(out, name);
         *out++ = '=';
         *out++ = '"';
-        std::memcpy(out, value.data(), value.size());
-        out[value.size()] = '"';
+        out = copyShort(out, value);
+        *out = '"';
         m_size += length;
+    }
+    // The longest decimal text of a signed 32-bit number: "-2147483648".
+    static constexpr std::size_t kMaxDecimalBytes = 11;
+    // Writes the signed decimal text of a number (kMaxDecimalBytes of room) and gives its end.
+    static char* writeDecimal(char* out, int32_t value)
+    {
+        uint32_t magnitude = static_cast<uint32_t>(value);
+        if (value < 0) {
+            *out++ = '-';
+            magnitude = 0u - magnitude;
+        }
+        if (magnitude < 10) {
+            *out = static_cast<char>('0' + magnitude);
+            return out + 1;
+        }
+        static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+        // From the number's bits an estimate of its digits that is at most one too many.
+        const auto estimate = static_cast<unsigned>((std::bit_width(magnitude) * 1233) >> 12);
+        const unsigned digits = estimate + (magnitude >= kPowers[estimate] ? 1 : 0);
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+        char* end = out + digits;
+        char* at = end;
+        while (magnitude >= 100) {
+            const uint32_t pair = magnitude % 100;
+            magnitude /= 100;
+            at -= 2;
+            std::memcpy(at, kPairs + 2 * pair, 2);
+        }
+        if (magnitude >= 10) {
+            at -= 2;
+            std::memcpy(at, kPairs + 2 * magnitude, 2);
+        } else {
+            *--at = static_cast<char>('0' + magnitude);
+        }
+        return end;
+    }
+    // Copies a text, most often a name or a number of a few bytes, and gives the end of the
+    // copy: short texts in two overlapping moves of a fixed size, which the compiler does in
+    // place, rather than through a call that costs more than the copy.
+    static char* copyShort(char* out, std::string_view text)
+    {
+        const char* from = text.data();
+        const std::size_t count = text.size();
+        if (count >= 8 && count <= 16) {
+            std::memcpy(out, from, 8);
+            std::memcpy(out + count - 8, from + count - 8, 8);
+        } else if (count >= 4 && count < 8) {
+            std::memcpy(out, from, 4);
+            std::memcpy(out + count - 4, from + count - 4, 4);
+        } else if (count > 0 && count < 4) {
+            out[0] = from[0];
+            out[count / 2] = from[count / 2];
+            out[count - 1] = from[count - 1];
+        } else if (count > 16) {
+            std::memcpy(out, from, count);
+        }
+        return out + count;
     }
     void putAttribute(std::string_view name, std::string_view value)
     {
@@ -156,6 +218,18 @@ public:
         putEscaped(value, kXmlAttributeEscapes);
         put('"');
     }
+
+    // Room for at least `count` more bytes at the end of a text without a sink: where they go.
+    // The bytes written there become part of the text by commit.
+    char* room(std::size_t count)
+    {
+        assert(!m_sink);
+        if (m_capacity - m_size < count)
+            grow(m_size + count);
+        return m_bytes.get() + m_size;
+    }
+    // The text now ends at `end`, within the room asked for last.
+    void commit(const char* end) { m_size = static_cast<std::size_t>(end - m_bytes.get()); }
 
     std::size_t size() const { return m_size; }
     // The text written so far; valid until the next write.

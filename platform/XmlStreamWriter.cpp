@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
+#include <cstring>
 
 #include "platform/TextEncoding.h"
 #include "platform/XmlNameHash.h"
@@ -11,8 +11,8 @@ namespace platform {
 
 namespace {
 
-// Up to this many attributes an element is searched by comparing hashes one by one (a device's
-// or a channel's few); beyond it through the level's index.
+// Up to this many attributes a listed element is searched by comparing hashes one by one (a
+// device's or a channel's few); beyond it through the level's index.
 constexpr std::size_t kSearchedAttributes = 64;
 
 // The index's slot of a hash: its high bits after a multiplication, which spreads names that
@@ -21,6 +21,38 @@ std::size_t slotOf(uint32_t hash, std::size_t slots)
 {
     return static_cast<std::size_t>((uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
 }
+
+// A name's place in an element's `seen` filter: one of its 16 words and three bits in it, so
+// that a test or a mark is one word's. They are taken from the high bits of the hash times an
+// odd constant: names that differ in one letter differ little in the hash's low bits.
+uint64_t seenMix(uint32_t hash) { return uint64_t{hash} * 0x9E3779B97F4A7C15u; }
+std::size_t seenWord(uint32_t hash) { return static_cast<std::size_t>(seenMix(hash) >> 60); }
+uint64_t seenBits(uint32_t hash)
+{
+    const uint64_t mixed = seenMix(hash);
+    return uint64_t{1} << (mixed >> 54 & 63) | uint64_t{1} << (mixed >> 48 & 63) | uint64_t{1} << (mixed >> 42 & 63);
+}
+
+// 0, 1, 2, ... as decimal text, counted up in place rather than converted each time.
+class DecimalCounter {
+public:
+    std::string_view view() const { return {m_digits + m_first, sizeof m_digits - m_first}; }
+    void increment()
+    {
+        std::size_t at = sizeof m_digits;
+        while (at > m_first && m_digits[at - 1] == '9')
+            m_digits[--at] = '0';
+        if (at == m_first)
+            m_digits[--m_first] = '1';
+        else
+            ++m_digits[at - 1];
+    }
+
+private:
+    char m_digits[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                         '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    std::size_t m_first = sizeof m_digits - 1;
+};
 
 }  // namespace
 
@@ -48,16 +80,22 @@ void XmlStreamWriter::closeDownTo(std::size_t open)
         if (!closing.hasChildren) {
             m_out.put("/>");
         } else {
-            m_out.put("</");
-            // The name is copied out first: putting may move the text it lies in.
-            const std::string name(m_out.view().substr(closing.nameAt, closing.nameLength));
-            m_out.put(name);
-            m_out.put('>');
+            // The name is copied from the start tag, within the same buffer once it has room.
+            char* out = m_out.room(closing.nameLength + 3);
+            *out++ = '<';
+            *out++ = '/';
+            std::memcpy(out, m_out.view().data() + closing.nameAt, closing.nameLength);
+            out += closing.nameLength;
+            *out++ = '>';
+            m_out.commit(out);
         }
-        closing.attributes.clear();
-        closing.index.clear();
-        closing.seen = {};
-        closing.runFirst = closing.runCount = closing.runPrefixLength = 0;
+        forgetSeen(closing);
+        if (closing.listed) {
+            closing.attributes.clear();
+            closing.index.clear();
+            closing.listed = false;
+        }
+        closing.runCount = 0;
     }
 }
 
@@ -84,56 +122,68 @@ std::size_t XmlStreamWriter::appendElement(std::size_t parentLevel, std::string_
     return level;
 }
 
-bool XmlStreamWriter::maybeSeen(const SLevel& level, uint32_t hash)
+bool XmlStreamWriter::surelyNew(const SLevel& level, std::string_view name, uint32_t hash) const
 {
-    const uint32_t first = hash & 255;
-    const uint32_t second = (hash >> 8) & 255;
-    return (level.seen[first >> 6] >> (first & 63) & 1) != 0 && (level.seen[second >> 6] >> (second & 63) & 1) != 0;
+    const uint64_t bits = seenBits(hash);
+    if ((level.seen[seenWord(hash)] & bits) == bits)
+        return false;
+    return level.runCount == 0 || name.size() <= level.runPrefixLength ||
+           std::memcmp(name.data(), m_out.view().data() + level.runAt, level.runPrefixLength) != 0;
 }
 
-void XmlStreamWriter::markSeen(SLevel& level, uint32_t hash)
+void XmlStreamWriter::markSeen(SLevel& level, uint32_t hash) { level.seen[seenWord(hash)] |= seenBits(hash); }
+
+void XmlStreamWriter::forgetSeen(SLevel& level)
 {
-    const uint32_t first = hash & 255;
-    const uint32_t second = (hash >> 8) & 255;
-    level.seen[first >> 6] |= uint64_t{1} << (first & 63);
-    level.seen[second >> 6] |= uint64_t{1} << (second & 63);
+    // In halves: a compiler clears 64 bytes with a few plain stores, but may clear 128 with a
+    // string instruction that takes longer to start than the stores take.
+    constexpr std::size_t half = sizeof level.seen / 2;
+    auto* bytes = reinterpret_cast<unsigned char*>(level.seen.data());
+    std::memset(bytes, 0, half);
+    std::memset(bytes + half, 0, half);
 }
 
-const XmlStreamWriter::SAttribute* XmlStreamWriter::findInRun(const SLevel& level, std::string_view name) const
+template <typename Visit>
+void XmlStreamWriter::forEachAttribute(const SLevel& level, Visit fn) const
 {
-    if (level.runCount == 0 || name.size() <= level.runPrefixLength)
-        return nullptr;
-    const std::string_view prefix = m_out.view().substr(level.attributes[level.runFirst].nameAt, level.runPrefixLength);
-    if (name.substr(0, prefix.size()) != prefix)
-        return nullptr;
-    // The run's names carry their numbers in the shortest form: "05" is another name.
-    const std::string_view digits = name.substr(prefix.size());
-    if (digits.size() > 1 && digits.front() == '0')
-        return nullptr;
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number >= level.runCount)
-        return nullptr;
-    return &level.attributes[level.runFirst + number];
+    // The tag was written here: ` name="value"` each, the quote escaped within values.
+    const std::string_view text = m_out.view();
+    std::size_t at = level.nameAt + level.nameLength;
+    while (at < level.tagEnd) {
+        const std::size_t nameAt = at + 1;
+        const std::size_t equals = text.find('=', nameAt);
+        const std::size_t valueEnd = text.find('"', equals + 2);
+        fn(text.substr(nameAt, equals - nameAt), nameAt, valueEnd);
+        at = valueEnd + 1;
+    }
 }
 
-const XmlStreamWriter::SAttribute* XmlStreamWriter::find(const SLevel& level, std::string_view name,
-                                                          uint32_t hash) const
+void XmlStreamWriter::list(SLevel& level)
 {
-    if (const SAttribute* entry = findInRun(level, name))
-        return entry;
-    if (!maybeSeen(level, hash))
+    if (level.listed)
+        return;
+    level.attributes.clear();
+    forEachAttribute(level, [&level](std::string_view name, std::size_t nameAt, std::size_t valueEnd) {
+        level.attributes.push_back({xmlNameHash(name), static_cast<uint32_t>(name.size()), nameAt, valueEnd});
+    });
+    level.listed = true;
+    level.index.clear();
+    if (level.attributes.size() > kSearchedAttributes)
+        rebuildIndex(level);
+}
+
+const XmlStreamWriter::SAttribute* XmlStreamWriter::find(SLevel& level, std::string_view name, uint32_t hash)
+{
+    if (surelyNew(level, name, hash))
         return nullptr;
+    list(level);
     const std::string_view text = m_out.view();
     const auto matches = [&](const SAttribute& attribute) {
         return attribute.hash == hash && text.substr(attribute.nameAt, attribute.nameLength) == name;
     };
     if (level.index.empty()) {
-        for (std::size_t position = 0; position < level.attributes.size(); ++position) {
-            if (!inRun(level, position) && matches(level.attributes[position]))
-                return &level.attributes[position];
-        }
-        return nullptr;
+        const auto found = std::find_if(level.attributes.begin(), level.attributes.end(), matches);
+        return found != level.attributes.end() ? &*found : nullptr;
     }
     for (std::size_t slot = slotOf(hash, level.index.size());; slot = (slot + 1) & (level.index.size() - 1)) {
         const uint64_t entry = level.index[slot];
@@ -159,10 +209,18 @@ void XmlStreamWriter::rebuildIndex(SLevel& level)
     while (slots < 2 * level.attributes.size())
         slots *= 2;
     level.index.assign(slots, 0);
-    for (uint32_t position = 0; position < level.attributes.size(); ++position) {
-        if (!inRun(level, position))
-            addToIndex(level, position);
-    }
+    for (uint32_t position = 0; position < level.attributes.size(); ++position)
+        addToIndex(level, position);
+}
+
+void XmlStreamWriter::remember(SLevel& level, const SAttribute& attribute)
+{
+    level.attributes.push_back(attribute);
+    const auto position = static_cast<uint32_t>(level.attributes.size() - 1);
+    if (!level.index.empty() && 2 * level.attributes.size() <= level.index.size())
+        addToIndex(level, position);
+    else if (level.attributes.size() > kSearchedAttributes)
+        rebuildIndex(level);
 }
 
 void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t delta)
@@ -175,6 +233,7 @@ void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t de
         SLevel& shifted = m_levels[l];
         move(shifted.nameAt);
         move(shifted.tagEnd);
+        move(shifted.runAt);
         for (SAttribute& attribute : shifted.attributes) {
             move(attribute.nameAt);
             move(attribute.valueEnd);
@@ -182,36 +241,80 @@ void XmlStreamWriter::shift(std::size_t level, std::size_t at, std::ptrdiff_t de
     }
 }
 
+void XmlStreamWriter::appendPlain(SLevel& level, std::string_view name, uint32_t hash, std::string_view plainValue)
+{
+    const std::size_t nameAt = m_out.size() + 1;
+    m_out.putPlainAttribute(name, plainValue);
+    appended(level, name, hash, nameAt);
+}
+
+void XmlStreamWriter::appended(SLevel& level, std::string_view name, uint32_t hash, std::size_t nameAt)
+{
+    level.tagEnd = m_out.size();
+    markSeen(level, hash);
+    if (level.listed)
+        remember(level, {hash, static_cast<uint32_t>(name.size()), nameAt, level.tagEnd - 1});
+}
+
+void XmlStreamWriter::setPlainAttribute(std::size_t levelNumber, std::string_view name, std::string_view plainValue)
+{
+    assert(!m_finished && levelNumber < m_open && XmlCanonicalWriter::isPlainAscii(plainValue));
+    SLevel& level = m_levels[levelNumber];
+    const uint32_t hash = xmlNameHash(name);
+    // Nearly every value: a new name on the element added last, appended to the text as it is.
+    if (!level.hasChildren && surelyNew(level, name, hash)) {
+        appendPlain(level, name, hash, plainValue);
+        return;
+    }
+    setAttributeInGeneral(levelNumber, name, plainValue, hash);
+}
+
+void XmlStreamWriter::setDecimalAttribute(std::size_t levelNumber, std::string_view name, int32_t value)
+{
+    assert(!m_finished && levelNumber < m_open);
+    SLevel& level = m_levels[levelNumber];
+    const uint32_t hash = xmlNameHash(name);
+    if (!level.hasChildren && surelyNew(level, name, hash)) {
+        // Written straight into the text: ` name="value"`.
+        const std::size_t nameAt = m_out.size() + 1;
+        char* out = m_out.room(name.size() + XmlCanonicalWriter::kMaxDecimalBytes + 4);
+        *out++ = ' ';
+        out = XmlCanonicalWriter::copyShort(out, name);
+        *out++ = '=';
+        *out++ = '"';
+        out = XmlCanonicalWriter::writeDecimal(out, value);
+        *out++ = '"';
+        m_out.commit(out);
+        appended(level, name, hash, nameAt);
+        return;
+    }
+    char digits[XmlCanonicalWriter::kMaxDecimalBytes];
+    const char* end = XmlCanonicalWriter::writeDecimal(digits, value);
+    setAttributeInGeneral(levelNumber, name, std::string_view(digits, static_cast<std::size_t>(end - digits)), hash);
+}
+
 void XmlStreamWriter::setAttribute(std::size_t levelNumber, std::string_view name, std::string_view value)
 {
     assert(!m_finished && levelNumber < m_open);
     SLevel& level = m_levels[levelNumber];
     const uint32_t hash = xmlNameHash(name);
-    const SAttribute* existing = find(level, name, hash);
-    // Nearly every value: a new name on the element added last, a value with nothing to escape
-    // or repair, appended to the text as it is.
-    if (existing == nullptr && !level.hasChildren && XmlCanonicalWriter::isPlainAscii(value)) {
-        SAttribute attribute{hash, static_cast<uint32_t>(name.size()), m_out.size() + 1, 0};
-        m_out.putPlainAttribute(name, value);
-        attribute.valueEnd = m_out.size() - 1;
-        level.tagEnd = m_out.size();
-        remember(level, attribute);
+    if (!level.hasChildren && XmlCanonicalWriter::isPlainAscii(value) && surelyNew(level, name, hash)) {
+        appendPlain(level, name, hash, value);
         return;
     }
-    setAttributeInGeneral(levelNumber, name, value, hash, existing);
+    setAttributeInGeneral(levelNumber, name, value, hash);
 }
 
 void XmlStreamWriter::setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value,
-                                            uint32_t hash, const SAttribute* existing)
+                                            uint32_t hash)
 {
-    const bool plain = XmlCanonicalWriter::isPlainAscii(value);
     std::string repaired;
-    if (!plain && !isValidUtf8(value)) {
+    if (!XmlCanonicalWriter::isPlainAscii(value) && !isValidUtf8(value)) {
         repaired = toValidUtf8(value);
         value = repaired;
     }
     SLevel& level = m_levels[levelNumber];
-    if (existing != nullptr) {
+    if (const SAttribute* existing = find(level, name, hash)) {
         const std::size_t valueAt = existing->nameAt + existing->nameLength + 2;
         const std::size_t oldEnd = existing->valueEnd;
         m_scratch.clear();
@@ -238,19 +341,9 @@ void XmlStreamWriter::setAttributeInGeneral(std::size_t levelNumber, std::string
         attribute.nameAt = at + 1;
         attribute.valueEnd = at + m_scratch.size() - 1;
     }
-    remember(level, attribute);
-}
-
-void XmlStreamWriter::remember(SLevel& level, const SAttribute& attribute)
-{
-    level.attributes.push_back(attribute);
-    markSeen(level, attribute.hash);
-    const auto position = static_cast<uint32_t>(level.attributes.size() - 1);
-    const std::size_t indexed = level.attributes.size() - level.runCount;
-    if (!level.index.empty() && 2 * indexed <= level.index.size())
-        addToIndex(level, position);
-    else if (indexed > kSearchedAttributes)
-        rebuildIndex(level);
+    markSeen(level, hash);
+    if (level.listed)
+        remember(level, attribute);
 }
 
 void XmlStreamWriter::setNumberedAttributes(std::size_t levelNumber, std::string_view prefix,
@@ -258,44 +351,47 @@ void XmlStreamWriter::setNumberedAttributes(std::size_t levelNumber, std::string
 {
     assert(!m_finished && levelNumber < m_open);
     SLevel& level = m_levels[levelNumber];
-    const std::string_view text = m_out.view();
-    const bool prefixUsed = std::any_of(level.attributes.begin(), level.attributes.end(), [&](const SAttribute& a) {
-        return text.substr(a.nameAt, a.nameLength).substr(0, prefix.size()) == prefix;
-    });
-    char number[24];
-    const auto digitsOf = [&number](auto value) {
-        return std::string_view(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number));
-    };
-    if (level.hasChildren || level.runCount != 0 || prefixUsed || prefix.empty()) {
+    bool prefixUsed = false;
+    if (!level.hasChildren && level.runCount == 0 && !level.listed) {
+        forEachAttribute(level, [&](std::string_view name, std::size_t, std::size_t) {
+            prefixUsed = prefixUsed || name.starts_with(prefix);
+        });
+    }
+    DecimalCounter position;
+    if (level.hasChildren || level.runCount != 0 || level.listed || prefixUsed || prefix.empty()) {
         std::string name(prefix);
-        for (std::size_t position = 0; position < values.size(); ++position) {
+        for (const int32_t value : values) {
             name.resize(prefix.size());
-            name.append(digitsOf(position));
-            char value[16];
-            const std::size_t length =
-                static_cast<std::size_t>(std::to_chars(value, value + sizeof value, values[position]).ptr - value);
-            setAttribute(levelNumber, name, std::string_view(value, length));
+            name.append(position.view());
+            setDecimalAttribute(levelNumber, name, value);
+            position.increment();
         }
         return;
     }
-    level.runFirst = level.attributes.size();
-    level.runPrefixLength = prefix.size();
-    for (std::size_t position = 0; position < values.size(); ++position) {
-        const std::size_t nameAt = m_out.size() + 1;
-        m_out.put(' ');
-        m_out.put(prefix);
-        m_out.put(digitsOf(position));
-        const std::size_t nameLength = m_out.size() - nameAt;
-        m_out.put("=\"");
-        m_out.put(digitsOf(values[position]));
-        m_out.put('"');
-        level.attributes.push_back({0, static_cast<uint32_t>(nameLength), nameAt, m_out.size() - 1});
+    // Each attribute written straight into the text: ` prefixN="value"`.
+    const std::size_t runAt = m_out.size() + 1;
+    const std::size_t longest = prefix.size() + 20 + XmlCanonicalWriter::kMaxDecimalBytes + 4;
+    for (const int32_t value : values) {
+        char* out = m_out.room(longest);
+        *out++ = ' ';
+        out = XmlCanonicalWriter::copyShort(out, prefix);
+        out = XmlCanonicalWriter::copyShort(out, position.view());
+        *out++ = '=';
+        *out++ = '"';
+        out = XmlCanonicalWriter::writeDecimal(out, value);
+        *out++ = '"';
+        m_out.commit(out);
+        position.increment();
     }
-    level.runCount = values.size();
-    level.tagEnd = m_out.size();
+    if (!values.empty()) {
+        level.runAt = runAt;
+        level.runPrefixLength = prefix.size();
+        level.runCount = values.size();
+        level.tagEnd = m_out.size();
+    }
 }
 
-bool XmlStreamWriter::hasAttribute(std::size_t level, std::string_view name) const
+bool XmlStreamWriter::hasAttribute(std::size_t level, std::string_view name)
 {
     return level < m_open && find(m_levels[level], name, xmlNameHash(name)) != nullptr;
 }
@@ -303,7 +399,7 @@ bool XmlStreamWriter::hasAttribute(std::size_t level, std::string_view name) con
 XmlText XmlStreamWriter::finish(std::string_view after, std::size_t& extraAt)
 {
     assert(!m_finished);
-    const SLevel& root = m_levels[0];
+    SLevel& root = m_levels[0];
     const SAttribute* placedAfter = find(root, after, xmlNameHash(after));
     extraAt = placedAfter ? placedAfter->valueEnd + 1 : root.tagEnd;
     closeDownTo(0);

@@ -39,13 +39,17 @@ public:
     std::size_t appendElement(std::size_t parentLevel, std::string_view name);
     // Sets an attribute of the open element at that level.
     void setAttribute(std::size_t level, std::string_view name, std::string_view value);
+    // The same for a value known to be plain ASCII with nothing to escape (a flag).
+    void setPlainAttribute(std::size_t level, std::string_view name, std::string_view plainValue);
+    // The same for a number, in signed decimal.
+    void setDecimalAttribute(std::size_t level, std::string_view name, int32_t value);
     // Sets the attributes prefix0, prefix1, ... of the open element at that level to the values
     // in signed decimal, as setAttribute of each would. On an element with no child yet and no
     // attribute named with the prefix (a fresh member list) they are appended as one run, which
-    // is looked up by its numbers, without a hash or an index entry per name.
+    // is recognised by its prefix, without a hash or an entry per name.
     void setNumberedAttributes(std::size_t level, std::string_view prefix, std::span<const int32_t> values);
     // Whether the open element at that level has the attribute.
-    bool hasAttribute(std::size_t level, std::string_view name) const;
+    bool hasAttribute(std::size_t level, std::string_view name);
 
     // Closes every open element and gives the text; in extraAt the offset just after the
     // document element's attribute `after` (after its last attribute when it has none of that
@@ -67,40 +71,47 @@ private:
         // Where the next attribute goes: the end of the start tag, before its '>'.
         std::size_t tagEnd = 0;
         bool hasChildren = false;
+        // Three bits per attribute set one by one, picked by its hash: a name whose bits are not
+        // all set is surely new to the element, so that nearly every value is appended without
+        // a look-up and without a record of it. Wide enough that an element of a few dozen
+        // values rarely sees a name that merely may have been set.
+        std::array<uint64_t, 16> seen{};
+        // Only once a name may repeat: the element's attributes, read back from its start tag
+        // and kept up to date from then on (listed), so that only such elements pay for them.
+        bool listed = false;
         std::vector<SAttribute> attributes;
         // Slots of an attribute's hash (high half) and its position plus one (low half; 0 is a
         // free slot), keyed by hash; built once a list grows long (a group's member list), so
-        // that each set stays one look-up that touches no attribute whose hash differs.
+        // that each look-up stays one probe that touches no attribute whose hash differs.
         std::vector<uint64_t> index;
-        // Two bits per attribute, picked by its hash: a name whose bits are not both set is
-        // surely new, so that setting the few dozen values of an element never compares its
-        // hash with every attribute set before (nearly every set is of a new name).
-        std::array<uint64_t, 4> seen{};
-        // The numbered run, if any: attributes[runFirst, runFirst + runCount) are named with the
-        // prefix of runPrefixLength bytes followed by 0, 1, ... They are neither in `seen` nor
-        // in the index.
-        std::size_t runFirst = 0;
+        // The numbered run, if any: runCount attributes named with the prefix of runPrefixLength
+        // bytes at runAt followed by 0, 1, ... They are not marked in `seen`: a name with the
+        // prefix is taken as one that may repeat.
+        std::size_t runAt = 0;
         std::size_t runCount = 0;
         std::size_t runPrefixLength = 0;
     };
 
-    // The attribute of that name at the level, or null.
-    const SAttribute* find(const SLevel& level, std::string_view name, uint32_t hash) const;
-    // The entry of the level's numbered run of that name, or null.
-    const SAttribute* findInRun(const SLevel& level, std::string_view name) const;
-    static bool inRun(const SLevel& level, std::size_t position)
-    {
-        return position - level.runFirst < level.runCount;
-    }
-    static bool maybeSeen(const SLevel& level, uint32_t hash);
-    // Whatever the value and the element's state: replaces the existing attribute of that name
-    // (null when there is none), repairs and escapes the value, inserts it into a start tag
-    // already followed by children.
-    void setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value, uint32_t hash,
-                               const SAttribute* existing);
-    // Keeps the attribute just written for later look-ups of its name.
-    void remember(SLevel& level, const SAttribute& attribute);
+    // Whether the name was surely never set on the element.
+    bool surelyNew(const SLevel& level, std::string_view name, uint32_t hash) const;
     static void markSeen(SLevel& level, uint32_t hash);
+    static void forgetSeen(SLevel& level);
+    // Appends a new attribute with a plain value to the start tag that ends the text.
+    void appendPlain(SLevel& level, std::string_view name, uint32_t hash, std::string_view plainValue);
+    // Keeps track of an attribute just appended at nameAt, which ends the text.
+    void appended(SLevel& level, std::string_view name, uint32_t hash, std::size_t nameAt);
+    // Whatever the value and the element's state: replaces the existing attribute of that name,
+    // or inserts it into a start tag already followed by children; repairs and escapes the value.
+    void setAttributeInGeneral(std::size_t levelNumber, std::string_view name, std::string_view value, uint32_t hash);
+    // Each attribute of the element's start tag, in order: fn(name, nameAt, valueEnd).
+    template <typename Visit>
+    void forEachAttribute(const SLevel& level, Visit fn) const;
+    // Builds the element's attribute list from its start tag, if it has none yet.
+    void list(SLevel& level);
+    // The attribute of that name at the level, or null; lists the element.
+    const SAttribute* find(SLevel& level, std::string_view name, uint32_t hash);
+    // Keeps a new attribute of a listed element for later look-ups of its name.
+    void remember(SLevel& level, const SAttribute& attribute);
     void addToIndex(SLevel& level, uint32_t position);
     void rebuildIndex(SLevel& level);
     // Every offset from `at` on, at this level and deeper, moves by delta bytes.

@@ -20,9 +20,10 @@ constexpr char kComment[] = " note ";
 constexpr char kRoot[] = "top";
 
 // One step of building a document: a child of the open element at `level`, (name and value) an
-// attribute set on it, or (name and numbers) the numbered attributes name0, name1, ...
+// attribute set on it, as a text or as a number (the first of numbers), or (name and numbers)
+// the numbered attributes name0, name1, ...
 struct Step {
-    enum Kind { ELEMENT, ATTRIBUTE, NUMBERED };
+    enum Kind { ELEMENT, ATTRIBUTE, DECIMAL, NUMBERED };
     Kind kind;
     std::size_t level;
     std::string name;
@@ -33,6 +34,10 @@ Step element(std::size_t parentLevel, std::string name) { return {Step::ELEMENT,
 Step attribute(std::size_t level, std::string name, std::string value)
 {
     return {Step::ATTRIBUTE, level, std::move(name), std::move(value), {}};
+}
+Step decimal(std::size_t level, std::string name, int32_t number)
+{
+    return {Step::DECIMAL, level, std::move(name), {}, {number}};
 }
 Step numbered(std::size_t level, std::string prefix, std::vector<int32_t> numbers)
 {
@@ -51,6 +56,8 @@ std::string builtThroughTheDom(const std::vector<Step>& steps, const std::string
             open.push_back(open[step.level].appendChild(step.name));
         } else if (step.kind == Step::ATTRIBUTE) {
             open[step.level].setAttribute(step.name, step.value);
+        } else if (step.kind == Step::DECIMAL) {
+            open[step.level].setAttribute(step.name, std::to_string(step.numbers.front()));
         } else {
             for (std::size_t i = 0; i < step.numbers.size(); ++i)
                 open[step.level].setAttribute(step.name + std::to_string(i), std::to_string(step.numbers[i]));
@@ -67,6 +74,8 @@ std::string written(const std::vector<Step>& steps, const std::string& after, st
             EXPECT_EQ(writer.appendElement(step.level, step.name), step.level + 1);
         else if (step.kind == Step::ATTRIBUTE)
             writer.setAttribute(step.level, step.name, step.value);
+        else if (step.kind == Step::DECIMAL)
+            writer.setDecimalAttribute(step.level, step.name, step.numbers.front());
         else
             writer.setNumberedAttributes(step.level, step.name, step.numbers);
     }
@@ -149,6 +158,40 @@ TEST(XmlStreamWriterTest, WritesWhatTheDomWritesForTheSameDocument)
                      {element(0, "list"), element(1, "child"), numbered(1, "member", {1, 2}), element(0, "other"),
                       numbered(1, "a", {5, 6}), numbered(1, "b", {7}), numbered(1, "a", {8}), attribute(1, "b0", "y"),
                       numbered(1, "c", {})}});
+
+    // Numbers at the edges of each count of digits, and names and values of every length
+    // around the sizes the writer copies in one move.
+    std::vector<Step> edges{element(0, "numbers")};
+    for (const int64_t edge : {int64_t{0}, int64_t{1}, int64_t{9}, int64_t{10}, int64_t{99}, int64_t{100},
+                               int64_t{999999999}, int64_t{1000000000}, int64_t{INT32_MAX}}) {
+        edges.push_back(decimal(1, "p" + std::to_string(edge), static_cast<int32_t>(edge)));
+        edges.push_back(decimal(1, "n" + std::to_string(edge), static_cast<int32_t>(-edge)));
+    }
+    edges.push_back(decimal(1, "min", INT32_MIN));
+    for (std::size_t length = 1; length <= 40; ++length) {
+        edges.push_back(element(0, "lengths"));
+        edges.push_back(attribute(1, std::string(length, 'a') + "z", std::string(length - 1, 'v')));
+        edges.push_back(decimal(1, std::string(length, 'b'), static_cast<int32_t>(length)));
+    }
+    edges.push_back(decimal(1, "bbbbb", -5));
+    edges.push_back(decimal(0, "late", 7));
+    cases.push_back({"numbers and lengths", edges});
+
+    // Names that differ in one letter, which differ little in their hashes, many on one element:
+    // every repeat is found, and no new name is taken for a repeat.
+    std::vector<Step> similar{element(0, "dips")};
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (const char* stem : {"HPFilterMode", "Mode", "VPL", "Bridged"})
+            similar.push_back(decimal(1, stem + std::string(1, letter), letter));
+    }
+    similar.push_back(decimal(1, "ModeQ", -1));
+    similar.push_back(attribute(1, "HPFilterModeA", "again"));
+    similar.push_back(decimal(1, "FanMasked", 0));
+    similar.push_back(element(1, "child"));
+    similar.push_back(decimal(1, "VPLZ", 26000));
+    similar.push_back(decimal(1, "VPLAA", 1));
+    similar.push_back(decimal(2, "x", 1));
+    cases.push_back({"names that differ in one letter", similar});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
