@@ -82,28 +82,49 @@ uint64_t wordAt(const char* at)
     return word;
 }
 
-// Whether the text at `at` holds the name of `known` followed by its "=", as the text known was
-// read from (earlier in the same text) holds it. Eight bytes are compared at a time, so that a
-// name costs a word or two rather than a table look-up per byte; near the text's end, where
-// fewer than eight bytes are left, the answer is no and the name is read the long way.
-bool holdsNameOf(const char* at, const char* end, const XmlAttr& known)
+// Whether the `length` bytes at `at` are those at `earlier`, which stands before `at` in the same
+// text, whose end (where a NUL stands) is `end`. Eight bytes are compared at a time, so that a
+// name costs a word or two rather than a call or a table look-up per byte; where fewer than eight
+// bytes are left before the end, the answer is no and the caller takes the long way.
+[[gnu::always_inline]] inline bool sameBytesAs(const char* at, const char* earlier, std::size_t length, const char* end)
 {
-    const std::size_t length = std::size_t{known.nameSize} + 1;
     const auto left = static_cast<std::size_t>(end - at);
     if (left < length || left < sizeof(uint64_t))
         return false;
-    const char* name = known.nameData;
     if constexpr (std::endian::native != std::endian::little) {
-        return std::memcmp(at, name, length) == 0;
+        return std::memcmp(at, earlier, length) == 0;
     } else {
         if (length <= sizeof(uint64_t))
-            return ((wordAt(at) ^ wordAt(name)) << (8 * (sizeof(uint64_t) - length))) == 0;
+            return ((wordAt(at) ^ wordAt(earlier)) << (8 * (sizeof(uint64_t) - length))) == 0;
         for (std::size_t i = 0; i + sizeof(uint64_t) < length; i += sizeof(uint64_t)) {
-            if (wordAt(at + i) != wordAt(name + i))
+            if (wordAt(at + i) != wordAt(earlier + i))
                 return false;
         }
-        return wordAt(at + length - sizeof(uint64_t)) == wordAt(name + length - sizeof(uint64_t));
+        return wordAt(at + length - sizeof(uint64_t)) == wordAt(earlier + length - sizeof(uint64_t));
     }
+}
+
+// Whether the text at `at` holds the name of `known` followed by its "=", as the text known was
+// read from (earlier in the same text) holds it.
+bool holdsNameOf(const char* at, const char* end, const XmlAttr& known)
+{
+    return sameBytesAs(at, known.nameData, std::size_t{known.nameSize} + 1, end);
+}
+
+// Whether a name after the first `distinct` ones, which differ from each other, repeats one
+// before it. Only for a few such names: the time grows with their number times the list's.
+bool repeatedPast(const XmlNode& element, uint32_t distinct)
+{
+    const XmlAttr* later = element.firstAttribute;
+    for (uint32_t i = 0; i < distinct; ++i)
+        later = later->next;
+    for (; later != nullptr; later = later->next) {
+        for (const XmlAttr* earlier = element.firstAttribute; earlier != later; earlier = earlier->next) {
+            if (earlier->hash == later->hash && earlier->name() == later->name())
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -212,6 +233,8 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     const XmlNode** exemplar = isDocumentElement ? nullptr : &exemplarFor(name);
     const XmlAttr* expected = exemplar != nullptr && *exemplar != nullptr ? (*exemplar)->firstAttribute : nullptr;
     bool asExemplar = expected != nullptr;
+    uint32_t agreed = 0;
+    bool valuesToEnd = false;
     char* at = m_at + 1 + name.size();
     while (*at == ' ') {
         char* const blank = at;
@@ -221,6 +244,7 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
             attribute = std::string_view(at + 1, expected->nameSize);
             hash = expected->hash;
             expected = expected->next;
+            ++agreed;
         } else {
             asExemplar = false;
             attribute = nameAt(at + 1);
@@ -231,11 +255,22 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
             return nullptr;
         // Nearly every value is plain ASCII, read here; anything else goes the long way.
         char* const valueBegin = at + 2;
-        const char* plainEnd = valueBegin;
+        char* plainEnd = valueBegin;
         while (kValueBytes[static_cast<uint8_t>(*plainEnd)] == kPlain)
             ++plainEnd;
         std::string_view value(valueBegin, static_cast<std::size_t>(plainEnd - valueBegin));
-        at = *plainEnd == '"' ? valueBegin + value.size() + 1 : readValue(valueBegin, value);
+        if (*plainEnd == '"') {
+            at = plainEnd + 1;
+            // A value ends in a NUL over its quote once the tap has had that byte, which it mostly
+            // has already (it takes the text ahead in chunks); the others are ended below.
+            if (plainEnd < m_summed)
+                *plainEnd = '\0';
+            else
+                valuesToEnd = true;
+        } else {
+            at = readValue(valueBegin, value);
+            valuesToEnd = true;
+        }
         if (at == nullptr)
             return nullptr;
         if (isDocumentElement && m_tap != nullptr && attribute == m_tap->attribute()) {
@@ -258,11 +293,17 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
         return nullptr;
     }
     if (!asExemplar) {
-        if (element->attributeCount > 1 && repeatedAttribute(*element, m_seenNames) != nullptr)
+        // The names that agreed with the exemplar's differ from each other; a few after them
+        // (a member list's count after its members) are compared with all before them.
+        constexpr uint32_t kFewNamesPast = 4;
+        const bool repeated = agreed > 0 && element->attributeCount - agreed <= kFewNamesPast
+                                  ? repeatedPast(*element, agreed)
+                                  : element->attributeCount > 1 && repeatedAttribute(*element, m_seenNames) != nullptr;
+        if (repeated)
             return nullptr;
-        // The next element of the name follows this one; one that only repeated the first of
-        // the exemplar's names leaves the longer list as the exemplar.
-        if (exemplar != nullptr)
+        // The longer list stays the exemplar: the member lists of groups all start with the
+        // names of the longest one.
+        if (exemplar != nullptr && (*exemplar == nullptr || element->attributeCount >= (*exemplar)->attributeCount))
             *exemplar = element;
     }
 
@@ -270,7 +311,7 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     // first tag read is the document element's, which holds the tap's attribute if any tag does.
     m_documentElementTagRead = true;
     sumTo(at);
-    for (const XmlAttr* attribute = element->firstAttribute; attribute; attribute = attribute->next) {
+    for (const XmlAttr* attribute = valuesToEnd ? element->firstAttribute : nullptr; attribute; attribute = attribute->next) {
         const char* valueEnd = attribute->value().data() + attribute->value().size();
         if (valueEnd >= m_begin && valueEnd < m_end)
             *const_cast<char*>(valueEnd) = '\0';
@@ -292,7 +333,7 @@ void XmlCanonicalReader::appendAttribute(XmlNode* element, std::string_view name
 const XmlNode*& XmlCanonicalReader::exemplarFor(std::string_view name)
 {
     for (SExemplar& known : m_exemplars) {
-        if (known.name.size() == name.size() && std::memcmp(known.name.data(), name.data(), name.size()) == 0)
+        if (known.name.size() == name.size() && sameBytesAs(name.data(), known.name.data(), name.size(), m_end))
             return known.element;
     }
     // A file of many element names takes turns in the table; it stays correct, only slower.

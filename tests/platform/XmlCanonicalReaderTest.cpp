@@ -78,6 +78,18 @@ TEST(XmlCanonicalReaderTest, ReadsWhatTheGeneralParserReads)
          "<a><b x=\"1\" y=\"2\"/><c/><b x=\"3\" y=\"4\"/><b x=\"5\"/><b x=\"6\" y=\"7\" z=\"8\"/>"
          "<b y=\"9\" x=\"0\"/><b/><b x=\"1\"/></a>\r\n",
          true},
+        {"member lists of several lengths, each with its count",
+         "<a>" + [] {
+             std::string lists;
+             for (const int members : {30, 5, 12, 30, 40, 3}) {
+                 lists += "<m";
+                 for (int i = 0; i < members; ++i)
+                     lists += " propAddr" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+                 lists += " nMembers=\"" + std::to_string(members) + "\"/>";
+             }
+             return lists;
+         }() + "</a>\r\n",
+         true},
         {"names as long as a word or longer, alike in all but one byte",
          "<a><b abcdefg=\"1\" abcdefgh=\"2\" abcdefghijklmnop=\"3\" abcdefghijklmnopq=\"4\"/>"
          "<b abcdefg=\"1\" abcdefgh=\"2\" abcdefghijklmnop=\"3\" abcdefghijklmnopq=\"4\"/>"
@@ -164,6 +176,12 @@ TEST(XmlCanonicalReaderTest, ReadsWhatTheGeneralParserReads)
          "<a><b x=\"1\" y=\"2\"/><b x=\"1\" x=\"2\"/></a>\r\n", false},
         {"a name given again past the names of the last element of its name",
          "<a><b x=\"1\" y=\"2\"/><b x=\"1\"/><b x=\"1\" y=\"2\" x=\"3\"/></a>\r\n", false},
+        {"two names given twice past the names of the last element of its name",
+         "<a><b x=\"1\" y=\"2\"/><b x=\"1\" y=\"2\" z=\"3\" z=\"4\"/></a>\r\n", false},
+        {"a name given again among many past the names of the last element of its name",
+         "<a><b x=\"1\"/><b x=\"1\" p=\"2\" q=\"3\" r=\"4\" s=\"5\" t=\"6\" x=\"7\"/></a>\r\n", false},
+        {"a name given again past the names of a list as long as the last one",
+         "<a><b x=\"1\" y=\"2\"/><b x=\"1\" q=\"2\"/><b x=\"1\" q=\"2\" x=\"3\"/></a>\r\n", false},
         {"a name given twice after one the last element's name begins with",
          "<a><b ab=\"1\"/><b abc=\"1\" ab=\"2\"/><b ab=\"1\" ab=\"2\"/></a>\r\n", false},
         {"a long name given twice where the last element had one alike in a middle byte",
