@@ -218,12 +218,29 @@ bool XmlCanonicalReader::readElementTree()
     }
 }
 
+XmlNode* XmlCanonicalReader::appendElement(XmlNode* parent, std::string_view name)
+{
+    auto* element = new (m_arena.allocate(sizeof(XmlNode), alignof(XmlNode)))
+        XmlNode{kElement, 0, name, {}, parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    (parent->lastChild != nullptr ? parent->lastChild->next : parent->firstChild) = element;
+    parent->lastChild = element;
+    return element;
+}
+
+[[gnu::always_inline]] inline void XmlCanonicalReader::appendAttribute(XmlNode* element, std::string_view name, std::string_view value, uint32_t hash)
+{
+    auto* attribute = new (m_arena.allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr(name, value, hash);
+    (element->lastAttribute != nullptr ? element->lastAttribute->next : element->firstAttribute) = attribute;
+    element->lastAttribute = attribute;
+    ++element->attributeCount;
+}
+
 XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
 {
     const std::string_view name = *m_at == '<' ? nameAt(m_at + 1) : std::string_view();
     if (name.empty())
         return nullptr;
-    XmlNode* element = m_document.appendNode(parent, kElement, name, {});
+    XmlNode* element = appendElement(parent, name);
     const bool isDocumentElement = parent == m_document.m_top;
     // An element nearly always has the attributes of the last one of its name, in the same
     // order: while it does, their names are compared with those rather than read byte by byte,
@@ -318,16 +335,6 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     }
     m_at = at;
     return element;
-}
-
-void XmlCanonicalReader::appendAttribute(XmlNode* element, std::string_view name, std::string_view value, uint32_t hash)
-{
-    // The document's own append would also keep an index of a long list up to date and count the
-    // text's length; neither exists yet while the text is read.
-    auto* attribute = new (m_arena.allocate(sizeof(XmlAttr), alignof(XmlAttr))) XmlAttr(name, value, hash);
-    (element->lastAttribute != nullptr ? element->lastAttribute->next : element->firstAttribute) = attribute;
-    element->lastAttribute = attribute;
-    ++element->attributeCount;
 }
 
 const XmlNode*& XmlCanonicalReader::exemplarFor(std::string_view name)

@@ -38,6 +38,9 @@ private:
     // A start tag at m_at, its element appended to parent; null when the tag is not canonical.
     // Whether the element has content (a start tag ending in ">") goes to hasContent.
     XmlNode* readStartTag(XmlNode* parent, bool& hasContent);
+    // The document's own appends would also keep an index of a long list up to date and count the
+    // text's length; neither is needed while the text is read, and these are inlined.
+    XmlNode* appendElement(XmlNode* parent, std::string_view name);
     void appendAttribute(XmlNode* element, std::string_view name, std::string_view value, uint32_t hash);
     // The last element read of that name (null before the first), whose attributes the next one
     // most likely repeats.
