@@ -54,6 +54,7 @@ CEthServer::~CEthServer()
     {
         std::lock_guard<CGenericMutex> lock(m_registryLock);
         left.swap(m_nodes);
+        m_routes.clear();
     }
     for (IEthServerNode* node : left) {
         trace("\nCEthServer: a bridge connection outlived the server");
@@ -209,6 +210,7 @@ void CEthServer::unregisterNode(IEthServerNode* node)
         // Taking the registry lock also waits for a dispatch to this node in progress.
         std::lock_guard<CGenericMutex> lock(m_registryLock);
         m_nodes.erase(std::remove(m_nodes.begin(), m_nodes.end(), node), m_nodes.end());
+        std::erase_if(m_routes, [node](const CRoute& route) { return route.node == node; });
     }
     node->setServer(nullptr);
 }
@@ -272,14 +274,32 @@ void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_
     // while it handles the datagram. Its owner's handlers of events 3 to 6 run inside this lock:
     // they must never create or destroy a node, nor wait for a thread that does (see
     // IServerSlotOwner).
-    // The bridge's address first: it rules out every other node with one look each.
     std::lock_guard<CGenericMutex> lock(m_registryLock);
-    for (IEthServerNode* node : m_nodes) {
-        if (node->getBridgeIp() == sender && node->getAdapterId() == adapterId && node->isConnected()) {
-            node->onDataPacket(bytes, length, sender);
-            return;
-        }
-    }
+    if (IEthServerNode* node = findConnectedNode(sender, adapterId))
+        node->onDataPacket(bytes, length, sender);
+}
+
+IEthServerNode* CEthServer::findConnectedNode(uint32_t bridgeIp, int32_t adapterId)
+{
+    const auto isTheBridge = [bridgeIp, adapterId](const IEthServerNode* node) {
+        return node->getBridgeIp() == bridgeIp && node->getAdapterId() == adapterId && node->isConnected();
+    };
+    // A bridge has one connection on an adapter: the node its data went to last is the one while
+    // it stays connected to that bridge.
+    const auto route = std::find_if(m_routes.begin(), m_routes.end(), [bridgeIp, adapterId](const CRoute& r) {
+        return r.bridgeIp == bridgeIp && r.adapterId == adapterId;
+    });
+    if (route != m_routes.end() && isTheBridge(route->node))
+        return route->node;
+    // The bridge's address first: it rules out every other node with one look each.
+    const auto found = std::find_if(m_nodes.begin(), m_nodes.end(), isTheBridge);
+    if (found == m_nodes.end())
+        return nullptr;
+    if (route != m_routes.end())
+        route->node = *found;
+    else
+        m_routes.push_back({bridgeIp, adapterId, *found});
+    return *found;
 }
 
 unsigned CEthServer::listenerMain(void* argument)

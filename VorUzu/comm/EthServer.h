@@ -119,6 +119,8 @@ private:
     int drain(CAdapter& adapter, platform::DatagramSlot* slots);
     // Whether a node on the adapter awaits a reply.
     bool awaitsReply(int32_t adapterId);
+    // The connected node of the bridge on the adapter, or null; under the registry lock.
+    IEthServerNode* findConnectedNode(uint32_t bridgeIp, int32_t adapterId);
 
     CEthSettings m_settings;
     int32_t m_nQueryCount;
@@ -132,6 +134,16 @@ private:
     CGenericMutex m_rescanLock;
     CGenericMutex m_registryLock;
     std::vector<IEthServerNode*> m_nodes;
+    // The node each bridge's data went to last, under the registry lock: a datagram finds its
+    // node with one look at a short list instead of a call into every node registered before it
+    // (with 63 bridges, 32 calls into objects the listener last touched a gathering ago). An
+    // entry is checked before it is used and leaves with its node.
+    struct CRoute {
+        uint32_t bridgeIp;
+        int32_t adapterId;
+        IEthServerNode* node;
+    };
+    std::vector<CRoute> m_routes;
     CMeterReadyList m_meterReady;
     // Last, so that it goes first: its thread is joined before the sockets it sends on go.
     CKeepAliveSender m_keepAlives{*this};

@@ -1,11 +1,14 @@
 #pragma once
 // The keep-alive of every connection of a server, kept by one thread: a request when a connection
 // joins and one to each connection at every period after it, so that a connection never goes
-// longer than the period without one; the answers read as they arrive, every connection's stream
-// watched at once; and a connection told when its answers have been missing for longer than the
-// loss limit or its stream has ended. Each connection's own thread only waits to be told (or
-// stopped), and no thread wakes on a timer or an answer per connection: with 63 bridges that was
-// about 190 wake-ups a second with nothing to do, then 63 a second for the answers alone.
+// longer than the period without one; the answers of every connection read together at the read
+// pacing (an answer counts from the read that finds it, as when each connection read its own
+// stream at that pace); every connection's stream watched at once for its end, which is told at
+// once; and a connection told when its answers have been missing for longer than the loss limit.
+// Each connection's own thread only waits to be told (or stopped), and no thread wakes on a timer
+// or an answer per connection: with 63 bridges that was about 190 wake-ups a second with nothing
+// to do, then 63 a second for the answers alone, then still about 15 a second under load, as the
+// answers to a round came in one after another. Now the thread wakes twice a second.
 #include "core/Threads.h"
 #include "platform/WakeEvent.h"
 
@@ -52,6 +55,8 @@ private:
     // Marks and wakes the links that are lost; the time until the earliest loss to come.
     std::chrono::milliseconds markLost(uint32_t now);
     void send(const CLink& link);
+    // Reads the streams that hold something, noting answers at the program clock's time.
+    void readAllAnswers();
     // Reads what the link's stream holds, noting answers; marks and wakes the link when the
     // stream has ended. hungUp: the watch saw the stream hung up or failed.
     void readAnswers(CLink& link, bool hungUp);
@@ -66,11 +71,14 @@ private:
 
     bool watch(CLink& link, uint64_t token);
     void unwatch(const CLink& link);
+    CEntry* findEntry(uint64_t token);
 
     CSocketBase& m_sockets;
-    // The readiness watch over every link's stream and the thread's stop; -1 until the thread
-    // starts.
-    int m_nWatch = -1;
+    // The watch the thread waits on: the end of every link's stream and the thread's stop; -1
+    // until the thread starts. Answers do not wake it.
+    int m_nEnds = -1;
+    // The streams that hold something to read, asked without waiting at each read.
+    int m_nAnswers = -1;
     platform::WakeEvent m_stop;
     std::mutex m_mutex;
     std::vector<CEntry> m_links;  // under m_mutex

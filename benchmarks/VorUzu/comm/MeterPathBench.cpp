@@ -23,9 +23,10 @@
 //   target is under 1 % (x_budget divides by it). idle_core_pct: the same threads with no
 //   datagram sent (the ticks, keep-alives and refreshes go on without data). pct_<thread>: each
 //   kind of thread's share while datagrams flow, idle_pct_<thread> without them.
-// - wakes_<thread>, idle_wakes_<thread>: the times a kind of thread went off a CPU, per second
-//   (each a sleep and a wake, or a preemption): on a virtual machine each wake costs about 0.1 ms
-//   of CPU, so most of the figures follow these counts. us_per_refresh: the CPU one refresh of
+// - wakes_<thread>, idle_wakes_<thread>: the times a kind of thread went to sleep and woke, per
+//   second: on a virtual machine each wake costs about 0.1 ms of CPU, so most of the figures
+//   follow these counts. preempted_<thread>, idle_preempted_<thread>: the times another thread
+//   took its CPU (a busy machine, or a thread it woke itself), per second. us_per_refresh: the CPU one refresh of
 //   the poll thread takes by itself.
 // - us_per_datagram: what the threads spend beyond their idle share, per datagram;
 //   bare_us_per_datagram the bare loop's thread CPU per datagram; x_bare their ratio (target
@@ -505,10 +506,12 @@ void MeterPath(benchmark::State& state)
     for (const auto& [name, use] : path.threads) {
         state.counters["pct_" + name] = 100.0 * use.seconds / path.wallSeconds;
         state.counters["wakes_" + name] = use.switches / path.wallSeconds;
+        state.counters["preempted_" + name] = use.preemptions / path.wallSeconds;
     }
     for (const auto& [name, use] : idle.threads) {
         state.counters["idle_pct_" + name] = 100.0 * use.seconds / idle.wallSeconds;
         state.counters["idle_wakes_" + name] = use.switches / idle.wallSeconds;
+        state.counters["idle_preempted_" + name] = use.preemptions / idle.wallSeconds;
     }
 }
 BENCHMARK(MeterPath)->ArgName("spread")->Arg(kBurst)->Arg(kSpread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

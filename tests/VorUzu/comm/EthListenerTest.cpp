@@ -30,9 +30,9 @@ constexpr uint32_t kBridge = 0x7F000002;  // 127.0.0.2
 constexpr uint32_t kGatherMs = 3000;
 constexpr auto kWellWithinGathering = std::chrono::milliseconds(kGatherMs / 2);
 
-// A connected bridge as the listener sees it: records the first byte of every data datagram
-// and asks for the processing thread's wake twice per datagram, as a connection does for a
-// datagram's indicator and fast meter message.
+// A bridge connection as the listener sees it (connected to kBridge unless a test says
+// otherwise): records the first byte of every data datagram and asks for the processing thread's
+// wake twice per datagram, as a connection does for a datagram's indicator and fast meter message.
 class RecordingNode : public IEthServerNode {
 public:
     void onDataPacket(const uint8_t* bytes, size_t length, uint32_t) override
@@ -47,9 +47,9 @@ public:
     void onControlDatagram(const CEthCtrlDatagram&, uint32_t) override {}
     void setServer(CEthServer*) override {}
     int32_t getAdapterId() const override { return adapterId; }
-    uint32_t getBridgeIp() const override { return kBridge; }
+    uint32_t getBridgeIp() const override { return bridgeIp.load(); }
     bool isQuerying() const override { return false; }
-    bool isConnected() const override { return true; }
+    bool isConnected() const override { return connected.load(); }
     bool isConnecting() const override { return false; }
     bool awaitsReply() const override { return awaiting.load(); }
 
@@ -61,6 +61,8 @@ public:
 
     int32_t adapterId = -1;  // set before the node is registered
     std::atomic<bool> awaiting{false};
+    std::atomic<uint32_t> bridgeIp{kBridge};
+    std::atomic<bool> connected{true};
 
 private:
     std::mutex m_mutex;
@@ -178,6 +180,39 @@ TEST_F(EthListenerTest, ARequestSentWhileDatagramsGatherHasItsReplyReadAtOnce)
     EXPECT_TRUE(eventually([&] { return node.received().size() == 3; }, kWellWithinGathering));
     EXPECT_EQ(node.received(), (std::vector<int>{1, 2, 3}));
     server.closeAdapters();
+    server.unregisterNode(&node);
+}
+
+TEST_F(EthListenerTest, ABridgesDataGoesToTheNodeConnectedToItNow)
+{
+    server.setGatherTime(10);
+    RecordingNode elsewhere;  // connected to another bridge
+    elsewhere.adapterId = node.adapterId;
+    elsewhere.bridgeIp = kBridge + 1;
+    RecordingNode later;  // registered after the first node, for the same bridge, not yet connected
+    later.adapterId = node.adapterId;
+    later.connected = false;
+    ASSERT_TRUE(server.registerNode(&elsewhere));
+    ASSERT_TRUE(server.registerNode(&later));
+
+    ASSERT_TRUE(bridge.send(1));
+    ASSERT_TRUE(eventually([&] { return node.received().size() == 1; }));
+    // The bridge's connection moves to the later node.
+    node.connected = false;
+    later.connected = true;
+    ASSERT_TRUE(bridge.send(2));
+    ASSERT_TRUE(eventually([&] { return later.received().size() == 1; }));
+    // The later node goes away and the first is connected again.
+    server.unregisterNode(&later);
+    node.connected = true;
+    ASSERT_TRUE(bridge.send(3));
+    ASSERT_TRUE(eventually([&] { return node.received().size() == 2; }));
+
+    EXPECT_EQ(node.received(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(later.received(), (std::vector<int>{2}));
+    EXPECT_TRUE(elsewhere.received().empty());
+    server.closeAdapters();
+    server.unregisterNode(&elsewhere);
     server.unregisterNode(&node);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the threads of this process have spent so far, by thread name, from the scheduler's own
 // count: CPU time (so other load on the machine does not inflate it as it does wall time) and the
-// times each went off a CPU. Benchmarks of threads the program starts itself (a listener, a
+// times each went off a CPU, to sleep or because another thread took its place. Benchmarks of threads the program starts itself (a listener, a
 // keep-alive thread) take their figures from two readings.
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,9 +16,11 @@ namespace benchsupport {
 
 struct ThreadUse {
     double seconds = 0;
-    // Each a sleep and a wake, or a preemption: on a virtual machine a wake costs about 0.1 ms of
-    // CPU, so a thread's share follows this count.
+    // Each a sleep and a wake: on a virtual machine a wake costs about 0.1 ms of CPU, so a
+    // thread's share follows this count.
     double switches = 0;
+    // The times another thread took the CPU from it (a busy machine, or a thread it woke).
+    double preemptions = 0;
 };
 
 // Every thread of the process by name (threads of one name summed); the calling thread is left
@@ -41,8 +43,11 @@ inline std::map<std::string, ThreadUse> threadUse()
         ThreadUse& entry = use[name];
         entry.seconds += double(nanoseconds) * 1e-9;
         for (std::string line; std::getline(statusFile, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
-                entry.switches += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+            const double count = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                entry.switches += count;
+            else if (line.starts_with("nonvoluntary_ctxt_switches:"))
+                entry.preemptions += count;
         }
     }
     return use;
@@ -57,6 +62,7 @@ inline std::map<std::string, ThreadUse> threadUseSince(const std::map<std::strin
         if (earlier != before.end()) {
             entry.seconds -= earlier->second.seconds;
             entry.switches -= earlier->second.switches;
+            entry.preemptions -= earlier->second.preemptions;
         }
     }
     return use;
