@@ -5,9 +5,29 @@
 #include "VorUzu/comm/SessionReplies.h"
 #include "core/Trace.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
+
+// The datagram and the message being taken apart, kept per routing thread rather than per
+// connection: a listener routes the datagrams of every bridge one after another, and the copies
+// it made a moment ago are still in the cache, where a connection's own copies were last touched
+// a whole gathering ago, by then long evicted.
+struct CRouteScratch {
+    CACNPacket packet;
+    CComMsgPacket message;
+};
+
+CRouteScratch& routeScratch()
+{
+    // Made once per thread that routes, on the heap: the other threads of the program carry
+    // nothing for it.
+    thread_local std::unique_ptr<CRouteScratch> scratch;
+    if (!scratch)
+        scratch = std::make_unique<CRouteScratch>();
+    return *scratch;
+}
 
 // Decodes the message into the latest message of its kind, under that message's lock.
 template <typename Message>
@@ -44,49 +64,52 @@ bool CMessageRouter::mayAnswerRequest(const CComMsgPacket& message) const
 
 void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text)
 {
-    if (!m_packet.setBytes(bytes, length, true))
+    CRouteScratch& scratch = routeScratch();
+    CACNPacket& packet = scratch.packet;
+    CComMsgPacket& message = scratch.message;
+    if (!packet.setBytes(bytes, length, true))
         return;
-    const int32_t count = m_packet.getPduCount();
+    const int32_t count = packet.getPduCount();
     for (int32_t index = 0; index < count; ++index) {
         uint16_t vector = 0, type = 0;
         const uint8_t* data = nullptr;
         size_t size = 0;
-        if (!m_packet.getPdu(index, vector, type, data, size))
+        if (!packet.getPdu(index, vector, type, data, size))
             break;
         if (vector != MESSAGE_VECTOR || type != MESSAGE_TYPE || size == 0)
             continue;
-        if (!m_message.serialize(data, size))
+        if (!message.serialize(data, size))
             break;
         int event;
         bool taken;
-        switch (m_message.getMsgId()) {
+        switch (message.getMsgId()) {
         case CBridgeStatusMsg::MSG_ID:
             event = IServerSlotOwner::EV_BRIDGE_STATUS;
-            taken = decodeLatest(m_message, m_bridgeStatus, m_statusMsgLock);
+            taken = decodeLatest(message, m_bridgeStatus, m_statusMsgLock);
             break;
         case CFastMeterDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_FAST_METER;
-            taken = decodeLatest(m_message, m_fastMeterData, m_fastMeterLock);
+            taken = decodeLatest(message, m_fastMeterData, m_fastMeterLock);
             break;
         case CIndicatorDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_INDICATOR;
-            taken = decodeLatest(m_message, m_indicatorData, m_indicatorLock);
+            taken = decodeLatest(message, m_indicatorData, m_indicatorLock);
             break;
         default:
             event = IServerSlotOwner::EV_REPLY;
-            taken = mayAnswerRequest(m_message);
+            taken = mayAnswerRequest(message);
             if (taken) {
-                m_replies.push(m_message);
-                if (sessionreplies::endsSession(m_message.getMsgId()))
+                m_replies.push(message);
+                if (sessionreplies::endsSession(message.getMsgId()))
                     endReplyWait();
             }
             break;
         }
         if (!taken) {
             if (event == IServerSlotOwner::EV_REPLY)
-                refuse(m_nRefused, "a reply to no request in flight", m_message.getMsgId());
+                refuse(m_nRefused, "a reply to no request in flight", message.getMsgId());
             else
-                refuse(m_nUndecodable, "a message whose content does not decode", m_message.getMsgId());
+                refuse(m_nUndecodable, "a message whose content does not decode", message.getMsgId());
             continue;
         }
         if (m_pOwner)

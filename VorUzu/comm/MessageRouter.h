@@ -34,7 +34,8 @@ public:
     CMessageRouter& operator=(const CMessageRouter&) = delete;
 
     // One datagram from the bridge; the text goes with the events. Only one thread routes at a
-    // time (the listeners dispatch under the server's registry lock).
+    // time (the listeners dispatch under the server's registry lock), and the owner's handlers
+    // never route.
     void route(const uint8_t* bytes, size_t length, const char* text);
 
     // The request just sent: from now on only its replies are queued.
@@ -79,8 +80,4 @@ private:
     CGenericMutex m_fastMeterLock;
     CGenericMutex m_indicatorLock;
     CGenericMutex m_statusMsgLock;
-
-    // Used by the routing thread only.
-    CACNPacket m_packet;
-    CComMsgPacket m_message;
 };

@@ -294,7 +294,15 @@ public:
         m_processing = std::thread([&services, &server, &bridges, this] {
             pthread_setname_np(pthread_self(), "Processing");
             // As the network service's loop: the bridges whose executers listed themselves as
-            // ready and those left with data, found in a list kept from pass to pass.
+            // ready and those left with data, found in a list of executers and their bridges kept
+            // from pass to pass.
+            struct Processed {
+                CCmdExecuter* executer;
+                Bridge* bridge;
+            };
+            std::vector<Processed> processed;
+            for (auto& bridge : bridges)
+                processed.push_back({bridge->executer.get(), bridge.get()});
             std::vector<CCmdExecuter*> ready;
             std::vector<Bridge*> visit, pending;
             while (!m_stop.load(std::memory_order_acquire)) {
@@ -303,10 +311,10 @@ public:
                 visit.swap(pending);
                 pending.clear();
                 for (CCmdExecuter* executer : ready) {
-                    for (auto& bridge : bridges) {
-                        if (bridge->executer.get() == executer) {
-                            if (std::find(visit.begin(), visit.end(), bridge.get()) == visit.end())
-                                visit.push_back(bridge.get());
+                    for (const Processed& entry : processed) {
+                        if (entry.executer == executer) {
+                            if (std::find(visit.begin(), visit.end(), entry.bridge) == visit.end())
+                                visit.push_back(entry.bridge);
                             break;
                         }
                     }
