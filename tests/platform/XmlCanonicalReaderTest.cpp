@@ -107,6 +107,7 @@ TEST(XmlCanonicalReaderTest, ReadsWhatTheGeneralParserReads)
              return elements;
          }() + "</r>\r\n",
          true},
+        {"a text longer than the pieces the tap takes", "<r>" + repeated("<e a=\"1\" b=\"22\"/>", 6000) + "</r>\r\n", true},
         {"nesting at the limit", repeated("<n>", 63) + "<n/>" + repeated("</n>", 63) + "\r\n", true},
 
         // Everything else is left to the general parser, whose verdict stands.
@@ -197,6 +198,8 @@ TEST(XmlCanonicalReaderTest, ReadsWhatTheGeneralParserReads)
          }() + "<e0 a=\"1\" a=\"2\"/></r>\r\n",
          false},
         {"the checksum given twice", "<a checkSum=\"1\" checkSum=\"1\"/>\r\n", false},
+        {"a text longer than the pieces the tap takes with a tag at its end that is not canonical",
+         "<r>" + repeated("<e a=\"1\" b=\"22\"/>", 6000) + "<e a=\"1\" b='2'/></r>\r\n", false},
         {"two document elements", "<a/>\r\n<b/>\r\n", false},
         {"no document element", "<!-- c -->\r\n", false},
         {"nothing", "", false},
