@@ -153,7 +153,7 @@ std::size_t expectedTextBytes()
     return std::max(kSmallest, last + last / 16);
 }
 
-// A name as a view, without measuring it again.
+// A name or a value as a view, without measuring it again.
 std::string_view viewOf(const CSTLString& text) { return {text.c_str(), static_cast<std::size_t>(text.size())}; }
 
 [[noreturn]] void throwMalformed(const CSTLString& name, const char* text, int line)
@@ -459,7 +459,7 @@ void CXMLDocument::CNode::setText(const CSTLString& name, const char* text)
 
 void CXMLDocument::CNode::setString(const CSTLString& name, const CSTLString& value)
 {
-    setAttribute(name, value.c_str());
+    setAttribute(name, viewOf(value));
 }
 
 void CXMLDocument::CNode::setUInt32(const CSTLString& name, uint32_t value)
