@@ -33,7 +33,8 @@ public:
     const char* pick(const char* const (&names)[N]) { return names[byte() % N]; }
     std::string text(std::size_t longest)
     {
-        const std::size_t length = std::min<std::size_t>(byte() % (longest + 1), m_bytes.size() - m_at);
+        const std::size_t wanted = byte() % (longest + 1);
+        const std::size_t length = std::min(wanted, m_bytes.size() - m_at);
         std::string value(reinterpret_cast<const char*>(m_bytes.data() + m_at), length);
         m_at += length;
         return value;
