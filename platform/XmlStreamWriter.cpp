@@ -146,13 +146,17 @@ void XmlStreamWriter::forgetSeen(SLevel& level)
 template <typename Visit>
 void XmlStreamWriter::forEachAttribute(const SLevel& level, Visit fn) const
 {
-    // The tag was written here: ` name="value"` each, the quote escaped within values.
-    const std::string_view text = m_out.view();
+    // The tag was written here: ` name="value"` each, the quote escaped within values. A name
+    // is not checked (the program's names are plain words); one holding `="` would be read as
+    // another, but never beyond the tag.
+    const std::string_view text = m_out.view().substr(0, level.tagEnd);
     std::size_t at = level.nameAt + level.nameLength;
     while (at < level.tagEnd) {
         const std::size_t nameAt = at + 1;
-        const std::size_t equals = text.find('=', nameAt);
-        const std::size_t valueEnd = text.find('"', equals + 2);
+        const std::size_t equals = text.find("=\"", nameAt);
+        const std::size_t valueEnd = equals == std::string_view::npos ? equals : text.find('"', equals + 2);
+        if (valueEnd == std::string_view::npos)
+            return;
         fn(text.substr(nameAt, equals - nameAt), nameAt, valueEnd);
         at = valueEnd + 1;
     }

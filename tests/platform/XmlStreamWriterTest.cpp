@@ -115,6 +115,9 @@ TEST(XmlStreamWriterTest, WritesWhatTheDomWritesForTheSameDocument)
          {attribute(0, "version", "5"), element(0, "x"),
           attribute(1, "text", "a&b<c>d\"e'f\tg\nh\ri"), attribute(1, "latin", "caf\xE9 \x80"),
           attribute(1, "text", "\x01&\x7F")}},
+        {"a name holding an equals sign is found again",
+         {element(0, "x"), attribute(1, "a=b", "1"), decimal(1, "a", 2), attribute(1, "a=b", "3"),
+          attribute(1, "a", "4"), element(1, "y"), attribute(1, "b", "5")}},
         {"the extra attribute goes after the last attribute when the one named is missing",
          {attribute(0, "a", "1"), element(0, "x"), attribute(0, "b", "2")}},
     };

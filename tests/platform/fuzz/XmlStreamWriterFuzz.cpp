@@ -17,10 +17,10 @@
 namespace {
 
 // Names that differ in one letter or only in their digits, names that start like a member list's
-// names, and the one the extra attribute goes after.
+// names, the one the extra attribute goes after, and names no file holds but a caller may give.
 const char* const kNames[] = {"version", "strName",  "propAddr", "propAddr0", "propAddr1", "propAddr10",
                               "propAddr01", "p",     "p0",       "p1",        "ModeA",     "ModeB",
-                              "VPLA",     "VPLB",    "HPFilterModeA", "HPFilterModeB", "nMemberChannels", "0"};
+                              "VPLA",     "VPLB",    "HPFilterModeA", "HPFilterModeB", "nMemberChannels", "0", "a=b"};
 const char* const kPrefixes[] = {"propAddr", "p", "Mode", ""};
 const char* const kElements[] = {"bridge", "device", "channel", "memberChannels"};
 
