@@ -41,7 +41,7 @@ void CGroup::leaveTree()
     if (IRoot* root = getRoot())
         root->unsubscribe(this, PA_ROOT);
     while (!m_members.empty())
-        removeMember(m_members.begin()->first);
+        removeMember(m_members.first());
 }
 
 bool CGroup::isMemberKind(const tagPROP_ADDR_BF& address, IUcaContainer& node) const
@@ -61,12 +61,11 @@ bool CGroup::addMember(const tagPROP_ADDR_BF& address)
 {
     // A group outside the tree hears no removals, so it could keep a member that is gone.
     IRoot* root = getRoot();
-    if (!root || getNodeAddr() == PA_NONE || m_members.count(address) != 0)
+    if (!root || getNodeAddr() == PA_NONE || m_members.contains(address))
         return false;
     IUcaContainer* node = root->findNode(address);
-    if (!node || !isMemberKind(address, *node))
+    if (!node || !isMemberKind(address, *node) || !m_members.insert(address))
         return false;
-    m_members.emplace(address, node);
     // Hearing every change of the tree would make each change in a full network cost every
     // group a call: the group hears its members only.
     root->subscribe(this, PA_ROOT, address);
@@ -77,13 +76,13 @@ bool CGroup::addMember(const tagPROP_ADDR_BF& address)
 
 bool CGroup::removeMember(const tagPROP_ADDR_BF& member)
 {
-    // A copy: the caller's address may be the key in the map, which goes with the member.
+    // A copy: the caller's address may live in a list that changes as the member leaves.
     const tagPROP_ADDR_BF address = member;
-    const auto found = m_members.find(address);
-    if (found == m_members.end())
+    if (!m_members.contains(address))
         return false;
-    memberLeaving(address, *found->second);
-    // By key: listeners that hear the member's change may have changed the list meanwhile.
+    if (IUcaContainer* node = memberNode(address))
+        memberLeaving(address, *node);
+    // Listeners that hear the member's change may have changed the list meanwhile.
     m_members.erase(address);
     if (IRoot* root = getRoot()) {
         root->unsubscribe(this, PA_ROOT, address);
@@ -95,22 +94,26 @@ bool CGroup::removeMember(const tagPROP_ADDR_BF& member)
 void CGroup::getMembers(IVector<tagPROP_ADDR_BF>& members)
 {
     members.resize(0);
-    for (const auto& member : m_members)
-        members.push_back(member.first);
+    m_members.forEach([&members](tagPROP_ADDR_BF address) { members.push_back(address); });
 }
 
 std::vector<tagPROP_ADDR_BF> CGroup::memberAddresses() const
 {
     std::vector<tagPROP_ADDR_BF> addresses;
     addresses.reserve(m_members.size());
-    for (const auto& member : m_members)
-        addresses.push_back(member.first);
+    m_members.forEach([&addresses](tagPROP_ADDR_BF address) { addresses.push_back(address); });
     return addresses;
+}
+
+IUcaContainer* CGroup::memberNode(const tagPROP_ADDR_BF& address) const
+{
+    IRoot* root = getRoot();
+    return root ? root->findNode(address) : nullptr;
 }
 
 void CGroup::onNodeRemoved(const tagPROP_ADDR_BF& address)
 {
-    if (m_members.count(address) != 0)
+    if (m_members.contains(address))
         removeMember(address);
 }
 
@@ -128,8 +131,7 @@ void CGroup::save(INode& node)
     INode* list = node.addNode(m_kind.listKey);
     std::vector<uint32_t> members;
     members.reserve(m_members.size());
-    for (const auto& member : m_members)
-        members.push_back(member.first.raw);
+    m_members.forEach([&members](tagPROP_ADDR_BF address) { members.push_back(address.raw); });
     list->setNumberedUInt32s(m_kind.addressKey, members);
     list->setUInt32(m_kind.countKey, static_cast<uint32_t>(members.size()));
 }

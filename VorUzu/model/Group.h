@@ -7,11 +7,10 @@
 // Every change comes under the network service's lock, like every change of the tree.
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory_resource>
 #include <vector>
 
 #include "VorUzu/model/IGroup.h"
+#include "VorUzu/model/MemberSet.h"
 #include "VorUzu/model/UcaString.h"
 
 class INode;
@@ -74,9 +73,8 @@ protected:
     void setOnMembers(int index, const T& value)
     {
         for (const tagPROP_ADDR_BF& address : memberAddresses()) {
-            const auto member = m_members.find(address);
-            if (member != m_members.end())
-                member->second->setProperty(index, value);
+            if (IUcaContainer* member = m_members.contains(address) ? memberNode(address) : nullptr)
+                member->setProperty(index, value);
         }
     }
 
@@ -85,13 +83,10 @@ private:
     // How many nodes of the member kind the tree holds.
     uint32_t countNodesOfKind() const;
     std::vector<tagPROP_ADDR_BF> memberAddresses() const;
+    // The node of a member; it is in the tree as long as it is a member.
+    IUcaContainer* memberNode(const tagPROP_ADDR_BF& address) const;
 
     const SKind& m_kind;
     CUcaString m_label;
-    // The members' map nodes come from pools of the group's own: members join mostly in the
-    // order of their addresses (a file's list, a selection), so that the nodes lie side by side
-    // in that order, and walking a list of tens of thousands (saving the file, setting a value
-    // on every member) reads memory in sequence instead of a cache miss per member.
-    std::pmr::unsynchronized_pool_resource m_memberNodes;
-    std::pmr::map<tagPROP_ADDR_BF, IUcaContainer*> m_members{&m_memberNodes};
+    CMemberSet m_members;
 };
