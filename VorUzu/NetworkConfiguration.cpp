@@ -240,6 +240,8 @@ void CNetwork::saveConfiguration(INode& container)
 
     CSTLVector<tagPROP_ADDR_BF> bridges;
     m_pRoot->getBridges(bridges, PA_ROOT);
+    std::vector<IDevice*> nodes;
+    std::vector<std::pair<int32_t, IDevice*>> devices;
     for (int32_t b = 0; b < bridges.size(); ++b) {
         IBridge* bridge = findBridge(bridges[b]);
         if (!bridge)
@@ -248,13 +250,10 @@ void CNetwork::saveConfiguration(INode& container)
         bridge->save(*bridgeElement);
         // Devices in the order of their positions, which inserts and moves make differ from
         // the order of their addresses.
-        CSTLVector<tagPROP_ADDR_BF> addresses;
-        m_pRoot->getDevices(addresses, bridges[b]);
-        std::vector<std::pair<int32_t, IDevice*>> devices;
-        for (int32_t d = 0; d < addresses.size(); ++d) {
-            if (IDevice* device = findDevice(addresses[d]))
-                devices.emplace_back(device->getSubnetPosition(), device);
-        }
+        m_pRoot->getDeviceNodes(nodes, bridges[b]);
+        devices.clear();
+        for (IDevice* device : nodes)
+            devices.emplace_back(device->getSubnetPosition(), device);
         std::stable_sort(devices.begin(), devices.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [position, device] : devices)

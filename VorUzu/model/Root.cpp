@@ -389,6 +389,19 @@ bool CRoot::getChannels(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& d
                                  [device](tagPROP_ADDR_BF a) { return isChannelOfDevice(a, device); }));
 }
 
+void CRoot::getDeviceNodes(std::vector<IDevice*>& devices, const tagPROP_ADDR_BF& bridge) const
+{
+    devices.clear();
+    const tagPROP_ADDR_BF base = makeBridgeAddr(bridge.bridge());
+    if (!isBridgeAddr(base))
+        return;
+    for (uint32_t number = 1; number <= LAST_DEVICE; ++number) {
+        const CAddressMap::SEntry* entry = m_nodes.find(withDevice(base, number));
+        if (IDevice* device = entry ? entry->node->asDevice() : nullptr)
+            devices.push_back(device);
+    }
+}
+
 // ---- the address map ----
 
 const CRoot::CAddressMap::SEntry* CRoot::CAddressMap::find(tagPROP_ADDR_BF address) const

@@ -154,6 +154,10 @@ public:
     bool getBridges(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& root) override;
     bool getDevices(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& bridge) override;
     bool getChannels(IVector<tagPROP_ADDR_BF>& list, const tagPROP_ADDR_BF& device) override;
+    // The device nodes of the bridge in the order of their addresses; the vector is cleared
+    // first. For a walk of every device (saving the configuration), which would otherwise look
+    // up each address of getDevices again.
+    void getDeviceNodes(std::vector<IDevice*>& devices, const tagPROP_ADDR_BF& bridge) const;
     bool removeNode(const tagPROP_ADDR_BF& address) override;
     IUcaContainer* findNode(const tagPROP_ADDR_BF& address) override;
     IUcaContainer* getParent(const tagPROP_ADDR_BF& address) override;

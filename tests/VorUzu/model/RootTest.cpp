@@ -166,6 +166,23 @@ TEST_F(RootTest, ListsAreAscendingAndOfOneKind)
     EXPECT_EQ(raw(list), (std::vector<uint32_t>{0x00040400}));
     EXPECT_TRUE(root.getDevices(list, PA_ROOT));  // bridge number 0 has no devices
     EXPECT_TRUE(list.isEqual(CSTLVector<tagPROP_ADDR_BF>()));
+
+    // The device nodes themselves, in the same order.
+    std::vector<IDevice*> nodes{nullptr};
+    const auto addresses = [&nodes] {
+        std::vector<uint32_t> values;
+        for (IDevice* device : nodes)
+            values.push_back(device->getNodeAddr().raw);
+        return values;
+    };
+    root.getDeviceNodes(nodes, b1);
+    EXPECT_EQ(addresses(), (std::vector<uint32_t>{0x04020000, 0x04040000}));
+    root.getDeviceNodes(nodes, makePA(b2, I_CANVAS_LABEL));
+    EXPECT_EQ(addresses(), (std::vector<uint32_t>{0x08020000}));
+    for (const tagPROP_ADDR_BF noBridge : {PA_ROOT, makeBridgeAddr(3)}) {
+        root.getDeviceNodes(nodes, noBridge);
+        EXPECT_TRUE(nodes.empty()) << noBridge.raw;
+    }
 }
 
 TEST_F(RootTest, TypedAccessByAddress)
