@@ -199,18 +199,26 @@ void CDIPSwitchesP34::load(INode& node)
 
 void CDIPSwitchesP34::save(INode& node)
 {
-    for (std::size_t group = 0; group < storedGroups(getChannelCount()); ++group) {
+    // The switches are read from their fields, not through the virtual getters of one channel
+    // each: a full network saves thousands of sets. What the getters give a channel beyond the
+    // set (the second group of a set of five to seven channels) is written the same: off, 0.
+    const unsigned count = getChannelCount();
+    const auto flag = [count](const std::vector<bool>& flags, unsigned channel) {
+        return channel <= count && flags[channel - 1];
+    };
+    for (std::size_t group = 0; group < storedGroups(count); ++group) {
         const CGroupKeys& keys = GROUP_KEYS[group];
         const unsigned first = static_cast<unsigned>(4 * group + 1);
-        node.setUInt32(keys.gain, getDIPGain(first));
-        node.setBool(keys.firstPair, getBridged(first));
-        node.setBool(keys.secondPair, getBridged(first + 2));
+        node.setUInt32(keys.gain, groupDIPGain(group));
+        // Every channel of a set pairs (the pairs are channels 1 to 8).
+        node.setBool(keys.firstPair, flag(m_bridged, first));
+        node.setBool(keys.secondPair, flag(m_bridged, first + 2));
         for (unsigned i = 0; i < 4; ++i)
-            node.setUInt32(*keys.vpl[i], getDIPVPL(first + i));
+            node.setUInt32(*keys.vpl[i], first + i <= count ? m_vplCodes[first + i - 1] : 0);
         for (unsigned i = 0; i < 4; ++i)
-            node.setBool(*keys.mode[i], getMode(first + i));
+            node.setBool(*keys.mode[i], flag(m_modes, first + i));
         for (unsigned i = 0; i < 4; ++i)
-            node.setBool(*keys.hpFilterMode[i], getHPFilterMode(first + i));
+            node.setBool(*keys.hpFilterMode[i], flag(m_hpFilterModes, first + i));
         if (group == 0) {
             node.setBool(KEY_DIP_GPI_MODE, getGPIMode());
             node.setBool(KEY_DIP_COMMUNICATION_MODE, getCommunicationMode());

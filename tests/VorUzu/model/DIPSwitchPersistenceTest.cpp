@@ -126,6 +126,39 @@ TEST(DIPSwitchPersistence, AttributesInFileOrder)
     }
 }
 
+TEST(DIPSwitchPersistence, P34SetsOfAnySizeWriteWhatTheirGettersGive)
+{
+    // Sets of five to seven channels write the second group whole: its channels beyond the set
+    // as off and 0, as the getters give them.
+    const auto flag = [](bool on) { return std::string(on ? "-1" : "0"); };
+    for (unsigned n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        CDIPSwitchesP34 set(n, 9);
+        set.decodeSwitchBytes(SIX_BYTES);
+        const unsigned groups = n > 4 ? 2 : 1;
+        CTexts expected;
+        for (unsigned group = 0; group < groups; ++group) {
+            const unsigned first = 4 * group + 1;
+            const std::string letters = group == 0 ? "ABCD" : "EFGH";
+            expected.emplace_back("Gain" + letters, std::to_string(set.getDIPGain(first)));
+            expected.emplace_back("Bridged" + letters.substr(0, 2), flag(set.getBridged(first)));
+            expected.emplace_back("Bridged" + letters.substr(2, 2), flag(set.getBridged(first + 2)));
+            for (unsigned i = 0; i < 4; ++i)
+                expected.emplace_back("VPL" + letters.substr(i, 1), std::to_string(set.getDIPVPL(first + i)));
+            for (unsigned i = 0; i < 4; ++i)
+                expected.emplace_back("Mode" + letters.substr(i, 1), flag(set.getMode(first + i)));
+            for (unsigned i = 0; i < 4; ++i)
+                expected.emplace_back("HPFilterMode" + letters.substr(i, 1), flag(set.getHPFilterMode(first + i)));
+            if (group == 0) {
+                expected.emplace_back("GPIMode", flag(set.getGPIMode()));
+                expected.emplace_back("CommunicationMode", flag(set.getCommunicationMode()));
+                expected.emplace_back("FanMasked", flag(set.getFanMasked()));
+            }
+        }
+        EXPECT_EQ(saved(set), expected);
+    }
+}
+
 TEST(DIPSwitchPersistence, CodesAsNumbersAndSwitchesAsBooleans)
 {
     CDIPSwitchesP1 set(4, 1);
