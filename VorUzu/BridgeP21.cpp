@@ -1,6 +1,7 @@
 #include "VorUzu/BridgeP21.h"
 
 #include "VorUzu/DeviceIdleWait.h"
+#include "VorUzu/ServiceTreeLock.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/ReqMeterDataMsg.h"
@@ -24,45 +25,9 @@ constexpr int32_t SIDE_IN = 1;
 
 constexpr uint32_t HIGHEST_ACTION_CODE = 4;
 
-// Takes the network service's three locks for a scope (none while no service is installed).
-class CAllLocked {
-public:
-    CAllLocked() : m_pServices(getSubSysServices())
-    {
-        if (m_pServices)
-            m_pServices->lockAll();
-    }
-    ~CAllLocked()
-    {
-        if (m_pServices)
-            m_pServices->unlockAll();
-    }
-    CAllLocked(const CAllLocked&) = delete;
-    CAllLocked& operator=(const CAllLocked&) = delete;
-
-private:
-    ISubSysServices* m_pServices;
-};
-
-// The tree lock, around the pages' reads.
-class CTreeLocked {
-public:
-    CTreeLocked() : m_pServices(getSubSysServices())
-    {
-        if (m_pServices)
-            m_pServices->lock();
-    }
-    ~CTreeLocked()
-    {
-        if (m_pServices)
-            m_pServices->unlock();
-    }
-    CTreeLocked(const CTreeLocked&) = delete;
-    CTreeLocked& operator=(const CTreeLocked&) = delete;
-
-private:
-    ISubSysServices* m_pServices;
-};
+// The network service's three locks, and its tree lock around the pages' reads.
+using CAllLocked = CServiceAllLocks;
+using CTreeLocked = CServiceTreeLock;
 
 int reportedAction(uint32_t code)
 {

@@ -1,23 +1,29 @@
 #pragma once
-// Holds the network service's tree lock for a scope, for node code that the user interface
-// calls; without an installed service there is nothing to lock.
+// Holds a lock of the network service for a scope, for node code that the user interface or a
+// bridge's own thread calls; without an installed service there is nothing to lock.
 #include "VorUzu/model/SubSysServices.h"
 
-class CServiceTreeLock {
+template <void (ISubSysServices::*Lock)(), void (ISubSysServices::*Unlock)()>
+class CServiceLock {
 public:
-    CServiceTreeLock() : m_pServices(getSubSysServices())
+    CServiceLock() : m_pServices(getSubSysServices())
     {
         if (m_pServices)
-            m_pServices->lock();
+            (m_pServices->*Lock)();
     }
-    ~CServiceTreeLock()
+    ~CServiceLock()
     {
         if (m_pServices)
-            m_pServices->unlock();
+            (m_pServices->*Unlock)();
     }
-    CServiceTreeLock(const CServiceTreeLock&) = delete;
-    CServiceTreeLock& operator=(const CServiceTreeLock&) = delete;
+    CServiceLock(const CServiceLock&) = delete;
+    CServiceLock& operator=(const CServiceLock&) = delete;
 
 private:
     ISubSysServices* m_pServices;
 };
+
+// The tree lock.
+using CServiceTreeLock = CServiceLock<&ISubSysServices::lock, &ISubSysServices::unlock>;
+// The service's three locks, in their fixed order.
+using CServiceAllLocks = CServiceLock<&ISubSysServices::lockAll, &ISubSysServices::unlockAll>;

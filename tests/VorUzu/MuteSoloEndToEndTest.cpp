@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <string>
 
 namespace {
@@ -17,18 +19,6 @@ using nettest::PA;
 // A four-channel P1 amplifier and an eight-channel P34 one, configured in that order.
 constexpr uint32_t kP1Serial = 1001, kP34Serial = 1002;
 constexpr size_t kP1 = 0, kP34 = 1;
-
-// Holds the service's (re-entrant) tree lock for a scope: the service thread takes no turn.
-class CHeldTree {
-public:
-    explicit CHeldTree(CNetwork& net) : m_net(net) { m_net.lock(); }
-    ~CHeldTree() { m_net.unlock(); }
-    CHeldTree(const CHeldTree&) = delete;
-    CHeldTree& operator=(const CHeldTree&) = delete;
-
-private:
-    CNetwork& m_net;
-};
 
 class MuteSoloEndToEnd : public nettest::SimulatedNetwork {
 protected:
@@ -72,7 +62,7 @@ TEST_F(MuteSoloEndToEnd, AChangeBackAfterADownloadReachesTheAmplifier)
         {
             // The service's tree lock keeps the next asynchronous turn out until the model has
             // changed back.
-            CHeldTree held(*net);
+            std::lock_guard<CNetwork> held(*net);
             setAt(channel(c.amp, c.channel), c.index, true);
             ASSERT_TRUE(net->downloadNode(devices[c.amp], false));
             EXPECT_EQ(ampField(c.serial, c.field), c.downloaded);
