@@ -1,7 +1,7 @@
 #include "VorUzu/BridgeP21.h"
 
 #include "VorUzu/DeviceIdleWait.h"
-#include "VorUzu/ServiceTreeLock.h"
+#include "VorUzu/ServiceLock.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/ReqMeterDataMsg.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "VorUzu/DeviceIdleWait.h"
-#include "VorUzu/ServiceTreeLock.h"
+#include "VorUzu/ServiceLock.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/model/IBridge.h"

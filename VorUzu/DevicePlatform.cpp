@@ -3,7 +3,7 @@
 #include "VorUzu/DeviceP1.h"
 #include "VorUzu/DeviceP34.h"
 #include "VorUzu/DeviceP38.h"
-#include "VorUzu/ServiceTreeLock.h"
+#include "VorUzu/ServiceLock.h"
 #include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "core/Exception.h"
