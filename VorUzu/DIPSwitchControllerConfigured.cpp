@@ -8,6 +8,7 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
+#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 namespace {
@@ -75,6 +76,13 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
 {
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.load(node);
+}
+
+template <class TSwitches>
+void CConfiguredDIPSwitchesCtrl<TSwitches>::prefetch() const
+{
+    prefetchObject(this);
+    m_switches.prefetchValues();
 }
 
 template <class TSwitches>

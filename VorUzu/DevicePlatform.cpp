@@ -8,6 +8,7 @@
 #include "VorUzu/model/IRoot.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
+#include "core/Prefetch.h"
 
 template <class TPlatform>
 CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber)
@@ -222,8 +223,16 @@ void CDevicePlatform<TPlatform>::compare(std::vector<bool>& major, std::vector<b
 // ---- the configuration file
 
 template <class TPlatform>
+void CDevicePlatform<TPlatform>::prefetch() const
+{
+    prefetchObject(this);
+}
+
+template <class TPlatform>
 void CDevicePlatform<TPlatform>::save(INode& node)
 {
+    // The switch set lives apart from the device: its fetch overlaps the device's own values.
+    m_pConfigured->prefetch();
     // The element's values come before its first child, in the order of the file: a document
     // that writes its text as it goes then never inserts them into a start tag written before.
     saveValues(node);

@@ -35,6 +35,8 @@ public:
     CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber);
     ~CDevicePlatform() override;
 
+    void prefetch() const override;
+
     bool hasPhysicalDIPSwitches() override;
     Switches getPhysicalDIPSwitches() override;
     Switches getConfiguredDIPSwitches() override;

@@ -256,8 +256,11 @@ void CNetwork::saveConfiguration(INode& container)
             devices.emplace_back(device->getSubnetPosition(), device);
         std::stable_sort(devices.begin(), devices.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [position, device] : devices)
-            device->save(*bridgeElement->addNode(KEY_ELEM_DEVICE));
+        for (size_t d = 0; d < devices.size(); ++d) {
+            if (d + 1 < devices.size())
+                devices[d + 1].second->prefetch();
+            devices[d].second->save(*bridgeElement->addNode(KEY_ELEM_DEVICE));
+        }
     }
 
     CSTLVector<tagPROP_ADDR_BF> groups;

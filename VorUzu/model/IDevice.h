@@ -30,4 +30,7 @@ public:
     // Brings the amplifier and the configuration into agreement (download true: configuration
     // to amplifier); the second flag selects the state the device reports afterwards.
     virtual bool synchronize(bool, bool) { return false; }
+    // Asks the processor for the device's own memory ahead of its use: a walk over thousands of
+    // devices (saving the network) then fetches the next one while it works on this one.
+    virtual void prefetch() const {}
 };

@@ -7,6 +7,7 @@
 #include "VorUzu/model/UCChannel.h"
 #include "core/Exception.h"
 #include "core/KeyStrings.h"
+#include "core/Prefetch.h"
 
 CUCDevice::CUCDevice(const CGenDevTypeInfo& type, int deviceNumber)
     : m_infoBlock(this, type, deviceNumber),
@@ -108,11 +109,14 @@ void CUCDevice::saveValues(INode& node)
 
 void CUCDevice::saveChannels(INode& node)
 {
-    for (const auto& channel : m_channels) {
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        // Each channel is an object of its own on the heap.
+        if (i + 1 < m_channels.size())
+            prefetchObject(m_channels[i + 1].get());
         INode* child = node.addNode(KEY_DEV_CHANNEL);
         if (!child)
             HARVEX_THROW_UNEXPECTED();
-        channel->save(*child);
+        m_channels[i]->save(*child);
     }
 }
 
