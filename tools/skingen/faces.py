@@ -29,8 +29,11 @@ SIZES = {
     'cover': (200, 64), 'meter': (12, 160), 'marker': (16, 8), 'frame': (130, 44), 'text': (96, 14),
     'face': (16, 12), 'stepper': (60, 14),
 }
-# A stepper's parts inside its element: the text field left, the up arrow above the down arrow.
-STEPPER_PARTS = {'text': (0, 0, 44, 14), 'up': (46, 0, 14, 7), 'dn': (46, 7, 14, 7)}
+# A stepper's parts inside its element: the text left, the up arrow above the down arrow. The
+# page draws the text at the top left of its rectangle (the background paints the white field
+# under the whole stepper), so the text's rectangle sits inside the field with a margin that
+# centres a value of the stepper's small font vertically.
+STEPPER_PARTS = {'text': (3, 2, 41, 12), 'up': (46, 0, 14, 7), 'dn': (46, 7, 14, 7)}
 
 COVER_TEXT = {'offline': 'OFFLINE', 'poweroff': 'POWER OFF', 'unknown': 'NOT READ'}
 
