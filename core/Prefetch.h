@@ -1,15 +1,22 @@
 #pragma once
-// Asks the processor to bring an object's memory into the cache ahead of its use. A walk over
-// tens of thousands of heap objects (saving the largest network) otherwise waits for each one's
-// cache lines in turn; asked for one step ahead, their fetch overlaps the work on the previous one.
+// Asks the processor to bring memory into the cache ahead of its use. A walk over thousands of
+// heap objects (saving the largest network, refreshing every bridge's meter data) otherwise waits
+// for each one's cache lines in turn; asked for one step ahead, their fetch overlaps the work on
+// the previous one. A prefetch reads nothing the program sees, so it may name memory that another
+// thread is writing.
 #include <cstddef>
+#include <span>
 
 constexpr std::size_t CACHE_LINE_BYTES = 64;
+
+inline void prefetchBytes(std::span<const std::byte> bytes)
+{
+    for (std::size_t offset = 0; offset < bytes.size(); offset += CACHE_LINE_BYTES)
+        __builtin_prefetch(bytes.data() + offset);
+}
 
 template <class T>
 inline void prefetchObject(const T* object)
 {
-    const char* bytes = reinterpret_cast<const char*>(object);
-    for (std::size_t offset = 0; offset < sizeof(T); offset += CACHE_LINE_BYTES)
-        __builtin_prefetch(bytes + offset);
+    prefetchBytes(std::as_bytes(std::span<const T, 1>(object, 1)));
 }

@@ -50,6 +50,7 @@ public:
     void takeFrom(CCmdExecuter& executer);
 
     uint32_t getListVersion() override;
+    std::span<const std::byte> getOwnBytes() const override { return std::as_bytes(std::span<const CBridgeMDS, 1>(this, 1)); }
     void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override;
     int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                        const std::vector<IMeterDataService::CMDValue*>& outputs) override;

@@ -5,7 +5,9 @@
 // The order of the virtual operations is fixed: add new ones only at the end.
 #include "VorUzu/model/IMeterDataService.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class IMeterDataSupplier {
@@ -29,4 +31,8 @@ public:
     // when its sequence number differs from the caller's, which is then updated.
     virtual int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                                const std::vector<IMeterDataService::CMDValue*>& outputs) = 0;
+    // The supplier's own memory, which getChangeState reads first. A reader going through every
+    // bridge asks the processor for the next supplier's while it reads this one (the bytes are
+    // prefetched, never read). Asked once, when the supplier is added; none by default.
+    virtual std::span<const std::byte> getOwnBytes() const { return {}; }
 };

@@ -2,6 +2,7 @@
 
 #include "VorUzu/comm/IMeterDataSupplier.h"
 #include "VorUzu/model/IMeterDataConcentrator.h"
+#include "core/Prefetch.h"
 #include "core/Trace.h"
 
 #include <algorithm>
@@ -243,9 +244,18 @@ void CMeterDataService::CMDSet::refresh()
                 m_pProviders->updateProvider(slot);
         }
     }
-    for (uint32_t slot = 0; slot < m_pProviders->getSlotCount(); ++slot) {
-        if (!m_used[slot])
-            continue;
+    // Each bridge's data was written on the processing thread's core and is fetched from there:
+    // the next used slot's supplier is asked for while this one is read.
+    const uint32_t slots = m_pProviders->getSlotCount();
+    const auto nextUsed = [this, slots](uint32_t from) {
+        while (from < slots && !m_used[from])
+            ++from;
+        return from;
+    };
+    for (uint32_t slot = nextUsed(0), next = 0; slot < slots; slot = next) {
+        next = nextUsed(slot + 1);
+        if (next < slots)
+            prefetchBytes(m_pProviders->getSlot(next).ownBytes);
         uint32_t fastSequence = m_fastSequence[slot];
         uint32_t indicatorSequence = m_indicatorSequence[slot];
         const int result = m_pProviders->getChangeState(slot, fastSequence, indicatorSequence, m_providerRecords[slot]);
@@ -533,6 +543,7 @@ bool CMeterDataService::CProviderReg::add(IMeterDataSupplier* supplier)
     }
     CSlot& entry = m_slots[slot];
     entry.supplier = supplier;
+    entry.ownBytes = supplier->getOwnBytes();
     supplier->getAddressList(entry.version, entry.addresses);
     enterAddresses(slot);
     for (CMDSet* set : m_sets)

@@ -12,9 +12,11 @@
 #include "VorUzu/model/IMeterDataService.h"
 #include "core/GenericMutex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CMeterDataService : public IMeterDataService {
@@ -60,6 +62,7 @@ private:
             CSTLVector<tagPROP_ADDR_BF> addresses;
             IMeterDataSupplier* supplier = nullptr;  // null: a free slot
             uint32_t version = 0;                    // of the list fetched last
+            std::span<const std::byte> ownBytes;     // the supplier's, for prefetching
         };
 
         bool add(IMeterDataSupplier* supplier);

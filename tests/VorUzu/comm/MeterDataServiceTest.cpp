@@ -199,6 +199,37 @@ TEST_F(MeterDataServiceTest, OnlyTheBridgeThatSentIsMarkedChanged)
     EXPECT_EQ(value(0).fastMeterWord, 0u);
 }
 
+// The refresh steps from one bridge the set uses to the next: bridges it does not use, before,
+// between and after them, and a slot freed by a bridge that left are passed over, and every used
+// bridge's data still arrives.
+TEST_F(MeterDataServiceTest, ARefreshReadsEveryUsedBridgeAcrossUnusedSlots)
+{
+    std::vector<std::unique_ptr<Bridge>> bridges;
+    for (uint32_t number = 1; number <= 6; ++number) {
+        bridges.push_back(std::make_unique<Bridge>(number, 1));
+        ASSERT_TRUE(bridges.back()->mds.connectService(&service));
+    }
+    ASSERT_TRUE(bridges[2]->mds.disconnectService());  // slot 2 free again
+    service.createSet(handle, addressList({bridges[1]->channel(1, 1), bridges[3]->channel(1, 1), bridges[4]->channel(1, 2)}),
+                      AddressList());
+    for (const auto& bridge : bridges)
+        bridge->send(fastWord(0x01, bridge->number));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    const uint32_t expected[] = {2, 4, 5};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(value(i).fastMeterWord, fastWord(0x01, expected[i])) << i;
+        EXPECT_EQ(*value(i).fastChanged, 1u) << i;
+    }
+    // The first used bridge leaves: its record keeps its last word, the others go on.
+    ASSERT_TRUE(bridges[1]->mds.disconnectService());
+    for (const auto& bridge : bridges)
+        bridge->send(fastWord(0x02, bridge->number + 10));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 2));
+    EXPECT_EQ(value(1).fastMeterWord, fastWord(0x02, 14));
+    EXPECT_EQ(value(2).fastMeterWord, fastWord(0x02, 15));
+}
+
 // Two sets of one bridge: what one refresh takes is still delivered to the other set.
 TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
 {
