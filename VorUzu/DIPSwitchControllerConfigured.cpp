@@ -81,8 +81,9 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
 template <class TSwitches>
 void CConfiguredDIPSwitchesCtrl<TSwitches>::prefetch() const
 {
+    // Only the controller's own memory: the set's values are reached through it under its
+    // lock, which a hint must not take.
     prefetchObject(this);
-    m_switches.prefetchValues();
 }
 
 template <class TSwitches>

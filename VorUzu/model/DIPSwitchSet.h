@@ -24,13 +24,6 @@ class CDIPSwitchSet : public INodePersistence {
 public:
     unsigned getChannelCount() const { return m_nChannels; }
     int getDevType() const { return m_devType; }
-    // Asks the processor for the switches' values, which live apart from the set, ahead of a
-    // save (see core/Prefetch.h).
-    void prefetchValues() const
-    {
-        __builtin_prefetch(m_vplCodes.data());
-        __builtin_prefetch(m_gainCodes.data());
-    }
 
     // The gains the platform offers, ascending.
     CSTLVector<float> getGainValues() const;
