@@ -154,6 +154,11 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
         std::lock_guard<std::mutex> lock(queue.mutex);
         const size_t limit = queue.slots.size();
         size_t count = queue.count.load(std::memory_order_relaxed);
+        // While the processing thread keeps up, every message goes into the first slot, which
+        // the listener touched a period ago, instead of going round a ring of slots each last
+        // touched a second ago and long gone from the cache.
+        if (count == 0)
+            queue.head = 0;
         if (count == limit) {
             queue.head = (queue.head + 1) % limit;
             --count;

@@ -87,6 +87,7 @@ void CEthServerNode::setStatusText(bool connected)
     }
     std::lock_guard<std::mutex> lock(m_statusLock);
     m_statusText = text;
+    m_nStatusVersion.fetch_add(1, std::memory_order_release);
 }
 
 bool CEthServerNode::selectedAdapter(uint32_t& address, int& broadcastSocket, uint16_t& bridgePort)
@@ -557,9 +558,13 @@ void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t)
 {
     if (!isConnected())
         return;
-    {
+    // The text changes only when the connection does: it is copied again only then, not with
+    // every datagram.
+    const uint32_t version = m_nStatusVersion.load(std::memory_order_acquire);
+    if (version != m_nRouteTextVersion) {
         std::lock_guard<std::mutex> lock(m_statusLock);
         m_routeText = m_statusText;
+        m_nRouteTextVersion = m_nStatusVersion.load(std::memory_order_relaxed);
     }
     m_router.route(bytes, length, m_routeText.c_str());
 }

@@ -119,9 +119,12 @@ private:
 
     mutable std::mutex m_statusLock;
     std::string m_statusText;
-    // The status text handed on with each datagram, copied into this room of the listener's
-    // thread so that the copy does not allocate per datagram.
+    // Raised under the status lock with every change of the text.
+    std::atomic<uint32_t> m_nStatusVersion{0};
+    // The status text handed on with each datagram, copied on the listener's thread, and the
+    // version it was copied at (listener only). The first datagram always copies.
     std::string m_routeText;
+    uint32_t m_nRouteTextVersion = UINT32_MAX;
 
     std::vector<CEthCtrlDatagram> m_answers;  // under the control lock
     std::atomic<int32_t> m_nAnswerCounter{0};

@@ -340,6 +340,44 @@ TEST_F(CmdExecuterTest, FullMeterQueuesDropTheirOldestEntry)
     EXPECT_EQ(count, 25);
 }
 
+TEST_F(CmdExecuterTest, AMeterQueueThatEmptiesKeepsItsOrderAndAStalePopRemovesNothingNewer)
+{
+    const auto push = [this](uint32_t key) {
+        slot.fastMeter.setTopologyKey(key);
+        executer.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+    };
+    const auto drain = [this] {
+        std::vector<uint32_t> keys;
+        CFastMeterDataMsg fast;
+        while (keys.size() < 100 && executer.frontFastMeterData(fast)) {
+            keys.push_back(fast.getTopologyKey());
+            executer.popFastMeterData();
+        }
+        return keys;
+    };
+    CFastMeterDataMsg fast;
+    // Emptied part way round the ring, then filled again past where it emptied.
+    for (uint32_t key = 1; key <= 3; ++key)
+        push(key);
+    EXPECT_EQ(drain(), (std::vector<uint32_t>{1, 2, 3}));
+    for (uint32_t key = 4; key <= 8; ++key)
+        push(key);
+    ASSERT_TRUE(executer.frontFastMeterData(fast));
+    executer.popFastMeterData();
+    push(9);
+    EXPECT_EQ(drain(), (std::vector<uint32_t>{5, 6, 7, 8, 9}));
+
+    // A message handed out, then the queue emptied by a disconnect: the next message may take
+    // the same slot, and the pop meant for the old one must leave it.
+    push(10);
+    ASSERT_TRUE(executer.frontFastMeterData(fast));
+    EXPECT_EQ(fast.getTopologyKey(), 10u);
+    ASSERT_TRUE(executer.disconnect());
+    push(11);
+    executer.popFastMeterData();
+    EXPECT_EQ(drain(), (std::vector<uint32_t>{11}));
+}
+
 TEST_F(CmdExecuterTest, StatusEventsCarryTheStatusAndNeedAStatusMessageToBeTaken)
 {
     executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
