@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include <QLabel>
+#include <QPixmap>
+
+#include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
 
@@ -15,6 +19,8 @@ std::string CAboutDlg::buildYear(const char* buildDate)
 
 bool CAboutDlg::onInitDialog()
 {
+    if (auto* icon = controls().itemAs<QLabel>(res::IDC_ABOUT_ICON))
+        icon->setPixmap(QPixmap::fromImage(res::applicationIcon()));
     const std::string version = std::string(res::stringOf<res::IDS_PROGRAM_NAME>()) + "  Version 2.1.0";
     controls().setItemText(res::IDC_ABOUT_VERSION, QString::fromStdString(version));
     const std::string notice = "Copyright (C) " + buildYear(__DATE__) + " " + std::string(res::stringOf<res::IDS_MAKER_NAME>());

@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -17,6 +20,7 @@
 #include "document/NetworkSession.h"
 #include "document/TarnixDoc.h"
 #include "document/XMLDocument.h"
+#include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
 #include "ui/platform/Application.h"
@@ -123,6 +127,7 @@ bool CTarnixApp::loadStartupSkin()
 bool CTarnixApp::InitInstance(const std::vector<std::string>& arguments)
 {
     ui::setMessageBoxCaption(std::string(res::stringOf<res::IDS_PROGRAM_NAME>()));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(res::applicationIcon())));
     try {
         // The platform check of the original has nothing to check here: every Linux runs it.
         if (COtherInstance().isAnotherInstanceRunning()) {

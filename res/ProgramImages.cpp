@@ -574,18 +574,30 @@ QImage programBitmap(unsigned id) { return cached(id, ProgramImage::Bitmap); }
 
 QImage programIcon(unsigned id) { return cached(id, ProgramImage::Icon); }
 
+QImage withKeyTransparent(const QImage& picture)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((pixels[x] & 0xFFFFFF) == (kKey.rgb() & 0xFFFFFF))
+                pixels[x] = 0;
+    }
+    return image;
+}
+
+QImage applicationIcon()
+{
+    // The icon shares the main frame's resource id.
+    return withKeyTransparent(programIcon(102));
+}
+
 QCursor programCursor(unsigned id)
 {
     const QImage image = cached(id, ProgramImage::Cursor);
     if (image.isNull())
         return QCursor(Qt::ArrowCursor);
-    QImage withAlpha = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < withAlpha.height(); ++y) {
-        auto* pixels = reinterpret_cast<QRgb*>(withAlpha.scanLine(y));
-        for (int x = 0; x < withAlpha.width(); ++x)
-            if ((pixels[x] & 0xFFFFFF) == (kKey.rgb() & 0xFFFFFF))
-                pixels[x] = 0;
-    }
+    const QImage withAlpha = withKeyTransparent(image);
     const Glyph glyph = findRecipe(id, ProgramImage::Cursor)->glyph;
     const bool splitter = glyph == Glyph::SplitVertical || glyph == Glyph::SplitHorizontal;
     const QPixmap pixmap = QPixmap::fromImage(withAlpha);

@@ -29,5 +29,11 @@ QImage programBitmap(unsigned id);
 QImage programIcon(unsigned id);
 // The cursor of a resource id; the arrow when the table has none.
 QCursor programCursor(unsigned id);
+// The picture in 32-bit ARGB with the colour key's pixels fully transparent, as a window, a
+// label or an image list shows it.
+QImage withKeyTransparent(const QImage& picture);
+// The program's own icon, ready to show: its windows' icon, the About box's picture and the
+// desktop entry's.
+QImage applicationIcon();
 
 } // namespace res

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "app/CAboutDlg.h"
 #include "app/CAddDevice.h"
 #include "app/CChangePwInBridgeDlg.h"
 #include "core/STLVector.h"
@@ -152,6 +153,14 @@ TEST_F(DialogScreenshotsTest, DeviceAndSettingsDialogs)
         });
         tagPROP_ADDR_BF added;
         dialog.addDevice(added);
+    }
+    {
+        CAboutDlg dialog(nullptr);
+        ui.modalRuns.push_back([&](QDialog&) {
+            keep(dialog, "about");
+            return 0;
+        });
+        dialog.doModal();
     }
     {
         CUpgradeDlg dialog({{"Amp 1001 (P34)", 42}, {"Amp 1002 (P34)", 42}, {"Amp 1003 (P1)", 75}}, nullptr);

@@ -1,13 +1,17 @@
-// The main frame opens the settings sheet and the add-device dialog over its own document.
+// The main frame opens the settings sheet and the add-device dialog over its own document; the
+// About box over it.
 #include <algorithm>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
+#include "app/CAboutDlg.h"
 #include "app/CAddDevice.h"
 #include "app/CPropertyPage.h"
 #include "app/CSettings.h"
 #include "app/FlowDialogs.h"
+#include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
 
@@ -46,6 +50,30 @@ TEST_F(FrameDialogsTest, AddDeviceDialogWorksOnTheFramesDocument)
     ASSERT_FALSE(subnets.empty());
     EXPECT_EQ(subnets.front(), "1");
     EXPECT_EQ(std::count(subnets.begin(), subnets.end(), "2"), 0);
+}
+
+TEST_F(FrameDialogsTest, TheAboutBoxShowsTheProgramsIconNameVersionAndTheYearOfItsBuild)
+{
+    QString version, notice;
+    QImage icon;
+    answerDialog<CAboutDlg>(QDialog::Accepted, [&](CAboutDlg& dialog) {
+        version = dialog.controls().itemAs<QLabel>(res::IDC_ABOUT_VERSION)->text();
+        notice = dialog.controls().itemAs<QLabel>(res::IDC_ABOUT_NOTICE)->text();
+        if (auto* picture = dialog.controls().itemAs<QLabel>(res::IDC_ABOUT_ICON))
+            icon = picture->pixmap().toImage();
+    });
+    CAboutDlg dialog(frame.get());
+    EXPECT_EQ(dialog.doModal(), QDialog::Accepted);
+    EXPECT_EQ(version.toStdString(), "Volmara  Version 2.1.0");
+    EXPECT_EQ(notice.toStdString(), "Copyright (C) " + CAboutDlg::buildYear(__DATE__) + " HARVIK");
+    EXPECT_EQ(icon.size(), res::applicationIcon().size());
+
+    const struct {
+        const char* date;
+        const char* year;
+    } dates[] = {{"Feb  6 2009", "2009"}, {"Dec 13 2026", "2026"}, {"99", "99"}};
+    for (const auto& d : dates)
+        EXPECT_EQ(CAboutDlg::buildYear(d.date), d.year) << d.date;
 }
 
 } // namespace

@@ -7,31 +7,12 @@
 
 namespace ui {
 
-namespace {
-
-constexpr QRgb kColourKey = 0xFF00FF;
-
-// The picture in 32-bit ARGB with the key's pixels fully transparent.
-QImage withKeyTransparent(const QImage& source)
-{
-    QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((pixels[x] & 0xFFFFFF) == kColourKey)
-                pixels[x] = 0;
-    }
-    return image;
-}
-
-} // namespace
-
 int ImageList::add(const QImage& image)
 {
     if (image.isNull())
         return -1;
     const QImage sized = image.size() == m_size ? image : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    m_images.push_back(withKeyTransparent(sized));
+    m_images.push_back(res::withKeyTransparent(sized));
     return count() - 1;
 }
 
