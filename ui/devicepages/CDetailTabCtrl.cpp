@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
+#include <QScrollArea>
+
 #include "document/TarnixDoc.h"
 #include "ui/devicepages/IUITab.h"
 #include "ui/platform/Dc.h"
@@ -145,6 +148,30 @@ void CDetailTabCtrl::onPageChanged(int index)
                 view->update();
         }
     }
+}
+
+void CDetailTabCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const int before = getSelectedItem();
+    CSTabCtrl::keyPressEvent(event);
+    if (getSelectedItem() != before)
+        scrollTabIntoSight(getSelectedItem());
+}
+
+void CDetailTabCtrl::scrollTabIntoSight(int index)
+{
+    // A strip wider than the view is reached by scrolling the view: a tab chosen with the arrow
+    // keys must not stay out of sight. Only the user's choice scrolls: pages shown while the view
+    // is still being laid out would scroll against a viewport not yet at its size.
+    QScrollArea* area = m_pOwnerView ? m_pOwnerView->getDetailArea() : nullptr;
+    if (!area || !area->widget() || index < 0 || index >= getItemCount()
+        || !area->widget()->isAncestorOf(this))
+        return;
+    const QRect tab = getItemRect(index).toQRect();
+    const QPoint centre = mapTo(area->widget(), tab.center());
+    // Room for the outline drawn just outside the tab's face.
+    constexpr int kOutline = 2;
+    area->ensureVisible(centre.x(), centre.y(), tab.width() / 2 + kOutline, tab.height() / 2 + kOutline);
 }
 
 void CDetailTabCtrl::onPageShown(int /*index*/) {}

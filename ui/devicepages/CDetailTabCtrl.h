@@ -51,6 +51,8 @@ protected:
     // the document's selection).
     virtual void onPageShown(int index);
 
+    // The arrow keys choose the next tab, and the view scrolls it into sight.
+    void keyPressEvent(QKeyEvent* event) override;
     void eraseBackground(ui::Dc& dc) override;
     void drawItem(ui::Dc& dc, const ui::TabDrawItem& item) override;
     void paint(ui::Dc& dc) override;
@@ -61,6 +63,8 @@ protected:
 private:
     bool insertTab(const std::string& caption, QWidget* pageWindow, int index);
     void removeTab(int index);
+    // Scrolls the device view so that the tab is wholly in sight.
+    void scrollTabIntoSight(int index);
     void drawOutlines(ui::Dc& dc);
 
     CDeviceView* m_pOwnerView = nullptr;

@@ -1,9 +1,9 @@
 // The device view with detail pages larger than the room below its header: scroll bars appear
 // exactly along the sides where the pages do not fit, they reach the pages' right and bottom
 // edges, the header and its back button stay in place, and every tab of an eight-channel
-// amplifier can be clicked. With VOLMARA_SCREENSHOTS set to a folder, the view scrolled to its
-// right end (the last tabs and the switches' physical side) is saved there
-// (docs/screenshots/device-view-scrolled.png).
+// amplifier can be clicked, or chosen with the arrow keys and brought into sight. With
+// VOLMARA_SCREENSHOTS set to a folder, the view scrolled to its right end (the last tabs and the
+// switches' physical side) is saved there (docs/screenshots/device-view-scrolled.png).
 // The network service's headers first: they have members named as Qt's keyword macros.
 #include "tests/document/support/SimulatedShow.h"
 
@@ -169,6 +169,32 @@ TEST_F(DeviceViewScroll, TheLastChannelsTabIsClickedAfterScrollingToIt)
     QTest::mouseClick(hit, Qt::LeftButton, {}, tabCentre);
     EXPECT_EQ(tabs()->getSelectedItem(), last);
     EXPECT_EQ(doc->getSelection(), channel(amplifier, 8));
+}
+
+TEST_F(DeviceViewScroll, ATabChosenWithTheArrowKeysIsScrolledIntoSight)
+{
+    resizeView({700, 500});
+    const QWidget* viewport = area().viewport();
+    const auto wholeInSight = [&](int tab) {
+        const QRect face = tabs()->getItemRect(tab).toQRect();
+        return viewport->rect().contains(QRect(tabs()->mapTo(viewport, face.topLeft()), face.size()));
+    };
+    const int last = tabs()->getItemCount() - 1;
+    ASSERT_FALSE(wholeInSight(last)) << "the view is narrower than the tab strip";
+    // Scrolled down into the page: choosing a tab brings the strip back as well.
+    area().verticalScrollBar()->setValue(area().verticalScrollBar()->maximum());
+    tabs()->setFocus();
+    for (int tab = kSwitchesTab + 1; tab <= last; ++tab) {
+        QTest::keyClick(tabs(), Qt::Key_Right);
+        ASSERT_EQ(tabs()->getSelectedItem(), tab);
+        EXPECT_TRUE(wholeInSight(tab)) << "tab " << tab;
+    }
+    for (int tab = last - 1; tab >= 0; --tab) {
+        QTest::keyClick(tabs(), Qt::Key_Left);
+        ASSERT_EQ(tabs()->getSelectedItem(), tab);
+        EXPECT_TRUE(wholeInSight(tab)) << "tab " << tab;
+    }
+    EXPECT_EQ(area().horizontalScrollBar()->value(), 0) << "back at the first tab, the view's left edge shows";
 }
 
 } // namespace
