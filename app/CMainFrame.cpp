@@ -48,6 +48,9 @@ CMainFrame::CMainFrame(CTarnixDoc& document, INetworkSession& network, ui::CmdTa
 
     createBars();
     m_logWindow = std::make_unique<CLogWindow>(this);
+    // The first view is there before the window is first shown, whichever way the program
+    // starts; the document's view is the device list until a switch changes it.
+    switchToView(CAppState::CAppView::DEVICE_LIST);
 
     m_timerId = setTimer(ui::IDT_RECONNECT, kReconnectIntervalMs);
     ui::postMessage(handle(), ui::WM_APP_INIT);

@@ -160,6 +160,8 @@ private:
     bool configurationHasBridge();
     bool showDeviceDetails();
     ui::CView* switchToView(int view);
+    // Runs polling while the document is online and stops it offline.
+    void pollWhileOnline();
 
     CTarnixDoc& m_document;
     INetworkSession& m_network;

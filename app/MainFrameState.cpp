@@ -71,6 +71,7 @@ void CMainFrame::onAppStateChange(const CAppState& current, const CAppState& req
             goOnline(state);
         else
             state.setMode(CMode(CMode::OFFLINE));
+        pollWhileOnline();
     }
 
     if (!m_bStarting)
@@ -80,7 +81,9 @@ void CMainFrame::onAppStateChange(const CAppState& current, const CAppState& req
 void CMainFrame::goOnline(CCDocAppState& state)
 {
     if (configurationHasBridge()) {
-        if (m_document.getConfirmSyncDirection()) {
+        // A start that brings back the previous run (locked, and online when it was left) asks
+        // nothing: the stored direction holds.
+        if (m_document.getConfirmSyncDirection() && !m_bStarting) {
             CSynchronisationAction direction(&m_document, this);
             direction.doModal();
         }

@@ -1,4 +1,6 @@
 // Showing the main views: the frame's one view is replaced, polling stopped around the switch.
+// The frame alone decides that polling runs: after a switch and after a change of mode. Views and
+// pages only pause it while they subscribe or rebuild, and leave it as they found it.
 #include "VorUzu/model/CfgDevInfo.h"
 #include "app/CMainFrame.h"
 #include "app/MainViews.h"
@@ -13,6 +15,14 @@ namespace {
 using CAppView = CAppState::CAppView;
 
 } // namespace
+
+void CMainFrame::pollWhileOnline()
+{
+    if (m_document.getMode().getValue() == CAppState::CMode::ONLINE)
+        m_document.getPollEngine().start();
+    else
+        m_document.getPollEngine().stop();
+}
 
 ui::CView* CMainFrame::switchToView(int view)
 {
@@ -31,7 +41,7 @@ bool CMainFrame::showMainView(int view)
         m_shell.messageBox(res::loadString(failure), ui::MB_ICONSTOP);
         return false;
     }
-    m_document.getPollEngine().start();
+    pollWhileOnline();
     return true;
 }
 
@@ -54,6 +64,6 @@ bool CMainFrame::showDeviceDetails()
         return true;
     }
     showDetailsOf(*view, selection);
-    m_document.getPollEngine().start();
+    pollWhileOnline();
     return true;
 }

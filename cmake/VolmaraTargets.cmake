@@ -74,9 +74,10 @@ function(volmara_add_test name)
     return()
   endif()
   find_package(GTest REQUIRED)
-  # The sink puts the failures that the shared test support reports into the running test.
+  # The sink puts the failures that the shared test support reports, and the program's own traced
+  # faults, into the running test.
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/GTestFailureSink.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} volmara_test_support_platform
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} volmara_test_support_platform volmara_core
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(launcher "")

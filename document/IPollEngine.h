@@ -9,7 +9,10 @@ public:
     virtual bool start() = 0;
     // Ends polling and waits until the poll thread has left.
     virtual bool stop() = 0;
-    // The subscriber list changes only while the engine is stopped (false while running).
+    // Whether the poll thread runs.
+    virtual bool isRunning() const = 0;
+    // The subscriber list changes only while the engine is stopped: while it runs a change is
+    // refused (false) and traced as a fault, for the caller forgot to stop it first.
     virtual bool subscribe(IPollSubscriber* subscriber) = 0;
     virtual bool unsubscribe(IPollSubscriber* subscriber) = 0;
     virtual bool clearSubscribers() = 0;

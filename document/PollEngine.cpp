@@ -6,6 +6,7 @@
 
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/STLVector.h"
+#include "core/Trace.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 
@@ -70,10 +71,17 @@ bool CPollEngine::stop()
     return true;
 }
 
+bool CPollEngine::listMayChange(const char* change) const
+{
+    if (m_hThread == INVALID_THREAD_HANDLE) return true;
+    traceFault("poll engine: %s refused while polling runs", change);
+    return false;
+}
+
 bool CPollEngine::subscribe(IPollSubscriber* subscriber)
 {
     std::lock_guard<CGenericMutex> guard(*this);
-    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    if (!listMayChange("subscribe")) return false;
     if (std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) == m_subscribers.end())
         m_subscribers.push_back(subscriber);
     return true;
@@ -82,16 +90,22 @@ bool CPollEngine::subscribe(IPollSubscriber* subscriber)
 bool CPollEngine::unsubscribe(IPollSubscriber* subscriber)
 {
     std::lock_guard<CGenericMutex> guard(*this);
-    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    if (!listMayChange("unsubscribe")) return false;
     const auto found = std::find(m_subscribers.begin(), m_subscribers.end(), subscriber);
     if (found != m_subscribers.end()) m_subscribers.erase(found);
     return true;
 }
 
+bool CPollEngine::isSubscribed(const IPollSubscriber* subscriber)
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    return std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) != m_subscribers.end();
+}
+
 bool CPollEngine::clearSubscribers()
 {
     std::lock_guard<CGenericMutex> guard(*this);
-    if (m_hThread != INVALID_THREAD_HANDLE) return false;
+    if (!listMayChange("clearSubscribers")) return false;
     m_subscribers.clear();
     return true;
 }

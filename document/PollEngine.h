@@ -60,7 +60,8 @@ public:
     void setRate(unsigned rate) override;
     unsigned getRate() override;
 
-    bool isRunning() const { return m_bRunning.load(); }
+    bool isRunning() const override { return m_bRunning.load(); }
+    bool isSubscribed(const IPollSubscriber* subscriber);
     // The loop's period for a rate (after bounding).
     static uint32_t periodFor(unsigned rate);
 
@@ -82,6 +83,8 @@ private:
     // configuration has neither channels nor groups.
     bool prepare();
     bool isOffline() const;
+    // False after tracing the refusal when the thread runs; the caller holds the lock.
+    bool listMayChange(const char* change) const;
 
     ISubSysServices& m_network;
     platform::IClock& m_clock;

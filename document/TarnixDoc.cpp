@@ -167,6 +167,9 @@ bool CTarnixDoc::OnOpenDocument(const std::string& path)
     }
     changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_LIST), false);
     SetModifiedFlag(false);
+    // The views, and the window's title with them, are told about a document that already
+    // carries its new name.
+    SetPathName(path);
     notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
     return true;
 }

@@ -40,8 +40,8 @@ TEST_F(CommandUpdateTest, FileViewAndModeCommandsFollowTheDocumentsState)
         {res::ID_MODE_ONLINE, true, true, true, false},
         {res::ID_VIEW_LOCK, true, true, true, true},
         {res::ID_APP_EXIT, true, true, true, true},
-        {res::ID_EDIT_DELETE, false, false, false, false},  // a view's command
-        {res::ID_EDIT_ADD_DEVICE, false, false, false, false},
+        {res::ID_EDIT_DELETE, false, false, false, false},  // a view's command, without a row chosen
+        {res::ID_EDIT_ADD_DEVICE, true, true, false, true},  // the device list's, refused while locked
     };
     const auto expectAll = [&](bool Rule::*column, const char* state) {
         for (const Rule& rule : rules) EXPECT_EQ(enabled(rule.command), rule.*column) << state << ", command " << rule.command;

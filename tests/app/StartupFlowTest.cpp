@@ -82,6 +82,21 @@ TEST_F(StartupFlowTest, ALockedInstallationReopensItsLastFileAndGoesOnlineWithou
     EXPECT_TRUE(ui.messageBoxes.empty());
 }
 
+TEST_F(StartupFlowTest, ALockedRestartAsksNoDirectionEvenWhenTheSettingsAskForOne)
+{
+    const std::string path = savedConfiguration();
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
+    ui::Profile::writeInt("View Mode", "Operations Locked", 1);
+    ui::Profile::writeInt("View Mode", "Sync Action", 1);
+    ui::Profile::writeString("View Mode", "Last Used File", path);
+    ui::Profile::writeInt("View Mode", "Online", 1);
+    startUp(false);
+    EXPECT_EQ(document->getMode().getValue(), CMode::ONLINE);
+    EXPECT_EQ(network.connects.size(), 1u);
+    EXPECT_EQ(ui.modalTitles, std::vector<std::string>{}) << "no direction question, no password";
+    EXPECT_TRUE(document->getConfirmSyncDirection()) << "the setting itself is kept for the next time";
+}
+
 TEST_F(StartupFlowTest, ALockedInstallationWithoutLastFileStaysNewAndOffline)
 {
     ui::Profile::writeInt("View Mode", "Operations Locked", 1);

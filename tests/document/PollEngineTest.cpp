@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Trace.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 #include "tests/document/support/FakeMeterNetwork.h"
@@ -153,9 +154,20 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
     EXPECT_FALSE(engine.start());
     std::vector<std::string> unused;
     JournalSubscriber late("late", unused, clock);
-    EXPECT_FALSE(engine.subscribe(&late));
-    EXPECT_FALSE(engine.unsubscribe(&late));
-    EXPECT_FALSE(engine.clearSubscribers());
+    {
+        // A change of the list while polling runs is refused, and each refusal is a traced fault
+        // (its caller forgot to stop polling first), never a silent false.
+        std::vector<std::string> faults;
+        const auto testHook = setFaultHook([&faults](const char* line) { faults.emplace_back(line); });
+        EXPECT_FALSE(engine.subscribe(&late));
+        EXPECT_FALSE(engine.unsubscribe(&late));
+        EXPECT_FALSE(engine.clearSubscribers());
+        setFaultHook(testHook);
+        ASSERT_EQ(faults.size(), 3u);
+        EXPECT_NE(faults[0].find("subscribe refused"), std::string::npos) << faults[0];
+        EXPECT_NE(faults[1].find("unsubscribe refused"), std::string::npos) << faults[1];
+        EXPECT_NE(faults[2].find("clearSubscribers refused"), std::string::npos) << faults[2];
+    }
 
     pause.awaitPauses(1);
     EXPECT_TRUE(engine.stop());

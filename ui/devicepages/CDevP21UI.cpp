@@ -5,7 +5,7 @@
 #include "res/Strings.h"
 #include "ui/devicepages/CUIP21.h"
 #include "ui/devicepages/CUIP21Ctrl.h"
-#include "ui/devicepages/PollPause.h"
+#include "document/PollPause.h"
 #include "ui/views/CDeviceView.h"
 
 bool CDevP21UI::create(const tagPROP_ADDR_BF& address, QWidget* placeholder, CDeviceView* owner)

@@ -10,7 +10,7 @@
 #include "ui/devicepages/CUIChannel.h"
 #include "ui/devicepages/CUIMatchDevice.h"
 #include "ui/devicepages/DIPSwitchPageFactory.h"
-#include "ui/devicepages/PollPause.h"
+#include "document/PollPause.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/views/CDeviceView.h"
 

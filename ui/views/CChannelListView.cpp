@@ -5,6 +5,7 @@
 
 #include "document/INetworkSession.h"
 #include "document/NaturalCompare.h"
+#include "document/PollPause.h"
 #include "document/SortPropAddr.h"
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
@@ -101,9 +102,10 @@ void CChannelListView::onInitialUpdate()
     m_cache = std::make_unique<CChListCtrlCache>(m_pDevices, m_pProperties, m_pGroups);
     setUpList();
     refill();
-    m_pPollEngine->stop();
-    m_pPollEngine->subscribe(this);
-    m_pPollEngine->start();
+    {
+        CPollPause pause(m_pDoc);
+        m_pPollEngine->subscribe(this);
+    }
     m_bSubscribed = facade.network().subscribe(this, PA_ROOT);
     const PA selection = m_pDoc->getSelection();
     if (isDeviceAddr(selection)) {
@@ -145,7 +147,7 @@ void CChannelListView::refill()
         requestRefill();
         return;
     }
-    m_pPollEngine->stop();
+    CPollPause pause(m_pDoc);
     if (m_bFilled)
         m_pList->saveColumnWidths(kListId);
     m_pList->setRedraw(false);
@@ -168,7 +170,6 @@ void CChannelListView::refill()
     m_bFilled = true;
     followSelection();
     m_pList->viewport()->update();
-    m_pPollEngine->start();
 }
 
 std::vector<PA> CChannelListView::userGroups()
@@ -333,9 +334,10 @@ ui::LRESULT CChannelListView::onMessage(unsigned message, ui::WPARAM wParam, ui:
         return 0;
     case ui::WM_DESTROY:
         if (m_bSubscribed) {
-            m_pPollEngine->stop();
-            m_pPollEngine->unsubscribe(this);
-            m_pPollEngine->start();
+            {
+                CPollPause pause(m_pDoc);
+                m_pPollEngine->unsubscribe(this);
+            }
             m_pDoc->getFacade().network().unsubscribeAll(this);
             m_bSubscribed = false;
         }

@@ -1,11 +1,14 @@
 // The editing commands of the device list: adding and binding devices, insert, replace, copy,
 // cut, paste, delete, rename, and the commands of the power-group columns. Each works on the
 // row at the list's selection mark and goes through the document's facade.
+#include <optional>
+
 #include <QMenu>
 
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "core/STLString.h"
+#include "document/PollPause.h"
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
@@ -204,15 +207,13 @@ void CDeviceListView::pasteDevice()
     if (message(withName(res::stringOf<res::IDS_SURE_WANT_REPLACE_DEVICE>(), deviceName(target)),
                 ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
         return;
-    stopPolling();
+    CPollPause pause(m_pDoc);
     PA replaced;
     const PA source = m_clipboard;
     const bool done = m_bClipboardCut ? m_pDevAccess->replaceDeviceByMove(replaced, target, source)
                                       : m_pDevAccess->replaceDeviceByCopy(replaced, target, source);
-    if (!done) {
-        startPolling();
+    if (!done)
         return;
-    }
     if (m_bClipboardCut)
         clearClipboardIf(source);
     clearClipboardIf(target);
@@ -227,17 +228,15 @@ void CDeviceListView::insertClipboardDevice()
     const PA position = deviceOfRow(row);
     if (position == PA_NONE || m_clipboard == PA_NONE)
         return;
-    stopPolling();
+    std::optional<CPollPause> pause(std::in_place, m_pDoc);
     PA inserted;
     const PA source = m_clipboard;
     if (m_bClipboardCut) {
-        if (!m_pDevAccess->insertDeviceMove(inserted, position, source)) {
-            startPolling();
+        if (!m_pDevAccess->insertDeviceMove(inserted, position, source))
             return;
-        }
         clearClipboardIf(source);
     } else if (!m_pDevAccess->insertDeviceCopy(inserted, position, source)) {
-        startPolling();
+        pause.reset();
         message(std::string(res::stringOf<res::IDS_HAVE_REACHED_MAXIMUM_NUMBER>()), ui::MB_ICONERROR);
         return;
     }
@@ -251,12 +250,10 @@ void CDeviceListView::addNewDevice()
     IDeviceListShell* shell = deviceListShell();
     if (shell == nullptr)
         return;
-    stopPolling();
+    CPollPause pause(m_pDoc);
     PA added;
     if (shell->runAddDevice(*m_pDoc, added))
         afterChange(added);
-    else
-        startPolling();
 }
 
 void CDeviceListView::insertNewDevice()
@@ -276,12 +273,10 @@ void CDeviceListView::insertNewDevice()
     IDeviceListShell* shell = deviceListShell();
     if (shell == nullptr)
         return;
-    stopPolling();
+    CPollPause pause(m_pDoc);
     PA inserted;
     if (shell->runInsertDevice(*m_pDoc, position, inserted))
         afterChange(inserted);
-    else
-        startPolling();
 }
 
 void CDeviceListView::replaceWithNewDevice()
@@ -291,12 +286,10 @@ void CDeviceListView::replaceWithNewDevice()
     if (shell == nullptr || !selectedRow(row) || deviceOfRow(row) == PA_NONE)
         return;
     const PA target = deviceOfRow(row);
-    stopPolling();
+    CPollPause pause(m_pDoc);
     PA replaced;
-    if (!shell->runReplaceDevice(*m_pDoc, target, replaced)) {
-        startPolling();
+    if (!shell->runReplaceDevice(*m_pDoc, target, replaced))
         return;
-    }
     clearClipboardIf(target);
     afterChange(replaced);
 }
@@ -309,12 +302,10 @@ void CDeviceListView::pasteToSubnet()
     PA bridge;
     m_pDevAccess->getContBridge(bridge, m_clipboard);
     const PA source = m_clipboard;
-    stopPolling();
+    CPollPause pause(m_pDoc);
     PA pasted;
-    if (!shell->runPasteDevice(*m_pDoc, source, bridge, m_bClipboardCut, pasted)) {
-        startPolling();
+    if (!shell->runPasteDevice(*m_pDoc, source, bridge, m_bClipboardCut, pasted))
         return;
-    }
     if (m_bClipboardCut)
         clearClipboardIf(source);
     afterChange(pasted);
@@ -331,17 +322,18 @@ void CDeviceListView::addPhysicalDevice()
     if (entry == nullptr || entry->m_bInConfig || !entry->m_bPresent)
         return;
     const CPhysDevInfo physical = entry->m_physInfo;
-    stopPolling();
+    std::optional<CPollPause> pause(std::in_place, m_pDoc);
     PA added;
     const int result = m_pDevAccess->addPhysDevice(added, PA(static_cast<uint32_t>(physical.m_nBridgeAddr)), physical);
     const std::string failed(res::stringOf<res::IDS_FAILED_ASSOCIATE_PHYSICAL_DEVICE>());
     if (result == 1 || result == 2) {
         afterChange(added);
+        pause.reset();
         if (result == 2)
             message(std::string(res::stringOf<res::IDS_APPLICATION_FAILED_RECOGNIZE_PHYSICAL>()), ui::MB_ICONINFORMATION);
         return;
     }
-    startPolling();
+    pause.reset();
     if (result == 3)
         message(std::string(res::stringOf<res::IDS_HAVE_REACHED_MAXIMUM_NUMBER>()), ui::MB_ICONERROR);
     message(failed, ui::MB_ICONERROR);
@@ -353,9 +345,9 @@ void CDeviceListView::disconnectPhysicalDevice()
     if (!selectedRow(row) || deviceOfRow(row) == PA_NONE)
         return;
     const PA device = deviceOfRow(row);
-    stopPolling();
+    std::optional<CPollPause> pause(std::in_place, m_pDoc);
     if (!m_pDevAccess->disconnectDevice(device)) {
-        startPolling();
+        pause.reset();
         message(std::string(res::stringOf<res::IDS_FAILED_DISCONNECT_PHYSICAL_DEVICE>()), ui::MB_ICONERROR);
         return;
     }
@@ -387,7 +379,7 @@ void CDeviceListView::deleteDevice()
         if (message(withName(res::stringOf<res::IDS_DO_WANT_REMOVE_DEVICE>(), deviceName(device)),
                     ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
             return;
-        stopPolling();
+        CPollPause pause(m_pDoc);
         m_pPwrAccess->removePwrGroupMember(m_powerGroup, device);
         m_pDoc->notifyViews(this, E_CONFIG_CHANGED, PA_ROOT);
         rebuildList();
@@ -402,14 +394,16 @@ void CDeviceListView::deleteDevice()
     if (m_pDevAccess->getContBridge(bridge, device) && m_pDevAccess->getDevices(devices, bridge) && devices.size() == 1)
         removeBridge = message(std::string(res::stringOf<res::IDS_ABOUT_DELETE_LAST_DEVICE>()),
                                ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-    stopPolling();
-    if (m_pDevAccess->removeDevice(device)) {
-        clearClipboardIf(device);
-        if (removeBridge)
-            m_pDevAccess->removeBridge(bridge);
+    {
+        CPollPause pause(m_pDoc);
+        if (m_pDevAccess->removeDevice(device)) {
+            clearClipboardIf(device);
+            if (removeBridge)
+                m_pDevAccess->removeBridge(bridge);
+        }
+        m_pDoc->notifyViews(this, E_CONFIG_CHANGED, PA_ROOT);
+        rebuildList();
     }
-    m_pDoc->notifyViews(this, E_CONFIG_CHANGED, PA_ROOT);
-    rebuildList();
     const int count = m_list->getItemCount();
     if (count > 0)
         selectRow(std::min(row, count - 1));
@@ -429,11 +423,9 @@ void CDeviceListView::onCellEdited(int row, int column)
     if (column != 0 || device == PA_NONE || isLocked())
         return;
     const CSTLString name(m_list->getEditText().c_str());
-    stopPolling();
-    if (!m_pPropAccess->setProperty(makePA(device, I_CANVAS_LABEL), name)) {
-        startPolling();
+    CPollPause pause(m_pDoc);
+    if (!m_pPropAccess->setProperty(makePA(device, I_CANVAS_LABEL), name))
         return;
-    }
     afterChange(device);
 }
 

@@ -11,6 +11,7 @@
 #include "VorUzu/model/CfgDevInfo.h"
 #include "core/STLString.h"
 #include "document/INetworkSession.h"
+#include "document/PollPause.h"
 #include "document/TarnixDoc.h"
 #include "res/Strings.h"
 #include "ui/platform/Dc.h"
@@ -128,8 +129,10 @@ void CDeviceListView::onInitialUpdate()
         m_pPollEngine = &m_pDoc->getPollEngine();
         m_cache = std::make_unique<CDevListCtrlCache>(m_pDevAccess, m_pPropAccess);
         setUpList();
-        stopPolling();
-        m_pPollEngine->subscribe(this);
+        {
+            CPollPause pause(m_pDoc);
+            m_pPollEngine->subscribe(this);
+        }
         // Address 0 hears every change of the tree.
         facade.network().subscribe(this, PA_ROOT);
         m_bSubscribed = true;
@@ -172,7 +175,7 @@ void CDeviceListView::rebuildList()
         postRebuild();
         return;
     }
-    stopPolling();
+    CPollPause pause(m_pDoc);
     m_cache->clear();
     m_cache->clearPowerGroupMemberships();
 
@@ -232,7 +235,6 @@ void CDeviceListView::rebuildList()
     applyColumnVisibility();
     showClipboardLook();
     followSelection();
-    startPolling();
 }
 
 void CDeviceListView::rebuildPowerGroupColumns()
@@ -472,12 +474,13 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
     case ui::WM_SIZE: layoutControls(); return 0;
     case ui::WM_DESTROY:
         if (m_bSubscribed) {
-            stopPolling();
-            m_pPollEngine->unsubscribe(this);
+            {
+                CPollPause pause(m_pDoc);
+                m_pPollEngine->unsubscribe(this);
+            }
             m_pDoc->getFacade().network().unsubscribeAll(this);
             m_bSubscribed = false;
             m_list->saveColumnWidths(kListId);
-            startPolling();
         }
         return 0;
     default: return CFormView::onMessage(message, wParam, lParam);
@@ -547,7 +550,7 @@ void CDeviceListView::bindPhysicalDevice(int sourceRow, int targetRow)
         message(std::string(res::stringOf<res::IDS_SURE_WANT_REASSIGN_ANOTHER>()), ui::MB_YESNO | ui::MB_ICONQUESTION) !=
             ui::IDYES)
         return;
-    stopPolling();
+    CPollPause pause(m_pDoc);
     if (!m_pDevAccess->associateDevice(target, identity))
         message("Failed to connect the physical device to the configuration!", ui::MB_ICONERROR);
     rebuildList();
@@ -647,18 +650,6 @@ bool CDeviceListView::isOnline() const
 bool CDeviceListView::isLocked() const
 {
     return m_pDoc == nullptr || m_pDoc->isConfigurationLocked() || m_pDoc->isOperationsLocked();
-}
-
-void CDeviceListView::stopPolling()
-{
-    if (m_pPollEngine != nullptr)
-        m_pPollEngine->stop();
-}
-
-void CDeviceListView::startPolling()
-{
-    if (m_pPollEngine != nullptr)
-        m_pPollEngine->start();
 }
 
 int CDeviceListView::message(const std::string& text, unsigned flags)

@@ -128,8 +128,6 @@ private:
     std::string deviceName(const PA& device) const;
     // The power group of a list column from 10 on; PA_NONE for other columns.
     PA powerGroupOfColumn(int column) const;
-    void stopPolling();
-    void startPolling();
     int message(const std::string& text, unsigned flags);
 
     // ---- the commands (CDeviceListCommands.cpp)

@@ -9,6 +9,7 @@
 
 #include "core/STLString.h"
 #include "document/INetworkSession.h"
+#include "document/PollPause.h"
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
@@ -118,8 +119,10 @@ void CPwrGrpListView::onInitialUpdate()
         m_pPollEngine = &m_pDoc->getPollEngine();
         m_cache = std::make_unique<CPwrGrpListCtrlCache>(m_pDevAccess, m_pPropAccess, m_pPwrAccess);
         setUpList();
-        m_pPollEngine->stop();
-        m_pPollEngine->subscribe(this);
+        {
+            CPollPause pause(m_pDoc);
+            m_pPollEngine->subscribe(this);
+        }
         // Address 0 hears every change of the tree.
         facade.network().subscribe(this, PA_ROOT);
         m_bSubscribed = true;
@@ -167,22 +170,23 @@ void CPwrGrpListView::rebuildList()
         postUpdate();
         return;
     }
-    m_pPollEngine->stop();
-    if (m_bInitialised)
-        m_list->saveColumnWidths(kListId);
-    m_list->setRedraw(false);
-    CSTLVector<PA> groups;
-    m_pPwrAccess->getPwrGroups(groups);
-    m_cache->clear();
-    m_cache->addRows(groups);
-    m_list->setItemCount(m_cache->getRowCount());
-    m_list->setSortIndicator(m_sortColumn, m_bAscending);
-    m_cache->setSortOrder(static_cast<uint32_t>(m_sortKey), m_bAscending);
-    m_bInitialised = true;
-    m_list->loadColumnWidths(kListId);
-    m_list->setRedraw(true);
-    update();
-    m_pPollEngine->start();
+    {
+        CPollPause pause(m_pDoc);
+        if (m_bInitialised)
+            m_list->saveColumnWidths(kListId);
+        m_list->setRedraw(false);
+        CSTLVector<PA> groups;
+        m_pPwrAccess->getPwrGroups(groups);
+        m_cache->clear();
+        m_cache->addRows(groups);
+        m_list->setItemCount(m_cache->getRowCount());
+        m_list->setSortIndicator(m_sortColumn, m_bAscending);
+        m_cache->setSortOrder(static_cast<uint32_t>(m_sortKey), m_bAscending);
+        m_bInitialised = true;
+        m_list->loadColumnWidths(kListId);
+        m_list->setRedraw(true);
+        update();
+    }
     m_cache->unlock();
     followSelection();
 }
@@ -296,12 +300,13 @@ ui::LRESULT CPwrGrpListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
     case ui::WM_SIZE: layoutControls(); return 0;
     case ui::WM_DESTROY:
         if (m_bSubscribed) {
-            m_pPollEngine->stop();
-            m_pPollEngine->unsubscribe(this);
+            {
+                CPollPause pause(m_pDoc);
+                m_pPollEngine->unsubscribe(this);
+            }
             m_pDoc->getFacade().network().unsubscribeAll(this);
             m_bSubscribed = false;
             m_list->saveColumnWidths(kListId);
-            m_pPollEngine->start();
         }
         return 0;
     default: return CFormView::onMessage(message, wParam, lParam);

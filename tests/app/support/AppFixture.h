@@ -46,7 +46,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the posted messages.
+    // Runs the posted messages and deletes the windows given up.
     static void processEvents();
     // A bridge on the subnet with count amplifiers.
     PA addBridge(int subnet, int amplifiers = 1);
@@ -114,6 +114,9 @@ inline void FrameFixture::processEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // Outside an event loop, windows given up with deleteLater (a main view replaced by a switch)
+    // would outlive the test and hear the next one's broadcasts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline FrameFixture::PA FrameFixture::addBridge(int subnet, int amplifiers)

@@ -1,0 +1,194 @@
+// The frame's main view: there from the start on every way the program starts, and after any
+// switch between two views online, the new view's subscribers are polled.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CStartup.h"
+#include "document/IPollSubscriber.h"
+#include "document/IView.h"
+#include "document/PollEngine.h"
+#include "res/ResourceIds.h"
+#include "tests/app/support/AppFixture.h"
+#include "ui/platform/CView.h"
+#include "ui/platform/MessageQueue.h"
+#include "ui/platform/Profile.h"
+#include "ui/views/CDeviceListView.h"
+
+using namespace apptest;
+using CMode = CAppState::CMode;
+using CAppView = CAppState::CAppView;
+
+namespace {
+
+class MainViewsTest : public FrameFixture {
+public:
+    // The ways the program starts.
+    void startWithFile() { startUp(true); }
+    void startWithEmptyChoice()
+    {
+        answerDialog<CStartup>(CStartup::CREATE_EMPTY);
+        startUp(false);
+    }
+    void startWithSavedChoice()
+    {
+        const std::string path = savedConfiguration();
+        answerDialog<CStartup>(CStartup::OPEN);
+        ui.fileAnswers.push_back(path);
+        startUp(false);
+    }
+    void startLockedOnline()
+    {
+        const std::string path = savedConfiguration();
+        network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
+        ui::Profile::writeInt("View Mode", "Cfg Locked", 1);
+        ui::Profile::writeString("View Mode", "Last Used File", path);
+        ui::Profile::writeInt("View Mode", "Online", 1);
+        startUp(false);
+    }
+
+protected:
+    void startUp(bool fileOpened)
+    {
+        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
+    }
+    // A saved configuration with one bridge on subnet 1, the document new again.
+    std::string savedConfiguration()
+    {
+        addBridge(1);
+        const std::string path = (settings.folder() / "show.cfa").string();
+        EXPECT_TRUE(document->OnSaveDocument(path));
+        document->newDocument();
+        return path;
+    }
+    bool deviceListShown() { return dynamic_cast<CDeviceListView*>(frame->currentView()) != nullptr; }
+    CPollEngine& engine() { return static_cast<CPollEngine&>(document->getPollEngine()); }
+    // The view's own subscriber and those of the windows inside it (meter panes, detail pages).
+    std::vector<IPollSubscriber*> subscribersOf(ui::CView& view)
+    {
+        std::vector<IPollSubscriber*> found;
+        if (auto* own = dynamic_cast<IPollSubscriber*>(&view)) found.push_back(own);
+        for (QObject* child : view.findChildren<QObject*>())
+            if (auto* subscriber = dynamic_cast<IPollSubscriber*>(child)) found.push_back(subscriber);
+        return found;
+    }
+};
+
+TEST_F(MainViewsTest, TheDeviceListIsThereBeforeTheWindowIsFirstShown)
+{
+    EXPECT_TRUE(deviceListShown());
+    EXPECT_TRUE(frame->router().query(res::ID_EDIT_ADD_DEVICE).isEnabled()) << "the view takes Add device";
+}
+
+struct Start {
+    const char* name;
+    void (MainViewsTest::*run)();
+};
+
+class MainViewsStartTest : public MainViewsTest, public ::testing::WithParamInterface<Start> {};
+
+TEST_P(MainViewsStartTest, TheDeviceListIsTheViewAfterTheStart)
+{
+    (this->*GetParam().run)();
+    processEvents();
+    EXPECT_TRUE(ui.modalRuns.empty()) << "a scripted dialog was not run";
+    EXPECT_TRUE(deviceListShown());
+    if (!document->isConfigurationLocked()) {
+        EXPECT_TRUE(frame->router().query(res::ID_EDIT_ADD_DEVICE).isEnabled()) << "the view takes Add device";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStart, MainViewsStartTest,
+                         ::testing::Values(Start{"FileOnTheCommandLine", &MainViewsTest::startWithFile},
+                                           Start{"ChoiceOfAnEmptyConfiguration", &MainViewsTest::startWithEmptyChoice},
+                                           Start{"ChoiceOfASavedConfiguration", &MainViewsTest::startWithSavedChoice},
+                                           Start{"LockedRestartGoingOnline", &MainViewsTest::startLockedOnline}),
+                         [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+// Main views by number: 0 channel list, 1 device list, 2 group overview, 3 power groups, 4 details.
+constexpr int kViews = 5;
+constexpr const char* kViewNames[kViews] = {"ChannelList", "DeviceList", "GroupOverview", "PowerGroups", "Details"};
+
+class MainViewsSwitchTest : public MainViewsTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(MainViewsSwitchTest, TheNewViewIsPolledAfterASwitchOnline)
+{
+    const auto [from, to] = GetParam();
+    startUp(true);
+    document->setConfirmSyncDirection(false);
+    const PA bridge = addBridge(1);
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
+    ASSERT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
+    CSTLVector<PA> devices;
+    ASSERT_TRUE(document->getFacade().getDevices(devices, bridge));
+    ASSERT_EQ(devices.size(), 1);
+    CSTLVector<PA> channels;
+    ASSERT_TRUE(document->getFacade().getChannels(channels, devices[0]));
+    ASSERT_GT(channels.size(), 0);
+    // The details show the amplifier's first channel (the power groups select a group of their own).
+    for (const int view : {from, to}) {
+        document->setSelection(channels[0], true);
+        ASSERT_TRUE(document->changeView(CAppView(view), true));
+        processEvents();
+    }
+
+    ui::CView* view = frame->currentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(engine().isRunning());
+    const std::vector<IPollSubscriber*> subscribers = subscribersOf(*view);
+    // The details of the test network's amplifiers have no page that polls; the lists and the
+    // group overview always have a subscriber.
+    if (to != CAppView::DEVICE_DETAILS) {
+        EXPECT_FALSE(subscribers.empty()) << "a view that polls nothing";
+    }
+    for (IPollSubscriber* subscriber : subscribers)
+        EXPECT_TRUE(engine().isSubscribed(subscriber));
+}
+
+// Polling held by the document (as while it synchronises) stays held when a list view rebuilds its
+// rows on a change of the configuration, and runs again once the document lets it.
+class MainViewsHeldPollingTest : public MainViewsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainViewsHeldPollingTest, ARebuiltListLeavesHeldPollingHeld)
+{
+    startUp(true);
+    document->setConfirmSyncDirection(false);
+    addBridge(1);
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
+    ASSERT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
+    ASSERT_TRUE(document->changeView(CAppView(GetParam()), true));
+    processEvents();
+    ASSERT_TRUE(engine().isRunning());
+
+    document->setSynchronising(true);
+    ASSERT_FALSE(engine().isRunning());
+    addBridge(2);
+    document->notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+    processEvents();
+    EXPECT_FALSE(engine().isRunning()) << "the view started polling on its own";
+    document->setSynchronising(false);
+    EXPECT_TRUE(engine().isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryList, MainViewsHeldPollingTest,
+                         ::testing::Values(int{CAppView::CHANNEL_LIST}, int{CAppView::DEVICE_LIST},
+                                           int{CAppView::PWR_GROUP_LIST}),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kViewNames[info.param]); });
+
+std::vector<std::pair<int, int>> everyOrderedPair()
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (int from = 0; from < kViews; ++from)
+        for (int to = 0; to < kViews; ++to)
+            if (from != to) pairs.emplace_back(from, to);
+    return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, MainViewsSwitchTest, ::testing::ValuesIn(everyOrderedPair()),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::string(kViewNames[info.param.first]) + "Then" +
+                                    kViewNames[info.param.second];
+                         });
+
+} // namespace
