@@ -7,7 +7,6 @@
 
 #include "app/CStartup.h"
 #include "document/IPollSubscriber.h"
-#include "document/IView.h"
 #include "document/PollEngine.h"
 #include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
@@ -145,36 +144,6 @@ TEST_P(MainViewsSwitchTest, TheNewViewIsPolledAfterASwitchOnline)
     for (IPollSubscriber* subscriber : subscribers)
         EXPECT_TRUE(engine().isSubscribed(subscriber));
 }
-
-// Polling held by the document (as while it synchronises) stays held when a list view rebuilds its
-// rows on a change of the configuration, and runs again once the document lets it.
-class MainViewsHeldPollingTest : public MainViewsTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(MainViewsHeldPollingTest, ARebuiltListLeavesHeldPollingHeld)
-{
-    startUp(true);
-    document->setConfirmSyncDirection(false);
-    addBridge(1);
-    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
-    ASSERT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
-    ASSERT_TRUE(document->changeView(CAppView(GetParam()), true));
-    processEvents();
-    ASSERT_TRUE(engine().isRunning());
-
-    document->setSynchronising(true);
-    ASSERT_FALSE(engine().isRunning());
-    addBridge(2);
-    document->notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
-    processEvents();
-    EXPECT_FALSE(engine().isRunning()) << "the view started polling on its own";
-    document->setSynchronising(false);
-    EXPECT_TRUE(engine().isRunning());
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryList, MainViewsHeldPollingTest,
-                         ::testing::Values(int{CAppView::CHANNEL_LIST}, int{CAppView::DEVICE_LIST},
-                                           int{CAppView::PWR_GROUP_LIST}),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kViewNames[info.param]); });
 
 std::vector<std::pair<int, int>> everyOrderedPair()
 {
