@@ -469,11 +469,9 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink, i
     }
 }
 
-QImage draw(const Recipe& recipe, QSize size)
+// Paints the picture of the recipe into the rectangle of the given size at the painter's origin.
+void paint(QPainter& p, const Recipe& recipe, QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(kKey);
-    QPainter p(&image);
     // Edges blended into the colour key would show as a coloured fringe where the key is taken
     // out, so pictures on the key are drawn without smoothing.
     const bool smooth = recipe.look != Look::Plain;
@@ -512,7 +510,7 @@ QImage draw(const Recipe& recipe, QSize size)
         p.setFont(font);
         p.setPen(kWhite);
         p.drawText(QRectF(0, 0, size.width(), size.height() * 0.28), Qt::AlignCenter, QString::fromUtf8(recipe.caption));
-        return image;
+        return;
     }
 
     // The glyph in a square at the left (or the whole picture when there is no caption).
@@ -528,6 +526,14 @@ QImage draw(const Recipe& recipe, QSize size)
         p.drawText(QRectF(glyphLeft + side + 4, 0, size.width() - glyphLeft - side - 6, size.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(recipe.caption));
     }
+}
+
+QImage draw(const Recipe& recipe, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kKey);
+    QPainter p(&image);
+    paint(p, recipe, size);
     return image;
 }
 
@@ -586,10 +592,19 @@ QImage withKeyTransparent(const QImage& picture)
     return image;
 }
 
-QImage applicationIcon()
+// The icon shares the main frame's resource id.
+constexpr unsigned kApplicationIconId = 102;
+
+QImage applicationIcon() { return withKeyTransparent(programIcon(kApplicationIconId)); }
+
+QImage applicationIcon(int side)
 {
-    // The icon shares the main frame's resource id.
-    return withKeyTransparent(programIcon(102));
+    return withKeyTransparent(draw(*findRecipe(kApplicationIconId, ProgramImage::Icon), QSize(side, side)));
+}
+
+void paintApplicationIcon(QPainter& painter, int side)
+{
+    paint(painter, *findRecipe(kApplicationIconId, ProgramImage::Icon), QSize(side, side));
 }
 
 QCursor programCursor(unsigned id)

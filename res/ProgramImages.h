@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QImage>
 
+class QPainter;
+
 namespace res {
 
 struct ProgramImage {
@@ -35,5 +37,10 @@ QImage withKeyTransparent(const QImage& picture);
 // The program's own icon, ready to show: its windows' icon, the About box's picture and the
 // desktop entry's.
 QImage applicationIcon();
+// The program's icon drawn afresh at a side of that many pixels, for the desktop's icon sizes.
+QImage applicationIcon(int side);
+// Paints the program's icon into a square of that side at the painter's origin, on any paint
+// device (a vector picture of it among them).
+void paintApplicationIcon(QPainter& painter, int side);
 
 } // namespace res

@@ -8,7 +8,7 @@ packages=(
   libpugixml-dev zlib1g-dev libminizip-dev
   clang libclang-rt-14-dev
   python3 iproute2 util-linux
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev desktop-file-utils
   xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core
 )
 

@@ -105,3 +105,18 @@ TEST(ProgramImagesTest, CursorsAreTransparentWhereTheKeyWas)
     EXPECT_EQ(programCursor(287).hotSpot(), QPoint(16, 16));
     EXPECT_EQ(programCursor(1).shape(), Qt::ArrowCursor);
 }
+
+// The desktop's icons are the program's own icon drawn at each size: the same picture the windows
+// show at their size, and at every size a whole square, no part left transparent or cut off.
+TEST(ProgramImagesTest, ApplicationIconAtEveryDesktopSizeIsTheWindowsIcon)
+{
+    EXPECT_EQ(applicationIcon(applicationIcon().width()), applicationIcon());
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon = applicationIcon(side);
+        ASSERT_EQ(icon.size(), QSize(side, side)) << side;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
+            EXPECT_EQ(qAlpha(icon.pixel(corner)), 255) << side << " at " << corner.x() << ", " << corner.y();
+        // The glyph in the middle stands out from the surface around it.
+        EXPECT_NE(icon.pixel(side / 2, side * 35 / 100), icon.pixel(1, 1)) << side;
+    }
+}
