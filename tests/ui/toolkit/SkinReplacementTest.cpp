@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,15 @@ struct Served {
     SkinFontInfo font;
     bool operator==(const Served&) const = default;
 };
+
+void PrintTo(const Served& s, std::ostream* out)
+{
+    *out << "picture " << s.picture << " " << s.pictureSize.width() << "x" << s.pictureSize.height() << " at {"
+         << s.pictureRect.left << ", " << s.pictureRect.top << ", " << s.pictureRect.right << ", "
+         << s.pictureRect.bottom << "}, area {" << s.areaRect.left << ", " << s.areaRect.top << ", "
+         << s.areaRect.right << ", " << s.areaRect.bottom << "}, colour " << std::hex << s.colour << std::dec
+         << ", font " << s.font.face << " " << s.font.size;
+}
 
 Served served(const CBitmapPool& pool)
 {
