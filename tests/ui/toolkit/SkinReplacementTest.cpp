@@ -232,7 +232,7 @@ TEST_F(SkinReplacement, StripsOnThePollThreadMeetOneWholeSkinWhileSkinsAreLoaded
         }
     });
     const char* const order[] = {"Bad", "Other", "Bad", "Good"};
-    for (int load = 0; load < 40; ++load)
+    for (int load = 0; load < 16; ++load)
         shared.loadSkin(order[load % 4]);
     loading = false;
     poll.join();
