@@ -9,6 +9,7 @@
 #include "app/CMainFrame.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/Profile.h"
+#include "ui/platform/UiServices.h"
 #include "ui/toolkit/CBitmapPool.h"
 
 namespace {
@@ -63,10 +64,18 @@ void CSkinSelect::onOK()
     auto* list = controls().itemAs<QListWidget>(res::IDC_SKIN_LIST);
     if (!list || !list->currentItem() || !list->currentItem()->isSelected()) return;
     const std::string chosen = list->currentItem()->text().toStdString();
-    ui::Profile::writeString(kSection, kEntry, chosen);
     if (chosen != m_currentSkin) {
-        ui::getBitmapPool()->loadSkin(chosen);
+        // A skin that cannot be loaded is neither used nor stored; the dialog stays open for
+        // another choice.
+        ui::SkinLoadFailure failure;
+        if (!ui::getBitmapPool()->loadSkin(chosen, &failure)) {
+            ui::uiServices().messageBox("The skin \"" + chosen + "\" cannot be used, the skin in use stays.\n\n" +
+                                            failure.text(),
+                                        ui::MB_ICONSTOP, this);
+            return;
+        }
         if (CMainFrame* frame = CMainFrame::mainFrame()) frame->invalidateActiveView();
     }
+    ui::Profile::writeString(kSection, kEntry, chosen);
     ui::CDialog::onOK();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Lets the user choose the skin among the archives in the skins folder; the choice is stored in
-// the profile ("Settings"/"Skin") and, when it changed, loaded at once.
+// the profile ("Settings"/"Skin") and, when it changed, loaded at once. A skin that cannot be
+// loaded is refused with a message naming the file at fault: the skin in use and the stored
+// choice stay as they were.
 #include <string>
 #include <vector>
 

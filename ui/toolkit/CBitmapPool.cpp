@@ -33,14 +33,15 @@ QImage toQImage(const BmpImage& bmp)
 
 } // namespace
 
-// Stores what the descriptor gives into the pool, reading members from the open archive.
+// Stores what the descriptor gives into a skin of its own, reading members from the open archive,
+// and keeps the first member that failed.
 class CBitmapPool::Loader : public ISkinStore {
 public:
-    Loader(CBitmapPool& pool, CUnzipArchive& archive) : m_pool(pool), m_archive(archive) {}
+    Loader(Skin& skin, CUnzipArchive& archive) : m_skin(skin), m_archive(archive) {}
 
     bool storeBitmap(int id, std::string_view member, int x, int y) override
     {
-        if (m_pool.m_bitmaps.count(id)) {
+        if (m_skin.bitmaps.count(id)) {
             trace("skin: bitmap key %d is given again; the first value stays", id);
             return true;  // still counted, so the total tells that the skin repeats a key
         }
@@ -53,44 +54,44 @@ public:
             CUnzipArchive::CFileObject file;
             if (!m_archive.readFile(file, member, false)) {
                 trace("skin: bitmap key %d: %s", id, m_archive.lastError().c_str());
-                return false;
+                return memberFailed(entry.member, m_archive.lastError());
             }
             BmpImage bmp;
             std::string error;
             if (!decodeBmp(file.data, bmp, error)) {
                 trace("skin: bitmap key %d: member %s refused: %s", id, entry.member.c_str(), error.c_str());
-                return false;
+                return memberFailed(entry.member, "not a usable BMP picture: " + error);
             }
             entry.bitmap = toQImage(bmp);
             entry.owner = true;
             m_members.emplace(memberKey, entry.bitmap);
         }
         entry.rect = {x, y, x + entry.bitmap.width(), y + entry.bitmap.height()};
-        m_pool.m_bitmaps.emplace(id, std::move(entry));
+        m_skin.bitmaps.emplace(id, std::move(entry));
         return true;
     }
 
     bool storeCoordinates(int id, const Rect& rect) override
     {
-        if (m_pool.m_bitmaps.count(id)) {
+        if (m_skin.bitmaps.count(id)) {
             trace("skin: bitmap key %d is given again; the first value stays", id);
             return true;
         }
         BitmapEntry entry;
         entry.rect = rect;
-        m_pool.m_bitmaps.emplace(id, std::move(entry));
+        m_skin.bitmaps.emplace(id, std::move(entry));
         return true;
     }
 
     bool storeFont(int id, const SkinFontInfo& font) override
     {
-        m_pool.m_fonts[id] = font;  // a repeated font key overwrites and counts
+        m_skin.fonts[id] = font;  // a repeated font key overwrites and counts
         return true;
     }
 
     bool storeColour(int id, COLORREF colour) override
     {
-        if (!m_pool.m_colours.emplace(id, colour).second) {
+        if (!m_skin.colours.emplace(id, colour).second) {
             trace("skin: colour key %d is given again; the line is refused", id);
             ++m_repeatedColours;
             return false;
@@ -100,8 +101,20 @@ public:
 
     // Repeated colour lines are not counted, so the count alone does not show them.
     std::size_t repeatedColours() const { return m_repeatedColours; }
+    // The first member that could not be read or decoded, with the reason; empty when none.
+    const std::string& failedMember() const { return m_failedMember; }
+    const std::string& memberFailure() const { return m_memberFailure; }
 
 private:
+    bool memberFailed(const std::string& member, const std::string& reason)
+    {
+        if (m_failedMember.empty()) {
+            m_failedMember = member;
+            m_memberFailure = reason;
+        }
+        return false;
+    }
+
     static std::string lowerCase(std::string_view text)
     {
         std::string lower(text);
@@ -111,13 +124,23 @@ private:
         return lower;
     }
 
-    CBitmapPool& m_pool;
+    Skin& m_skin;
     CUnzipArchive& m_archive;
     std::map<std::string, QImage> m_members;  // loaded members by name in lower case
     std::size_t m_repeatedColours = 0;
+    std::string m_failedMember;
+    std::string m_memberFailure;
 };
 
 CBitmapPool::CBitmapPool() : m_skinsFolder(programFolder() / "skins") {}
+
+std::string SkinLoadFailure::text() const
+{
+    const std::string file = archive.filename().string();
+    if (member.empty())
+        return file + ": " + reason;
+    return member + (file.empty() ? "" : " in " + file) + ": " + reason;
+}
 
 std::filesystem::path findSkinArchive(const std::filesystem::path& folder, std::string_view name)
 {
@@ -129,60 +152,82 @@ std::filesystem::path findSkinArchive(const std::filesystem::path& folder, std::
     return {};
 }
 
-bool CBitmapPool::loadSkin(std::string_view name)
+bool CBitmapPool::loadSkin(std::string_view name, SkinLoadFailure* failure)
 {
+    const auto refuse = [failure](std::filesystem::path archive, std::string reason) {
+        if (failure)
+            *failure = {std::move(archive), {}, std::move(reason)};
+        return false;
+    };
     const auto path = findSkinArchive(m_skinsFolder, name);
     if (path.empty()) {
         trace("skin: no archive %.*s.VSK in %s", static_cast<int>(name.size()), name.data(),
               m_skinsFolder.string().c_str());
-        return false;
+        return refuse(m_skinsFolder / (std::string(name) + ".VSK"), "there is no such skin archive");
     }
     CUnzipArchive archive;
     if (!archive.open(path)) {
         trace("skin: %s refused: %s", path.string().c_str(), archive.lastError().c_str());
-        return false;
+        return refuse(path, "not a readable zip archive");
     }
-    return loadSkinArchive(archive, name);
+    if (loadSkinArchive(archive, name, failure))
+        return true;
+    if (failure)
+        failure->archive = path;
+    return false;
 }
 
-bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name)
+bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name, SkinLoadFailure* failure)
 {
     const std::string skin(name);
-    CUnzipArchive::CFileObject descriptor;
-    if (!archive.readFile(descriptor, skin + ".tsk", false)) {
-        trace("skin %s refused: %s", skin.c_str(), archive.lastError().c_str());
+    const std::string descriptorName = skin + ".tsk";
+    const auto refuse = [failure](const std::string& member, std::string reason) {
+        if (failure)
+            *failure = {{}, member, std::move(reason)};
         return false;
+    };
+    CUnzipArchive::CFileObject descriptor;
+    if (!archive.readFile(descriptor, descriptorName, false)) {
+        trace("skin %s refused: %s", skin.c_str(), archive.lastError().c_str());
+        return refuse(descriptorName, archive.lastError());
     }
 
-    // From here a refused skin leaves the pool emptied and partly filled.
-    clear();
-    Loader loader(*this, archive);
+    // The new skin is built apart; the one in use keeps serving until it is accepted whole.
+    Skin loaded;
+    Loader loader(loaded, archive);
     const std::size_t stored = parseDescriptor(
         std::string_view(reinterpret_cast<const char*>(descriptor.data.data()), descriptor.data.size()), loader);
 
     std::size_t missing = 0;
+    std::string firstMissing;
+    const auto noteMissing = [&](const SkinKey& key, const char* kind) {
+        if (missing++ == 0)
+            firstMissing = std::string(key.key);
+        if (missing <= 10)
+            trace("skin %s: no valid line for %s key %.*s", skin.c_str(), kind, static_cast<int>(key.key.size()),
+                  key.key.data());
+    };
     for (const SkinKey& key : bitmapKeys())
-        if (!m_bitmaps.count(key.id) && !m_fonts.count(key.id) && ++missing <= 10)
-            trace("skin %s: no valid line for bitmap key %.*s", skin.c_str(), static_cast<int>(key.key.size()),
-                  key.key.data());
+        if (!loaded.bitmaps.count(key.id) && !loaded.fonts.count(key.id))
+            noteMissing(key, "bitmap");
     for (const SkinKey& key : colourKeys())
-        if (!m_colours.count(key.id) && ++missing <= 10)
-            trace("skin %s: no valid line for colour key %.*s", skin.c_str(), static_cast<int>(key.key.size()),
-                  key.key.data());
+        if (!loaded.colours.count(key.id))
+            noteMissing(key, "colour");
     const std::size_t expected = kBitmapKeyCount + kColourKeyCount;
     if (missing > 0 || stored != expected || loader.repeatedColours() > 0) {
         trace("skin %s refused: %zu lines stored for %zu keys, %zu keys without a valid line, %zu colours repeated",
               skin.c_str(), stored, expected, missing, loader.repeatedColours());
-        return false;
+        if (!loader.failedMember().empty())
+            return refuse(loader.failedMember(), loader.memberFailure());
+        if (missing > 0)
+            return refuse(descriptorName, "no valid line for the key " + firstMissing +
+                                              (missing > 1 ? " and " + std::to_string(missing - 1) + " more" : ""));
+        return refuse(descriptorName, "a key is given more than once");
     }
-    return true;
-}
 
-void CBitmapPool::clear()
-{
-    m_bitmaps.clear();
-    m_colours.clear();
-    m_fonts.clear();
+    std::lock_guard lock(m_mutex);
+    std::swap(m_skin, loaded);
+    return true;  // the skin that was in use goes with loaded, outside the lock
 }
 
 QImage CBitmapPool::getBitmap(int id, Rect* rect) const
@@ -193,8 +238,9 @@ QImage CBitmapPool::getBitmap(int id, Rect* rect) const
             *rect = {0, 0, image.width(), image.height()};
         return image;
     }
-    const auto it = m_bitmaps.find(id);
-    if (it == m_bitmaps.end())
+    std::lock_guard lock(m_mutex);
+    const auto it = m_skin.bitmaps.find(id);
+    if (it == m_skin.bitmaps.end())
         return {};
     if (rect)
         *rect = it->second.rect;
@@ -214,14 +260,16 @@ std::optional<Rect> CBitmapPool::getPlacement(int id) const
 
 COLORREF CBitmapPool::getColor(int id) const
 {
-    const auto it = m_colours.find(id);
-    return it == m_colours.end() ? 0 : it->second;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_skin.colours.find(id);
+    return it == m_skin.colours.end() ? 0 : it->second;
 }
 
 bool CBitmapPool::getFontInfo(int id, SkinFontInfo& font) const
 {
-    const auto it = m_fonts.find(id);
-    if (it == m_fonts.end()) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_skin.fonts.find(id);
+    if (it == m_skin.fonts.end()) {
         font = SkinFontInfo{"Arial", 7, 700, 0, TA_CENTER, 0};
         return false;
     }
@@ -231,8 +279,9 @@ bool CBitmapPool::getFontInfo(int id, SkinFontInfo& font) const
 
 bool CBitmapPool::ownsBitmap(int id) const
 {
-    const auto it = m_bitmaps.find(id);
-    return it != m_bitmaps.end() && it->second.owner;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_skin.bitmaps.find(id);
+    return it != m_skin.bitmaps.end() && it->second.owner;
 }
 
 void CBitmapPool::makeMaskedBitmap(Dc& dc, int x, int y, int width, int height, const QImage& bitmap, int sourceX,

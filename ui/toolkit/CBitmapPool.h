@@ -5,10 +5,16 @@
 //
 // A skin named N is the archive N.VSK in the skins folder (names matched without regard to
 // case). Its descriptor N.tsk is parsed from memory. The skin is accepted only when every key of
-// both tables is given exactly once and every line parses; a refused skin leaves the pool
-// emptied and partly filled, and the caller loads another.
+// both tables is given exactly once and every line parses. A new skin is loaded apart and takes
+// the place of the one in use only when it was accepted whole, so a refused skin leaves the pool
+// serving what it served before.
+//
+// Threads: strips take pictures and placements from the pool on the poll thread while the
+// user-interface thread may load a skin; every answer is read under the pool's lock, and the
+// swap to a new skin is the only change made under it.
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,14 +30,25 @@ namespace ui {
 
 class Dc;
 
+// Why a skin was refused: the file at fault (the archive, or a member of it) and what is wrong.
+struct SkinLoadFailure {
+    std::filesystem::path archive;  // empty when the archive was handed over already open
+    std::string member;             // empty when the archive itself is at fault
+    std::string reason;
+
+    // "<member> in <archive>: <reason>", or "<archive>: <reason>".
+    std::string text() const;
+};
+
 class CBitmapPool {
 public:
     // The skins folder is the folder "skins" beside the program.
     CBitmapPool();
 
-    bool loadSkin(std::string_view name);
+    // False when the skin was refused; then failure (when given) says why.
+    bool loadSkin(std::string_view name, SkinLoadFailure* failure = nullptr);
     // The same from an open archive: its descriptor member is name + ".tsk".
-    bool loadSkinArchive(CUnzipArchive& archive, std::string_view name);
+    bool loadSkinArchive(CUnzipArchive& archive, std::string_view name, SkinLoadFailure* failure = nullptr);
 
     // A skin id: the pool's picture (shared; null for a rectangle without a picture) and the
     // element's rectangle in rect; for an unknown id a null image and rect untouched. An id
@@ -63,13 +80,16 @@ private:
         Rect rect;
         std::string member;  // empty for a rectangle without a picture
     };
+    // What one skin gives.
+    struct Skin {
+        std::map<int, BitmapEntry> bitmaps;
+        std::map<int, COLORREF> colours;
+        std::map<int, SkinFontInfo> fonts;
+    };
     class Loader;
 
-    void clear();
-
-    std::map<int, BitmapEntry> m_bitmaps;
-    std::map<int, COLORREF> m_colours;
-    std::map<int, SkinFontInfo> m_fonts;
+    mutable std::mutex m_mutex;
+    Skin m_skin;  // under m_mutex
     std::filesystem::path m_skinsFolder;
 };
 

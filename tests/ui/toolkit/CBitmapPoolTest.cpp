@@ -53,10 +53,9 @@ private:
 class BitmapPool : public ::testing::Test {
 protected:
     // Writes the skin "Test" with the descriptor and members; loads it into a fresh pool.
-    bool load(const Descriptor& descriptor, Members members = {})
+    bool load(const Descriptor& descriptor, const Members& members = {})
     {
-        members.insert(members.begin(), {"Test.tsk", test::toBytes(descriptor.text())});
-        test::writeZip(folder.path() / "Test.VSK", members);
+        test::writeSkin(folder.path(), "Test", descriptor, members);
         pool.setSkinsFolder(folder.path());
         return pool.loadSkin("Test");
     }

@@ -146,6 +146,14 @@ std::string Descriptor::text() const
     return text;
 }
 
+void writeSkin(const std::filesystem::path& folder, const std::string& name, const Descriptor& descriptor,
+               const Members& members)
+{
+    Members all{{name + ".tsk", toBytes(descriptor.text())}};
+    all.insert(all.end(), members.begin(), members.end());
+    writeZip(folder / (name + ".VSK"), all);
+}
+
 TempFolder::TempFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "skin-test-XXXXXX").string();

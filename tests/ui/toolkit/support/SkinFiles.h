@@ -47,6 +47,11 @@ struct Descriptor {
     std::string text() const;
 };
 
+// Writes the skin archive name + ".VSK" into the folder: the descriptor as name + ".tsk", then
+// the members.
+void writeSkin(const std::filesystem::path& folder, const std::string& name, const Descriptor& descriptor,
+               const Members& members = {});
+
 // A temporary folder removed with the object.
 class TempFolder {
 public:
