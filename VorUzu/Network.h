@@ -118,15 +118,21 @@ public:
 
     // From the address a node had when a configuration was saved to the address it has now.
     using AddressMap = std::map<uint32_t, tagPROP_ADDR_BF>;
+    // A file's nodes take new addresses (the first free ones) when loaded; a copy of the tree
+    // keeps every node's address, the bridges' included.
+    enum EAddresses { ADDRESSES_NEW, ADDRESSES_KEPT };
     // Adds the file's bridges, devices, channels, groups and power groups to the tree, all or
     // nothing: on failure every node it added is removed again before the exception passes on.
     void loadConfiguration(INode& container) override;
     // The same, and the map receives the new address of every device, channel, group and power
     // group of the file (left as it was on failure).
-    void loadConfiguration(INode& container, AddressMap& translated);
+    void loadConfiguration(INode& container, AddressMap& translated, EAddresses addresses = ADDRESSES_NEW);
     // Writes the tree under the container: "root", its bridges with their devices in the order
     // of their positions, then the groups, then the power groups.
     void saveConfiguration(INode& container) override;
+    void saveConfiguration(INode& container, EAddresses addresses);
+    void saveConfigurationCopy(INode& container) override;
+    void restoreConfigurationCopy(INode& container) override;
 
     // ---- Meter-data sets ------------------------------------------------------------------------
     void clearMeterSets() override;

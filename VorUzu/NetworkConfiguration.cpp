@@ -22,6 +22,9 @@
 
 namespace {
 
+// The bridge's address, written only into copies of the tree.
+const CSTLString KEY_BRIDGE_PROP_ADDR("propAddr");
+
 // A bridge element without "subnetID" is loaded on this subnet.
 constexpr uint32_t DEFAULT_SUBNET = 99;
 // The highest subnet that has a device label.
@@ -66,10 +69,14 @@ int typeOfElement(INode& element, const CSTLString& platformKey, const CSTLStrin
 } // namespace
 
 // One loading of a file's content. The nodes it creates are removed again unless it finishes,
-// so a file that fails part way leaves the tree as it found it.
+// so a file that fails part way leaves the tree as it found it. A copy of the tree is loaded
+// with its addresses kept: every node takes the address stored for it.
 class CNetwork::CConfigurationLoad {
 public:
-    explicit CConfigurationLoad(CNetwork& network) : m_network(network), m_root(*network.m_pRoot) {}
+    CConfigurationLoad(CNetwork& network, EAddresses addresses)
+        : m_network(network), m_root(*network.m_pRoot), m_addresses(addresses)
+    {
+    }
     ~CConfigurationLoad();
     CConfigurationLoad(const CConfigurationLoad&) = delete;
     CConfigurationLoad& operator=(const CConfigurationLoad&) = delete;
@@ -88,9 +95,13 @@ private:
     void loadGroup(INode& element, bool (CRoot::*create)(tagPROP_ADDR_BF&), bool (*isMemberShape)(tagPROP_ADDR_BF),
                    ELoadFailure noMemberList);
     void remember(uint32_t stored, const tagPROP_ADDR_BF& current);
+    // The address the element's node is to take: in a copy the one stored under the key, in a
+    // file none (the attribute is not even read there).
+    tagPROP_ADDR_BF wanted(INode& element, const CSTLString& key) const;
 
     CNetwork& m_network;
     CRoot& m_root;
+    const EAddresses m_addresses;
     AddressMap m_translated;
     // Top-level nodes created so far, in order of creation.
     std::vector<tagPROP_ADDR_BF> m_created;
@@ -108,6 +119,14 @@ CNetwork::CConfigurationLoad::~CConfigurationLoad()
         else
             m_root.deleteNode(*created);
     }
+}
+
+tagPROP_ADDR_BF CNetwork::CConfigurationLoad::wanted(INode& element, const CSTLString& key) const
+{
+    uint32_t stored = PA_ROOT.raw;
+    if (m_addresses != ADDRESSES_KEPT || !element.getUInt32(key, stored, PA_ROOT.raw) || stored == PA_ROOT.raw)
+        return PA_NONE;
+    return tagPROP_ADDR_BF(stored);
 }
 
 void CNetwork::CConfigurationLoad::remember(uint32_t stored, const tagPROP_ADDR_BF& current)
@@ -145,8 +164,11 @@ void CNetwork::CConfigurationLoad::loadBridge(INode& element)
     if (subnet > LAST_SUBNET)
         failLoad(LOAD_SUBNET_OUT_OF_RANGE);
     tagPROP_ADDR_BF address;
-    if (!m_root.addBridge(address, type, static_cast<int>(subnet)))
-        failLoad(LOAD_BRIDGE_NOT_ADDED);
+    {
+        const CRoot::CWantedAddress keep(m_root, wanted(element, KEY_BRIDGE_PROP_ADDR));
+        if (!m_root.addBridge(address, type, static_cast<int>(subnet)))
+            failLoad(LOAD_BRIDGE_NOT_ADDED);
+    }
     m_created.push_back(address);
     IBridge* bridge = m_network.findBridge(address);
     if (!bridge)
@@ -167,8 +189,11 @@ void CNetwork::CConfigurationLoad::loadDevice(IBridge& bridge, INode& element)
     if (type != DEVICE_TYPE_NS::E_UNKNOWN_DEVICE && !bridgeTakesType(bridge, type))
         failLoad(LOAD_DEVICE_NOT_ADDED);
     tagPROP_ADDR_BF address;
-    if (!bridge.addDevice(address, type))
-        failLoad(LOAD_DEVICE_NOT_ADDED);
+    {
+        const CRoot::CWantedAddress keep(m_root, wanted(element, KEY_DEV_PROP_ADDR));
+        if (!bridge.addDevice(address, type))
+            failLoad(LOAD_DEVICE_NOT_ADDED);
+    }
     IDevice* device = m_network.findDevice(address);
     if (!device)
         failLoad(LOAD_DEVICE_NOT_ADDED);
@@ -195,8 +220,11 @@ void CNetwork::CConfigurationLoad::loadGroup(INode& element, bool (CRoot::*creat
                                              bool (*isMemberShape)(tagPROP_ADDR_BF), ELoadFailure noMemberList)
 {
     tagPROP_ADDR_BF address;
-    if (!(m_root.*create)(address))
-        failLoad(LOAD_GROUP_NOT_ADDED);
+    {
+        const CRoot::CWantedAddress keep(m_root, wanted(element, KEY_GRP_PROP_ADDR));
+        if (!(m_root.*create)(address))
+            failLoad(LOAD_GROUP_NOT_ADDED);
+    }
     m_created.push_back(address);
     auto* group = m_network.findGroup<Group>(address);
     if (!group)
@@ -214,12 +242,12 @@ void CNetwork::CConfigurationLoad::loadGroup(INode& element, bool (CRoot::*creat
     remember(stored, address);
 }
 
-void CNetwork::loadConfiguration(INode& container, AddressMap& translated)
+void CNetwork::loadConfiguration(INode& container, AddressMap& translated, EAddresses addresses)
 {
     CAllLock all(*this);
     if (!m_pRoot)
         failLoad(LOAD_NO_ROOT);
-    CConfigurationLoad load(*this);
+    CConfigurationLoad load(*this, addresses);
     load.run(container);
     translated = load.takeTranslations();
 }
@@ -230,7 +258,23 @@ void CNetwork::loadConfiguration(INode& container)
     loadConfiguration(container, translated);
 }
 
+void CNetwork::saveConfigurationCopy(INode& container)
+{
+    saveConfiguration(container, ADDRESSES_KEPT);
+}
+
+void CNetwork::restoreConfigurationCopy(INode& container)
+{
+    AddressMap translated;
+    loadConfiguration(container, translated, ADDRESSES_KEPT);
+}
+
 void CNetwork::saveConfiguration(INode& container)
+{
+    saveConfiguration(container, ADDRESSES_NEW);
+}
+
+void CNetwork::saveConfiguration(INode& container, EAddresses addresses)
 {
     CTreeLock tree(*this);
     if (!m_pRoot)
@@ -248,6 +292,10 @@ void CNetwork::saveConfiguration(INode& container)
             continue;
         INode* bridgeElement = rootElement->addNode(KEY_ELEM_BRIDGE);
         bridge->save(*bridgeElement);
+        // A file keeps no bridge address (bridges close up their numbers on loading); a copy
+        // does, to be put back as it was.
+        if (addresses == ADDRESSES_KEPT)
+            bridgeElement->setUInt32(KEY_BRIDGE_PROP_ADDR, bridges[b].raw);
         // Devices in the order of their positions, which inserts and moves make differ from
         // the order of their addresses.
         m_pRoot->getDeviceNodes(nodes, bridges[b]);

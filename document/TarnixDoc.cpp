@@ -179,7 +179,7 @@ void CTarnixDoc::replaceContents(INode& file)
     // The current configuration is kept aside, so that a file whose content fails to load
     // leaves it as it was.
     CXMLDocument snapshot(DATA_FILE_VERSION);
-    m_facade.saveFacadeState(snapshot);
+    m_facade.saveFacadeStateCopy(snapshot);
     const bool wasModified = IsModified();
 
     setSynchronising(true);
@@ -190,6 +190,9 @@ void CTarnixDoc::replaceContents(INode& file)
         restoreContents(snapshot);
         SetModifiedFlag(wasModified);
         setSynchronising(false);
+        // The configuration is the one it was, at its addresses, but in new nodes: the views
+        // take it up again.
+        notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
         throw;
     }
     setSynchronising(false);
@@ -199,7 +202,7 @@ void CTarnixDoc::restoreContents(INode& snapshot)
 {
     try {
         DeleteContents();
-        m_facade.loadFacadeState(snapshot);
+        m_facade.restoreFacadeStateCopy(snapshot);
     } catch (...) {
         // What the program itself saved a moment ago loads back; should it not, an empty
         // configuration is still better than a part of one.

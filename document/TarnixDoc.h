@@ -152,9 +152,10 @@ public:
 
 private:
     // Loads the file's content in place of the current configuration; throws what loading
-    // throws.
+    // throws, once the previous configuration is back and the views were told.
     void replaceContents(INode& file);
-    // Puts the configuration of the snapshot back after a failed load.
+    // Puts the configuration of the snapshot back after a failed load, every node at the
+    // address it had.
     void restoreContents(INode& snapshot);
     bool leaveLock(bool& lock, const char* question, bool notify);
     bool enterLock(bool& lock, bool otherLock, const char* refusal, bool notify);

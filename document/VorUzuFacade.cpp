@@ -291,6 +291,18 @@ int CVorUzuFacade::setPhysBridgePassword(const CPhysBridgeInfo& found, const CST
 
 void CVorUzuFacade::saveFacadeState(INode& node)
 {
+    saveGroups(node);
+    net().saveConfiguration(node);
+}
+
+void CVorUzuFacade::saveFacadeStateCopy(INode& node)
+{
+    saveGroups(node);
+    net().saveConfigurationCopy(node);
+}
+
+void CVorUzuFacade::saveGroups(INode& node)
+{
     const SAutoGroups groups = snapshot();
     INode* facade = node.addNode(KEY_FACADE);
     facade->setUInt32(KEY_ALL_GROUP, groups.allGroup.raw);
@@ -303,14 +315,23 @@ void CVorUzuFacade::saveFacadeState(INode& node)
     for (const auto& entry : groups.subnetPwrGroups)
         facade->setUInt32(indexedKey(KEY_SUBNET_PWR_GROUP, count++), entry.second.raw);
     facade->setUInt32(KEY_N_PWR_GROUPS, static_cast<uint32_t>(count));
-    net().saveConfiguration(node);
 }
 
 void CVorUzuFacade::loadFacadeState(INode& node)
 {
+    loadState(node, &ISubSysServices::loadConfiguration);
+}
+
+void CVorUzuFacade::restoreFacadeStateCopy(INode& node)
+{
+    loadState(node, &ISubSysServices::restoreConfigurationCopy);
+}
+
+void CVorUzuFacade::loadState(INode& node, void (ISubSysServices::*loadContent)(INode&))
+{
     m_network.unsubscribeAll(this);
     CResubscribe resubscribe(m_network, this);
-    net().loadConfiguration(node);
+    (net().*loadContent)(node);
     takeGroupsFromFile(node);
     if (node.getVersion() < FIRST_VERSION_WITH_PWR_GROUPS) createPowerGroupsOfOldFile();
 }

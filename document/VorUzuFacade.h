@@ -110,6 +110,10 @@ public:
     // to the network again on every way out.
     void loadFacadeState(INode& node) override;
     void saveFacadeState(INode& node) override;
+    // The same for a copy of the configuration that is put back after a failed load: every
+    // node gets back the address it had, so what the selection and the views name stays.
+    void saveFacadeStateCopy(INode& node);
+    void restoreFacadeStateCopy(INode& node);
 
     // ---- IPropertyAccess -------------------------------------------------------------------------
     bool setProperty(const PA& address, const CPropertyBytes& value) override;
@@ -182,7 +186,10 @@ private:
     void onBridgeRemoved(const PA& bridge);
     void onBridgedChanged(const PA& address);
 
-    // Loading, in the order of its steps.
+    // The facade's element; the tree is written after it.
+    void saveGroups(INode& node);
+    // Loading, in the order of its steps, the content loaded by the given step of the network.
+    void loadState(INode& node, void (ISubSysServices::*loadContent)(INode&));
     void takeGroupsFromFile(INode& node);
     void createPowerGroupsOfOldFile();
 

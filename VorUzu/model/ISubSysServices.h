@@ -60,6 +60,11 @@ public:
     // a damaged file throws and leaves the tree as it was.
     virtual void loadConfiguration(INode&) {}
     virtual void saveConfiguration(INode&) {}
+    // A copy of the tree to put back after a failed load, and putting it back into the cleared
+    // tree: unlike a file's, every node of the copy gets the address it had, so that what
+    // names the nodes by address (the selection, the views) still names the same ones.
+    virtual void saveConfigurationCopy(INode& container) { saveConfiguration(container); }
+    virtual void restoreConfigurationCopy(INode& container) { loadConfiguration(container); }
 
     // ---- Meter-data sets (passed through to the meter-data service) --------------------------
     // Deletes every set made through the service.

@@ -158,6 +158,14 @@ bool CRoot::registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_
 {
     if (!node || node->m_addr != PA_NONE)
         return false;
+    if (m_wanted != PA_NONE) {
+        const uint32_t wanted = (m_wanted.raw ^ base.raw) >> shift;
+        const tagPROP_ADDR_BF address(base.raw | (wanted << shift));
+        if (wanted >= 1 && wanted <= last && address == m_wanted && !m_nodes.find(address)) {
+            m_wanted = PA_NONE;
+            return registerNode(address, node, parent);
+        }
+    }
     for (uint32_t number = 1; number <= last; ++number) {
         const tagPROP_ADDR_BF address(base.raw | (number << shift));
         if (!m_nodes.find(address))

@@ -118,6 +118,21 @@ public:
         std::vector<uint64_t> m_seen;
     };
 
+    // While it lives, a node that would take the first free number of its kind takes the
+    // wanted address instead when it is of that kind and free: a configuration put back after
+    // a failed load gets the very addresses it had, which the selection, the views and the
+    // stored group roles name. PA_NONE wants nothing.
+    class CWantedAddress {
+    public:
+        CWantedAddress(CRoot& root, const tagPROP_ADDR_BF& address) : m_root(root) { m_root.m_wanted = address; }
+        ~CWantedAddress() { m_root.m_wanted = PA_NONE; }
+        CWantedAddress(const CWantedAddress&) = delete;
+        CWantedAddress& operator=(const CWantedAddress&) = delete;
+
+    private:
+        CRoot& m_root;
+    };
+
     CRoot();
     ~CRoot() override;
 
@@ -275,6 +290,8 @@ private:
     bool deleteNodes(const std::vector<tagPROP_ADDR_BF>& addresses);
 
     CAddressMap m_nodes;
+    // Set by CWantedAddress; taken by the first registration it fits.
+    tagPROP_ADDR_BF m_wanted = PA_NONE;
     tagPROP_ADDR_BF m_beingRemoved = PA_NONE;
     CUcaBool m_soloActive;
     CUcaTrigger m_soloChanged;

@@ -524,9 +524,15 @@ void DIPSwitchPageEngine::refreshAfterEdit()
 
 void DIPSwitchPageEngine::setSteppersLocked(bool locked)
 {
-    for (const DipItem& row : m_layout.items)
-        if (row.role == DipRole::GainStepper || row.role == DipRole::VplStepper)
+    // The second channel of a bridged pair is set through the first: its stepper stays off
+    // after an unlock too, or a hidden channel's voltage could be changed.
+    const DipSwitchValues configured = m_access.configured();
+    for (const DipItem& row : m_layout.items) {
+        if (row.role == DipRole::GainStepper)
             setDisabled(&row, locked);
+        else if (row.role == DipRole::VplStepper)
+            setDisabled(&row, locked || isSecondOfBridgedPair(row.channel, configured));
+    }
 }
 
 void DIPSwitchPageEngine::setPowerFaces(DipPowerFace off, DipPowerFace on) const

@@ -11,6 +11,7 @@
 #include "VorUzu/model/CfgDevInfo.h"
 #include "core/STLString.h"
 #include "document/INetworkSession.h"
+#include "document/NaturalCompare.h"
 #include "document/PollPause.h"
 #include "document/TarnixDoc.h"
 #include "res/Strings.h"
@@ -254,6 +255,10 @@ void CDeviceListView::rebuildPowerGroupColumns()
         m_pPropAccess->getProperty(makePA(group, I_CANVAS_LABEL), label);
         named.emplace_back(label.c_str(), group);
     }
+    if (m_pDoc != nullptr && m_pDoc->getSortGroups())
+        std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+            return naturalCompare(a.first.c_str(), b.first.c_str()) < 0;
+        });
     for (const auto& [label, group] : named) {
         const int column = m_list->insertColumn(m_list->getColumnCount(), label, ui::LVCFMT_CENTER,
                                                 kPowerGroupColumnWidth, m_list->getColumnCount(), false, nullptr);

@@ -175,6 +175,8 @@ private:
     std::pair<int, int> addChannelsToGroup(const PA& group, const std::vector<PA>& channels);
     std::pair<int, int> addDevicesToPwrGroup(const PA& group, const std::vector<PA>& devices);
     void finishGroupCreatedByDrop(const NodeRef& group);
+    // The node of the reference in the tree as it is after a modal wait; null when it is gone.
+    const CObjectTree* findAfterModalWait(const NodeRef& ref);
 
     CTarnixDoc* m_pDoc;
     CTreeCtrlEx* m_pTree;

@@ -242,11 +242,15 @@ void CTreeView::onDelete()
             configurationChanged(NodeRef{Kind::E_NETWORK, PA_ROOT});
         return;
     }
-    case Kind::E_DEVICE:
+    case Kind::E_DEVICE: {
+        // The question lets other changes in, which may rebuild the tree: nothing of the node is
+        // read after it.
+        const PA bridge = node->m_pParent->m_address;
         if (message(res::IDS_DO_WANT_REMOVE_DEVICE, kQuestion, &name) == ui::IDYES &&
             m_pDevices->removeDevice(address))
-            configurationChanged(NodeRef{Kind::E_SUBNET, node->m_pParent->m_address});
+            configurationChanged(NodeRef{Kind::E_SUBNET, bridge});
         return;
+    }
     case Kind::E_CHANNEL_GROUP:
     case Kind::E_POWER_GROUP: {
         const bool power = node->m_nKind == Kind::E_POWER_GROUP;
@@ -285,8 +289,10 @@ void CTreeView::onClear()
     const CObjectTree* node = selectedNode();
     if (node == nullptr || (node->m_nKind != Kind::E_CHANNEL_GROUP && node->m_nKind != Kind::E_POWER_GROUP))
         return;
+    // Copied: the question below may see the tree rebuilt.
     const PA group = node->m_address;
-    const bool power = node->m_nKind == Kind::E_POWER_GROUP;
+    const int kind = node->m_nKind;
+    const bool power = kind == Kind::E_POWER_GROUP;
     CSTLString name = label(group);
     if (m_pGroups->isAllGroup(group)) {
         message(res::IDS_ALL_GROUP_WHICH_READ, kError);
@@ -315,7 +321,7 @@ void CTreeView::onClear()
             break;
         }
     }
-    configurationChanged(NodeRef{node->m_nKind, group});
+    configurationChanged(NodeRef{kind, group});
 }
 
 void CTreeView::onReconnect()

@@ -258,14 +258,26 @@ void CTreeView::finishGroupCreatedByDrop(const NodeRef& group)
 
 // ---- drops ----
 
+const CObjectTree* CTreeView::findAfterModalWait(const NodeRef& ref)
+{
+    // A message box runs the event loop: a change that arrives meanwhile rebuilds the tree and
+    // frees every node taken before it. What was dragged is found again by what it stands for,
+    // or it is gone.
+    return findNode(m_root, ref);
+}
+
 void CTreeView::dropOnChannelFolder(const CObjectTree& dragged)
 {
     if (dragged.m_nKind == Kind::E_ROOT || dragged.m_nKind == Kind::E_NETWORK)
         return;
+    const NodeRef draggedRef{dragged.m_nKind, dragged.m_address};
     if (message(res::IDS_ADD_TO_NEW_GROUP, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
         return;
+    const CObjectTree* again = findAfterModalWait(draggedRef);
+    if (again == nullptr)
+        return;
     std::vector<PA> channels;
-    collectChannels(dragged, channels);
+    collectChannels(*again, channels);
     const std::optional<PA> group = createGroup(false);
     if (!group)
         return;
@@ -290,15 +302,20 @@ void CTreeView::dropOnChannelGroup(const CObjectTree& dragged, const CObjectTree
     }
     const bool groupOfItems = dragged.m_nKind == Kind::E_SUBNET || dragged.m_nKind == Kind::E_CHANNEL_GROUP ||
                               dragged.m_nKind == Kind::E_POWER_GROUP;
+    const CObjectTree* source = &dragged;
     if (groupOfItems) {
+        const NodeRef draggedRef{dragged.m_nKind, dragged.m_address};
         if (dragged.m_children.empty() ||
             message(res::IDS_ADD_DEVICE_CHANNELS_CHANNEL, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+            return;
+        source = findAfterModalWait(draggedRef);
+        if (source == nullptr)
             return;
     } else if (!isDeviceKind(dragged.m_nKind)) {
         return;
     }
     std::vector<PA> channels;
-    collectChannels(dragged, channels);
+    collectChannels(*source, channels);
     const auto [added, already] = addChannelsToGroup(group, channels);
     if (already != 0)
         message(res::IDS_ONE_OR_MORE_CHANNELS, kInformation);
@@ -310,10 +327,14 @@ void CTreeView::dropOnPowerFolder(const CObjectTree& dragged)
 {
     if (dragged.m_nKind == Kind::E_ROOT || dragged.m_nKind == Kind::E_NETWORK)
         return;
+    const NodeRef draggedRef{dragged.m_nKind, dragged.m_address};
     if (message(res::IDS_ADD_TO_NEW_GROUP, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
         return;
+    const CObjectTree* again = findAfterModalWait(draggedRef);
+    if (again == nullptr)
+        return;
     std::vector<PA> devices;
-    collectDevices(dragged, devices);
+    collectDevices(*again, devices);
     const std::optional<PA> group = createGroup(true);
     if (!group)
         return;
@@ -340,10 +361,14 @@ void CTreeView::dropOnPowerGroup(const CObjectTree& dragged, const CObjectTree& 
                               !dragged.m_children.empty();
     if (!withChildren && dragged.m_nKind != Kind::E_CHANNEL_GROUP)
         return;
+    const NodeRef draggedRef{dragged.m_nKind, dragged.m_address};
     if (message(res::IDS_ADD_DEVICE_POWER_GROUP, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
         return;
+    const CObjectTree* again = findAfterModalWait(draggedRef);
+    if (again == nullptr)
+        return;
     std::vector<PA> devices;
-    collectDevices(dragged, devices);
+    collectDevices(*again, devices);
     const auto [added, already] = addDevicesToPwrGroup(group, devices);
     if (already != 0)
         message(res::IDS_ONE_OR_MORE_DEVICES, kInformation);

@@ -51,6 +51,44 @@ TEST_F(RootTest, BridgesTakeTheLowestFreeNumberAndUniqueSubnets)
     EXPECT_EQ(CTestBridge::s_nLive, 2);
 }
 
+// A configuration put back after a failed load asks for the addresses its nodes had; a wish
+// that is taken or of another kind falls back to the lowest free number.
+TEST_F(RootTest, AWantedAddressIsTakenWhenItIsFreeAndOfTheNodesKind)
+{
+    addBridge(1);  // 0x04000000
+    tagPROP_ADDR_BF outputGroup;
+    ASSERT_TRUE(root.createOutputGroup(outputGroup));  // 0x00020400
+    const struct {
+        const char* name;
+        bool power;  // a bridge when false and no group is asked for
+        bool group;
+        uint32_t wanted;
+        uint32_t expected;
+    } cases[] = {
+        {"free bridge number", false, false, 0x0C000000u, 0x0C000000u},
+        {"taken bridge number", false, false, 0x04000000u, 0x08000000u},
+        {"a device's address for a bridge", false, false, 0x10020000u, 0x10000000u},
+        {"free output group", false, true, 0x00021800u, 0x00021800u},
+        {"a power group's address for an output group", false, true, 0x00040C00u, 0x00020800u},
+        {"free power group", true, true, 0x00040C00u, 0x00040C00u},
+        {"nothing wanted", true, true, PA_NONE.raw, 0x00040400u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagPROP_ADDR_BF created = PA_NONE;
+        {
+            const CRoot::CWantedAddress wanted(root, A(c.wanted));
+            if (!c.group)
+                ASSERT_TRUE(root.addBridge(created, DEVICE_TYPE_NS::E_P21_RBX24E, 10 + static_cast<int>(c.expected >> 26)));
+            else
+                ASSERT_TRUE(c.power ? root.createPwrGroup(created) : root.createOutputGroup(created));
+        }
+        EXPECT_EQ(created.raw, c.expected);
+    }
+    // The wish ends with its scope.
+    EXPECT_EQ(addBridge(2).raw, 0x14000000u);
+}
+
 // Subnets outside 0..702 have no letter code for their devices' labels.
 TEST_F(RootTest, AddBridgeRefusals)
 {

@@ -43,6 +43,8 @@ struct PageView {
     std::function<bool(int)> isOn;
     std::function<int()> stores;
     std::function<void(int, int)> step;
+    std::function<bool(int)> isDisabled;
+    std::function<void()> stateChanged;
 };
 
 struct PlatformCase {
@@ -62,7 +64,9 @@ PlatformCase platform(const char* name, const ui::DipLayout* layout, unsigned ch
                               [&](int id) { page.click(id); },
                               [&](int id) { return page.isOn(id); },
                               [&] { return page.device.stores; },
-                              [&](int id, int index) { page.step(id, index); }};
+                              [&](int id, int index) { page.step(id, index); },
+                              [&](int id) { return page.isDisabled(id); },
+                              [&] { page.engine.onStateChanged(); }};
                 check(view);
             }};
 }
@@ -170,6 +174,30 @@ TEST_P(DipPageOnEveryLayout, ALockRefusesEveryEditSilentlyButPowerFollowsOnlyThe
                                              [](const DipItem& r) { return r.role == DipRole::PowerButton; });
             page.click(button->id);
             EXPECT_EQ(page.host.desiredPower, operations ? power : !power);
+        }
+    });
+}
+
+TEST_P(DipPageOnEveryLayout, UnlockingEnablesTheVplSteppersOfEveryShownChannelOnly)
+{
+    GetParam().run([](PageView& page) {
+        for (const bool bridged : {false, true}) {
+            SCOPED_TRACE(bridged ? "every pair bridged" : "no pair bridged");
+            for (const DipItem& button : page.layout.items) {
+                if (button.role == DipRole::ConfButton && button.setting == DipSetting::Bridged &&
+                    page.access.configured().flag(DipSetting::Bridged, button.channel) != bridged)
+                    page.click(button.id);
+            }
+            for (const bool locked : {true, false}) {
+                page.host.configurationLocked = locked;
+                page.stateChanged();
+            }
+            for (const DipItem& stepper : page.layout.items) {
+                if (stepper.role != DipRole::VplStepper)
+                    continue;
+                const bool hidden = bridged && stepper.channel % 2 == 0;
+                EXPECT_EQ(page.isDisabled(stepper.id), hidden) << "VPL stepper of channel " << stepper.channel;
+            }
         }
     });
 }

@@ -23,6 +23,8 @@ std::optional<T> takeFront(std::deque<T>& queue)
 int ScriptedUiServices::messageBox(const std::string& text, unsigned flags, QWidget*)
 {
     messageBoxes.push_back({text, flags});
+    if (auto meanwhile = takeFront(whileMessageBoxUp); meanwhile && *meanwhile)
+        (*meanwhile)();
     if (auto answer = takeFront(messageBoxAnswers))
         return *answer;
     const unsigned buttons = flags & 0xF;

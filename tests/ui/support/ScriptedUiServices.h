@@ -28,6 +28,9 @@ public:
     // Answers, taken in order. An empty queue answers IDOK (IDYES for a question with Yes),
     // a cancelled file dialog, a dismissed menu, and a rejected dialog.
     std::deque<int> messageBoxAnswers;
+    // Run while a box is up, as the box's event loop lets other work in; taken in order, each
+    // before the answer of its box.
+    std::deque<std::function<void()>> whileMessageBoxUp;
     std::deque<std::optional<std::string>> fileAnswers;
     std::deque<unsigned> popupAnswers;
     std::deque<std::function<int(QDialog&)>> modalRuns;

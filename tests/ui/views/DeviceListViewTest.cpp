@@ -515,6 +515,58 @@ TEST_F(DeviceListViewTest, PowerGroupColumnsShowAndToggleMembershipOfTheSystemGr
     EXPECT_TRUE(network.members(g1, true).empty());
 }
 
+TEST_F(DeviceListViewTest, PowerGroupColumnsFollowTheSortGroupsSetting)
+{
+    addBridge(1, {"a"});
+    CVorUzuFacade& facade = doc.getFacade();
+    for (const char* name : {"Rack 10", "amps", "Rack 2"}) {
+        PA group;
+        ASSERT_TRUE(facade.addPwrGroup(name, group));
+    }
+    PA system;
+    ASSERT_TRUE(facade.getSystemPwrGroup(system));
+    const auto headings = [&] {
+        std::vector<std::string> titles;
+        for (int column = CDeviceListView::FIXED_COLUMNS; column < list().getColumnCount(); ++column) {
+            std::string heading;
+            list().getColumnText(column, heading);
+            titles.push_back(heading);
+        }
+        return titles;
+    };
+    const struct {
+        bool sorted;
+        std::vector<std::string> headings;
+    } cases[] = {
+        {false, {"Rack 10", "amps", "Rack 2"}},
+        {true, {"amps", "Rack 2", "Rack 10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sorted ? "sorted" : "the facade's order");
+        doc.setSortGroups(c.sorted);
+        open();
+        view->setPowerGroup(system);
+        uitest::pumpPosted();
+        EXPECT_EQ(headings(), c.headings);
+        // A member ticked in a sorted column lands in that column's group.
+        ui::sendMessage(view->handle(), ui::WM_APP_LIST_CELL_CLICK, static_cast<ui::WPARAM>(rowOf("a")),
+                        CDeviceListView::FIXED_COLUMNS + 1);
+        EXPECT_EQ(list().getSubItemImage(rowOf("a"), CDeviceListView::FIXED_COLUMNS + 1), CDeviceListView::IMG_MEMBER);
+        CSTLVector<PA> groups;
+        facade.getPwrGroups(groups);
+        for (const PA& group : groups) {
+            if (facade.isSystemPwrGroup(group) || facade.isSubnetPwrGroup(group)) continue;
+            CSTLString label;
+            facade.getProperty(makePA(group, I_CANVAS_LABEL), label);
+            const bool member = !network.members(group, true).empty();
+            EXPECT_EQ(member, label.c_str() == c.headings[1]) << label.c_str();
+            if (member) {
+                ASSERT_TRUE(facade.removePwrGroupMember(group, deviceNamed("a")));
+            }
+        }
+    }
+}
+
 TEST_F(DeviceListViewTest, DeletingFromTheSystemPowerGroupIsRefused)
 {
     addBridge(1, {"a"});

@@ -394,6 +394,87 @@ TEST_F(TreeViewTest, DeletingTheOnlySubnetAlsoRemovesEveryGroup)
     EXPECT_EQ(view->treeCtrl().currentItem(), folder(Kind::E_NETWORK)) << "the parent is selected";
 }
 
+// A question's box lets other work in: a change of the configuration broadcast meanwhile rebuilds
+// the tree, and the command must then act on the configuration as it is (run under ASan too).
+TEST_F(TreeViewTest, ACommandWaitingOnAQuestionActsOnTheTreeAsItIsAfterwards)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TreeViewTest&)> start;
+        std::function<void(TreeViewTest&)> meanwhile;
+        std::function<void(TreeViewTest&)> check;
+    };
+    const auto rebuildAfter = [](std::function<void(TreeViewTest&)> change) {
+        return [change](TreeViewTest& t) {
+            change(t);
+            t.doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        };
+    };
+    const auto newGroup = rebuildAfter([](TreeViewTest& t) { t.userGroup("Late", false); });
+    const auto command = [](Kind kindOf, unsigned id, std::function<PA(TreeViewTest&)> address) {
+        return [=](TreeViewTest& t) {
+            t.view->treeCtrl().setCurrentItem(t.item(kindOf, address(t)));
+            t.view->runCommand(id);
+        };
+    };
+    const std::vector<Case> cases{
+        {"device deleted: its subnet is selected",
+         command(Kind::E_DEVICE, res::ID_EDIT_DELETE, [](TreeViewTest& t) { return t.deviceNamed("Amp 2"); }),
+         newGroup,
+         [](TreeViewTest& t) {
+             EXPECT_EQ(t.item(Kind::E_DEVICE, t.deviceNamed("Amp 2")), nullptr);
+             EXPECT_EQ(t.view->treeCtrl().currentItem(), t.item(Kind::E_SUBNET, t.bridge1));
+         }},
+        {"group cleared: it stays selected", command(Kind::E_POWER_GROUP, res::ID_GROUP_CLEAR, [](TreeViewTest& t) {
+             return t.stage;
+         }),
+         newGroup,
+         [](TreeViewTest& t) {
+             EXPECT_TRUE(t.members(t.stage, true).empty());
+             EXPECT_EQ(t.view->treeCtrl().currentItem(), t.item(Kind::E_POWER_GROUP, t.stage));
+         }},
+        {"subnet dropped onto a group: the channels it has after the question",
+         [](TreeViewTest& t) { t.drag(t.item(Kind::E_SUBNET, t.bridge2), t.item(Kind::E_CHANNEL_GROUP, t.front)); },
+         rebuildAfter([](TreeViewTest& t) {
+             PA added;
+             ASSERT_TRUE(t.doc.getFacade().addDevice(added, doctest::TreeNetwork::AMP_TYPE, t.bridge2));
+         }),
+         [](TreeViewTest& t) { EXPECT_EQ(t.members(t.front).size(), 1u + 16u); }},
+        {"device dropped onto the power folder but removed during the question: no new group",
+         [](TreeViewTest& t) {
+             t.drag(t.item(Kind::E_DEVICE, t.deviceNamed("Amp 3")), t.folder(Kind::E_POWER_GROUPS));
+         },
+         rebuildAfter([](TreeViewTest& t) { ASSERT_TRUE(t.doc.getFacade().removeDevice(t.deviceNamed("Amp 3"))); }),
+         [](TreeViewTest& t) {
+             CSTLVector<PA> groups;
+             t.doc.getFacade().getPwrGroups(groups);
+             for (int32_t i = 0; i < groups.size(); ++i)
+                 EXPECT_NE(t.label(groups[i]), "Group 1");
+         }},
+        {"channel group dropped onto a power group: the devices of its members after the question",
+         [](TreeViewTest& t) {
+             t.drag(t.item(Kind::E_CHANNEL_GROUP, t.front), t.item(Kind::E_POWER_GROUP, t.stage));
+         },
+         rebuildAfter([](TreeViewTest& t) {
+             ASSERT_TRUE(t.doc.getFacade().setGroupMember(t.front, t.channel("Amp 3", 1), true));
+         }),
+         [](TreeViewTest& t) {
+             EXPECT_EQ(t.members(t.stage, true), raw({t.deviceNamed("Amp 1"), t.deviceNamed("Amp 3")}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        openTree();
+        ui.whileMessageBoxUp.push_back([this, &c] { c.meanwhile(*this); });
+        c.start(*this);
+        uitest::pumpPosted();
+        ASSERT_FALSE(ui.messageBoxes.empty()) << "the question";
+        c.check(*this);
+        closeTree();
+    }
+}
+
 // ---- changes from elsewhere ----
 
 TEST_F(TreeViewTest, ModelChangesFromAnotherThreadReachTheTreeThroughItsQueue)
