@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cerrno>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/SettingsFile.h"
 
 namespace {
 
@@ -26,9 +32,41 @@ std::string programNameOf(const std::filesystem::path& processFolder)
 
 } // namespace
 
+COtherInstance::~COtherInstance()
+{
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+}
+
 bool COtherInstance::isAnotherInstanceRunning()
 {
+    if (!lockSettingsFolder())
+        return true;
     return countInstances(getModuleName()) == ANOTHER_RUNS;
+}
+
+std::filesystem::path COtherInstance::lockFilePath() { return platform::SettingsFile::folder() / "instance.lock"; }
+
+bool COtherInstance::lockSettingsFolder()
+{
+    if (m_lockFile >= 0)
+        return true;
+    const std::filesystem::path path = lockFilePath();
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    // Closed on exec: a browser started for the help must not keep the lock after the program.
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return true;
+    // A lock of the open file, not of the process: a second object of this process is refused
+    // like a second process.
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close(file);
+        return !heldElsewhere;
+    }
+    m_lockFile = file;
+    return true;
 }
 
 std::string COtherInstance::getModuleName()

@@ -42,8 +42,13 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const unsigned id = isDown() ? m_choice.pressed : hasFocus() ? m_choice.focused : m_choice.up;
+        // Drawn at the button's own size in device pixels, not scaled from the table's: scaling
+        // shrinks the caption until strokes of its letters drop out.
+        const qreal ratio = devicePixelRatioF();
+        QImage picture = res::programBitmap(id, (QSizeF(size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
         QPainter painter(this);
-        painter.drawImage(rect(), res::programBitmap(id));
+        painter.drawImage(QPointF(0, 0), picture);
     }
 
 private:

@@ -316,6 +316,9 @@ void CSynchronizeDlg::ShowSyncDialog()
     m_shown = true;
     if (QWidget* main = parentWidget())
         m_mainWindowBlock.emplace(main->window());
+    // Disabling the main window disables the windows it parents too, this one with them; it
+    // would show its progress greyed out. It follows the main window again once that is back.
+    setEnabled(true);
     centerWindow();
     show();
     activateWindow();

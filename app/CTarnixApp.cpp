@@ -130,7 +130,7 @@ bool CTarnixApp::InitInstance(const std::vector<std::string>& arguments)
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(res::applicationIcon())));
     try {
         // The platform check of the original has nothing to check here: every Linux runs it.
-        if (COtherInstance().isAnotherInstanceRunning()) {
+        if (m_otherInstance.isAnotherInstanceRunning()) {
             stopBox(std::string(res::stringOf<res::IDS_THERE_ALREADY_ONE_INSTANCE>()));
             return false;
         }

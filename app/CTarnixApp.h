@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/COtherInstance.h"
 #include "ui/platform/CmdTarget.h"
 
 class CMainFrame;
@@ -51,6 +52,8 @@ private:
     void onException(std::exception_ptr exception);
 
     bool m_bComInitialised = false;
+    // Holds the settings folder's lock while the program runs.
+    COtherInstance m_otherInstance;
     std::unique_ptr<INetworkSession> m_network;
     std::unique_ptr<CTarnixDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;

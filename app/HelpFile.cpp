@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "res/Strings.h"
+#include "ui/platform/UiServices.h"
 
 std::string programFolder()
 {
@@ -24,4 +25,14 @@ std::string helpFilePath()
     std::error_code error;
     return std::filesystem::exists(besides, error) || !std::filesystem::exists(installed, error) ? besides.string()
                                                                                                  : installed.string();
+}
+
+void showHelpPage(const std::string& path, QWidget* parent)
+{
+    if (ui::uiServices().showHelp(path))
+        return;
+    std::error_code error;
+    const std::string problem = std::filesystem::exists(path, error) ? "No browser could be started to show the help page:"
+                                                                      : "The help page was not found:";
+    ui::uiServices().messageBox(problem + "\n\n" + path, ui::MB_ICONEXCLAMATION, parent);
 }

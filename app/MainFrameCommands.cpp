@@ -207,7 +207,7 @@ void CMainFrame::onToggleBar(QToolBar* bar)
 
 void CMainFrame::onHelp()
 {
-    ui::uiServices().showHelp(helpFilePath());
+    showHelpPage(helpFilePath(), this);
 }
 
 void CMainFrame::onToggleTree()

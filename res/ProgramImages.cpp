@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <QFont>
@@ -544,18 +545,21 @@ const Recipe* findRecipe(unsigned id, ProgramImage::Kind kind)
     return found == std::end(kRecipes) ? nullptr : found;
 }
 
-// Drawn once per picture and kept: the pictures are asked for on every repaint.
-QImage cached(unsigned id, ProgramImage::Kind kind)
+// Drawn once per picture and size and kept: the pictures are asked for on every repaint. An
+// empty size is the table's.
+QImage cached(unsigned id, ProgramImage::Kind kind, QSize size = QSize())
 {
     static std::mutex mutex;
-    static std::map<std::pair<unsigned, int>, QImage> images;
+    static std::map<std::tuple<unsigned, int, int, int>, QImage> images;
     std::lock_guard lock(mutex);
-    const auto key = std::make_pair(id, static_cast<int>(kind));
+    const auto key = std::make_tuple(id, static_cast<int>(kind), size.width(), size.height());
     const auto found = images.find(key);
     if (found != images.end())
         return found->second;
     const Recipe* recipe = findRecipe(id, kind);
-    QImage image = recipe ? draw(*recipe, QSize(recipe->image.width, recipe->image.height)) : QImage();
+    QImage image;
+    if (recipe)
+        image = draw(*recipe, size.isEmpty() ? QSize(recipe->image.width, recipe->image.height) : size);
     images.emplace(key, image);
     return image;
 }
@@ -577,6 +581,8 @@ std::span<const ProgramImage> programImages()
 }
 
 QImage programBitmap(unsigned id) { return cached(id, ProgramImage::Bitmap); }
+
+QImage programBitmap(unsigned id, QSize size) { return size.isEmpty() ? QImage() : cached(id, ProgramImage::Bitmap, size); }
 
 QImage programIcon(unsigned id) { return cached(id, ProgramImage::Icon); }
 

@@ -28,6 +28,10 @@ std::span<const ProgramImage> programImages();
 // The picture of a resource id (in 32-bit RGB with the colour key where it is transparent);
 // a null image when the table has none.
 QImage programBitmap(unsigned id);
+// The bitmap drawn anew at another size, for a window that shows it larger or smaller than the
+// table's size: scaling the table's picture would blur or drop its thin lines and the strokes of
+// its text. Each size drawn is kept, so it suits places of a few fixed sizes.
+QImage programBitmap(unsigned id, QSize size);
 QImage programIcon(unsigned id);
 // The cursor of a resource id; the arrow when the table has none.
 QCursor programCursor(unsigned id);

@@ -2,8 +2,12 @@
 // that sees commands before the frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "res/ResourceIds.h"
 #include "app/CTarnixApp.h"
+#include "app/HelpFile.h"
 #include "app/RecentFileList.h"
 #include "tests/app/support/AppFixture.h"
 #include "ui/platform/CView.h"
@@ -124,6 +128,33 @@ TEST_F(CommandUpdateTest, HelpOpensTheHelpFileBesideTheProgram)
     EXPECT_TRUE(frame->router().routeCommand(res::ID_HELP_CONTENTS));
     ASSERT_EQ(ui.helpPaths.size(), 1u);
     EXPECT_NE(ui.helpPaths[0].find("/Help/VLMX.html"), std::string::npos);
+    EXPECT_TRUE(ui.messageBoxes.empty()) << "the browser showed it";
+}
+
+TEST_F(CommandUpdateTest, HelpThatCannotBeShownIsReportedWithThePagesPath)
+{
+    ui.helpShown = false;
+    EXPECT_TRUE(frame->router().routeCommand(res::ID_HELP_CONTENTS));
+    ASSERT_EQ(ui.helpPaths.size(), 1u);
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_NE(ui.messageBoxes[0].text.find(ui.helpPaths[0]), std::string::npos) << ui.messageBoxes[0].text;
+
+    // Why it could not be shown: no browser for a page that is there, or no page.
+    const std::filesystem::path page = settings.folder() / "Help" / "VLMX.html";
+    std::filesystem::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>";
+    struct Case {
+        std::filesystem::path path;
+        const char* problem;
+    };
+    for (const Case& c : {Case{page, "No browser"}, Case{settings.folder() / "gone.html", "not found"}}) {
+        ui.messageBoxes.clear();
+        showHelpPage(c.path.string(), frame.get());
+        ASSERT_EQ(ui.messageBoxes.size(), 1u) << c.path;
+        EXPECT_NE(ui.messageBoxes[0].text.find(c.problem), std::string::npos) << ui.messageBoxes[0].text;
+        EXPECT_NE(ui.messageBoxes[0].text.find(c.path.string()), std::string::npos) << ui.messageBoxes[0].text;
+        EXPECT_EQ(ui.messageBoxes[0].flags & 0xF0, ui::MB_ICONEXCLAMATION);
+    }
 }
 
 } // namespace

@@ -2,7 +2,13 @@
 // when the program starts without a configuration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QAbstractButton>
+
 #include "app/CStartup.h"
+#include "res/ProgramImages.h"
+#include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/Profile.h"
@@ -116,6 +122,41 @@ TEST_F(StartupFlowTest, ALastFileThatCannotBeOpenedIsReportedAndTheProgramStaysO
     EXPECT_EQ(ui.messageBoxes[0].flags & 0xF0, ui::MB_ICONSTOP);
     EXPECT_EQ(document->getMode().getValue(), CMode::OFFLINE);
     EXPECT_FALSE(frame->isStarting());
+}
+
+// The choice's buttons show their pictures drawn at the size they have on the screen, in each
+// look: a picture scaled from another size drops strokes of its caption (the bar of the e's).
+TEST(StartupChoiceTest, ButtonsShowTheirPicturesDrawnAtTheSizeTheyAreShown)
+{
+    struct Button {
+        unsigned command;
+        unsigned up, pressed;
+    };
+    const Button buttons[] = {{res::ID_STARTUP_CREATE_EMPTY, 190, 192},
+                              {res::ID_STARTUP_OPEN_SAVED, 203, 205},
+                              {res::ID_STARTUP_UPLOAD, 238, 240}};
+    CStartup dialog(nullptr);
+    dialog.create();
+    std::filesystem::create_directories(VOLMARA_SCREENSHOT_DIR);
+    EXPECT_TRUE(dialog.grab().save(VOLMARA_SCREENSHOT_DIR "/dialog-startup.png"));
+    auto shows = [](QAbstractButton& button, unsigned picture) {
+        return button.grab().toImage().convertToFormat(QImage::Format_RGB32) ==
+               res::programBitmap(picture, button.size()).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const Button& b : buttons) {
+        auto* button = qobject_cast<QAbstractButton*>(dialog.getDlgItem(b.command));
+        ASSERT_NE(button, nullptr) << b.command;
+        // As the dialog places it, and smaller and larger as other fonts would make it.
+        for (const QSize size : {button->size(), QSize(200, 27), QSize(450, 66)}) {
+            SCOPED_TRACE(testing::Message() << b.command << " at " << size.width() << " x " << size.height());
+            button->resize(size);
+            button->setDown(false);
+            EXPECT_TRUE(shows(*button, b.up));
+            button->setDown(true);
+            EXPECT_TRUE(shows(*button, b.pressed));
+        }
+    }
+    dialog.close();
 }
 
 } // namespace

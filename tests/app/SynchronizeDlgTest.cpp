@@ -3,6 +3,7 @@
 // ends, and a shutdown in the middle of a batch.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QProgressBar>
@@ -28,6 +29,7 @@ protected:
         int progress = -1;
         int progressEnd = -1;
         bool mainWindowEnabled = true;
+        bool dialogEnabled = false;  // the dialog and its list and progress bar
         std::vector<std::vector<std::string>> rows;  // columns 1, 4, 5
         std::vector<int> statusImages;
         std::vector<int> rowProgress;
@@ -62,6 +64,7 @@ protected:
         now.progress = dialog.progressBar()->value();
         now.progressEnd = dialog.progressBar()->maximum();
         now.mainWindowEnabled = frame.isEnabled();
+        now.dialogEnabled = dialog.isEnabled() && dialog.subnetList()->isEnabled() && dialog.progressBar()->isEnabled();
         ui::CCustomListCtrl& list = *dialog.subnetList();
         for (int row = 0; row < list.getItemCount(); ++row) {
             now.rows.push_back({list.getItemText(row, 1), list.getItemText(row, 4), list.getItemText(row, 5)});
@@ -92,6 +95,7 @@ TEST_F(SynchronizeDlgTest, ABurstIsOneBatchRunOldestFirstWithOneRowPerSubnet)
     EXPECT_EQ(end.progress, 3);
     EXPECT_EQ(end.progressEnd, 3);
     EXPECT_FALSE(end.mainWindowEnabled);
+    EXPECT_TRUE(end.dialogEnabled) << "the dialog over the blocked main window looks disabled";
     EXPECT_EQ(end.rows, (std::vector<std::vector<std::string>>{{"4", "2", "0"}}));
     EXPECT_EQ(end.rowProgress, std::vector<int>{2});
     EXPECT_EQ(end.statusImages, std::vector<int>{1});
@@ -100,6 +104,20 @@ TEST_F(SynchronizeDlgTest, ABurstIsOneBatchRunOldestFirstWithOneRowPerSubnet)
     EXPECT_FALSE(dialog.isShown());
     EXPECT_EQ(dialog.subnetList()->getItemCount(), 0);
     EXPECT_FALSE(doc.isSynchronising());
+}
+
+TEST_F(SynchronizeDlgTest, ABatchDuringANetworkCallLooksEnabledAndLeavesTheMainWindowToTheCall)
+{
+    std::optional<CWindowBlock> call(std::in_place, &frame);
+    ASSERT_FALSE(dialog.isEnabled()) << "disabled with the main window";
+    request(bridge);
+    ASSERT_TRUE(batchesDone(1));
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].dialogEnabled);
+    EXPECT_FALSE(frame.isEnabled()) << "the call still runs";
+    call.reset();
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
 }
 
 TEST_F(SynchronizeDlgTest, ADeviceWhoseBridgeIsOfflineFailsAndIsMarked)

@@ -80,6 +80,25 @@ TEST(ProgramImagesTest, ButtonStatesLookApart)
     EXPECT_NE(programBitmap(125), programBitmap(208));
 }
 
+TEST(ProgramImagesTest, ABitmapAskedForAtAnotherSizeHasThatSize)
+{
+    struct Case {
+        QSize size;
+        bool drawn;
+    };
+    const Case cases[] = {{QSize(300, 44), true}, {QSize(190, 36), true}, {QSize(600, 88), true},
+                          {QSize(0, 44), false}, {QSize(300, -1), false}};
+    for (const Case& c : cases) {
+        const QImage image = programBitmap(190, c.size);
+        EXPECT_EQ(image.isNull(), !c.drawn) << c.size.width() << " x " << c.size.height();
+        if (c.drawn) {
+            EXPECT_EQ(image.size(), c.size);
+        }
+    }
+    EXPECT_EQ(programBitmap(190, QSize(300, 44)), programBitmap(190)) << "the table's size draws the table's picture";
+    EXPECT_TRUE(programBitmap(1, QSize(300, 44)).isNull());
+}
+
 TEST(ProgramImagesTest, PicturesOnTheColourKeyHaveNoBlendedFringe)
 {
     for (const ProgramImage& entry : programImages()) {
