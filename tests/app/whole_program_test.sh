@@ -57,7 +57,7 @@ camera() { timeout -k 1 20 "$xshot" "$@"; }
 step=start
 # Failure: the step, a picture of the whole screen, the program's output, and how it ended.
 fail() {
-  echo "FAILED at $step: $*" >&2
+  echo "FAILED (step: $step): $*" >&2
   camera "$shots/error-screen.png" >/dev/null 2>&1 || true
   report_program
   exit 1
@@ -204,12 +204,6 @@ no_error_box() {
   shown=$(shown_windows) || return 1
   ! grep -vqx "$window" <<<"$shown"
 }
-# Whether the window has the keyboard focus (no window manager here: the program's own
-# activation sets the X focus on its top-level window).
-has_focus() { [ "$(xdo getwindowfocus 2>/dev/null)" = "$1" ]; }
-# The main window takes input once it is the only window shown and has the focus: a key sent
-# while a dialog is up, or while the synchronisation disables the main window, is lost.
-main_window_ready() { no_error_box && has_focus "$window"; }
 # Synchronisation runs in short batches as the devices come online, each showing its dialog and
 # disabling the main window for a moment: a key sent between two batches is lost. It has ended
 # once the bridges are connected and only the main window has been shown for a settle time
@@ -232,12 +226,16 @@ await_synchronised() {
   done
   fail_shot synchronisation "the synchronisation did not end (a window stayed up)"
 }
+# Whether the window has the keyboard focus.
+has_focus() { [ "$(xdo getwindowfocus 2>/dev/null)" = "$1" ]; }
+# The main window takes input once it is the only window shown, and then gets the focus (there is
+# no window manager to give it back after a dialog): a key sent while a dialog is up, or while the
+# synchronisation disables the main window, is lost.
+main_window_ready() { no_error_box && has_focus "$window"; }
 await_main_window() {
-  wait_for 100 main_window_ready || {
-    wait_for 1 no_error_box || fail "a window stayed up over the main window"
-    xdo windowfocus "$window" >/dev/null 2>&1 || true
-    wait_for 50 main_window_ready || fail "the main window did not take the focus"
-  }
+  wait_for 100 no_error_box || fail_shot input "a window stayed up over the main window"
+  has_focus "$window" || xdo windowfocus --sync "$window" >/dev/null 2>&1 || true
+  wait_for 30 main_window_ready || fail_shot input "the main window did not take the focus"
 }
 
 # A failure with a picture of the main window as it is (no waiting: the step has failed).
@@ -248,6 +246,7 @@ fail_shot() {   # NAME MESSAGE
   fail "$2"
 }
 shoot() {
+  step=$1
   sleep 0.5
   # A wait window or the synchronisation dialog may still be closing (slower under the
   # sanitizers); an error box stays until it is answered.
@@ -332,6 +331,7 @@ window_gone() {
 }
 shoot_window() {   # WINDOW NAME: the part of the screen the window covers; a blank one fails
   local X Y WIDTH HEIGHT SCREEN WINDOW
+  step=$2
   [ -n "$1" ] && eval "$(xdo getwindowgeometry --shell "$1" 2>/dev/null)" && [ -n "${WIDTH:-}" ] ||
     fail_shot "$2" "no window to shoot at: $2"
   camera "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the window is blank: $2"
@@ -566,7 +566,8 @@ wait_for 50 label_saved || fail "the renamed subnet was not saved"
 # A new, empty configuration (the show was just saved: no question), then the upload from the
 # reachable bridges offered from the File menu, shot and cancelled; nothing after depends on it.
 key ctrl+n
-wait_for 50 no_error_box || fail_shot error-new-configuration "a question stayed after a new configuration"
+wait_for 50 no_error_box || fail_shot new-configuration "a question stayed after a new configuration"
+expect_title "Untitled - Volmara"
 dialog_from_menu upload alt+f u
 
 # Secure connection enabled on the settings' Security page: the program's password is asked for,
@@ -704,7 +705,9 @@ sleep 0.3
 key x
 shoot_open_dialog 'Volmara' save-on-exit
 xdo key alt+n
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+step="ending from the menu"
+ending_pid=$program_pid program_pid=""   # its end is awaited now, not a failure
+ended() { ! kill -0 "$ending_pid" 2>/dev/null; }
 wait_for 100 ended || fail "the program did not end from its menu"
-wait "$program_pid" || fail "the program ended with code $?"
+wait "$ending_pid" || fail "the program ended with code $?"
 echo "whole program: passed; screenshots in $shots"
