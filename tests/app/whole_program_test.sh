@@ -615,24 +615,24 @@ open_settings_security() {   # NAME: the settings sheet shot, then its Security 
 security_tab_x=175 security_tab_y=23
 sim "secure on" >/dev/null
 open_settings_security security
-xdo key alt+e
+to_dialog ' Settings' key alt+e
 shoot_open_dialog 'Set Volmara Password' set-program-password
-xdo type --delay 20 "Quill42"
-xdo key Tab
-xdo type --delay 20 "Quill42"
-xdo key Return
+to_dialog 'Set Volmara Password' type --delay 20 "Quill42"
+to_dialog 'Set Volmara Password' key Tab
+to_dialog 'Set Volmara Password' type --delay 20 "Quill42"
+to_dialog 'Set Volmara Password' key Return
 wait_for 50 window_gone "$(window_titled 'Set Volmara Password')" || fail "the program's password was not taken"
 shoot_open_dialog 'Volmara' offer-bridge-password
 queries=$(queries_ended)
-xdo key alt+y
+to_dialog 'Volmara' key alt+y
 wait_for 100 has_window 'Set RBX-24E Password' || fail_shot no-dialog-set-bridge-password "no dialog opened: set-bridge-password"
 wait_query "$queries" set-bridge-password
 shoot_open_dialog 'Set RBX-24E Password' set-bridge-password
 bridges_password "" || fail "a bridge had a password before it was set"
-xdo key Return
+to_dialog 'Set RBX-24E Password' key Return
 shoot_open_dialog 'Volmara' bridge-password-report
 wait_for 50 bridges_password Quill42 || fail "the bridges' password was reported set but the bridges do not hold it"
-xdo key Return
+to_dialog 'Volmara' key Return
 wait_for 50 eval '! has_window "Set RBX-24E Password"' || fail "the bridges' password dialog stayed open after its report"
 close_with_escape "$settings" settings-security
 
@@ -647,7 +647,7 @@ xdo key --clearmodifiers --delay 200 alt+f u
 wait_for 100 has_window 'Upload Configuration from Quillnet Network to PC' || fail_shot no-dialog-secure-upload "no upload dialog"
 wait_query "$queries" secure-upload
 shoot_open_dialog 'Upload Configuration from Quillnet Network to PC' secure-upload
-xdo key Return
+to_dialog 'Upload Configuration from Quillnet Network to PC' key Return
 wait_for 200 all_connected || fail_shot secure-online-failed "the secured bridges were not connected"
 shoot online-secured
 # The first bridge's details show the connection secured, unlike over the open one before.
@@ -663,7 +663,7 @@ change_bridge_password_x=146 change_bridge_password_y=269
 xdo mousemove --window "$settings" "$change_bridge_password_x" "$change_bridge_password_y" click 1
 shoot_open_dialog 'Volmara' offline-for-password
 queries=$(queries_ended)
-xdo key Return
+to_dialog 'Volmara' key Return
 wait_for 100 none_connected || fail "the bridges stayed connected after the program went offline for the password"
 wait_for 100 has_window 'Change RBX-24E Password' || fail_shot no-dialog-change-bridge-password "no dialog opened: change-bridge-password"
 wait_query "$queries" change-bridge-password
@@ -677,20 +677,20 @@ bridge_password_entry 0 Quill42
 bridge_password_entry 1 Harbor77
 bridge_password_entry 2 Harbor77
 shoot_open_dialog 'Change RBX-24E Password' change-bridge-password
-xdo key Return
+to_dialog 'Change RBX-24E Password' key Return
 shoot_open_dialog 'Volmara' bridge-password-changed
 wait_for 50 bridges_password Harbor77 || fail "the bridges' password was reported changed but the bridges do not hold it"
-xdo key Return
+to_dialog 'Volmara' key Return
 wait_for 50 eval '! has_window "Change RBX-24E Password"' || fail "the change dialog stayed open after its report"
 shoot_open_dialog 'Volmara' offer-program-password
-xdo key alt+y
+to_dialog 'Volmara' key alt+y
 shoot_open_dialog 'Change Volmara Password' change-program-password
-xdo type --delay 20 "Quill42"
-xdo key Tab
-xdo type --delay 20 "Harbor77"
-xdo key Tab
-xdo type --delay 20 "Harbor77"
-xdo key Return
+to_dialog 'Change Volmara Password' type --delay 20 "Quill42"
+to_dialog 'Change Volmara Password' key Tab
+to_dialog 'Change Volmara Password' type --delay 20 "Harbor77"
+to_dialog 'Change Volmara Password' key Tab
+to_dialog 'Change Volmara Password' type --delay 20 "Harbor77"
+to_dialog 'Change Volmara Password' key Return
 wait_for 50 window_gone "$(window_titled 'Change Volmara Password')" || fail "the program's new password was not taken"
 close_with_escape "$settings" settings-security-changed
 key F8
@@ -704,7 +704,7 @@ key alt+f
 sleep 0.3
 key x
 shoot_open_dialog 'Volmara' save-on-exit
-xdo key alt+n
+to_dialog 'Volmara' key alt+n
 step="ending from the menu"
 ending_pid=$program_pid program_pid=""   # its end is awaited now, not a failure
 ended() { ! kill -0 "$ending_pid" 2>/dev/null; }
