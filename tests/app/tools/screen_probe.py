@@ -1,0 +1,123 @@
+"""Reads the whole-program test's screenshots of the main window the way a user looks at them: which
+main view shows, whether the group overview's channel strips are live, whether a button is lit.
+
+    screen_probe.py view SHOT        prints the main view shown (or "unknown")
+    screen_probe.py live SHOT        exit 0 when a channel strip of the group overview lights OK
+    screen_probe.py lit SHOT X Y     exit 0 when the pixel shows a lit (blue) button
+
+SHOT is a PNG of the main window (8-bit RGB or RGBA, as volmara_xshot saves it); the places
+are the LightBlue skin's, in the test's window of 900x700 with the configuration tree beside the
+view. Python's standard library only.
+"""
+import struct
+import sys
+import zlib
+
+
+def decode_png(path):
+    """Rows of RGB(A) bytes of a non-interlaced 8-bit PNG, and the bytes per pixel."""
+    data = open(path, "rb").read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body[:13])
+            if depth != 8 or interlace or colour not in (2, 6):
+                raise ValueError(f"{path}: not an 8-bit RGB picture")
+            channels = {2: 3, 6: 4}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 255
+        elif kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + (left + previous[i]) // 2) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return rows, channels
+
+
+class Shot:
+    def __init__(self, path):
+        self.rows, self.channels = decode_png(path)
+
+    def pixel(self, x, y):
+        if y >= len(self.rows) or x * self.channels >= len(self.rows[y]):
+            return None
+        return tuple(self.rows[y][x * self.channels:x * self.channels + 3])
+
+    def near(self, x, y, colour, tolerance=6):
+        shown = self.pixel(x, y)
+        return shown is not None and all(abs(a - b) <= tolerance for a, b in zip(shown, colour))
+
+
+def rgb(text):
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+# What tells the main views apart, seen in the column right of every list's columns and of the
+# overview's group strips (x 800): the device list's column-group band over its header row, the
+# channel list's header row alone, the power view's caption over the group list with the device
+# list's band further down, the overview's empty group area, the details' header box above the
+# tabs. A view missing leaves the tree's dock over the whole window: none of these.
+VIEWS = {
+    "device list": [(800, 66, "9db3c8"), (800, 85, "efefef"), (800, 150, "ffffff")],
+    "channel list": [(800, 60, "efefef"), (800, 63, "efefef"), (800, 65, "efefef"), (800, 69, "efefef"),
+                     (800, 85, "ffffff")],
+    "power view": [(800, 66, "e6eef6"), (800, 85, "efefef"), (800, 206, "9db3c8")],
+    "group overview": [(800, 58, "d6e2ef"), (800, 93, "d6e2ef"), (800, 395, "d6e2ef")],
+    "details": [(800, 58, "1f2d3d"), (800, 66, "d6e2ef"), (800, 89, "1f2d3d"), (800, 93, "eaf1f8")],
+}
+
+
+def view_of(shot):
+    for name, probes in VIEWS.items():
+        if all(shot.near(x, y, rgb(colour)) for x, y, colour in probes):
+            return name
+    return "unknown"
+
+
+# The OK lights of the channel strips seen in the overview's lower pane: the first strip's at
+# (275, 456), the next ones 76 pixels apart. Unlit they are grey-blue, lit green.
+OK_LIGHTS = [(275 + 76 * strip, 456) for strip in range(8)]
+
+
+def lit_green(colour):
+    return colour is not None and colour[1] > colour[0] + 40 and colour[1] > colour[2] + 20
+
+
+def main(argv):
+    command, shot = argv[1], Shot(argv[2])
+    if command == "view":
+        print(view_of(shot))
+        return 0
+    if command == "live":
+        return 0 if any(lit_green(shot.pixel(x, y)) for x, y in OK_LIGHTS) else 1
+    if command == "lit":
+        colour = shot.pixel(int(argv[3]), int(argv[4]))
+        return 0 if colour is not None and colour[2] > colour[0] + 60 else 1
+    print(f"unknown command: {command}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
