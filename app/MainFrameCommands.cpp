@@ -16,6 +16,7 @@
 #include "app/MainViews.h"
 #include "app/RecentFileList.h"
 #include "document/IView.h"
+#include "document/PollPause.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/CView.h"
 #include "ui/platform/MessageQueue.h"
@@ -173,10 +174,9 @@ void CMainFrame::onUpload()
 void CMainFrame::onSettings()
 {
     if (isLocked()) return;
-    m_document.getPollEngine().stop();
+    const CPollPause pause(&m_document);
     runSettingsSheet(this);
     saveLockSettings();
-    m_document.getPollEngine().start();
 }
 
 void CMainFrame::onAddNewDevice()
@@ -185,11 +185,10 @@ void CMainFrame::onAddNewDevice()
         refreshToolbar();
         return;
     }
-    m_document.getPollEngine().stop();
+    const CPollPause pause(&m_document);
     PA added;
     if (runAddDeviceDialog(added, this)) m_document.setSelection(added, true);
     broadcastViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
-    m_document.getPollEngine().start();
 }
 
 void CMainFrame::onEthernetSettings()
