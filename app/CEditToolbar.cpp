@@ -33,13 +33,16 @@ void CEditToolbar::updateButtons(const CAppState& state)
     ensureInitialised();
     const int view = state.getView().getValue();
     const bool locked = m_document.isConfigurationLocked() || m_document.isOperationsLocked();
+    // The view that adds may not be there yet, and the tree takes the command while it has the
+    // focus: the command's own rule has the last word.
     if (auto* b = button(res::ID_EDIT_ADD_DEVICE)) {
-        b->enable(view == CAppView::DEVICE_LIST && !locked);
+        b->enable(view == CAppView::DEVICE_LIST && !locked && commandActs(res::ID_EDIT_ADD_DEVICE));
         b->setPressed(false);
     }
     if (auto* b = button(res::ID_EDIT_ADD_GROUP)) {
         const bool groupView = view == CAppView::CHANNEL_LIST || view == CAppView::PWR_GROUP_LIST;
-        b->enable(groupView && !locked && anyBridgeHasDevices(m_document.getFacade()));
+        b->enable(groupView && !locked && anyBridgeHasDevices(m_document.getFacade()) &&
+                  commandActs(res::ID_EDIT_ADD_GROUP));
         b->setPressed(false);
     }
 }

@@ -17,6 +17,7 @@
 #include "ui/platform/CView.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/ResourceMenus.h"
+#include "ui/views/CPowerView.h"
 #include "ui/views/DetailsAddress.h"
 
 namespace {
@@ -119,7 +120,11 @@ ui::CommandRouter::Chain CMainFrame::routingChain()
         QWidget* focus = QApplication::focusWidget();
         if (focus && (focus == m_pTreeView || m_pTreeView->isAncestorOf(focus))) chain.push_back(tree);
     }
-    if (ui::CView* view = currentView()) chain.push_back(view);
+    if (ui::CView* view = currentView()) {
+        // The power view's commands are its panes': the focused one's, else the device list's.
+        if (auto* power = dynamic_cast<CPowerView*>(view)) chain.push_back(power->activeCommandTarget());
+        chain.push_back(view);
+    }
     chain.push_back(this);
     if (m_application) chain.push_back(m_application);
     return chain;

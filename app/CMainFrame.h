@@ -21,6 +21,7 @@
 
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
+#include "app/CToolbarRows.h"
 #include "app/DeviceListDialogs.h"
 #include "app/MainFrameShell.h"
 #include "document/ReconnectManager.h"
@@ -178,6 +179,7 @@ private:
     QToolBar* m_viewSelBarHost = nullptr;
     QToolBar* m_modeBarHost = nullptr;
     QToolBar* m_editBarHost = nullptr;
+    std::unique_ptr<CToolbarRows> m_barRows;
 
     ui::CView* m_pTreeView = nullptr;
     CCoolDialogBar* m_treeBar = nullptr;

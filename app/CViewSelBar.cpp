@@ -40,14 +40,15 @@ void CViewSelBar::updateButtons(const CAppState& state)
     if (auto* b = button(res::ID_VIEW_POWER_GROUPS)) b->setPressed(view == CAppView::PWR_GROUP_LIST);
     if (auto* b = button(res::ID_VIEW_GROUP_OVERVIEW)) {
         CSTLVector<tagPROP_ADDR_BF> bridges;
-        b->enable(m_document.getFacade().getBridges(bridges, PA_ROOT) && bridges.size() > 0);
+        b->enable(m_document.getFacade().getBridges(bridges, PA_ROOT) && bridges.size() > 0 &&
+                  commandActs(res::ID_VIEW_GROUP_OVERVIEW));
         b->setPressed(view == CAppView::GROUP_OVERVIEW);
     }
     if (auto* b = button(res::ID_VIEW_DETAILS)) {
         const tagPROP_ADDR_BF selection = m_document.getSelection();
         const bool nothingToShow =
             selection.raw == PA_ROOT.raw || isPowerGroup(selection) || view == CAppView::GROUP_OVERVIEW;
-        b->enable(view == CAppView::DEVICE_DETAILS || !nothingToShow);
+        b->enable((view == CAppView::DEVICE_DETAILS || !nothingToShow) && commandActs(res::ID_VIEW_DETAILS));
         b->setPressed(view == CAppView::DEVICE_DETAILS);
     }
 }
@@ -56,5 +57,6 @@ void CViewSelBar::enableDetails(bool enable)
 {
     ensureInitialised();
     if (auto* b = button(res::ID_VIEW_DETAILS))
-        b->enable(enable || m_document.getAppView().getValue() == CAppView::DEVICE_DETAILS);
+        b->enable((enable || m_document.getAppView().getValue() == CAppView::DEVICE_DETAILS) &&
+                  commandActs(res::ID_VIEW_DETAILS));
 }

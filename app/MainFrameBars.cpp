@@ -1,5 +1,6 @@
 // The main frame's tool bars along its top edge: created with the window, refreshed from the
 // document's state whenever it, the configuration or the selection changes.
+#include <QApplication>
 #include <QToolBar>
 
 #include "app/CEditToolbar.h"
@@ -22,6 +23,7 @@ void CMainFrame::createBars()
         bar->setCommandHandler([this](unsigned id) {
             if (!m_router->routeCommand(id)) refreshAllBars();
         });
+        bar->setCommandCheck([this](unsigned id) { return m_router->query(id).isEnabled(); });
         return toolBar;
     };
     m_pMainBar = new CToggleToolbar(m_document, this);
@@ -32,6 +34,19 @@ void CMainFrame::createBars()
     m_modeBarHost = host(m_pModeBar, "Mode Bar");
     m_pEditBar = new CEditToolbar(m_document, this);
     m_editBarHost = host(m_pEditBar, "Edit Bar");
+    m_barRows = std::make_unique<CToolbarRows>(
+        *this, std::vector<QToolBar*>{m_mainBarHost, m_viewSelBarHost, m_modeBarHost, m_editBarHost});
+
+    // Bars and docking bar are shown and hidden by the program's own commands only: Qt's menu of
+    // them would hide the tree behind the document's back.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    // The tree takes the edit commands while it has the focus: whether an edit button acts
+    // changes with the focus. The refresh waits for the event loop, since the focus also moves
+    // while views are being torn down; the router is its context, so a refresh still pending
+    // when the frame goes is dropped with it.
+    connect(qApp, &QApplication::focusChanged, m_router.get(),
+            [this] { m_pEditBar->updateButtons(m_document.getAppState()); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::updateBarsForChange(IView*, int kind, const PA&)

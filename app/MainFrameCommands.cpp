@@ -82,7 +82,9 @@ void CMainFrame::declareCommands()
                    m_document.getMode().getValue() != CMode::ONLINE && !isLocked());
     });
     onCommand(res::ID_FILE_SETTINGS, [this] { onSettings(); });
-    onUpdateCommand(res::ID_FILE_SETTINGS, [this](ui::CmdUI& cmd) { cmd.enable(!isLocked()); });
+    // The skin (the application's command) and the Ethernet settings are settings too.
+    for (unsigned command : {res::ID_FILE_SETTINGS, res::ID_GLOBAL_OPTIONS, res::ID_ETHERNET_SETTINGS})
+        onUpdateCommand(command, [this](ui::CmdUI& cmd) { cmd.enable(!isLocked()); });
     onCommand(res::ID_APP_EXIT, [this] { close(); });
 
     onCommand(res::ID_EDIT_ADD_DEVICE, [this] { onAddNewDevice(); });
@@ -95,7 +97,7 @@ void CMainFrame::declareCommands()
             if (view == CAppView::GROUP_OVERVIEW)
                 cmd.enable(configurationHasBridge());
             else if (view == CAppView::DEVICE_DETAILS)
-                cmd.enable(m_document.getSelection().raw != PA_ROOT.raw);
+                cmd.enable(isDetailsAddress(m_document.getSelection()));  // nothing else has details
             else
                 cmd.enable(true);
             cmd.setCheck(m_document.getAppView().getValue() == view ? 1 : 0);

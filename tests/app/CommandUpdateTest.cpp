@@ -37,6 +37,8 @@ TEST_F(CommandUpdateTest, FileViewAndModeCommandsFollowTheDocumentsState)
         {res::ID_FILE_SAVE, false, true, false, true},
         {res::ID_FILE_SAVE_AS, false, true, false, true},
         {res::ID_FILE_SETTINGS, true, true, false, true},
+        {res::ID_GLOBAL_OPTIONS, true, true, false, true},
+        {res::ID_ETHERNET_SETTINGS, true, true, false, true},
         {res::ID_VIEW_GROUP_OVERVIEW, false, true, true, true},
         {res::ID_VIEW_DEVICE_LIST, true, true, true, true},
         {res::ID_VIEW_DETAILS, false, false, false, false},  // the selection is the root
@@ -60,6 +62,60 @@ TEST_F(CommandUpdateTest, FileViewAndModeCommandsFollowTheDocumentsState)
     document->setStateCtrl(nullptr);  // online without connecting anything
     ASSERT_TRUE(document->changeMode(CMode(CMode::ONLINE), false));
     expectAll(&Rule::online, "online");
+}
+
+TEST_F(CommandUpdateTest, TheSettingsDialogsOpenExactlyWhenTheirCommandsAreEnabled)
+{
+    CTarnixApp application;  // the skin choice is the application's command
+    CMainFrame withApplication(*document, network, &application);
+    for (bool locked : {false, true}) {
+        if (locked) {
+            ASSERT_TRUE(document->lockOperations(false));
+        }
+        for (unsigned command : {res::ID_FILE_SETTINGS, res::ID_GLOBAL_OPTIONS, res::ID_ETHERNET_SETTINGS}) {
+            const std::size_t dialogsBefore = ui.modalTitles.size();
+            const bool enabled = withApplication.router().query(command).isEnabled();
+            withApplication.router().routeCommand(command);
+            EXPECT_EQ(enabled, !locked) << "command " << command;
+            EXPECT_EQ(ui.modalTitles.size() != dialogsBefore, enabled) << "command " << command << (locked ? ", locked" : "");
+        }
+    }
+}
+
+TEST_F(CommandUpdateTest, DetailsAreEnabledExactlyForWhatHasDetails)
+{
+    using CAppView = CAppState::CAppView;
+    CVorUzuFacade& facade = document->getFacade();
+    const PA bridge = addBridge(1);
+    CSTLVector<PA> devices, channels;
+    ASSERT_TRUE(facade.getDevices(devices, bridge) && devices.size() == 1);
+    ASSERT_TRUE(facade.getChannels(channels, devices[0]) && channels.size() > 0);
+    PA channelGroup, powerGroup;
+    ASSERT_TRUE(facade.addGroup("Front", channelGroup));
+    ASSERT_TRUE(facade.addPwrGroup("Racks", powerGroup));
+    ASSERT_TRUE(frame->router().routeCommand(res::ID_VIEW_CHANNEL_LIST));
+    struct Case {
+        const char* what;
+        PA selection;
+        bool hasDetails;
+    };
+    const Case cases[] = {
+        {"the root", PA_ROOT, false},          {"a bridge", bridge, true},
+        {"a device", devices[0], true},        {"a channel", channels[0], true},
+        {"a channel group", channelGroup, false}, {"a power group", powerGroup, false},
+    };
+    for (const Case& c : cases) {
+        document->setSelection(c.selection, true);
+        EXPECT_EQ(enabled(res::ID_VIEW_DETAILS), c.hasDetails) << c.what;
+        frame->router().routeCommand(res::ID_VIEW_DETAILS);
+        processEvents();
+        EXPECT_EQ(document->getAppView().getValue() == CAppView::DEVICE_DETAILS, c.hasDetails) << c.what;
+        frame->router().routeCommand(res::ID_VIEW_CHANNEL_LIST);
+        processEvents();
+    }
+    frame.reset();
+    // The views the frame replaced are deleted later: before their document goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(CommandUpdateTest, TicksShowTheViewTheLockAndTheTree)

@@ -13,6 +13,7 @@
 #include "ui/views/CDeviceView.h"
 #include "ui/views/CTreeCtrlEx.h"
 #include "ui/views/CTreeView.h"
+#include "ui/views/DetailsAddress.h"
 
 using namespace apptest;
 using CAppView = CAppState::CAppView;
@@ -53,8 +54,13 @@ protected:
     }
 
     bool detailsEnabled() { return frame->router().query(res::ID_VIEW_DETAILS).isEnabled(); }
-    // Ctrl+D: the Details command as the menu and the accelerator route it.
-    void details() { EXPECT_TRUE(frame->router().routeCommand(res::ID_VIEW_DETAILS)); processEvents(); }
+    // Ctrl+D: the Details command as the menu and the accelerator route it; it acts exactly where
+    // the selection has details.
+    void details()
+    {
+        EXPECT_EQ(frame->router().routeCommand(res::ID_VIEW_DETAILS), isDetailsAddr(document->getSelection()));
+        processEvents();
+    }
     CDeviceView* detailsView() { return dynamic_cast<CDeviceView*>(frame->currentView()); }
     // The node the details show; PA_NONE while they are not the main view.
     PA shown()

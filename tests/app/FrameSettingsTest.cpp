@@ -81,7 +81,8 @@ TEST_F(FrameSettingsTest, TheWindowPlacementIsKeptOnTheDesktop)
         {0, 0, 0, 0, QRect(QPoint(50, 50), QPoint(std::min(950, d.right() + 1 - 20) - 1, std::min(750, d.bottom() + 1 - 30) - 1))},
         // Saved on a monitor that is gone.
         {5000, 4000, 6000, 5000, QRect(QPoint(d.left() + 20, d.top() + 20), QPoint(d.right() - 20, d.bottom() - 30))},
-        {100, 80, 400, 300, QRect(QPoint(100, 80), QPoint(399, 299))},
+        // On the desktop and wide enough for the widest tool bar: kept as it is.
+        {100, 80, 600, 400, QRect(QPoint(100, 80), QPoint(599, 399))},
     };
     for (const Case& c : cases) {
         ui::Profile::writeInt("App Window Size", "Left", c.left);

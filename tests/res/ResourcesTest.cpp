@@ -131,7 +131,7 @@ TEST(ResourcesTest, DialogTemplatesHaveTheirSizesAndControls)
         {IDD_MAIN_BAR, 66, 18, {285, 32825, 32806}},
         {IDD_VIEW_SELECT_BAR, 251, 18, {32830, 32828, 32832, 32834, 32829}},
         {IDD_MODE_BAR, 111, 18, {308, 313}},
-        {IDD_EDIT_BAR, 125, 18, {32771, 244}},
+        {IDD_EDIT_BAR, 125, 18, {244, 32771}},
         {IDD_ETHERNET_SLOT_SETTINGS, 230, 150, {275, 276, 277, 278, 291, 292, 293, 294, 306, 307, 1, 2}},
         {IDD_SKIN_SELECT, 180, 150, {328, 1, 2}},
     };
