@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 iproute2 util-linux
   qt6-base-dev qt6-svg-dev libgl-dev desktop-file-utils
-  xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core
+  xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core gdb
 )
 
 missing=()
