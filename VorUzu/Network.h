@@ -138,6 +138,8 @@ public:
     bool appendMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool removeMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups) override;
     bool removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool replaceMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool editMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
 
     // ---- Listing, information and types -------------------------------------------------------
     bool getBridges(AddressList& list, const PA& root) override;

@@ -73,6 +73,9 @@ public:
     virtual bool appendMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     virtual bool removeMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     virtual bool removeMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
+    // The set's address list becomes the given one; edit keeps the positions of addresses that stay.
+    virtual bool replaceMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
+    virtual bool editMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
 
     // ---- Listing, information and types --------------------------------------------------------
     virtual bool getBridges(AddressList&, const PA& /*root*/) { return false; }
