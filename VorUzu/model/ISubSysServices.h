@@ -126,6 +126,9 @@ public:
     virtual bool uploadNode(const PA&, bool) { return false; }
     virtual bool downloadNode(const PA&, bool) { return false; }
     virtual bool findBridges(std::vector<CPhysBridgeInfo>&) { return false; }
+    // Answers that the latest search refused because it had found as many bridges as the
+    // network can hold; more than 0 means that its list was cut.
+    virtual uint32_t getRefusedBridgeAnswers() { return 0; }
     virtual bool getPhysDevices(std::vector<CPhysDevInfo>&, const PA& /*bridge*/) { return false; }
     virtual bool getPhysDevInfo(CPhysDevInfo&, const CUniqueID&, const PA& /*bridge*/) { return false; }
     virtual IDeviceUI* getDeviceUI(const PA&) { return nullptr; }
