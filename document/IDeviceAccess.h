@@ -36,7 +36,8 @@ public:
     virtual bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) = 0;
     virtual bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) = 0;
     virtual bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) = 0;
-    virtual bool getDevTypes(std::vector<CGenDevTypeInfo>& types) = 0;
+    // The device types that a bridge of that type can hold, in the factory's order.
+    virtual bool getDevTypes(std::vector<CGenDevTypeInfo>& types, int bridgeType) = 0;
     virtual bool addBridge(PA& address, const int& type, int subnet) = 0;
     virtual bool addDevice(PA& address, const int& type, const PA& bridge) = 0;
     virtual bool insertDevice(PA& address, const int& type, const PA& position) = 0;

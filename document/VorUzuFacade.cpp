@@ -186,7 +186,8 @@ bool CVorUzuFacade::getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type)
 }
 bool CVorUzuFacade::getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) { return net().getBridgeInfo(info, bridge); }
 bool CVorUzuFacade::getBridgeTypes(std::vector<CGenDevTypeInfo>& types) { return net().getBridgeTypes(types); }
-bool CVorUzuFacade::getDevTypes(std::vector<CGenDevTypeInfo>& types) { return net().getDevTypes(types); }
+// Every bridge type holds every device type: the network service lists them all.
+bool CVorUzuFacade::getDevTypes(std::vector<CGenDevTypeInfo>& types, int /*bridgeType*/) { return net().getDevTypes(types); }
 bool CVorUzuFacade::addBridge(PA& address, const int& type, int subnet) { return net().addBridge(address, type, subnet); }
 bool CVorUzuFacade::addDevice(PA& address, const int& type, const PA& bridge)
 {

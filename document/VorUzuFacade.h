@@ -73,7 +73,7 @@ public:
     bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) override;
     bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) override;
     bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) override;
-    bool getDevTypes(std::vector<CGenDevTypeInfo>& types) override;
+    bool getDevTypes(std::vector<CGenDevTypeInfo>& types, int bridgeType) override;
     bool addBridge(PA& address, const int& type, int subnet) override;
     bool addDevice(PA& address, const int& type, const PA& bridge) override;
     bool insertDevice(PA& address, const int& type, const PA& position) override;
