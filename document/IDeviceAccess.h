@@ -72,6 +72,9 @@ public:
     // uploadBridgeConfig); its result code.
     virtual int addPhysBridge(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) = 0;
     virtual bool findBridges(std::vector<CPhysBridgeInfo>& bridges) = 0;
+    // Answers that the latest search refused because it had found as many bridges as the
+    // network can hold; more than 0 means that its list was cut.
+    virtual uint32_t getRefusedBridgeAnswers() = 0;
     virtual bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) = 0;
     // The physical record of the device the configured device is bound to; false when unbound.
     virtual bool getPhysDevInfo(CPhysDevInfo& info, const PA& device) = 0;

@@ -267,6 +267,7 @@ int CVorUzuFacade::addPhysBridge(PA& address, const CPhysBridgeInfo& found, cons
     return net().uploadBridgeConfig(address, found, password);
 }
 bool CVorUzuFacade::findBridges(std::vector<CPhysBridgeInfo>& bridges) { return net().findBridges(bridges); }
+uint32_t CVorUzuFacade::getRefusedBridgeAnswers() { return net().getRefusedBridgeAnswers(); }
 bool CVorUzuFacade::getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge)
 {
     return net().getPhysDevices(devices, bridge);

@@ -100,6 +100,7 @@ public:
     bool downloadNode(const PA& address, bool flag) override;
     int addPhysBridge(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) override;
     bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    uint32_t getRefusedBridgeAnswers() override;
     bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) override;
     bool getPhysDevInfo(CPhysDevInfo& info, const PA& device) override;
     IDeviceUI* getDeviceUI(const PA& address) override;
