@@ -188,12 +188,12 @@ void CDeviceCommon::onMemoryRead(int32_t tag, bool failed)
     if (tag != SWITCH_READ_TAG)
         return;
     CSHIP::CBytes bytes;
-    // Without bytes the read is asked for again while the amplifier still reports its bit.
-    if (failed || !m_switchReader.getReadData(bytes) || bytes.size() == 0) {
+    // Without switch data the read is asked for again while the amplifier still reports its
+    // bit, and switches still to be taken into the configuration wait for that read.
+    if (failed || !m_switchReader.getReadData(bytes) || bytes.size() == 0 || !takeSwitchBytes(bytes, m_bTakeSwitches)) {
         m_bSwitchReadDue = m_bSwitchBitSeen.load();
         return;
     }
-    takeSwitchBytes(bytes, m_bTakeSwitches);
     m_bTakeSwitches = false;
     m_bSwitchReadDue = false;
 }

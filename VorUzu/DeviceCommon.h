@@ -114,7 +114,8 @@ public:
 
     // The platform's part.
     // Stores the DIP-switch bytes read from the amplifier; intoConfiguration after an upload.
-    virtual void takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) = 0;
+    // False, and nothing changes, for bytes that are not the platform's switch data.
+    virtual bool takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) = 0;
     // Whether the channel's pair is bridged in the switches read from the amplifier, or in the
     // configured switches.
     virtual bool isPhysicallyBridged(int channel) = 0;

@@ -104,17 +104,18 @@ typename CDevicePlatform<TPlatform>::Match CDevicePlatform<TPlatform>::matchOf(c
 // ---- the device base's platform part
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
+bool CDevicePlatform<TPlatform>::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
 {
     const bool knownBefore = m_pPhysical->isKnown();
     if (!m_pPhysical->update(bytes))
-        return;
+        return false;
     // Only the first switches ever read after an upload become the configuration.
     if (intoConfiguration && !knownBefore && m_pPhysical->isKnown()) {
         Switches adopted = m_pPhysical->getDIPSwitches();
         TPlatform::adoptPhysical(adopted);
         m_pConfigured->setDIPSwitches(adopted);
     }
+    return true;
 }
 
 template <class TPlatform>

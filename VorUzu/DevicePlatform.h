@@ -45,7 +45,7 @@ public:
 
     // Bytes of another count than the platform's are refused and change nothing. The first
     // bytes taken after an upload become the configured switches as well.
-    void takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
+    bool takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
     bool isPhysicallyBridged(int channel) override;
     bool isConfiguredBridged(int channel) override;
     // The base's reset, the decoding state cleared and the switches read no longer current.

@@ -426,3 +426,15 @@ bool CNetwork::removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, co
     CAllLock all(*this);
     return m_pMeterDataService && m_pMeterDataService->removeSetAddresses(handle, addresses);
 }
+
+bool CNetwork::replaceMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->replaceSetAddresses(handle, addresses);
+}
+
+bool CNetwork::editMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->editSetAddresses(handle, addresses);
+}

@@ -144,6 +144,8 @@ public:
     bool appendMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool removeMeterSetGroups(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& groups) override;
     bool removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool replaceMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool editMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
 
     // ---- Listing, information and types -------------------------------------------------------
     bool getBridges(AddressList& list, const PA& root) override;
@@ -191,6 +193,7 @@ public:
     bool uploadNode(const PA& address, bool flag) override;
     bool downloadNode(const PA& address, bool flag) override;
     bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    uint32_t getRefusedBridgeAnswers() override { return m_nRefusedBridgeAnswers.load(std::memory_order_acquire); }
     bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) override;
     bool getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, const PA& bridge) override;
     IDeviceUI* getDeviceUI(const PA& address) override;
@@ -316,6 +319,8 @@ private:
     std::condition_variable m_pauseChanged;
 
     std::atomic<bool> m_bStopProcessing{false};
+    // Of the latest bridge search.
+    std::atomic<uint32_t> m_nRefusedBridgeAnswers{0};
     std::atomic<bool> m_bStopService{false};
     ThreadHandle m_hProcessingThread = INVALID_THREAD_HANDLE;
     ThreadHandle m_hServiceThread = INVALID_THREAD_HANDLE;

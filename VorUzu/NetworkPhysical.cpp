@@ -232,7 +232,9 @@ bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
     {
         CSSODummy owner;
         CEthServerNode query(&owner, server);
-        if (!query.queryForBridges(answers))
+        const bool queried = query.queryForBridges(answers);
+        m_nRefusedBridgeAnswers.store(query.getRefusedAnswers(), std::memory_order_release);
+        if (!queried)
             return false;
     }
 

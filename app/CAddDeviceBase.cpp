@@ -89,7 +89,8 @@ void CAddDeviceBase::fillTypes()
     m_types.clear();
     std::vector<CGenDevTypeInfo> bridgeTypes;
     access().getBridgeTypes(bridgeTypes);
-    access().getDevTypes(m_types);
+    // The types a bridge of the first type can hold: the configuration has bridges of that type.
+    access().getDevTypes(m_types, bridgeTypes.empty() ? 0 : bridgeTypes.front().m_devType);
     for (std::size_t i = 0; i < m_types.size(); ++i)
         m_typeList->addItem(QString::fromStdString(formatResourceText(" %s", m_types[i].m_strModel.c_str())),
                             static_cast<int>(i));

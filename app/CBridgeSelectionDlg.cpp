@@ -118,6 +118,9 @@ void CBridgeSelectionDlg::onRefresh()
     if (found) {
         fillBridgeRows();
         preselectBridges();
+        if (m_refusedAnswers > 0)
+            ui::uiServices().messageBox(formatResourceText(res::stringOf<res::IDS_BRIDGE_ANSWERS_CUT>(), m_refusedAnswers),
+                                        ui::MB_ICONINFORMATION, this);
     } else {
         ui::uiServices().messageBox(text(res::stringOf<res::IDS_FOUND_NO_SUBNETS_N>()), ui::MB_ICONINFORMATION, this);
     }
@@ -128,6 +131,7 @@ void CBridgeSelectionDlg::onRefresh()
 
 bool CBridgeSelectionDlg::QueryBridges()
 {
+    m_refusedAnswers = 0;
     if (!m_document)
         return false;
     CMessageDlg wait(this);
@@ -136,6 +140,8 @@ bool CBridgeSelectionDlg::QueryBridges()
     // Only the list waits with the buttons: Cancel and Escape close the dialog during the query.
     const bool queried = callOffUiThread(m_list, &wait, text(res::stringOf<res::IDS_QUERYING_AVAILABLE_SUBNETS_PLEASE>()),
                                          [&] { return facade.findBridges(found); });
+    if (queried)
+        m_refusedAnswers = facade.getRefusedBridgeAnswers();
     if (!queried || found.empty())
         return false;
     m_bridges = std::move(found);

@@ -98,4 +98,7 @@ private:
     bool m_selectAllMode = true;
     bool m_initialised = false;
     bool m_querying = false;
+    // Answers the last query refused because it had found as many bridges as the network can
+    // hold: the list was cut, and the operator is told so.
+    uint32_t m_refusedAnswers = 0;
 };

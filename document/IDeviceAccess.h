@@ -36,7 +36,8 @@ public:
     virtual bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) = 0;
     virtual bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) = 0;
     virtual bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) = 0;
-    virtual bool getDevTypes(std::vector<CGenDevTypeInfo>& types) = 0;
+    // The device types that a bridge of that type can hold, in the factory's order.
+    virtual bool getDevTypes(std::vector<CGenDevTypeInfo>& types, int bridgeType) = 0;
     virtual bool addBridge(PA& address, const int& type, int subnet) = 0;
     virtual bool addDevice(PA& address, const int& type, const PA& bridge) = 0;
     virtual bool insertDevice(PA& address, const int& type, const PA& position) = 0;
@@ -71,6 +72,9 @@ public:
     // uploadBridgeConfig); its result code.
     virtual int addPhysBridge(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) = 0;
     virtual bool findBridges(std::vector<CPhysBridgeInfo>& bridges) = 0;
+    // Answers that the latest search refused because it had found as many bridges as the
+    // network can hold; more than 0 means that its list was cut.
+    virtual uint32_t getRefusedBridgeAnswers() = 0;
     virtual bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) = 0;
     // The physical record of the device the configured device is bound to; false when unbound.
     virtual bool getPhysDevInfo(CPhysDevInfo& info, const PA& device) = 0;

@@ -27,8 +27,7 @@ void CPollEngine::attach(const CAppState& state)
 
 uint32_t CPollEngine::periodFor(unsigned rate)
 {
-    const unsigned bounded = std::min(rate, MAX_RATE);
-    return std::min<uint32_t>(LONGEST_PERIOD_MS, 1000u / (bounded + 1u));
+    return static_cast<uint32_t>(std::min<uint64_t>(LONGEST_PERIOD_MS, 1000u / (uint64_t{rate} + 1u)));
 }
 
 bool CPollEngine::isOffline() const
@@ -112,12 +111,11 @@ bool CPollEngine::clearSubscribers()
 
 void CPollEngine::setRate(unsigned rate)
 {
-    const unsigned bounded = std::min(rate, MAX_RATE);
-    m_rate = bounded;
+    m_rate = rate;
     CSTLVector<tagPROP_ADDR_BF> bridges;
     m_network.getBridges(bridges, PA_ROOT);
     for (int32_t i = 0; i < bridges.size(); ++i)
-        m_network.setMeterDataMode(bridges[i], static_cast<int>(bounded));
+        m_network.setMeterDataMode(bridges[i], static_cast<int>(rate));
 }
 
 unsigned CPollEngine::getRate()

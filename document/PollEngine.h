@@ -2,10 +2,9 @@
 // The poll engine: one thread per document that refreshes the network's meter-data set about
 // `rate` times a second and hands it to every subscriber, then tells each that the cycle ended.
 //
-// The period is min(66, 1000 / (rate + 1)) milliseconds. The rate is bounded (MAX_RATE), so
-// the divisor never wraps to zero and the loop never spins without a pause. The lists of
-// bridges, devices, channels and groups come from the network service, as the facade would
-// forward them.
+// The period is min(66, 1000 / (rate + 1)) milliseconds, worked out wide enough that the
+// largest rate does not wrap the divisor to zero. The lists of bridges, devices, channels and
+// groups come from the network service, as the facade would forward them.
 //
 // start, stop and the subscriber list take the engine's lock; the poll thread reads the list
 // without it, which is safe because the list only changes while no thread runs. The flags and
@@ -29,8 +28,6 @@ class ISubSysServices;
 class CPollEngine : public IPollEngine, public CGenericMutex {
 public:
     static constexpr unsigned DEFAULT_RATE = 25;
-    // The fastest rate taken: a period of 9 ms; higher rates are taken as this one.
-    static constexpr unsigned MAX_RATE = 100;
     static constexpr uint32_t LONGEST_PERIOD_MS = 66;
 
     // How the poll thread pauses between cycles. The default waits on the engine's clock time
@@ -62,7 +59,7 @@ public:
 
     bool isRunning() const override { return m_bRunning.load(); }
     bool isSubscribed(const IPollSubscriber* subscriber);
-    // The loop's period for a rate (after bounding).
+    // The loop's period for a rate.
     static uint32_t periodFor(unsigned rate);
 
 private:

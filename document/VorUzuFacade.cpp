@@ -186,7 +186,8 @@ bool CVorUzuFacade::getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type)
 }
 bool CVorUzuFacade::getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) { return net().getBridgeInfo(info, bridge); }
 bool CVorUzuFacade::getBridgeTypes(std::vector<CGenDevTypeInfo>& types) { return net().getBridgeTypes(types); }
-bool CVorUzuFacade::getDevTypes(std::vector<CGenDevTypeInfo>& types) { return net().getDevTypes(types); }
+// Every bridge type holds every device type: the network service lists them all.
+bool CVorUzuFacade::getDevTypes(std::vector<CGenDevTypeInfo>& types, int /*bridgeType*/) { return net().getDevTypes(types); }
 bool CVorUzuFacade::addBridge(PA& address, const int& type, int subnet) { return net().addBridge(address, type, subnet); }
 bool CVorUzuFacade::addDevice(PA& address, const int& type, const PA& bridge)
 {
@@ -266,6 +267,7 @@ int CVorUzuFacade::addPhysBridge(PA& address, const CPhysBridgeInfo& found, cons
     return net().uploadBridgeConfig(address, found, password);
 }
 bool CVorUzuFacade::findBridges(std::vector<CPhysBridgeInfo>& bridges) { return net().findBridges(bridges); }
+uint32_t CVorUzuFacade::getRefusedBridgeAnswers() { return net().getRefusedBridgeAnswers(); }
 bool CVorUzuFacade::getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge)
 {
     return net().getPhysDevices(devices, bridge);

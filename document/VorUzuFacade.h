@@ -73,7 +73,7 @@ public:
     bool getBridgeTypeInfo(CBridgeTypeInfo& info, const int& type) override;
     bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) override;
     bool getBridgeTypes(std::vector<CGenDevTypeInfo>& types) override;
-    bool getDevTypes(std::vector<CGenDevTypeInfo>& types) override;
+    bool getDevTypes(std::vector<CGenDevTypeInfo>& types, int bridgeType) override;
     bool addBridge(PA& address, const int& type, int subnet) override;
     bool addDevice(PA& address, const int& type, const PA& bridge) override;
     bool insertDevice(PA& address, const int& type, const PA& position) override;
@@ -100,6 +100,7 @@ public:
     bool downloadNode(const PA& address, bool flag) override;
     int addPhysBridge(PA& address, const CPhysBridgeInfo& found, const CSTLString& password) override;
     bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    uint32_t getRefusedBridgeAnswers() override;
     bool getPhysDevices(std::vector<CPhysDevInfo>& devices, const PA& bridge) override;
     bool getPhysDevInfo(CPhysDevInfo& info, const PA& device) override;
     IDeviceUI* getDeviceUI(const PA& address) override;

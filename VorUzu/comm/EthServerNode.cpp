@@ -8,6 +8,7 @@
 #include "core/Trace.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -25,7 +26,6 @@ void sleepMs(int ms)
 
 CEthServerNode::CEthServerNode(IServerSlotOwner* owner, CEthServer* server) : m_pOwner(owner), m_router(owner)
 {
-    m_answers.reserve(64);
     createSemaphore(m_semStopConnecting.handle(), 0, "semETHStopConnecting");
     setStatusText(false);
     if (server)
@@ -151,6 +151,7 @@ bool CEthServerNode::queryForBridges(std::vector<CBridgeInfo>& out)
     CEthServer* server = m_pServer.load(std::memory_order_acquire);
     if (isConnected() || !server)
         return false;
+    m_nRefusedAnswers.store(0, std::memory_order_release);
     server->openAdapters();
     for (const CEthServer::CAdapterInfo& adapter : server->getAdapters())
         queryOnAdapter(adapter.adapterId, out);
@@ -167,8 +168,9 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
     closeLeftOverSocket();
 
     {
+        // The whole query keeps no more bridges than the network can hold, over all adapters.
         std::lock_guard<CGenericMutex> lock(m_controlLock);
-        m_answers.clear();
+        m_answers.reset(CBridgeAnswerList::MAX_BRIDGES - std::min(out.size(), CBridgeAnswerList::MAX_BRIDGES));
     }
     m_nAnswerCounter.store(0, std::memory_order_release);
     m_bQuerying.store(true, std::memory_order_release);
@@ -187,7 +189,8 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
     {
         // Also the barrier that lets a datagram being handled finish.
         std::lock_guard<CGenericMutex> lock(m_controlLock);
-        answers = m_answers;
+        answers = m_answers.answers();
+        m_nRefusedAnswers.fetch_add(m_answers.refused(), std::memory_order_acq_rel);
     }
     for (const CEthCtrlDatagram& answer : answers) {
         const CEthCtrlDatagram done(K_IPMSG_QUERYDONE, adapter.adapterIp, answer.getSender());
@@ -213,12 +216,12 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
         if (!isQuerying())
             return;
         trace("\nK_IPMSG_BRIDGEAVAILABLE  ");
+        // A refused answer neither holds the query open nor is acknowledged: once the list is
+        // full, a flood of new identities ends the query after the next quiet round and costs
+        // no datagram in return.
+        if (m_answers.offer(datagram) == CBridgeAnswerList::EOutcome::REFUSED)
+            return;
         m_nAnswerCounter.store(0, std::memory_order_release);
-        bool known = false;
-        for (const CEthCtrlDatagram& kept : m_answers)
-            known = known || kept.getIdentity() == datagram.getIdentity();
-        if (!known)
-            m_answers.push_back(datagram);
         uint32_t address;
         int broadcastSocket;
         uint16_t bridgePort;

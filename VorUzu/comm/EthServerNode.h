@@ -8,6 +8,7 @@
 // connection is lost, or is stopped; the server's one "KeepAlive" thread sends the requests of all
 // connections, reads their answers and tells one whose stream ended or that is lost. A connection's TCP socket is closed only by its connection thread, when it ends.
 #include "VorUzu/comm/ACNPacket.h"
+#include "VorUzu/comm/BridgeAnswerList.h"
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/KeepAliveSender.h"
@@ -79,6 +80,9 @@ public:
     uint32_t getDroppedReplies() const { return m_router.getDroppedReplies(); }
     // Messages from the bridge's address refused because they could answer no request.
     uint32_t getRefusedMessages() const { return m_router.getRefusedMessages(); }
+    // Availability answers that the last query refused because it had found as many bridges as
+    // the network can hold.
+    uint32_t getRefusedAnswers() const { return m_nRefusedAnswers.load(std::memory_order_acquire); }
 
 private:
     // The selected adapter's record; false when it no longer exists.
@@ -126,8 +130,9 @@ private:
     std::string m_routeText;
     uint32_t m_nRouteTextVersion = UINT32_MAX;
 
-    std::vector<CEthCtrlDatagram> m_answers;  // under the control lock
+    CBridgeAnswerList m_answers;  // under the control lock
     std::atomic<int32_t> m_nAnswerCounter{0};
+    std::atomic<uint32_t> m_nRefusedAnswers{0};
 
     CMessageRouter m_router;
     CACNPacket m_sendPacket;

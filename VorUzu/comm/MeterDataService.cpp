@@ -31,6 +31,8 @@ public:
     bool appendGroups(const AddressList& groupAddresses);
     bool removeAddresses(const AddressList& addresses);
     bool removeGroups(const AddressList& groupAddresses);
+    void replaceAddresses(const AddressList& addresses);
+    void editAddresses(const AddressList& addresses);
 
     // What the registries tell every set.
     void onProviderAdded(uint32_t slot);
@@ -397,6 +399,42 @@ bool CMeterDataService::CMDSet::removeGroups(const AddressList& groupAddresses)
     return true;
 }
 
+void CMeterDataService::CMDSet::replaceAddresses(const AddressList& addresses)
+{
+    // The new list takes its references before the old one lets go, so that a record of an
+    // address in both is never freed in between.
+    std::vector<CMDValue*> values;
+    values.reserve(static_cast<size_t>(addresses.size()));
+    for (int32_t i = 0; i < addresses.size(); ++i)
+        values.push_back(resolve(addresses[i]));
+    for (CMDValue* value : m_values)
+        --value->references;
+    m_values.swap(values);
+    freeUnreferencedOrphans();
+}
+
+void CMeterDataService::CMDSet::editAddresses(const AddressList& addresses)
+{
+    const std::set<tagPROP_ADDR_BF> given(addresses.begin(), addresses.end());
+    std::set<tagPROP_ADDR_BF> listed;
+    std::vector<CMDValue*> values;
+    values.reserve(m_values.size() + static_cast<size_t>(addresses.size()));
+    for (CMDValue* value : m_values) {
+        if (given.count(value->address) != 0) {
+            values.push_back(value);
+            listed.insert(value->address);
+        } else {
+            --value->references;
+        }
+    }
+    for (int32_t i = 0; i < addresses.size(); ++i) {
+        if (listed.insert(addresses[i]).second)
+            values.push_back(resolve(addresses[i]));
+    }
+    m_values.swap(values);
+    freeUnreferencedOrphans();
+}
+
 void CMeterDataService::CMDSet::onProviderAdded(uint32_t slot)
 {
     // Only a set holding orphans that the provider supplies starts to use it now; the others
@@ -750,6 +788,28 @@ bool CMeterDataService::removeSetAddresses(CSetHandle& handle, const AddressList
     const bool done = set->removeAddresses(addresses);
     set->fillHandle(handle);
     return done;
+}
+
+bool CMeterDataService::replaceSetAddresses(CSetHandle& handle, const AddressList& addresses)
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    CMDSet* set = findSet(handle.setNumber);
+    if (set == nullptr)
+        return false;
+    set->replaceAddresses(addresses);
+    set->fillHandle(handle);
+    return true;
+}
+
+bool CMeterDataService::editSetAddresses(CSetHandle& handle, const AddressList& addresses)
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    CMDSet* set = findSet(handle.setNumber);
+    if (set == nullptr)
+        return false;
+    set->editAddresses(addresses);
+    set->fillHandle(handle);
+    return true;
 }
 
 void CMeterDataService::updateLists()

@@ -43,6 +43,8 @@ public:
     bool removeProvider(IMeterDataSupplier* supplier) override;
     bool addSource(IMeterDataConcentrator* concentrator, tagPROP_ADDR_BF groupAddress) override;
     bool removeSource(IMeterDataConcentrator* concentrator) override;
+    bool replaceSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
 
 private:
     class CMDSet;

@@ -87,4 +87,11 @@ public:
     virtual bool addSource(IMeterDataConcentrator* concentrator, tagPROP_ADDR_BF groupAddress) = 0;
     // False when no source has this concentrator.
     virtual bool removeSource(IMeterDataConcentrator* concentrator) = 0;
+    // The list becomes the given addresses in their order (an address named twice refers twice
+    // to one record). A record of an address that stays is kept, with its data.
+    virtual bool replaceSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // The list comes to hold the given addresses with the least change: the positions of
+    // addresses not given leave, the others stay where they are, and given addresses the list
+    // lacks are appended in their order (each once).
+    virtual bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
 };

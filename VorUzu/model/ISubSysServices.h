@@ -78,6 +78,9 @@ public:
     virtual bool appendMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     virtual bool removeMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     virtual bool removeMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
+    // The set's address list becomes the given one; edit keeps the positions of addresses that stay.
+    virtual bool replaceMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
+    virtual bool editMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
 
     // ---- Listing, information and types --------------------------------------------------------
     virtual bool getBridges(AddressList&, const PA& /*root*/) { return false; }
@@ -128,6 +131,9 @@ public:
     virtual bool uploadNode(const PA&, bool) { return false; }
     virtual bool downloadNode(const PA&, bool) { return false; }
     virtual bool findBridges(std::vector<CPhysBridgeInfo>&) { return false; }
+    // Answers that the latest search refused because it had found as many bridges as the
+    // network can hold; more than 0 means that its list was cut.
+    virtual uint32_t getRefusedBridgeAnswers() { return 0; }
     virtual bool getPhysDevices(std::vector<CPhysDevInfo>&, const PA& /*bridge*/) { return false; }
     virtual bool getPhysDevInfo(CPhysDevInfo&, const CUniqueID&, const PA& /*bridge*/) { return false; }
     virtual IDeviceUI* getDeviceUI(const PA&) { return nullptr; }

@@ -4,6 +4,7 @@
 // neither notifies the tree while it holds its lock.
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 #include "VorUzu/DIPSwitchControllerPhysical.h"
+#include "VorUzu/DeviceCommon.h"
 #include "VorUzu/IDeviceP34UI.h"
 #include "tests/VorUzu/model/support/Recorder.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
@@ -264,6 +265,34 @@ TEST_F(DIPSwitchControllers, PhysicalControllerTakesOnlyThePlatformsSwitchBytes)
             CPhysicalDIPSwitchesP38Ctrl controller(deviceAt(device), count, c.type);
             check(controller);
         }
+    }
+}
+
+TEST(AmplifierDIPSwitches, EachPlatformSaysWhetherItTookTheSwitchBytes)
+{
+    nettest::CNetworkTestService service;
+    const tagPROP_ADDR_BF bridge = service.addBridge(1);
+    const struct {
+        const char* name;
+        int type;
+        std::vector<unsigned char> bytes;
+        bool taken;
+    } cases[] = {
+        {"P38", kP38, {0, 0, 0x02}, true},
+        {"P38 given P34 bytes", kP38, {0, 0, 0, 0, 0, 0}, false},
+        {"P1", kP1, {0, 0, 0x03}, true},
+        {"P1 given nothing", kP1, {}, false},
+        {"P34", kP34, {0, 0, 0, 0, 0x01, 0x01}, true},
+        {"P34 given three bytes", kP34, {0, 0, 0x03}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* device = dynamic_cast<CDeviceCommon*>(service->getDeviceUI(service.addDevice(bridge, c.type)));
+        ASSERT_NE(device, nullptr);
+        CSTLVector<unsigned char> bytes;
+        for (unsigned char b : c.bytes)
+            bytes.push_back(b);
+        EXPECT_EQ(device->takeSwitchBytes(bytes, true), c.taken);
     }
 }
 

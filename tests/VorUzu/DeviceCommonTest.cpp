@@ -267,18 +267,22 @@ TEST_F(DeviceCommon, SwitchReadEndsAsTheAmplifierAnswered)
         const char* name;
         CScriptedSender::Reply reply;
         bool bitSeen;
-        bool taken;
+        bool accepted;  // the platform takes the bytes as its switch data
+        bool taken;     // handed to the platform
         bool dueAfter;
     };
     const Case cases[] = {
-        {"bytes", ampAnswer(memoryFrame(3, 20, {1, 2, 3})), true, true, false},
-        {"failed while the bit is reported", noReply(), true, false, true},
-        {"failed after the bit went", noReply(), false, false, false},
-        {"no bytes while the bit is reported", ampAnswer(memoryFrame(3, 20, {})), true, false, true},
+        {"bytes", ampAnswer(memoryFrame(3, 20, {1, 2, 3})), true, true, true, false},
+        {"failed while the bit is reported", noReply(), true, true, false, true},
+        {"failed after the bit went", noReply(), false, true, false, false},
+        {"no bytes while the bit is reported", ampAnswer(memoryFrame(3, 20, {})), true, true, false, true},
+        {"bytes refused while the bit is reported", ampAnswer(memoryFrame(3, 20, {1, 2, 3})), true, false, true, true},
+        {"bytes refused after the bit went", ampAnswer(memoryFrame(3, 20, {1, 2, 3})), false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestPlatformDevice& device = makeSynchronised();
+        device.acceptSwitches = c.accepted;
         device.m_bSwitchBitSeen = c.bitSeen;
         device.m_bSwitchReadDue = true;
         ASSERT_TRUE(device.switchReader().requestRead());
@@ -295,18 +299,25 @@ TEST_F(DeviceCommon, SwitchReadEndsAsTheAmplifierAnswered)
 
 TEST_F(DeviceCommon, UploadTakesTheNextSwitchBytesIntoTheConfigurationOnce)
 {
-    CTestPlatformDevice& device = make();
-    scriptUpload();
-    ASSERT_TRUE(device.synchronize(false, false));
-    // The solo, which the amplifier cannot report, goes out first as the tree has it.
-    ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(statusFrame(0))));
-    for (int read = 0; read < 2; ++read) {
-        ASSERT_TRUE(device.switchReader().requestRead());
-        ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 20, {7, 8, 9}))));
+    // Reads the platform refuses take nothing into the configuration: the next one it takes does.
+    for (int refused : {0, 2}) {
+        SCOPED_TRACE(refused);
+        CTestPlatformDevice& device = make();
+        scriptUpload();
+        ASSERT_TRUE(device.synchronize(false, false));
+        // The solo, which the amplifier cannot report, goes out first as the tree has it.
+        ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(statusFrame(0))));
+        for (int read = 0; read < refused + 2; ++read) {
+            device.acceptSwitches = read >= refused;
+            ASSERT_TRUE(device.switchReader().requestRead());
+            ASSERT_TRUE(cmdtest::answerPrepared(device, ampAnswer(memoryFrame(3, 20, {7, 8, 9}))));
+        }
+        ASSERT_EQ(device.taken.size(), static_cast<size_t>(refused + 2));
+        for (int read = 0; read < refused + 1; ++read)
+            EXPECT_TRUE(device.taken[static_cast<size_t>(read)].intoConfiguration) << read;
+        EXPECT_FALSE(device.taken.back().intoConfiguration);
+        ASSERT_TRUE(bridgeAt(bridge).removeDevice(address));
     }
-    ASSERT_EQ(device.taken.size(), 2u);
-    EXPECT_TRUE(device.taken[0].intoConfiguration);
-    EXPECT_FALSE(device.taken[1].intoConfiguration);
 }
 
 TEST_F(DeviceCommon, MuteOfAPairBridgedOnlyInTheConfigurationReachesTheSecondChannel)

@@ -230,6 +230,34 @@ TEST(NetworkServiceLocks, MeterRefreshGivesUpAtOnceWhileTheNetLockIsHeld)
     EXPECT_FALSE(service->refreshMeterSet(handle.setNumber));
 }
 
+TEST(NetworkServiceMeterSets, ReplacingAndEditingAddressesReachTheSet)
+{
+    CNetworkTestService service;
+    const tagPROP_ADDR_BF a(0x04020400u), b(0x04020800u), c(0x04040400u);
+    const auto list = [](std::initializer_list<tagPROP_ADDR_BF> addresses) {
+        CSTLVector<tagPROP_ADDR_BF> out;
+        for (const tagPROP_ADDR_BF& address : addresses)
+            out.push_back(address);
+        return out;
+    };
+    const auto listed = [](const IMeterDataService::CSetHandle& set) {
+        std::vector<uint32_t> out;
+        for (const IMeterDataService::CMDValue* value : *set.values)
+            out.push_back(value->address.raw);
+        return out;
+    };
+    IMeterDataService::CSetHandle handle;
+    service->createMeterSet(handle, list({a, b}), CSTLVector<tagPROP_ADDR_BF>());
+    ASSERT_TRUE(service->replaceMeterSetAddresses(handle, list({c, b})));
+    EXPECT_EQ(listed(handle), (std::vector<uint32_t>{c.raw, b.raw}));
+    ASSERT_TRUE(service->editMeterSetAddresses(handle, list({a, b})));
+    EXPECT_EQ(listed(handle), (std::vector<uint32_t>{b.raw, a.raw}));
+
+    service->clearMeterSets();
+    EXPECT_FALSE(service->replaceMeterSetAddresses(handle, list({a})));
+    EXPECT_FALSE(service->editMeterSetAddresses(handle, list({a})));
+}
+
 TEST(NetworkServiceOnline, BridgesFollowTheOnlineStateAndNewConfigWaitsForOffline)
 {
     CNetworkTestService service;

@@ -143,6 +143,28 @@ TEST_F(BridgeSelectionTest, NothingFoundSaysSoAndKeepsOkDisabled)
     }
 }
 
+TEST_F(BridgeSelectionTest, ASearchCutShortSaysSoOnlyWhenAnswersWereRefused)
+{
+    for (uint32_t refused : {0u, 4000u}) {
+        SCOPED_TRACE(refused);
+        network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1"), ScriptedNetwork::found(2, "10.0.0.2")};
+        network.refusedAnswers = refused;
+        ui.messageBoxes.clear();
+        runWith([&](CUploadConfigDlg& dialog) {
+            // The bridges that were kept are listed and ticked as always.
+            EXPECT_EQ(dialog.bridgeList()->getItemCount(), 2);
+            EXPECT_EQ(dialog.selection().size(), 2u);
+        });
+        if (refused == 0) {
+            EXPECT_TRUE(ui.messageBoxes.empty());
+            continue;
+        }
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{"More bridges answered than Volmara can address: 4000 answers "
+                                                           "were ignored, so a bridge may be missing from the list."});
+        EXPECT_EQ(ui.messageBoxes[0].flags, ui::MB_ICONINFORMATION);
+    }
+}
+
 TEST_F(BridgeSelectionTest, CancelWaitsForOperationsToBeUnlocked)
 {
     network.bridgesOnNetwork = {ScriptedNetwork::found(1, "10.0.0.1")};

@@ -66,4 +66,30 @@ TEST(NaturalCompare, SortResultDoesNotDependOnInputOrder)
     EXPECT_EQ(reference, (std::vector<std::string>{"amp", "Amp0", "Amp2", "Amp7", "Amp07", "Amp7x", "AMP10", "amp10"}));
 }
 
+// The lists sort with the order, and a sort needs a consistent one: every pair of a sorted list
+// compares in its order. Deciding a name that ended during the walk by the lengths of the whole
+// names breaks this: "A1c" < "A001" (shorter) while "A01b" < "A1c" (b before c) and "A001" <= "A01b"
+// (as long, and it ended).
+TEST(NaturalCompare, OrderIsConsistentWhereANameEndsDuringTheWalk)
+{
+    const std::vector<std::vector<std::string>> sets = {
+        {"A01b", "A1c", "A001"},
+        {"Amp0001", "Amp1x", "Amp01a", "Amp1"},
+        {"x007y", "x7z", "x0007", "x07"},
+    };
+    const auto less = [](const std::string& x, const std::string& y) {
+        return naturalCompare(x.c_str(), y.c_str()) < 0;
+    };
+    for (std::vector<std::string> names : sets) {
+        std::sort(names.begin(), names.end());
+        do {
+            std::vector<std::string> sorted = names;
+            std::sort(sorted.begin(), sorted.end(), less);
+            for (size_t i = 0; i < sorted.size(); ++i)
+                for (size_t j = i + 1; j < sorted.size(); ++j)
+                    ASSERT_TRUE(less(sorted[i], sorted[j])) << sorted[i] << " vs " << sorted[j];
+        } while (std::next_permutation(names.begin(), names.end()));
+    }
+}
+
 } // namespace

@@ -106,7 +106,8 @@ TEST(PollEnginePeriod, PeriodsByRate)
     const struct {
         unsigned rate;
         uint32_t period;
-    } cases[] = {{25, 38}, {14, 66}, {15, 62}, {0, 66}, {1, 66}, {50, 19}, {100, 9}, {101, 9}, {UINT_MAX, 9}};
+    } cases[] = {{25, 38}, {14, 66}, {15, 62}, {0, 66}, {1, 66}, {50, 19}, {100, 9},
+                 {101, 9}, {124, 8}, {499, 2}, {999, 1}, {1000, 0}, {UINT_MAX - 1, 0}, {UINT_MAX, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         EXPECT_EQ(CPollEngine::periodFor(c.rate), c.period);
@@ -210,6 +211,18 @@ TEST_F(PollEngineTest, PauseIsThePeriodLessTheCycleAndTakesUpNewRates)
     const std::vector<uint32_t> pauses = pause.awaitPauses(3);
     engine.stop();
     EXPECT_EQ(pauses, (std::vector<uint32_t>{28, 0, 19}));
+}
+
+TEST_F(PollEngineTest, SetRatePassesEveryRateUnchanged)
+{
+    for (unsigned rate : {0u, 25u, 100u, 101u, 1000u}) {
+        SCOPED_TRACE(rate);
+        network.meterModes.clear();
+        engine.setRate(rate);
+        EXPECT_EQ(engine.getRate(), rate);
+        const int mode = static_cast<int>(rate);
+        EXPECT_EQ(network.meterModes, (std::vector<std::pair<uint32_t, int>>{{0x04000000u, mode}, {0x08000000u, mode}}));
+    }
 }
 
 TEST_F(PollEngineTest, StopEndsAPause)

@@ -16,9 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -253,6 +255,103 @@ TEST_F(EthServerTest, ABridgeAnsweringEveryQueryRunsAllRoundsAndEqualIdentitiesG
     // Every answer is acknowledged, repeats included; only the kept one hears that the query is over.
     EXPECT_EQ(twice.acks(), 10);
     EXPECT_EQ(twice.done(), 1);
+}
+
+// A hostile peer: from many loopback addresses it sends availability answers, every one with a
+// new identity, as fast as it can to the adapter, and counts the acknowledgements it gets back.
+// Bounded in datagrams and in time.
+class FloodingPeer {
+public:
+    static constexpr uint32_t kFirstSender = 0x7F000101;  // 127.0.1.1 and up
+    static constexpr size_t kMostDatagrams = 400000;
+
+    FloodingPeer(uint32_t adapter, size_t senders) : m_adapter(adapter)
+    {
+        for (size_t i = 0; i < senders; ++i)
+            m_senders.push_back(boundSocket(kFirstSender + static_cast<uint32_t>(i), CEthServer::ETH_BRIDGE_PORT));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FloodingPeer()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_senders)
+            close(fd);
+    }
+    bool ready() const
+    {
+        return std::all_of(m_senders.begin(), m_senders.end(), [](int fd) { return fd >= 0; });
+    }
+    size_t sent() const { return m_sent; }
+    int acks() const { return m_acks; }
+
+private:
+    void run()
+    {
+        if (!ready())
+            return;
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(m_adapter);
+        target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint32_t identity = 1000;
+        while (!m_stop && m_sent < kMostDatagrams && std::chrono::steady_clock::now() < end) {
+            for (size_t i = 0; i < m_senders.size(); ++i, ++identity) {
+                const uint32_t sender = kFirstSender + static_cast<uint32_t>(i);
+                uint8_t bytes[96];
+                std::memcpy(bytes, CEthCtrlDatagram(K_IPMSG_BRIDGEAVAILABLE, sender, m_adapter).bytes(), sizeof bytes);
+                const uint32_t wire = htonl(identity);
+                std::memcpy(bytes + 16, &wire, 4);
+                if (sendto(m_senders[i], bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) > 0)
+                    ++m_sent;
+            }
+            for (int fd : m_senders) {
+                uint8_t bytes[128];
+                while (recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) >= 96) {
+                    if (CEthCtrlDatagram::fromBytes(bytes).getCode() == K_IPMSG_ANSWERACK)
+                        ++m_acks;
+                }
+            }
+        }
+    }
+
+    uint32_t m_adapter;
+    std::vector<int> m_senders;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_sent{0};
+    std::atomic<int> m_acks{0};
+    std::thread m_thread;
+};
+
+TEST_F(EthServerTest, AFloodOfAnswersKeepsAsManyBridgesAsTheNetworkHoldsAndEndsTheQuery)
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, false};
+    settings.nQueries = 32;
+    CEthServer server(settings);
+    CEthServerNode node(nullptr, &server);
+    FloodingPeer flood(kAdapterA, 400);
+    ASSERT_TRUE(flood.ready());
+    ASSERT_TRUE(eventually([&] { return flood.sent() >= 1000; }));
+
+    std::vector<CBridgeInfo> found;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(node.queryForBridges(found));
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    ASSERT_EQ(found.size(), 63u);
+    std::set<uint32_t> identities;
+    for (const CBridgeInfo& bridge : found)
+        identities.insert(bridge.m_identity);
+    EXPECT_EQ(identities.size(), found.size());
+    EXPECT_GT(node.getRefusedAnswers(), 0u);
+    // Refused answers hold the query open no longer than a quiet round: far below the 32 rounds
+    // (3.2 s) that a flood would otherwise keep it running.
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // Only the kept answers were acknowledged: the flood gets nothing back for the rest.
+    EXPECT_TRUE(eventually([&] { return flood.acks() >= 63; }, std::chrono::seconds(2)));
+    EXPECT_EQ(flood.acks(), 63);
 }
 
 } // namespace

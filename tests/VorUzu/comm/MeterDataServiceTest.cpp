@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -303,6 +305,61 @@ TEST_F(MeterDataServiceTest, AppendingAndRemovingAddresses)
         ASSERT_NE(handle.values, nullptr);  // refilled whatever the result
         EXPECT_EQ(addressesOf(handle), step.after);
     }
+}
+
+// Replacing and editing bring the list to the given addresses; a record of an address that stays
+// is the same record with its data, one that leaves no longer refers to anything freed (the
+// sanitizers watch the orphans), whether a bridge supplies the address or none does.
+TEST_F(MeterDataServiceTest, ReplacingAndEditingAddresses)
+{
+    Bridge bridge(4, 2);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    const tagPROP_ADDR_BF a = bridge.channel(1, 1), b = bridge.channel(1, 2), c = bridge.channel(2, 1),
+                          x = channelAddr(9, 1, 1), y = channelAddr(9, 1, 2);
+    struct Step {
+        const char* what;
+        bool replace;
+        AddressList given;
+        std::vector<tagPROP_ADDR_BF> after;
+    };
+    const Step steps[] = {
+        {"replace in the given order", true, addressList({c, x, a}), {c, x, a}},
+        {"replace with an address named twice", true, addressList({a, y, a}), {a, y, a}},
+        {"edit keeps the places of what stays and appends the rest once", false, addressList({b, a, x, b}), {a, a, b, x}},
+        {"edit to fewer", false, addressList({x}), {x}},
+        {"replace with nothing", true, AddressList(), {}},
+        {"edit from nothing", false, addressList({y, c}), {y, c}},
+    };
+    service.createSet(handle, addressList({a, b, x}), AddressList());
+    bridge.send(fastWord(0x01, 12));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::map<tagPROP_ADDR_BF, const Value*> before;
+        for (const Value* record : *handle.values)
+            before[record->address] = record;
+        handle.values = nullptr;
+        EXPECT_TRUE(step.replace ? service.replaceSetAddresses(handle, step.given)
+                                 : service.editSetAddresses(handle, step.given));
+        ASSERT_NE(handle.values, nullptr);
+        EXPECT_EQ(addressesOf(handle), step.after);
+        for (const Value* record : *handle.values) {
+            EXPECT_EQ(record->references, static_cast<uint32_t>(std::count(step.after.begin(), step.after.end(), record->address)));
+            if (before.count(record->address) != 0) {
+                EXPECT_EQ(record, before[record->address]) << "an address that stays keeps its record";
+            }
+            EXPECT_EQ(record->present, record->address != x && record->address != y);
+        }
+    }
+    // A bridge's record that left and came back still carries the bridge's data.
+    ASSERT_TRUE(service.replaceSetAddresses(handle, addressList({a})));
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 12));
+
+    IMeterDataService::CSetHandle unknown;
+    unknown.setNumber = 99;
+    EXPECT_FALSE(service.replaceSetAddresses(unknown, addressList({a})));
+    EXPECT_FALSE(service.editSetAddresses(unknown, addressList({a})));
+    EXPECT_EQ(unknown.values, nullptr);
 }
 
 TEST_F(MeterDataServiceTest, RefusedRemovalTracesBothLists)

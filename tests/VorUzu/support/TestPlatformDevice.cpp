@@ -38,9 +38,10 @@ CTestPlatformDevice::CTestPlatformDevice(const SPlatform& platform, const CGenDe
 {
 }
 
-void CTestPlatformDevice::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
+bool CTestPlatformDevice::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
 {
     taken.push_back({std::vector<unsigned char>(bytes.begin(), bytes.end()), intoConfiguration});
+    return acceptSwitches;
 }
 
 bool CTestPlatformDevice::pairFlag(const std::vector<bool>& pairs, int channel)

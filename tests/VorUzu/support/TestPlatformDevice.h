@@ -22,7 +22,8 @@ public:
 
     CTestPlatformDevice(const SPlatform& platform, const CGenDevTypeInfo& type, int number);
 
-    void takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
+    // Records the bytes; takes them when acceptSwitches says so.
+    bool takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
     bool isPhysicallyBridged(int channel) override { return pairFlag(physicalPairs, channel); }
     bool isConfiguredBridged(int channel) override { return pairFlag(configuredPairs, channel); }
     void decodeChannelStatus(CMDProcSet::CMDCluster&) override { decoded.push_back('C'); }
@@ -44,7 +45,8 @@ public:
     // Bridged pairs by their first channel's index (pair of channels 1-2 at 0, 3-4 at 1, ...).
     std::vector<bool> configuredPairs = std::vector<bool>(4, false);
     std::vector<bool> physicalPairs = std::vector<bool>(4, false);
-    std::vector<STakenSwitches> taken;
+    std::vector<STakenSwitches> taken;  // every switch read handed to the platform
+    bool acceptSwitches = true;
     std::string decoded;  // 'C' channel part, 'D' device part, in call order
     ISendSync* sender = nullptr;
     std::function<bool()> collect;

@@ -38,6 +38,8 @@ public:
     // ---- Bridges found on the network, and connecting them
     std::vector<CPhysBridgeInfo> bridgesOnNetwork;
     bool searchSucceeds = true;
+    // Answers a search refused because its list was full.
+    uint32_t refusedAnswers = 0;
     std::map<int, int> connectResults;   // subnet -> result code; absent: connected (18)
     std::map<int, int> uploadResults;    // subnet -> result code; absent: connected (18)
     std::map<int, int> passwordResults;  // subnet -> result code; absent: set (1)
@@ -94,6 +96,7 @@ private:
     int m_mostSearchesAtOnce = 0;
 
     bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
+    uint32_t getRefusedBridgeAnswers() override { return refusedAnswers; }
     // A connected bridge takes the found bridge's serial number, address and identity.
     int connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password) override;
     bool getBridgeInfo(CCfgBridgeInfo& info, const PA& bridge) override;

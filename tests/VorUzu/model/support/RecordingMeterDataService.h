@@ -18,6 +18,8 @@ public:
     bool appendSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
     bool removeSetGroups(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
     bool removeSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
+    bool replaceSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
+    bool editSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
     void updateLists() override {}
     bool addProvider(IMeterDataSupplier*) override { return false; }
     bool removeProvider(IMeterDataSupplier*) override { return false; }
