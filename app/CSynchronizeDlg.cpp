@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 #include <QApplication>
@@ -11,7 +10,6 @@
 
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "app/ResourceText.h"
-#include "document/PollPause.h"
 #include "document/TarnixDoc.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/ImageList.h"
@@ -215,9 +213,8 @@ void CSynchronizeDlg::ProcessSyncQueue()
     if (m_working.empty() || m_stopRequested || !m_document)
         return;
     CTarnixDoc& document = *m_document;
-    // Polling pauses for the batch and runs again afterwards only when it ran before: the frame
-    // alone decides that it runs (it may have gone offline meanwhile).
-    std::optional<CPollPause> pause(std::in_place, &document);
+    // The document holds polling still while it synchronises and lets it run again before the
+    // main window hears that the batch is done.
     document.setSynchronising(true);
     ui::postRecord(handle(), WM_SYNC_BATCH_BEGIN, std::make_unique<std::vector<CQueueItem>>(m_working), false);
 
@@ -231,7 +228,6 @@ void CSynchronizeDlg::ProcessSyncQueue()
 
     document.setSynchronising(false);
     ui::postMessage(m_mainWindow, ui::WM_USER_SYNC_DONE, 1, 0);
-    pause.reset();
     ui::postMessage(handle(), WM_SYNC_BATCH_END);
 }
 

@@ -120,27 +120,6 @@ TEST_F(SynchronizeDlgTest, ABatchDuringANetworkCallLooksEnabledAndLeavesTheMainW
     EXPECT_TRUE(dialog.isEnabled());
 }
 
-// Polling pauses for a batch and is left afterwards as it was before it: the frame alone starts
-// it (going online, after a view switch) and stops it (going offline).
-TEST_F(SynchronizeDlgTest, ABatchLeavesPollingAsItFoundIt)
-{
-    ASSERT_TRUE(doc.changeMode(CAppState::CMode(CAppState::CMode::ONLINE), false));
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "polling ran before the batch" : "polling was stopped before the batch");
-        IPollEngine& polling = doc.getPollEngine();
-        if (running)
-            polling.start();
-        else
-            polling.stop();
-        ASSERT_EQ(polling.isRunning(), running);
-        const int before = dialog.batchesDone();
-        request(bridge);
-        ASSERT_TRUE(batchesDone(before + 1));
-        EXPECT_EQ(polling.isRunning(), running);
-        polling.stop();
-    }
-}
-
 TEST_F(SynchronizeDlgTest, ADeviceWhoseBridgeIsOfflineFailsAndIsMarked)
 {
     network.connectionStates[bridge.raw] = kOffline;

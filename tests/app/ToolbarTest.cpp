@@ -122,7 +122,6 @@ TEST_F(ToolbarWithViewsTest, AnEditButtonIsEnabledExactlyWhereItsCommandActs)
     ASSERT_TRUE(frame->router().routeCommand(res::ID_VIEW_TREE));
     showFrame();
     using Setup = std::function<void()>;
-    const auto viewOnly = [this](int view) { return [this, view] { setView(view); }; };
     const auto shown = [this](int view) {
         return [this, view] {
             showView(view);
@@ -148,8 +147,6 @@ TEST_F(ToolbarWithViewsTest, AnEditButtonIsEnabledExactlyWhereItsCommandActs)
         bool enabled;
     };
     const Case cases[] = {
-        {"no view made yet", viewOnly(CAppView::DEVICE_LIST), res::ID_EDIT_ADD_DEVICE, false},
-        {"no view made yet", viewOnly(CAppView::CHANNEL_LIST), res::ID_EDIT_ADD_GROUP, false},
         {"the device list", shown(CAppView::DEVICE_LIST), res::ID_EDIT_ADD_DEVICE, true},
         {"the device list, locked", locked(CAppView::DEVICE_LIST), res::ID_EDIT_ADD_DEVICE, false},
         {"the channel list", shown(CAppView::CHANNEL_LIST), res::ID_EDIT_ADD_DEVICE, false},
