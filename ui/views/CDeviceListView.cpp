@@ -415,8 +415,10 @@ void CDeviceListView::onPollData(IMeterDataService::CSetHandle* set)
 
 void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*address*/)
 {
-    if (m_pDoc == nullptr || m_pDoc->isSynchronising() || !isVisible())
+    if (m_pDoc == nullptr || m_pDoc->isSynchronising())
         return;
+    // Contents and state are taken in even while hidden: the view of the start is made before
+    // the window shows, and a file opened from the command line fills it then.
     switch (kind) {
     case E_CONFIG_CHANGED:
         m_list->setItemCount(0);
@@ -427,7 +429,7 @@ void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*addr
     case E_STATE_CHANGED: applyColumnVisibility(); break;
     case E_SELECTION_CHANGED:
         // The list's own choice is already shown.
-        if (!m_rowSelection->isPassingOn())
+        if (isVisible() && !m_rowSelection->isPassingOn())
             followSelection();
         break;
     default: break;

@@ -583,6 +583,22 @@ TEST_F(DeviceListViewTest, DeletingFromTheSystemPowerGroupIsRefused)
 
 // ---- threads and size ----
 
+// The program's first view is made before its window shows and before a file named on the
+// command line is opened: the contents the document announces meanwhile fill it all the same.
+TEST_F(DeviceListViewTest, AConfigurationLoadedBeforeTheWindowShowsIsListed)
+{
+    view = std::make_unique<CDeviceListView>(&doc, &host);
+    view->onInitialUpdate();
+    ASSERT_FALSE(view->isVisible());
+    addBridge(1, {"Left", "Right"});
+    doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+    uitest::pumpPosted();
+    host.show();
+    view->show();
+    uitest::pumpPosted();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Left", "Right"}));
+}
+
 TEST_F(DeviceListViewTest, ARebuildWhileThePollThreadHoldsTheRowsIsRetriedByAMessage)
 {
     addBridge(1, {"a"});
