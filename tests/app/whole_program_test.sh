@@ -367,11 +367,12 @@ shoot_dialog() {   # TITLE NAME [TENTHS]: waits up to TENTHS (10 s) for it
   close_with_escape "$dialog" "$2"
 }
 
-# At start the open show names the window, and the device list is shown; then every main view in
-# turn, each seen on the screen.
+# At start the open show names the window, and the device list is shown with the show's devices;
+# then every main view in turn, each seen on the screen.
 step=start
 expect_title "show.cfa - Volmara"
 expect_view "device list" main-window
+probe rows "$last_shot" || fail "the device list shows none of the show's devices, see $last_shot"
 for view in "ctrl+2 channel-list channel list" "ctrl+3 group-overview group overview" \
             "ctrl+4 power-groups power view" "ctrl+1 device-list device list"; do
   read -r keys name shown <<<"$view"

@@ -4,6 +4,7 @@ main view shows, whether the group overview's channel strips are live, whether a
     screen_probe.py view SHOT        prints the main view shown (or "unknown")
     screen_probe.py live SHOT        exit 0 when a channel strip of the group overview lights OK
     screen_probe.py lit SHOT X Y     exit 0 when the pixel shows a lit (blue) button
+    screen_probe.py rows SHOT        exit 0 when the device list's first row shows a device
 
 SHOT is a PNG of the main window (8-bit RGB or RGBA, as volmara_xshot saves it); the places
 are the LightBlue skin's, in the test's window of 900x700 with the configuration tree beside the
@@ -105,6 +106,15 @@ def lit_green(colour):
     return colour is not None and colour[1] > colour[0] + 40 and colour[1] > colour[2] + 20
 
 
+# The device list's first row: its device's (blue) power picture left of the name. An empty list
+# shows only its white and light stripes there.
+FIRST_ROW_PICTURE = [(x, y) for x in range(190, 206) for y in range(96, 111)]
+
+
+def lit_blue(colour):
+    return colour is not None and colour[2] > colour[0] + 60
+
+
 def main(argv):
     command, shot = argv[1], Shot(argv[2])
     if command == "view":
@@ -113,8 +123,9 @@ def main(argv):
     if command == "live":
         return 0 if any(lit_green(shot.pixel(x, y)) for x, y in OK_LIGHTS) else 1
     if command == "lit":
-        colour = shot.pixel(int(argv[3]), int(argv[4]))
-        return 0 if colour is not None and colour[2] > colour[0] + 60 else 1
+        return 0 if lit_blue(shot.pixel(int(argv[3]), int(argv[4]))) else 1
+    if command == "rows":
+        return 0 if any(lit_blue(shot.pixel(x, y)) for x, y in FIRST_ROW_PICTURE) else 1
     print(f"unknown command: {command}", file=sys.stderr)
     return 2
 
