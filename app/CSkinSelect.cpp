@@ -7,7 +7,9 @@
 #include <QListWidget>
 
 #include "app/CMainFrame.h"
+#include "app/DialogTexts.h"
 #include "res/ResourceIds.h"
+#include "res/Strings.h"
 #include "ui/platform/Profile.h"
 #include "ui/platform/UiServices.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -69,9 +71,10 @@ void CSkinSelect::onOK()
         // another choice.
         ui::SkinLoadFailure failure;
         if (!ui::getBitmapPool()->loadSkin(chosen, &failure)) {
-            ui::uiServices().messageBox("The skin \"" + chosen + "\" cannot be used, the skin in use stays.\n\n" +
-                                            failure.text(),
-                                        ui::MB_ICONSTOP, this);
+            ui::uiServices().messageBox(
+                formatString(res::stringOf<res::IDS_SKIN_CANNOT_BE_USED>().data(), chosen.c_str()) + "\n\n" +
+                    failure.text(),
+                ui::MB_ICONSTOP, this);
             return;
         }
         if (CMainFrame* frame = CMainFrame::mainFrame()) frame->invalidateActiveView();

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+
+#include <QPointer>
+#include <QWidget>
 
 #include "res/Strings.h"
 #include "ui/platform/UiServices.h"
@@ -29,10 +33,12 @@ std::string helpFilePath()
 
 void showHelpPage(const std::string& path, QWidget* parent)
 {
-    if (ui::uiServices().showHelp(path))
-        return;
-    std::error_code error;
-    const std::string problem = std::filesystem::exists(path, error) ? "No browser could be started to show the help page:"
-                                                                      : "The help page was not found:";
-    ui::uiServices().messageBox(problem + "\n\n" + path, ui::MB_ICONEXCLAMATION, parent);
+    // The report may come after the window that asked for the page has gone.
+    ui::uiServices().showHelp(path, [path, owner = QPointer<QWidget>(parent)] {
+        std::error_code error;
+        const std::string_view problem = std::filesystem::exists(path, error)
+                                             ? res::stringOf<res::IDS_NO_BROWSER_FOR_HELP>()
+                                             : res::stringOf<res::IDS_HELP_PAGE_NOT_FOUND>();
+        ui::uiServices().messageBox(std::string(problem) + "\n\n" + path, ui::MB_ICONEXCLAMATION, owner.data());
+    });
 }

@@ -9,7 +9,7 @@ class QWidget;
 std::string helpFilePath();
 // Opens the help page at path in the desktop's browser. When it cannot be shown (no page, or no
 // browser could be started) a message box over parent says so and names the page, so that the
-// operator can open it by hand.
+// operator can open it by hand; the box may come after this has returned.
 void showHelpPage(const std::string& path, QWidget* parent);
 // The folder of the program file.
 std::string programFolder();

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "res/ResourceIds.h"
+#include "res/Strings.h"
 #include "app/CTarnixApp.h"
 #include "app/HelpFile.h"
 #include "app/RecentFileList.h"
@@ -201,9 +203,10 @@ TEST_F(CommandUpdateTest, HelpThatCannotBeShownIsReportedWithThePagesPath)
     std::ofstream(page) << "<html></html>";
     struct Case {
         std::filesystem::path path;
-        const char* problem;
+        std::string_view problem;
     };
-    for (const Case& c : {Case{page, "No browser"}, Case{settings.folder() / "gone.html", "not found"}}) {
+    for (const Case& c : {Case{page, res::stringOf<res::IDS_NO_BROWSER_FOR_HELP>()},
+                          Case{settings.folder() / "gone.html", res::stringOf<res::IDS_HELP_PAGE_NOT_FOUND>()}}) {
         ui.messageBoxes.clear();
         showHelpPage(c.path.string(), frame.get());
         ASSERT_EQ(ui.messageBoxes.size(), 1u) << c.path;

@@ -1,12 +1,13 @@
 #include "ui/platform/QtUiServices.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -114,11 +115,31 @@ unsigned QtUiServices::trackPopupMenu(QMenu& menu, const QPoint& globalPosition)
 
 int QtUiServices::runModal(QDialog& dialog) { return dialog.exec(); }
 
-bool QtUiServices::showHelp(const std::string& path)
+void QtUiServices::showHelp(const std::string& path, std::function<void()> notShown)
 {
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const QString page = QString::fromStdString(path);
+    if (!QFileInfo::exists(page)) {
+        notShown();
+        return;
+    }
+    // Only the opener's exit code tells whether a browser took the page: with none it starts
+    // and fails. It may run as long as the browser does, so it is watched, never waited on; the
+    // application owns it, so that one still running at exit ends with the program.
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, notShown](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;  // a crash is reported when it has finished
+        notShown();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, notShown](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             notShown();
+                         opener->deleteLater();
+                     });
+    opener->start(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(page).toString()});
 }
 
 } // namespace ui

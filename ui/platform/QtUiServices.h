@@ -11,7 +11,7 @@ public:
     std::optional<std::string> saveFileDialog(const FileDialogRequest& request, QWidget* parent) override;
     unsigned trackPopupMenu(QMenu& menu, const QPoint& globalPosition) override;
     int runModal(QDialog& dialog) override;
-    bool showHelp(const std::string& path) override;
+    void showHelp(const std::string& path, std::function<void()> notShown) override;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 // What the program asks of the desktop beyond its own windows: message boxes, file dialogs,
 // popup menus, modal dialog runs and help. Code reaches them through uiServices(), so tests
 // install a scripted stand-in and nothing blocks on a real dialog.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,8 +52,10 @@ public:
     virtual unsigned trackPopupMenu(QMenu& menu, const QPoint& globalPosition) = 0;
     // Runs the dialog modally and returns its result.
     virtual int runModal(QDialog& dialog) = 0;
-    // Opens a help file; false when it cannot be shown.
-    virtual bool showHelp(const std::string& path) = 0;
+    // Opens a help file in the desktop's browser. notShown runs on the user-interface thread
+    // when it cannot be shown (no such file, or no browser took it), possibly after the call
+    // has returned.
+    virtual void showHelp(const std::string& path, std::function<void()> notShown) = 0;
 };
 
 // The services in use: the desktop's unless a test installed others.

@@ -61,10 +61,11 @@ int ScriptedUiServices::runModal(QDialog& dialog)
     return QDialog::Rejected;
 }
 
-bool ScriptedUiServices::showHelp(const std::string& path)
+void ScriptedUiServices::showHelp(const std::string& path, std::function<void()> notShown)
 {
     helpPaths.push_back(path);
-    return helpShown;
+    if (!helpShown)
+        notShown();
 }
 
 } // namespace uitest

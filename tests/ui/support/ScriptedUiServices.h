@@ -23,7 +23,7 @@ public:
     std::optional<std::string> saveFileDialog(const ui::FileDialogRequest& request, QWidget* parent) override;
     unsigned trackPopupMenu(QMenu& menu, const QPoint& globalPosition) override;
     int runModal(QDialog& dialog) override;
-    bool showHelp(const std::string& path) override;
+    void showHelp(const std::string& path, std::function<void()> notShown) override;
 
     // Answers, taken in order. An empty queue answers IDOK (IDYES for a question with Yes),
     // a cancelled file dialog, a dismissed menu, and a rejected dialog.
@@ -34,6 +34,7 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     std::deque<unsigned> popupAnswers;
     std::deque<std::function<int(QDialog&)>> modalRuns;
+    // False: help reports at once that it could not be shown.
     bool helpShown = true;
 
     std::vector<MessageBoxCall> messageBoxes;
