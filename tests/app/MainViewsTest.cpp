@@ -48,19 +48,6 @@ public:
     }
 
 protected:
-    void startUp(bool fileOpened)
-    {
-        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
-    }
-    // A saved configuration with one bridge on subnet 1, the document new again.
-    std::string savedConfiguration()
-    {
-        addBridge(1);
-        const std::string path = (settings.folder() / "show.cfa").string();
-        EXPECT_TRUE(document->OnSaveDocument(path));
-        document->newDocument();
-        return path;
-    }
     bool deviceListShown() { return dynamic_cast<CDeviceListView*>(frame->currentView()) != nullptr; }
     CPollEngine& engine() { return static_cast<CPollEngine&>(document->getPollEngine()); }
     // The view's own subscriber and those of the windows inside it (meter panes, detail pages).

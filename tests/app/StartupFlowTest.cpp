@@ -20,19 +20,6 @@ namespace {
 
 class StartupFlowTest : public FrameFixture {
 protected:
-    void startUp(bool fileOpened)
-    {
-        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
-    }
-    // A saved configuration with one bridge on subnet 1.
-    std::string savedConfiguration()
-    {
-        addBridge(1);
-        const std::string path = (settings.folder() / "show.cfa").string();
-        EXPECT_TRUE(document->OnSaveDocument(path));
-        document->newDocument();
-        return path;
-    }
     int startupChoices() const
     {
         int count = 0;

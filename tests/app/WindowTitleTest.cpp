@@ -46,15 +46,8 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        addBridge(1);
-        m_path = (settings.folder() / "stage left.cfa").string();
-        ASSERT_TRUE(document->OnSaveDocument(m_path));
-        document->newDocument();
+        m_path = savedConfiguration("stage left.cfa");
         recentFileList().load();
-    }
-    void startUp(bool fileOpened)
-    {
-        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
     }
     std::string title() const { return frame->windowTitle().toStdString(); }
 

@@ -15,6 +15,7 @@
 #include "app/CMainFrame.h"
 #include "document/TarnixDoc.h"
 #include "tests/app/support/ScriptedNetwork.h"
+#include "ui/platform/MessageQueue.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 #include <cstdlib>
 #include <QCoreApplication>
@@ -63,6 +64,22 @@ protected:
     }
     // The texts of the message boxes shown, in order.
     std::vector<std::string> messageTexts() const;
+    // The frame's start, as the application posts it once the file of the command line (if any)
+    // was opened.
+    void startUp(bool fileOpened)
+    {
+        ui::sendMessage(frame->handle(), ui::WM_APP_STARTUP, fileOpened ? CMainFrame::STARTUP_FILE_OPENED : 0, 0);
+    }
+    // A configuration with one bridge on subnet 1 saved under that name in the settings folder;
+    // the document is new again afterwards.
+    std::string savedConfiguration(const std::string& name = "show.cfa")
+    {
+        addBridge(1);
+        const std::string path = (settings.folder() / name).string();
+        EXPECT_TRUE(document->OnSaveDocument(path));
+        document->newDocument();
+        return path;
+    }
 
     PrivateSettings settings;
     ScriptedNetwork network;
