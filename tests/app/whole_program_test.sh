@@ -19,8 +19,8 @@
 # it, once it has the focus and no other window is up; every X call is bounded, and the program's
 # death ends the test at once with its output (and a backtrace when a signal killed it). Run
 # inside a network namespace of its own (the bridge ports, the loopback only); the script then
-# also takes a process and mount namespace of its own, so that its X server (with a /tmp of its
-# own) and the program's single-instance check meet nothing else on the machine.
+# also takes a process and mount namespace of its own, so that its X server (with a socket folder
+# of its own) and the program's single-instance check meet nothing else on the machine.
 #
 #   whole_program_test.sh VOLMARA XSHOT SHOWFILE BRIDGESIM SCREENSHOT_DIR
 set -euo pipefail
@@ -30,13 +30,17 @@ probe_tool=$(dirname "$0")/tools/screen_probe.py
 # Another X server's socket or lock in /tmp, or another instance of the program (which refuses to
 # start beside one), would make this run depend on what else runs on the machine. Where
 # namespaces are refused, the run goes on without them (the display number is then a free one).
+# Only the X servers' socket folder is made private: the checkout, the build and the screenshots
+# may themselves lie under /tmp.
 if [ -z "${VOLMARA_WHOLE_PROGRAM_ISOLATED:-}" ]; then
   isolate=(unshare --pid --fork --kill-child --mount --mount-proc)
-  if "${isolate[@]}" mount -t tmpfs tmpfs /tmp 2>/dev/null; then
+  sockets=/tmp/.X11-unix
+  mkdir -p "$sockets" 2>/dev/null || true
+  if "${isolate[@]}" mount -t tmpfs tmpfs "$sockets" 2>/dev/null; then
     export VOLMARA_WHOLE_PROGRAM_ISOLATED=1
-    exec "${isolate[@]}" sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"' whole-program "$0" "$@"
+    exec "${isolate[@]}" sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$@"' whole-program "$0" "$@"
   fi
-  echo "note: no process and mount namespace of its own: the test shares /tmp and the process list" >&2
+  echo "note: no process and mount namespace of its own: the test shares the X sockets and the process list" >&2
 fi
 
 work=$(mktemp -d)
