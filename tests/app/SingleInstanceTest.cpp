@@ -138,6 +138,11 @@ TEST(SingleInstanceTest, ASecondProcessOfTheSameFileNameCountsWhateverTheLetterC
 
 TEST(SingleInstanceTest, AProgramSharingTheSettingsFolderIsRefusedUntilTheFirstEndsHoweverItEnds)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The second process takes the lock in a child of this multi-threaded one, which
+    // ThreadSanitizer cannot follow; the plain and AddressSanitizer runs cover it.
+    GTEST_SKIP() << "a multi-threaded fork under ThreadSanitizer";
+#endif
     for (const bool crash : {false, true}) {
         SCOPED_TRACE(crash ? "the first is killed" : "the first ends normally");
         apptest::PrivateSettings folder;
