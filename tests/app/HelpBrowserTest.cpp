@@ -42,6 +42,11 @@ bool openerRunning()
 
 TEST(HelpBrowserTest, APageNoBrowserTookIsReportedWithItsPath)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The opener is started from a child of this multi-threaded process, which ThreadSanitizer
+    // cannot follow; the plain and AddressSanitizer runs cover it.
+    GTEST_SKIP() << "a multi-threaded fork under ThreadSanitizer";
+#endif
     TempFolder folder;
     const std::filesystem::path page = folder.path() / "Help" / "VLMX.html";
     TempFolder::write(page, "<html></html>");
