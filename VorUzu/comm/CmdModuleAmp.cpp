@@ -5,7 +5,16 @@
 CCmdModuleAmp::CCmdModuleAmp(const uint32_t& deviceNumber)
     : m_nDeviceNumber(deviceNumber)
 {
-    m_message.getCommands().resize(1);
+}
+
+CP1NLDevCmd& CCmdModuleAmp::command()
+{
+    // Made when the module first uses it and kept: in a large network most modules never send,
+    // and a module that does reuses its record for every later command.
+    std::vector<CP1NLDevCmd>& commands = m_message.getCommands();
+    if (commands.empty())
+        commands.resize(1);
+    return commands.front();
 }
 
 void CCmdModuleAmp::prepareCommand(const CP1NLDevCmd& request)

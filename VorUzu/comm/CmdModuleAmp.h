@@ -1,8 +1,9 @@
 #pragma once
 // The common part of the command modules of an amplifier: the owning device's number on its
 // subnet (0 while the device is bound to no physical amplifier: then the module sends nothing),
-// the module's own amplifier command message with exactly one command, prepared in place (the
-// session copies the reply's command back into it), and its order numbers.
+// the module's own amplifier command message with exactly one command once the module has used
+// it, prepared in place (the session copies the reply's command back into it), and its order
+// numbers.
 #include "VorUzu/comm/CmdGenModule.h"
 #include "VorUzu/comm/OrderNumber.h"
 #include "VorUzu/comm/P1CmdMsg.h"
@@ -17,8 +18,8 @@ protected:
     explicit CCmdModuleAmp(const uint32_t& deviceNumber);
 
     uint32_t deviceNumber() const { return m_nDeviceNumber; }
-    // The one command of the module's message.
-    CP1NLDevCmd& command() { return m_message.getCommands().front(); }
+    // The one command of the module's message, made on first use.
+    CP1NLDevCmd& command();
     // Puts the command into the module's message and marks it prepared with a new order number.
     void prepareCommand(const CP1NLDevCmd& request);
     // Sends the command alone in a message of its own and waits; reply receives the command as

@@ -3,8 +3,6 @@
 CDevSpecCmd::CDevSpecCmd(const SDialect& dialect)
     : m_dialect(dialect)
 {
-    m_solo.resize(dialect.channelCount);
-    m_mute.resize(dialect.channelCount);
 }
 
 bool CDevSpecCmd::setSolo(uint32_t target, const CFlags& solo)
@@ -43,6 +41,8 @@ bool CDevSpecCmd::getMuteState(CFlags& mute) const
 bool CDevSpecCmd::getStates(const CFlags& stored, CFlags& out) const
 {
     out = stored;
+    // States never stored read as all false.
+    out.resize(m_dialect.channelCount, false);
     int32_t status = 0;
     int32_t result = 0;
     return getFrameStatus(status, result) && result == 0;

@@ -5,8 +5,6 @@
 
 namespace {
 
-// Room for the commands of one merged session without reallocating.
-constexpr size_t kReservedCommands = 60;
 // The shortest record on the wire: kind, result and a four-value power body.
 constexpr uint64_t kMinRecordSize = 4 + 4 + 16;
 
@@ -15,7 +13,6 @@ constexpr uint64_t kMinRecordSize = 4 + 4 + 16;
 CP1CmdMsg::CP1CmdMsg()
     : IComMsg(MSG_ID, MSG_KIND, false)
 {
-    m_commands.reserve(kReservedCommands);
 }
 
 bool CP1CmdMsg::serializePayload(bool storing, CEthMemArchive& archive, uint8_t payloadType)
