@@ -5,28 +5,40 @@
 
 #include <mutex>
 
-CMsgQueue::CMsgQueue() : m_slots(new CSlot[SLOTS])
+bool CMsgQueue::grow()
 {
-    clear();
-}
-
-CMsgQueue::~CMsgQueue()
-{
-    clear();
+    if (m_slots.size() >= SLOTS)
+        return false;
+    m_slots.push_back(std::make_unique<CSlot>());
+    CSlot* added = m_slots.back().get();
+    CSlot* write = m_pWrite.load(std::memory_order_relaxed);
+    if (!write) {
+        // The first slot: a ring of one, the free slot.
+        added->next = added;
+        m_pRead.store(added, std::memory_order_release);
+        m_pWrite.store(added, std::memory_order_release);
+        return true;
+    }
+    // Between the free slot at the write position and the oldest packet: the packets keep
+    // their order, and the consumer, which touches slots only under the lock, sees no change.
+    added->next = write->next;
+    write->next = added;
+    return true;
 }
 
 bool CMsgQueue::push(const CComMsgPacket& packet)
 {
     std::lock_guard<CGenericMutex> lock(m_mutexMsgQ);
+    if (!m_pWrite.load(std::memory_order_relaxed))
+        grow();
     CSlot* write = m_pWrite.load(std::memory_order_relaxed);
-    if (write->next == m_pRead.load(std::memory_order_relaxed)) {
+    if (write->next == m_pRead.load(std::memory_order_relaxed) && !grow()) {
         const uint32_t dropped = m_nDropped.fetch_add(1, std::memory_order_relaxed) + 1;
         if (isRefusalTraced(dropped))
             trace("\nCMsgQueue: full, reply dropped (%u so far)", dropped);
         return true;
     }
     write->item.m_packet = packet;
-    write->used = true;
     m_pWrite.store(write->next, std::memory_order_release);
     return true;
 }
@@ -41,7 +53,6 @@ bool CMsgQueue::pop(CComMsgPacket& packet)
     if (read == m_pWrite.load(std::memory_order_relaxed))
         return false;
     packet = read->item.m_packet;
-    read->used = false;
     m_pRead.store(read->next, std::memory_order_release);
     return true;
 }
@@ -49,10 +60,13 @@ bool CMsgQueue::pop(CComMsgPacket& packet)
 void CMsgQueue::clear()
 {
     std::lock_guard<CGenericMutex> lock(m_mutexMsgQ);
-    for (size_t k = 0; k < SLOTS; ++k) {
-        m_slots[k].used = false;
-        m_slots[k].next = &m_slots[(k + 1) % SLOTS];
-    }
-    m_pWrite.store(&m_slots[0], std::memory_order_release);
-    m_pRead.store(&m_slots[0], std::memory_order_release);
+    m_pWrite.store(nullptr, std::memory_order_release);
+    m_pRead.store(nullptr, std::memory_order_release);
+    m_slots.clear();
+}
+
+size_t CMsgQueue::getSlotCount()
+{
+    std::lock_guard<CGenericMutex> lock(m_mutexMsgQ);
+    return m_slots.size();
 }
