@@ -68,6 +68,7 @@ CBridgeP21::CBridgeP21(const CBridgeTypeInfo& type, int subnet, std::unique_ptr<
       m_topology(*this, [this](const CTopologyData& topology) { m_hub.setTopology(topology); }),
       m_ctrl(*this)
 {
+    m_hub.setIssuerWork(&m_pExecuter->issuerWork());
     m_generator.addModule(m_topology);
     m_generator.addModule(m_ctrl);
     connState().setValue(STATE_OFFLINE, false);
@@ -222,6 +223,7 @@ void CBridgeP21::processExecuterEvent()
         // connected.
         if (connState().getValue() < STATE_CONNECTED)
             setConnState(STATE_CONNECTED);
+        m_pExecuter->issuerWork().note();
         break;
     case CCmdExecuter::EVENT_DISCONNECTED:
         if (m_pExecuter->isAsyncSessionDone())
@@ -255,12 +257,19 @@ void CBridgeP21::issueCommands()
         m_pExecuter->collectAsyncSession();
     if (!m_pExecuter->isConnected() || m_pExecuter->hasCurrentSession())
         return;
-    CMsgIssuerVec issuers;
-    m_hub.getMsgIssuers(issuers);
-    const uint32_t devices = issuers.getOldestOrderNumber();
+    // The devices are asked only when something may have given one of them a message; one
+    // still waiting after this pass's session is asked again on the next.
+    CIssuerWork& work = m_pExecuter->issuerWork();
+    uint32_t devices = 0;
+    if (work.take()) {
+        m_hub.getMsgIssuers(m_issuers);
+        devices = m_issuers.getOldestOrderNumber();
+        if (devices != 0)
+            work.note();
+    }
     const uint32_t own = m_generator.hasMessage();
     if (devices != 0 && (own == 0 || devices < own))
-        m_pExecuter->startIssuerSession(issuers);
+        m_pExecuter->startIssuerSession(m_issuers);
     else if (own != 0)
         m_pExecuter->startGeneratorSession(m_generator);
 }

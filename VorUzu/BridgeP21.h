@@ -2,12 +2,15 @@
 // The driver node of one subnet's bridge: the model's bridge node with the one connection to the
 // physical bridge. Its periodic service step (the network service's bridge thread, every 100 ms)
 // takes one notification of the connection and starts at most one command session, oldest
-// pending command first, whether a device's or the bridge's own; its processing step (the
-// service's processing thread) hands the queued meter data to the bridge's meter-data buffer.
+// pending command first, whether a device's or the bridge's own (the devices are asked only when
+// the executer's issuer work was noted since the last pass: see IssuerWork.h); its processing
+// step (the service's processing thread) hands the queued meter data to the bridge's meter-data
+// buffer.
 //
 // It owns, in construction order: the binding hub, the meter-data buffer (with the hub as its
-// processor), the command executer and the command generator with the topology module (which
-// hands every topology it reads to the hub) and the subnet control module.
+// processor), the command executer (the hub notes the issuer work there) and the command
+// generator with the topology module (which hands every topology it reads to the hub) and the
+// subnet control module.
 //
 // The connection's own threads only queue into the executer; everything here runs on the
 // service's threads or under its locks, so no handler of a connection event ever creates or
@@ -20,6 +23,7 @@
 #include "VorUzu/comm/BridgeNetCfgMsg.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/CmdGenerator.h"
+#include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/Topology.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "core/GenericMutex.h"
@@ -117,6 +121,7 @@ private:
     CTopology m_topology;
     CBridgeCtrl m_ctrl;
     CCmdGenerator m_generator;
+    CMsgIssuerVec m_issuers;  // the devices asked on the last pass, kept for its room
 
     std::atomic<bool> m_bConnected{false};
     std::atomic<int> m_nMeterDataMode{0};

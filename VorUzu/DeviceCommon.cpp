@@ -88,6 +88,7 @@ void CDeviceCommon::unbind()
 {
     getCfgInfoBlock().setIdentity(CUniqueID());
     m_nBindState = BIND_NONE;
+    m_pIssuerWork.store(nullptr, std::memory_order_release);
     resetHistories();
     setConnState(0);
 }
@@ -98,6 +99,7 @@ void CDeviceCommon::setOnline(bool online)
         return;
     if (!online) {
         m_nBindState = BIND_OFFLINE;
+        m_pIssuerWork.store(nullptr, std::memory_order_release);
         resetHistories();
         setConnState(1);
         return;
@@ -105,6 +107,8 @@ void CDeviceCommon::setOnline(bool online)
     CDeviceUIDValue value;
     m_nDeviceNumber = findIdentity(getCfgInfoBlock().getDevInfo().m_uniqueID, value) ? value.getSerialNumber() : 0;
     m_nBindState = BIND_ONLINE;
+    CCmdExecuter* executer = bridgeExecuter();
+    m_pIssuerWork.store(executer ? &executer->issuerWork() : nullptr, std::memory_order_release);
     setConnState(2);
 }
 
@@ -214,6 +218,8 @@ bool CDeviceCommon::synchronize(bool download, bool flag)
     m_bSynchronising = true;
     const bool done = m_pGenerator->execute(*sender, direction, mode);
     m_bSynchronising = false;
+    // Modules that the synchronisation brought online prepare what the tree asks for.
+    noteIssuerWork();
     if (done) {
         setConnState(mode);
         return true;
@@ -254,6 +260,12 @@ CCmdExecuter* CDeviceCommon::bridgeExecuter()
 {
     auto* bridge = dynamic_cast<IBridge*>(getParent());
     return bridge ? bridge->getCmdExecuter() : nullptr;
+}
+
+void CDeviceCommon::noteIssuerWork()
+{
+    if (CIssuerWork* work = m_pIssuerWork.load(std::memory_order_acquire))
+        work->note();
 }
 
 ISendSync* CDeviceCommon::getBridgeSender()
@@ -389,5 +401,7 @@ bool CDeviceCommon::readTemperatures()
     // wait for the bridge there (under the tree lock, too) would freeze the window for as long as
     // a slow or silent bridge takes to answer or time out.
     CServiceTreeLock lock;
-    return m_temperature.requestRead();
+    const bool requested = m_temperature.requestRead();
+    noteIssuerWork();
+    return requested;
 }

@@ -40,6 +40,7 @@
 #include "core/STLVector.h"
 
 class CCmdExecuter;
+class CIssuerWork;
 class ISendSync;
 
 class CDeviceCommon : public CUCDevice,
@@ -148,6 +149,11 @@ protected:
     // false when none had ended.
     virtual bool collectBridgeSession();
 
+    // Tells the bridge's periodic step that a module may have a message to send, for what it
+    // cannot see in the tree (a memory read asked for, a synchronisation). Any thread; nothing
+    // while the device is not online, when its modules send nothing.
+    void noteIssuerWork();
+
     CSTLVector<bool>& channelFlags(int vector) { return m_channelFlags[vector]; }
     CTemperature& temperature() { return m_temperature; }
     CMemoryRead& switchReader() { return m_switchReader; }
@@ -193,4 +199,7 @@ private:
     bool m_bMirroring = false;      // while a mute is copied within a pair
     bool m_bTakeSwitches = false;   // an upload asked for the next switch bytes
     bool m_bSynchronising = false;  // while synchronize runs the modules
+    // The bridge's note of work for its issuers, while online: the decoders ask for switch reads
+    // on the processing thread, which must not look up the bridge in the tree.
+    std::atomic<CIssuerWork*> m_pIssuerWork{nullptr};
 };

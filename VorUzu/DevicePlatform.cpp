@@ -196,7 +196,9 @@ bool CDevicePlatform<TPlatform>::isChanged()
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::requestRead()
 {
-    return switchReader().requestRead();
+    const bool requested = switchReader().requestRead();
+    noteIssuerWork();
+    return requested;
 }
 
 template <class TPlatform>

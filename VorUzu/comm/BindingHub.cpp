@@ -1,6 +1,7 @@
 #include "VorUzu/comm/BindingHub.h"
 
 #include "VorUzu/comm/IMsgIssuer.h"
+#include "VorUzu/comm/IssuerWork.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
@@ -141,6 +142,7 @@ void CBindingHub::setTopology(const CTopologyData& topology)
         m_meters.rebuild(m_topology, m_devices);
         notices = rebind(oldDevices, oldMeters);
     }
+    noteIssuerWork();
     tell(notices);
 }
 
@@ -171,6 +173,7 @@ bool CBindingHub::bindDevice(const tagPROP_ADDR_BF& address, const CUniqueID& id
         m_meters.rebuild(m_topology, m_devices);
         notices = rebind(oldDevices, oldMeters);
     }
+    noteIssuerWork();
     if (tell(notices))
         return true;
 
@@ -194,6 +197,7 @@ bool CBindingHub::unbind(IDevice* device)
         m_meters.rebuild(m_topology, m_devices);
         notices = rebind(oldDevices, oldMeters);
     }
+    noteIssuerWork();
     tell(notices);
     return true;
 }
@@ -234,6 +238,17 @@ void CBindingHub::getMsgIssuers(CMsgIssuerVec& issuers)
     for (const CDevBindingReg::CEntry& entry : m_devices.getEntries())
         if (entry.device.issuer && m_meters.contains(entry.address))
             issuers.push_back(entry.device.issuer);
+}
+
+void CBindingHub::onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t)
+{
+    noteIssuerWork();
+}
+
+void CBindingHub::noteIssuerWork()
+{
+    if (m_pIssuerWork)
+        m_pIssuerWork->note();
 }
 
 void CBindingHub::onNodeRemoved(const tagPROP_ADDR_BF& address)

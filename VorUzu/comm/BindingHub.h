@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <vector>
 
+class CIssuerWork;
 class CMsgIssuerVec;
 class IDevice;
 class IMsgIssuer;
@@ -97,7 +98,12 @@ public:
     // The message issuers of the bound devices present in the topology, in binding order.
     void getMsgIssuers(CMsgIssuerVec& issuers);
 
-    void onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t) override {}
+    // Where the hub notes what may give its devices a command to send: every change under its
+    // bridge (a command module prepares its message from the tree) and every topology change.
+    // Not owned; null notes nothing.
+    void setIssuerWork(CIssuerWork* work) { m_pIssuerWork = work; }
+
+    void onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t) override;
     void onNodeAdded(const tagPROP_ADDR_BF&) override {}
     // A bound device leaving the tree is unbound.
     void onNodeRemoved(const tagPROP_ADDR_BF& address) override;
@@ -182,9 +188,11 @@ private:
     CNotices rebind(const CDevBindingReg& oldDevices, const CMDSBindingReg& oldMeters) const;
     // Tells the devices in order; false when a device refused to bind (it hears nothing more).
     static bool tell(const CNotices& notices);
+    void noteIssuerWork();
 
     IRoot* m_pRoot = nullptr;
     tagPROP_ADDR_BF m_filter = PA_NONE;
+    CIssuerWork* m_pIssuerWork = nullptr;
 
     CGenericMutex m_lock;  // guards what follows
     CTopologyData m_topology;

@@ -397,6 +397,7 @@ bool CCmdExecuter::collectAsyncSession()
     // The issuers hear the outcome without the executer's locks: one of them may send a message
     // synchronously from its handler, which takes the sync-send lock first.
     session->notifyIssuers(session->isFailed());
+    m_issuerWork.note();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/comm/ISendSync.h"
 #include "VorUzu/comm/ITickable.h"
+#include "VorUzu/comm/IssuerWork.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "core/GenericEvent.h"
 #include "core/GenericMutex.h"
@@ -110,6 +111,9 @@ public:
     bool isAsyncSessionDone();
     // Tells the issuers of an ended asynchronous session its outcome and destroys it.
     bool collectAsyncSession();
+    // Whether the bridge's device issuers may have a message; an ended session notes it, as its
+    // issuers may prepare the next one when they hear its outcome.
+    CIssuerWork& issuerWork() { return m_issuerWork; }
     bool hasCurrentSession();
 
     void tick() override;
@@ -172,6 +176,7 @@ private:
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock
     // Whether there is a current session, read by the ticker without the session lock.
+    CIssuerWork m_issuerWork;
     std::atomic<bool> m_bSessionOpen{false};
     std::unique_ptr<CAsyncMsgSession> m_pAsyncSession;  // under the executer lock
 

@@ -2,10 +2,11 @@
 // amplifier nodes that show what the bridge delivers to them: a topology read binds configured
 // devices and brings them online (and offline as amplifiers and the connection come and go), a
 // mute set in the tree goes out through the executer's session and is confirmed by the
-// amplifier (a refused one never is), the bridge's own commands and switch reads take their
-// turns, live meter data reach a subscription set with their levels and flags, and an output
-// group's summary follows its members. Real time with bounded waits; the program listens on
-// 127.0.0.1, the simulated bridge is 127.0.0.2.
+// amplifier (a refused one never is), a step with nothing new asks no device while the next
+// step after a change sends it, the bridge's own commands and switch reads take their turns,
+// live meter data reach a subscription set with their levels and flags, and an output group's
+// summary follows its members. Real time with bounded waits; the program listens on 127.0.0.1,
+// the simulated bridge is 127.0.0.2.
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/DeviceType.h"
@@ -245,6 +246,44 @@ TEST_F(DriverFlowsEndToEnd, AMuteSetInTheTreeIsSentConfirmedAndReflected)
     EXPECT_TRUE(amp(3).mute().isInStep());
 }
 
+TEST_F(DriverFlowsEndToEnd, QuietPassesAskNoDeviceAndACommandOnTheLastGoesOutOnTheNextPass)
+{
+    ASSERT_NO_FATAL_FAILURE(goOnline({"--bridges", "1", "--rate", "0"}));
+    for (size_t i = 0; i < kAmpCount; ++i)
+        ASSERT_TRUE(amp(i).synchronize(false, false)) << "upload from " << kAmps[i].serial;
+    const size_t last = kAmpCount - 1;
+    ASSERT_TRUE(assembly.runUntil([&] {
+        for (size_t i = 0; i < kAmpCount; ++i)
+            if (!amp(i).solo().isInStep() || amp(i).solo().isBusy())
+                return false;
+        return true;
+    }));
+    assembly.runFor(300ms);
+
+    // Nothing changed since the last pass (the first one here takes what the turns before
+    // left): the step asks no device.
+    bridge.service();
+    const int asked = amp(last).asked();
+    bridge.service();
+    bridge.service();
+    EXPECT_EQ(amp(last).asked(), asked) << "a quiet pass asks no device";
+
+    // A mute on the last channel of the last device: the very next pass takes its command.
+    const int before = commandMessages();
+    set(channel(last, 8), I_MUTE_IND, true);
+    bridge.service();
+    EXPECT_GT(amp(last).asked(), asked);
+    EXPECT_TRUE(amp(last).mute().isBusy()) << "its command is in flight after one pass";
+    ASSERT_TRUE(assembly.runUntil([&] { return amp(last).mute().isInStep(); }));
+    EXPECT_EQ(commandMessages() - before, 1);
+    EXPECT_EQ(ampField(1004, "mute"), 0x80);
+
+    // A switch read asked for outside the tree is noted as well.
+    ASSERT_TRUE(amp(last).requestSwitchRead());
+    bridge.service();
+    EXPECT_TRUE(amp(last).switchReader().isBusy());
+}
+
 TEST_F(DriverFlowsEndToEnd, ARefusedMuteIsNeverReportedAsDone)
 {
     ASSERT_NO_FATAL_FAILURE(goOnline({"--bridges", "1", "--rate", "0"}));
@@ -305,8 +344,8 @@ TEST_F(DriverFlowsEndToEnd, RequestedSwitchReadsBringTheAmplifiersBytes)
     ASSERT_TRUE(amp(3).synchronize(false, false));
     ASSERT_NO_FATAL_FAILURE(command("amp 1001 dip 0A0B0C"));
     ASSERT_NO_FATAL_FAILURE(command("amp 1004 dip 010203040506"));
-    ASSERT_TRUE(amp(0).switchReader().requestRead());
-    ASSERT_TRUE(amp(3).switchReader().requestRead());
+    ASSERT_TRUE(amp(0).requestSwitchRead());
+    ASSERT_TRUE(amp(3).requestSwitchRead());
     ASSERT_TRUE(assembly.runUntil([&] { return amp(0).switchReads().size() == 1 && amp(3).switchReads().size() == 1; }));
     EXPECT_FALSE(amp(0).switchReads()[0].failed);
     EXPECT_EQ(amp(0).switchReads()[0].bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0x0C}));

@@ -97,13 +97,25 @@ bool CTestAmp::synchronize(bool download, bool flag)
         return false;
     const int32_t mode = flag ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_ONLINE;
     const int32_t direction = download ? ICmdGenModule::DIRECTION_DOWNLOAD : ICmdGenModule::DIRECTION_UPLOAD;
-    if (m_generator.execute(*executer, direction, mode)) {
+    const bool done = m_generator.execute(*executer, direction, mode);
+    executer->issuerWork().note();
+    if (done) {
         CUCDevice::connState().setValue(mode, true);
         return true;
     }
     if (isOnline())
         CUCDevice::connState().setValue(ICmdGenModule::STATE_ONLINE, true);
     return false;
+}
+
+bool CTestAmp::requestSwitchRead()
+{
+    auto* bridge = dynamic_cast<IBridge*>(getParent());
+    CCmdExecuter* executer = bridge ? bridge->getCmdExecuter() : nullptr;
+    if (!executer || !m_switches.requestRead())
+        return false;
+    executer->issuerWork().note();
+    return true;
 }
 
 bool CTestAmp::bind(const CUniqueID& identity)

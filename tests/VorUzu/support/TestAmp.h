@@ -27,6 +27,7 @@
 #include "VorUzu/model/DeviceTypeInfo.h"
 #include "VorUzu/model/UCDevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +61,11 @@ public:
     bool isOnline() override;
     bool isBound() override;
 
-    uint32_t hasMessage() override { return m_generator.hasMessage(); }
+    uint32_t hasMessage() override
+    {
+        m_nAsked.fetch_add(1, std::memory_order_relaxed);
+        return m_generator.hasMessage();
+    }
     IComMsg* peekMessage() override { return m_generator.peekMessage(); }
     IComMsg* takeMessage() override { return m_generator.takeMessage(); }
     bool handleReply(bool failed) override { return m_generator.handleReply(failed); }
@@ -70,12 +75,16 @@ public:
 
     // Property 9.
     int state() const { return m_nLastConnState; }
+    // How often an issuer's step or session asked the amplifier for a message.
+    int asked() const { return m_nAsked.load(std::memory_order_relaxed); }
     // The serial number the modules address; 0 while not online.
     uint32_t getDeviceNumber() const { return m_nNumber; }
     CPower& power() { return m_power; }
     CMute& mute() { return m_mute; }
     CSolo& solo() { return m_solo; }
     CMemoryRead& switchReader() { return m_switches; }
+    // Asks for one switch-window read and tells the bridge's step, as the amplifier classes do.
+    bool requestSwitchRead();
     CCmdGenerator& generator() { return m_generator; }
     const std::vector<SSwitchRead>& switchReads() const { return m_switchReads; }
 
@@ -93,6 +102,7 @@ private:
     CMemoryRead m_switches;
     CCmdGenerator m_generator;
     std::vector<SSwitchRead> m_switchReads;
+    std::atomic<int> m_nAsked{0};
     // Per channel, from the last indicator record: any fault bit, any warning bit.
     std::vector<bool> m_fault;
     std::vector<bool> m_warning;
