@@ -1,5 +1,7 @@
 #include "VorUzu/comm/CmdModuleChannels.h"
 
+#include "VorUzu/comm/P1DevSpecCmd.h"
+#include "VorUzu/comm/P34DevSpecCmd.h"
 #include "VorUzu/model/IChannel.h"
 #include "VorUzu/model/IDevice.h"
 
@@ -22,16 +24,23 @@ IChannel* CCmdModuleChannels::channel(int32_t i) const
     return m_channels.getAt(i, found) ? found : nullptr;
 }
 
-CDevSpecCmd* CCmdModuleChannels::dialect(CP1DevSpecCmd& p1, CP34DevSpecCmd& p34) const
+std::unique_ptr<CDevSpecCmd> CCmdModuleChannels::makeFrame() const
 {
     switch (m_nSelector) {
     case SELECTOR_P1:
-        return &p1;
+        return std::make_unique<CP1DevSpecCmd>();
     case SELECTOR_P34:
-        return &p34;
+        return std::make_unique<CP34DevSpecCmd>();
     default:
         return nullptr;
     }
+}
+
+CDevSpecCmd* CCmdModuleChannels::frame()
+{
+    if (!m_pFrame)
+        m_pFrame = makeFrame();
+    return m_pFrame.get();
 }
 
 bool CCmdModuleChannels::readTotals(CActual& totals)
@@ -81,7 +90,7 @@ void CCmdModuleChannels::prepareMessage()
     CActual totals;
     if (!readTotals(totals))
         return;
-    CDevSpecCmd* prepared = dialect(m_p1, m_p34);
+    CDevSpecCmd* prepared = frame();
     if (prepared && buildFrame(*prepared, totals))
         prepareCommand(*prepared);
 }
@@ -93,7 +102,7 @@ IComMsg* CCmdModuleChannels::takeMessage()
         return nullptr;
     CActual totals;
     readTotals(totals);
-    CDevSpecCmd* current = dialect(m_p1, m_p34);
+    CDevSpecCmd* current = frame();
     if (current && buildFrame(*current, totals))
         command() = *current;
     return taken;
@@ -106,7 +115,7 @@ bool CCmdModuleChannels::handleReply(bool failed)
     m_bReplySuperseded = false;
     if (failed || superseded || !isOnlineState(getState()))
         return true;
-    CDevSpecCmd* answered = dialect(m_p1, m_p34);
+    CDevSpecCmd* answered = frame();
     if (!answered)
         return true;
     // The answer joins the states that the prepared command keeps.
@@ -123,10 +132,8 @@ bool CCmdModuleChannels::download(ISendSync& sender, int32_t newState)
         return fail();
     if (mayKeepInStep(newState) && isInStep())
         return succeed(newState);
-    // Command objects of their own: a prepared command may be in flight meanwhile.
-    CP1DevSpecCmd p1;
-    CP34DevSpecCmd p34;
-    CDevSpecCmd* request = dialect(p1, p34);
+    // A command object of its own: a prepared command may be in flight meanwhile.
+    const std::unique_ptr<CDevSpecCmd> request = makeFrame();
     CActual totals;
     readTotals(totals);
     if (!request || !buildFrame(*request, totals))

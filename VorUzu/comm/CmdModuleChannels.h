@@ -13,9 +13,10 @@
 // The frame dialect follows the platform selector: four-channel frames (P1 and P38 amplifiers)
 // or eight-channel frames (P34); the mask is padded with false or cut to the dialect's width.
 #include "VorUzu/comm/CmdModuleAmp.h"
-#include "VorUzu/comm/P1DevSpecCmd.h"
-#include "VorUzu/comm/P34DevSpecCmd.h"
+#include "VorUzu/comm/DevSpecCmd.h"
 #include "core/STLVector.h"
+
+#include <memory>
 
 class IChannel;
 class IDevice;
@@ -67,9 +68,11 @@ protected:
     CActual& actual() { return m_actual; }
 
 private:
-    // The command object of the selector's dialect among the two given; null for another
-    // selector.
-    CDevSpecCmd* dialect(CP1DevSpecCmd& p1, CP34DevSpecCmd& p34) const;
+    // A new command object of the selector's dialect; null for another selector.
+    std::unique_ptr<CDevSpecCmd> makeFrame() const;
+    // The module's prepared command and its answer, in the selector's dialect, made on first use
+    // (most modules of a large network never send); null for another selector.
+    CDevSpecCmd* frame();
     // Every channel's total (false where none can be read); true when one differs from its
     // confirmed flag.
     bool readTotals(CActual& totals);
@@ -89,6 +92,5 @@ private:
     // executer sends the download only after that command's session ended, so its answer, still
     // to be handled, is older than the downloaded mask and must not replace it.
     bool m_bReplySuperseded = false;
-    CP1DevSpecCmd m_p1;    // the prepared command and its answer, four-channel dialect
-    CP34DevSpecCmd m_p34;  // the same, eight-channel dialect
+    std::unique_ptr<CDevSpecCmd> m_pFrame;  // see frame()
 };
