@@ -1,18 +1,28 @@
 // The configuration tree of the largest network (63 bridges of 60 amplifiers of 8 channels,
 // with the All group, the system power group and a group and power group per bridge, as the
-// facade keeps them) filled from the document, against opening that configuration from its
-// file. Figures of one run: fill_ms (the tree's model and control built from the facade),
-// load_ms (the document opens the file: read, verify, rebuild the network), x_load, their
-// ratio (target at most 1: filling the tree costs no more than the load), and items, the
-// tree's items. The file is opened into an empty document each round. Offscreen Qt.
+// facade keeps them), offscreen Qt.
+//
+// Filled from the document, against opening that configuration from its file. Figures of one
+// run: fill_ms (the tree's model and control built from the facade), load_ms (the document
+// opens the file: read, verify, rebuild the network), x_load, their ratio (target at most 1:
+// filling the tree costs no more than the load), and items, the tree's items. The file is
+// opened into an empty document each round.
+//
+// Rebuilt keeping its state after a change of the configuration, against filling it: every
+// folder, group, subnet and device open (the most state a rebuild carries over), a channel of
+// the last bridge current and the tree scrolled. Figures: rebuild_ms, fill_ms and x_fill, their
+// ratio (the state costs no more than the tree itself: target at most 2).
 #include "benchmarks/ui/views/support/LargestShow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include <QScrollBar>
+#include <QTreeWidgetItem>
 #include <QWidget>
 
+#include "ui/views/CTreeCtrlEx.h"
 #include "ui/views/CTreeView.h"
 
 namespace {
@@ -56,6 +66,46 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
     state.counters["items"] = static_cast<double>(nodes);
 }
 
+void BM_TreeRebuildKeepingState(benchmark::State& state)
+{
+    offscreenApplication();
+    LargestShow show("volmara-bench-tree-rebuild");
+    QWidget host;
+    host.resize(300, 800);
+    host.show();
+    require(show.doc().OnNewDocument());
+    require(show.doc().OnOpenDocument(show.path().string()));
+
+    auto start = Clock::now();
+    CTreeView view(&show.doc(), &host);
+    view.onInitialUpdate();
+    const double fill = millisecondsSince(start);
+    view.resize(host.size());
+    CTreeCtrlEx& tree = view.treeCtrl();
+    tree.expandAll();
+    QTreeWidgetItem* network = tree.topLevelItem(0)->child(2);
+    QTreeWidgetItem* lastDevice = network->child(network->childCount() - 1)->child(DEVICES - 1);
+    tree.setCurrentItem(lastDevice->child(3));
+    tree.scrollToItem(lastDevice->child(3));
+    const int scrolled = tree.verticalScrollBar()->value();
+
+    double rebuild = 0;
+    for (auto _ : state) {
+        start = Clock::now();
+        view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        rebuild = millisecondsSince(start);
+        state.SetIterationTime(rebuild / 1000.0);
+    }
+    // A rebuild that lost the state would be cheap: the figure counts only when it kept it.
+    const CObjectTree* current = CTreeCtrlEx::nodeOf(tree.currentItem());
+    require(current != nullptr && current->m_nKind == CObjectTree::E_CHANNEL);
+    require(tree.verticalScrollBar()->value() == scrolled);
+    state.counters["rebuild_ms"] = rebuild;
+    state.counters["fill_ms"] = fill;
+    state.counters["x_fill"] = rebuild / fill;
+}
+
 } // namespace
 
 BENCHMARK(BM_TreeFillAgainstLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRebuildKeepingState)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
