@@ -22,6 +22,7 @@
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/toolkit/TreeImageList.h"
 #include "ui/views/CTreeCtrlEx.h"
+#include "ui/views/TreeItemStates.h"
 
 namespace {
 
@@ -390,15 +391,15 @@ void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
         m_pTree->addTopLevelItem(item);
 }
 
-void CTreeView::recordStates(const CObjectTree& node, std::vector<ItemState>& states) const
+void CTreeView::restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected)
 {
-    if (node.m_pItem != nullptr) {
-        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
-        states.push_back({node.m_nKind, node.m_address, parent, node.m_pItem->isSelected(),
-                          node.m_pItem->isExpanded()});
-    }
+    const TreeItemStates::State state = states.find(node);
+    if (state.expanded)
+        node.m_pItem->setExpanded(true);
+    if (state.selected && selected == nullptr)
+        selected = node.m_pItem;
     for (const auto& child : node.m_children)
-        recordStates(*child, states);
+        restoreStates(states, *child, selected);
 }
 
 void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
@@ -406,29 +407,14 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
     const int vertical = m_pTree->verticalScrollBar()->value();
-    m_savedStates.clear();
-    recordStates(m_root, m_savedStates);
+    TreeItemStates states;
+    states.record(m_root);
 
     const bool announce = m_bAnnounceSelection;
     m_bAnnounceSelection = false;
     buildTree();
     QTreeWidgetItem* selected = nullptr;
-    std::function<void(CObjectTree&)> restore = [&](CObjectTree& node) {
-        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
-        for (const ItemState& state : m_savedStates) {
-            if (state.kind != node.m_nKind || state.address != node.m_address)
-                continue;
-            if (state.parentAddress != PA_ROOT && state.parentAddress != parent)
-                continue;
-            if (state.expanded)
-                node.m_pItem->setExpanded(true);
-            if (state.selected && !select && selected == nullptr)
-                selected = node.m_pItem;
-        }
-        for (const auto& child : node.m_children)
-            restore(*child);
-    };
-    restore(m_root);
+    restoreStates(states, m_root, selected);
     if (select) {
         CObjectTree* node = findNode(m_root, *select);
         selected = node != nullptr ? node->m_pItem : nullptr;

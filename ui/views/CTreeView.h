@@ -32,6 +32,7 @@ class IPropertyAccess;
 class IPwrGroupAccess;
 class QLabel;
 class QTreeWidgetItem;
+class TreeItemStates;
 
 namespace ui {
 class CDynEditBox;
@@ -90,13 +91,6 @@ private:
         int kind;
         PA address;
     };
-    struct ItemState {
-        int kind;
-        PA address;
-        PA parentAddress;
-        bool selected;
-        bool expanded;
-    };
     enum EMenu { M_CHANNEL_FOLDER, M_POWER_FOLDER, M_CHANNEL_GROUP, M_READ_ONLY, M_POWER_GROUP,
                  M_GROUP_DEVICE, M_SUBNET, M_DEVICE, M_GROUP_CHANNEL, M_NETWORK, M_COUNT };
 
@@ -108,7 +102,9 @@ private:
     void buildTree();
     void rebuildKeepingState(std::optional<NodeRef> select);
     CObjectTree* findNode(CObjectTree& from, const NodeRef& ref) const;
-    void recordStates(const CObjectTree& node, std::vector<ItemState>& states) const;
+    // Opens the branches recorded open; the first node recorded selected, in the tree's order,
+    // lands in selected.
+    static void restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected);
     void relabel(CObjectTree& node);
     void addChannelGroups(CObjectTree& folder);
     void addPowerGroups(CObjectTree& folder);
@@ -183,7 +179,6 @@ private:
     std::shared_ptr<ui::ImageList> m_images;
     CObjectTree m_root;
     std::array<std::unique_ptr<ui::CPopupMenu>, M_COUNT> m_menus;
-    std::vector<ItemState> m_savedStates;
     PA m_selection = PA_ROOT;
     std::function<void(const PA&)> m_reconnect;
 
