@@ -17,6 +17,7 @@
 #include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/DialogTemplate.h"
+#include "ui/platform/ImageList.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CPopupMenu.h"
@@ -195,9 +196,14 @@ void CTreeView::onViewChange(IView*, int kind, const PA&)
 
 void CTreeView::buildImageList()
 {
-    m_images = std::make_shared<ui::ImageList>(QSize(16, 16));
+    // Made once: the items of a large tree share their few pictures rather than converting one
+    // each.
+    ui::ImageList images(QSize(16, 16));
     for (int index = 0; index < ui::getTreeImageCount(); ++index)
-        m_images->addBitmap(ui::getTreeImageBitmapId(index));
+        images.addBitmap(ui::getTreeImageBitmapId(index));
+    m_icons.clear();
+    for (int index = 0; index < images.count(); ++index)
+        m_icons.emplace_back(QPixmap::fromImage(images.image(index)));
 }
 
 CSTLString CTreeView::label(const PA& node)
@@ -376,8 +382,8 @@ void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
     auto* item = new QTreeWidgetItem();
     item->setText(0, QString::fromUtf8(node.m_strName.c_str()));
     const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
-    if (m_images)
-        item->setIcon(0, QPixmap::fromImage(m_images->image(image)));
+    if (image >= 0 && static_cast<size_t>(image) < m_icons.size())
+        item->setIcon(0, m_icons[static_cast<size_t>(image)]);
     CTreeCtrlEx::setNode(*item, &node);
     node.m_pItem = item;
     QList<QTreeWidgetItem*> children;

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include <QCursor>
+#include <QIcon>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "document/IView.h"
 #include "ui/platform/CView.h"
-#include "ui/platform/ImageList.h"
 #include "ui/views/CObjectTree.h"
 
 class CTarnixDoc;
@@ -176,7 +176,7 @@ private:
 
     CTarnixDoc* m_pDoc;
     CTreeCtrlEx* m_pTree;
-    std::shared_ptr<ui::ImageList> m_images;
+    std::vector<QIcon> m_icons;  // by the tree's image index
     CObjectTree m_root;
     std::array<std::unique_ptr<ui::CPopupMenu>, M_COUNT> m_menus;
     PA m_selection = PA_ROOT;
