@@ -129,7 +129,6 @@ ui::LRESULT CTreeView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
         if (m_pDoc->isSynchronising())
             return 0;
         if (m_rebuildPending.exchange(false)) {
-            m_relabelPending = false;
             m_selection = PA_ROOT;
             rebuildKeepingState(std::nullopt);
         } else if (m_relabelPending.exchange(false)) {
@@ -410,6 +409,11 @@ void CTreeView::restoreStates(const TreeItemStates& states, CObjectTree& node, Q
 
 void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
 {
+    // The rebuild reads the whole configuration as it is now: what the model's threads noted
+    // before is in it. (An open or a synchronisation notes a change on every node it sets, and
+    // queues a second pass over the tree for after its broadcast.)
+    m_rebuildPending = false;
+    m_relabelPending = false;
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
     const int vertical = m_pTree->verticalScrollBar()->value();
