@@ -258,29 +258,29 @@ void CTreeView::sortByLabel(std::vector<PA>& addresses)
 
 void CTreeView::buildTree()
 {
-    buildModel();
+    buildModel(m_root);
     fillControl(m_root, nullptr);
     if (m_root.m_pItem != nullptr)
         m_root.m_pItem->setExpanded(true);
 }
 
-void CTreeView::buildModel()
+void CTreeView::buildModel(CObjectTree& root)
 {
-    m_root.clear();
-    m_root.m_strName = "Configuration";
+    root.clear();
+    root.m_strName = "Configuration";
     CSTLVector<PA> list;
     m_pDevices->getBridges(list, PA_ROOT);
     std::vector<PA> bridges = toVector(list);
     if (m_pDoc->getSortGroups())
         sortByLabel(bridges);
 
-    CObjectTree* channelFolder = m_root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
+    CObjectTree* channelFolder = root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
     channelFolder->m_nImage = kFolderImage;
     addChannelGroups(*channelFolder);
-    CObjectTree* powerFolder = m_root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
+    CObjectTree* powerFolder = root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
     powerFolder->m_nImage = kFolderImage;
     addPowerGroups(*powerFolder);
-    CObjectTree* network = m_root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
+    CObjectTree* network = root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
     network->m_nImage = kNetworkImage;
     addNetwork(*network, bridges);
 }
@@ -414,17 +414,30 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     // queues a second pass over the tree for after its broadcast.)
     m_rebuildPending = false;
     m_relabelPending = false;
+    CObjectTree fresh;
+    buildModel(fresh);
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
     const int vertical = m_pTree->verticalScrollBar()->value();
-    TreeItemStates states;
-    states.record(m_root);
-
     const bool announce = m_bAnnounceSelection;
     m_bAnnounceSelection = false;
-    buildTree();
     QTreeWidgetItem* selected = nullptr;
-    restoreStates(states, m_root, selected);
+    if (m_root.m_pItem != nullptr && fresh.showsLike(m_root)) {
+        // Nothing the tree shows changed (a synchronisation that brought no new configuration):
+        // the control keeps its items, and with them every branch as it is.
+        const QList<QTreeWidgetItem*> chosen = m_pTree->selectedItems();
+        selected = chosen.isEmpty() ? nullptr : chosen.front();
+        if (selected == nullptr)
+            m_pTree->setCurrentItem(nullptr);
+        m_root.m_pItem->setExpanded(true);
+    } else {
+        TreeItemStates states;
+        states.record(m_root);
+        m_root.takeOver(fresh);
+        fillControl(m_root, nullptr);
+        m_root.m_pItem->setExpanded(true);
+        restoreStates(states, m_root, selected);
+    }
     if (select) {
         CObjectTree* node = findNode(m_root, *select);
         selected = node != nullptr ? node->m_pItem : nullptr;
@@ -451,11 +464,12 @@ CObjectTree* CTreeView::findNode(CObjectTree& from, const NodeRef& ref) const
 
 void CTreeView::relabel(CObjectTree& node)
 {
-    if (node.m_pItem != nullptr) {
-        if (node.m_nKind == Kind::E_GROUP_CHANNEL || node.m_nKind == Kind::E_DEVICE)
-            node.m_pItem->setText(0, QString::fromUtf8(label(node.m_address).c_str()));
-        else if (node.m_nKind == Kind::E_CHANNEL)
-            node.m_pItem->setText(0, QString::fromUtf8(channelText(node.m_address).c_str()));
+    // The node keeps the text its item shows: a rebuild compares the configuration with it.
+    const int kind = node.m_nKind;
+    const bool labelled = kind == Kind::E_GROUP_CHANNEL || kind == Kind::E_DEVICE || kind == Kind::E_CHANNEL;
+    if (node.m_pItem != nullptr && labelled) {
+        node.m_strName = kind == Kind::E_CHANNEL ? channelText(node.m_address) : label(node.m_address);
+        node.m_pItem->setText(0, QString::fromUtf8(node.m_strName.c_str()));
     }
     for (const auto& child : node.m_children)
         relabel(*child);

@@ -97,7 +97,7 @@ private:
     // ---- building (CTreeView.cpp)
     void declareCommands();
     void buildImageList();
-    void buildModel();
+    void buildModel(CObjectTree& root);
     void fillControl(CObjectTree& node, QTreeWidgetItem* parentItem);
     void buildTree();
     void rebuildKeepingState(std::optional<NodeRef> select);

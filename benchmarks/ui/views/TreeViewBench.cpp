@@ -12,7 +12,7 @@
 // filling it: every folder, group, subnet and device open (the most state a rebuild carries
 // over), a channel of the last bridge current and the tree scrolled. Figures: rebuild_ms,
 // fill_ms and x_fill, their ratio (the state costs no more than the tree itself: target at
-// most 2).
+// most 2), and unchanged_ms, a rebuild after the last with nothing changed.
 //
 // Opening the file with that tree shown, as File > Open does after a new document: the document
 // reads the file (load_ms) and the tree takes up the new configuration (tree_ms: the broadcast
@@ -110,6 +110,10 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
         rebuild = millisecondsSince(start);
         state.SetIterationTime(rebuild / 1000.0);
     }
+    // And once more with nothing changed, as after a synchronisation that brought nothing new.
+    start = Clock::now();
+    view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+    const double unchanged = millisecondsSince(start);
     // A rebuild that lost the state would be cheap: the figure counts only when it kept it.
     const CObjectTree* current = CTreeCtrlEx::nodeOf(tree.currentItem());
     require(current != nullptr && current->m_nKind == CObjectTree::E_CHANNEL);
@@ -117,6 +121,7 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
     state.counters["rebuild_ms"] = rebuild;
     state.counters["fill_ms"] = fill;
     state.counters["x_fill"] = rebuild / fill;
+    state.counters["unchanged_ms"] = unchanged;
 }
 
 void BM_TreeAfterOpen(benchmark::State& state)

@@ -605,6 +605,44 @@ TEST_F(TreeViewTest, ARebuildKeepsOpenBranchesTheCurrentItemAndTheScrolling)
     }
 }
 
+// A label changed elsewhere is shown at once by relabelling the items; a rebuild afterwards
+// must show the label as it is then, even when it went back to what the tree was built with.
+TEST_F(TreeViewTest, ARebuildShowsTheLabelsAsTheyAreAfterARelabel)
+{
+    struct Case {
+        const char* name;
+        std::function<PA(TreeViewTest&)> labelled;  // whose label changes
+        std::function<QTreeWidgetItem*(TreeViewTest&)> item;
+    };
+    const auto amp3 = [](TreeViewTest& t) { return t.deviceNamed("Amp 3"); };
+    const auto amp3e = [](TreeViewTest& t) { return t.channel("Amp 3", 5); };
+    const auto amp1a = [](TreeViewTest& t) { return t.channel("Amp 1", 1); };
+    const std::vector<Case> cases{
+        {"a device", amp3, [&](TreeViewTest& t) { return t.item(Kind::E_DEVICE, amp3(t)); }},
+        {"a channel", amp3e, [&](TreeViewTest& t) { return t.item(Kind::E_CHANNEL, amp3e(t)); }},
+        {"a group's channel", amp1a, [&](TreeViewTest& t) { return t.memberItem(t.front, amp1a(t)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        openTree();
+        const std::string built = c.item(*this)->text(0).toStdString();
+        const PA label = makePA(c.labelled(*this), I_CANVAS_LABEL);
+        CSTLString original;
+        ASSERT_TRUE(doc.getFacade().getProperty(label, original));
+        ASSERT_TRUE(doc.getFacade().setProperty(label, CSTLString("Interim")));
+        uitest::pumpPosted();
+        ASSERT_NE(c.item(*this)->text(0).toStdString(), built) << "relabelled";
+
+        ASSERT_TRUE(doc.getFacade().setProperty(label, original));
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        EXPECT_EQ(c.item(*this)->text(0).toStdString(), built);
+        uitest::pumpPosted();
+        EXPECT_EQ(c.item(*this)->text(0).toStdString(), built);
+        closeTree();
+    }
+}
+
 TEST_F(TreeViewTest, ContextMenusFollowTheKindAndTheDocumentsState)
 {
     makeShow();
