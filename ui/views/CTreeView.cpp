@@ -17,11 +17,13 @@
 #include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/DialogTemplate.h"
+#include "ui/platform/ImageList.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/toolkit/TreeImageList.h"
 #include "ui/views/CTreeCtrlEx.h"
+#include "ui/views/TreeItemStates.h"
 
 namespace {
 
@@ -127,7 +129,6 @@ ui::LRESULT CTreeView::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
         if (m_pDoc->isSynchronising())
             return 0;
         if (m_rebuildPending.exchange(false)) {
-            m_relabelPending = false;
             m_selection = PA_ROOT;
             rebuildKeepingState(std::nullopt);
         } else if (m_relabelPending.exchange(false)) {
@@ -194,9 +195,14 @@ void CTreeView::onViewChange(IView*, int kind, const PA&)
 
 void CTreeView::buildImageList()
 {
-    m_images = std::make_shared<ui::ImageList>(QSize(16, 16));
+    // Made once: the items of a large tree share their few pictures rather than converting one
+    // each.
+    ui::ImageList images(QSize(16, 16));
     for (int index = 0; index < ui::getTreeImageCount(); ++index)
-        m_images->addBitmap(ui::getTreeImageBitmapId(index));
+        images.addBitmap(ui::getTreeImageBitmapId(index));
+    m_icons.clear();
+    for (int index = 0; index < images.count(); ++index)
+        m_icons.emplace_back(QPixmap::fromImage(images.image(index)));
 }
 
 CSTLString CTreeView::label(const PA& node)
@@ -252,29 +258,29 @@ void CTreeView::sortByLabel(std::vector<PA>& addresses)
 
 void CTreeView::buildTree()
 {
-    buildModel();
+    buildModel(m_root);
     fillControl(m_root, nullptr);
     if (m_root.m_pItem != nullptr)
         m_root.m_pItem->setExpanded(true);
 }
 
-void CTreeView::buildModel()
+void CTreeView::buildModel(CObjectTree& root)
 {
-    m_root.clear();
-    m_root.m_strName = "Configuration";
+    root.clear();
+    root.m_strName = "Configuration";
     CSTLVector<PA> list;
     m_pDevices->getBridges(list, PA_ROOT);
     std::vector<PA> bridges = toVector(list);
     if (m_pDoc->getSortGroups())
         sortByLabel(bridges);
 
-    CObjectTree* channelFolder = m_root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
+    CObjectTree* channelFolder = root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
     channelFolder->m_nImage = kFolderImage;
     addChannelGroups(*channelFolder);
-    CObjectTree* powerFolder = m_root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
+    CObjectTree* powerFolder = root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
     powerFolder->m_nImage = kFolderImage;
     addPowerGroups(*powerFolder);
-    CObjectTree* network = m_root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
+    CObjectTree* network = root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
     network->m_nImage = kNetworkImage;
     addNetwork(*network, bridges);
 }
@@ -375,8 +381,8 @@ void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
     auto* item = new QTreeWidgetItem();
     item->setText(0, QString::fromUtf8(node.m_strName.c_str()));
     const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
-    if (m_images)
-        item->setIcon(0, QPixmap::fromImage(m_images->image(image)));
+    if (image >= 0 && static_cast<size_t>(image) < m_icons.size())
+        item->setIcon(0, m_icons[static_cast<size_t>(image)]);
     CTreeCtrlEx::setNode(*item, &node);
     node.m_pItem = item;
     QList<QTreeWidgetItem*> children;
@@ -390,45 +396,48 @@ void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
         m_pTree->addTopLevelItem(item);
 }
 
-void CTreeView::recordStates(const CObjectTree& node, std::vector<ItemState>& states) const
+void CTreeView::restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected)
 {
-    if (node.m_pItem != nullptr) {
-        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
-        states.push_back({node.m_nKind, node.m_address, parent, node.m_pItem->isSelected(),
-                          node.m_pItem->isExpanded()});
-    }
+    const TreeItemStates::State state = states.find(node);
+    if (state.expanded)
+        node.m_pItem->setExpanded(true);
+    if (state.selected && selected == nullptr)
+        selected = node.m_pItem;
     for (const auto& child : node.m_children)
-        recordStates(*child, states);
+        restoreStates(states, *child, selected);
 }
 
 void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
 {
+    // The rebuild reads the whole configuration as it is now: what the model's threads noted
+    // before is in it. (An open or a synchronisation notes a change on every node it sets, and
+    // queues a second pass over the tree for after its broadcast.)
+    m_rebuildPending = false;
+    m_relabelPending = false;
+    CObjectTree fresh;
+    buildModel(fresh);
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
     const int vertical = m_pTree->verticalScrollBar()->value();
-    m_savedStates.clear();
-    recordStates(m_root, m_savedStates);
-
     const bool announce = m_bAnnounceSelection;
     m_bAnnounceSelection = false;
-    buildTree();
     QTreeWidgetItem* selected = nullptr;
-    std::function<void(CObjectTree&)> restore = [&](CObjectTree& node) {
-        const PA parent = node.m_pParent != nullptr ? node.m_pParent->m_address : PA_ROOT;
-        for (const ItemState& state : m_savedStates) {
-            if (state.kind != node.m_nKind || state.address != node.m_address)
-                continue;
-            if (state.parentAddress != PA_ROOT && state.parentAddress != parent)
-                continue;
-            if (state.expanded)
-                node.m_pItem->setExpanded(true);
-            if (state.selected && !select && selected == nullptr)
-                selected = node.m_pItem;
-        }
-        for (const auto& child : node.m_children)
-            restore(*child);
-    };
-    restore(m_root);
+    if (m_root.m_pItem != nullptr && fresh.showsLike(m_root)) {
+        // Nothing the tree shows changed (a synchronisation that brought no new configuration):
+        // the control keeps its items, and with them every branch as it is.
+        const QList<QTreeWidgetItem*> chosen = m_pTree->selectedItems();
+        selected = chosen.isEmpty() ? nullptr : chosen.front();
+        if (selected == nullptr)
+            m_pTree->setCurrentItem(nullptr);
+        m_root.m_pItem->setExpanded(true);
+    } else {
+        TreeItemStates states;
+        states.record(m_root);
+        m_root.takeOver(fresh);
+        fillControl(m_root, nullptr);
+        m_root.m_pItem->setExpanded(true);
+        restoreStates(states, m_root, selected);
+    }
     if (select) {
         CObjectTree* node = findNode(m_root, *select);
         selected = node != nullptr ? node->m_pItem : nullptr;
@@ -455,11 +464,12 @@ CObjectTree* CTreeView::findNode(CObjectTree& from, const NodeRef& ref) const
 
 void CTreeView::relabel(CObjectTree& node)
 {
-    if (node.m_pItem != nullptr) {
-        if (node.m_nKind == Kind::E_GROUP_CHANNEL || node.m_nKind == Kind::E_DEVICE)
-            node.m_pItem->setText(0, QString::fromUtf8(label(node.m_address).c_str()));
-        else if (node.m_nKind == Kind::E_CHANNEL)
-            node.m_pItem->setText(0, QString::fromUtf8(channelText(node.m_address).c_str()));
+    // The node keeps the text its item shows: a rebuild compares the configuration with it.
+    const int kind = node.m_nKind;
+    const bool labelled = kind == Kind::E_GROUP_CHANNEL || kind == Kind::E_DEVICE || kind == Kind::E_CHANNEL;
+    if (node.m_pItem != nullptr && labelled) {
+        node.m_strName = kind == Kind::E_CHANNEL ? channelText(node.m_address) : label(node.m_address);
+        node.m_pItem->setText(0, QString::fromUtf8(node.m_strName.c_str()));
     }
     for (const auto& child : node.m_children)
         relabel(*child);

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include <QCursor>
+#include <QIcon>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "document/IView.h"
 #include "ui/platform/CView.h"
-#include "ui/platform/ImageList.h"
 #include "ui/views/CObjectTree.h"
 
 class CTarnixDoc;
@@ -32,6 +32,7 @@ class IPropertyAccess;
 class IPwrGroupAccess;
 class QLabel;
 class QTreeWidgetItem;
+class TreeItemStates;
 
 namespace ui {
 class CDynEditBox;
@@ -90,25 +91,20 @@ private:
         int kind;
         PA address;
     };
-    struct ItemState {
-        int kind;
-        PA address;
-        PA parentAddress;
-        bool selected;
-        bool expanded;
-    };
     enum EMenu { M_CHANNEL_FOLDER, M_POWER_FOLDER, M_CHANNEL_GROUP, M_READ_ONLY, M_POWER_GROUP,
                  M_GROUP_DEVICE, M_SUBNET, M_DEVICE, M_GROUP_CHANNEL, M_NETWORK, M_COUNT };
 
     // ---- building (CTreeView.cpp)
     void declareCommands();
     void buildImageList();
-    void buildModel();
+    void buildModel(CObjectTree& root);
     void fillControl(CObjectTree& node, QTreeWidgetItem* parentItem);
     void buildTree();
     void rebuildKeepingState(std::optional<NodeRef> select);
     CObjectTree* findNode(CObjectTree& from, const NodeRef& ref) const;
-    void recordStates(const CObjectTree& node, std::vector<ItemState>& states) const;
+    // Opens the branches recorded open; the first node recorded selected, in the tree's order,
+    // lands in selected.
+    static void restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected);
     void relabel(CObjectTree& node);
     void addChannelGroups(CObjectTree& folder);
     void addPowerGroups(CObjectTree& folder);
@@ -180,10 +176,9 @@ private:
 
     CTarnixDoc* m_pDoc;
     CTreeCtrlEx* m_pTree;
-    std::shared_ptr<ui::ImageList> m_images;
+    std::vector<QIcon> m_icons;  // by the tree's image index
     CObjectTree m_root;
     std::array<std::unique_ptr<ui::CPopupMenu>, M_COUNT> m_menus;
-    std::vector<ItemState> m_savedStates;
     PA m_selection = PA_ROOT;
     std::function<void(const PA&)> m_reconnect;
 

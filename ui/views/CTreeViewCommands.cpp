@@ -398,6 +398,5 @@ void CTreeView::onLabelEdited()
     if (node == nullptr)
         return;
     m_pProperties->setProperty(makePA(m_editAddress, I_CANVAS_LABEL), m_editText);
-    node->m_strName = m_editText;
     configurationChanged(NodeRef{m_editKind, m_editAddress});
 }

@@ -1,18 +1,37 @@
 // The configuration tree of the largest network (63 bridges of 60 amplifiers of 8 channels,
 // with the All group, the system power group and a group and power group per bridge, as the
-// facade keeps them) filled from the document, against opening that configuration from its
-// file. Figures of one run: fill_ms (the tree's model and control built from the facade),
-// load_ms (the document opens the file: read, verify, rebuild the network), x_load, their
-// ratio (target at most 1: filling the tree costs no more than the load), and items, the
-// tree's items. The file is opened into an empty document each round. Offscreen Qt.
+// facade keeps them), offscreen Qt.
+//
+// Filled from the document, against opening that configuration from its file. Figures of one
+// run: fill_ms (the tree's model and control built from the facade), load_ms (the document
+// opens the file: read, verify, rebuild the network), x_load, their ratio (target at most 1:
+// filling the tree costs no more than the load), and items, the tree's items. The file is
+// opened into an empty document each round.
+//
+// Rebuilt keeping its state after a change of the configuration (a device renamed), against
+// filling it: every folder, group, subnet and device open (the most state a rebuild carries
+// over), a channel of the last bridge current and the tree scrolled. Figures: rebuild_ms,
+// fill_ms and x_fill, their ratio (the state costs no more than the tree itself: target at
+// most 2), and unchanged_ms, a rebuild after the last with nothing changed.
+//
+// Opening the file with that tree shown, as File > Open does after a new document: the document
+// reads the file (load_ms) and the tree takes up the new configuration (tree_ms: the broadcast
+// that follows the open and whatever the load's change notifications queued for it). x_load is
+// their ratio (target at most 0.5: with the tree shown an open costs at most 1.5 times the
+// load).
 #include "benchmarks/ui/views/support/LargestShow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTreeWidgetItem>
 #include <QWidget>
 
+#include "ui/views/CTreeCtrlEx.h"
 #include "ui/views/CTreeView.h"
 
 namespace {
@@ -56,6 +75,95 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
     state.counters["items"] = static_cast<double>(nodes);
 }
 
+void BM_TreeRebuildKeepingState(benchmark::State& state)
+{
+    offscreenApplication();
+    LargestShow show("volmara-bench-tree-rebuild");
+    QWidget host;
+    host.resize(300, 800);
+    host.show();
+    require(show.doc().OnNewDocument());
+    require(show.doc().OnOpenDocument(show.path().string()));
+
+    auto start = Clock::now();
+    CTreeView view(&show.doc(), &host);
+    view.onInitialUpdate();
+    const double fill = millisecondsSince(start);
+    view.resize(host.size());
+    CTreeCtrlEx& tree = view.treeCtrl();
+    tree.expandAll();
+    QTreeWidgetItem* network = tree.topLevelItem(0)->child(2);
+    QTreeWidgetItem* lastDevice = network->child(network->childCount() - 1)->child(DEVICES - 1);
+    tree.setCurrentItem(lastDevice->child(3));
+    tree.scrollToItem(lastDevice->child(3));
+    const int scrolled = tree.verticalScrollBar()->value();
+
+    // A device renamed before each round: the rebuild has a change to take up.
+    const tagPROP_ADDR_BF renamed = CTreeCtrlEx::nodeOf(lastDevice)->m_address;
+    int round = 0;
+    double rebuild = 0;
+    for (auto _ : state) {
+        const CSTLString name(("Round " + std::to_string(++round)).c_str());
+        require(show.doc().getFacade().setProperty(makePA(renamed, I_CANVAS_LABEL), name));
+        start = Clock::now();
+        view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        rebuild = millisecondsSince(start);
+        state.SetIterationTime(rebuild / 1000.0);
+    }
+    // And once more with nothing changed, as after a synchronisation that brought nothing new.
+    start = Clock::now();
+    view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+    const double unchanged = millisecondsSince(start);
+    // A rebuild that lost the state would be cheap: the figure counts only when it kept it.
+    const CObjectTree* current = CTreeCtrlEx::nodeOf(tree.currentItem());
+    require(current != nullptr && current->m_nKind == CObjectTree::E_CHANNEL);
+    require(tree.verticalScrollBar()->value() == scrolled);
+    state.counters["rebuild_ms"] = rebuild;
+    state.counters["fill_ms"] = fill;
+    state.counters["x_fill"] = rebuild / fill;
+    state.counters["unchanged_ms"] = unchanged;
+}
+
+void BM_TreeAfterOpen(benchmark::State& state)
+{
+    offscreenApplication();
+    LargestShow show("volmara-bench-tree-open");
+    QWidget host;
+    host.resize(300, 800);
+    host.show();
+    require(show.doc().OnNewDocument());
+    require(show.doc().OnOpenDocument(show.path().string()));
+    CTreeView view(&show.doc(), &host);
+    view.onInitialUpdate();
+    view.resize(host.size());
+    view.treeCtrl().expandAll();
+
+    double load = 0;
+    double tree = 0;
+    const auto takeUp = [&view] {
+        view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents();
+    };
+    for (auto _ : state) {
+        // From an empty document, as after the start-up choice: the tree has all to build.
+        require(show.doc().OnNewDocument());
+        takeUp();
+        auto start = Clock::now();
+        require(show.doc().OnOpenDocument(show.path().string()));
+        load = millisecondsSince(start);
+        start = Clock::now();
+        takeUp();
+        tree = millisecondsSince(start);
+        state.SetIterationTime((load + tree) / 1000.0);
+    }
+    state.counters["load_ms"] = load;
+    state.counters["tree_ms"] = tree;
+    state.counters["x_load"] = tree / load;
+}
+
 } // namespace
 
 BENCHMARK(BM_TreeFillAgainstLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRebuildKeepingState)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeAfterOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -496,6 +496,153 @@ TEST_F(TreeViewTest, ModelChangesFromAnotherThreadReachTheTreeThroughItsQueue)
     EXPECT_EQ(item(Kind::E_DEVICE, relabelled)->text(0).toStdString(), "Sub");
 }
 
+// A change of the configuration rebuilds the whole tree: what the user opened, the item they are
+// on and where they scrolled to come back, over addresses with gaps (a bridge and a device
+// missing in the middle) and with nodes that came or went in the change. A channel and a device
+// shown in two groups come back in the group they were in.
+TEST_F(TreeViewTest, ARebuildKeepsOpenBranchesTheCurrentItemAndTheScrolling)
+{
+    struct Shape {
+        int kind;
+        std::function<PA(TreeViewTest&)> address;
+    };
+    const auto device = [](const char* name) { return [name](TreeViewTest& t) { return t.deviceNamed(name); }; };
+    const auto at = [](PA TreeViewTest::*member) { return [member](TreeViewTest& t) { return t.*member; }; };
+    PA bridge4, rear, crew, added;
+    const std::vector<Shape> closedBefore{
+        {Kind::E_DEVICE, device("Amp 4")},
+        {Kind::E_CHANNEL_GROUP, at(&TreeViewTest::front)},
+        {Kind::E_SUBNET, at(&TreeViewTest::bridge2)},
+        {Kind::E_POWER_GROUP, at(&TreeViewTest::stage)},
+    };
+    const std::vector<Shape> openBefore{
+        {Kind::E_ROOT, [](TreeViewTest&) { return PA_ROOT; }},
+        {Kind::E_CHANNEL_GROUPS, [](TreeViewTest&) { return PA_ROOT; }},
+        {Kind::E_POWER_GROUPS, [](TreeViewTest&) { return PA_ROOT; }},
+        {Kind::E_NETWORK, [](TreeViewTest&) { return PA_ROOT; }},
+        {Kind::E_SUBNET, at(&TreeViewTest::bridge1)},
+        {Kind::E_SUBNET, [&bridge4](TreeViewTest&) { return bridge4; }},
+        {Kind::E_DEVICE, device("Amp 1")},
+        {Kind::E_DEVICE, device("Amp 6")},
+        {Kind::E_CHANNEL_GROUP, [&rear](TreeViewTest&) { return rear; }},
+        {Kind::E_POWER_GROUP, [&crew](TreeViewTest&) { return crew; }},
+    };
+    struct Case {
+        const char* name;
+        std::function<QTreeWidgetItem*(TreeViewTest&)> current;  // made current before the change
+        std::function<void(TreeViewTest&)> change;
+        std::function<QTreeWidgetItem*(TreeViewTest&)> expected;  // current afterwards
+        std::function<void(TreeViewTest&)> check;
+    };
+    const auto rearMember = [&rear](TreeViewTest& t) { return t.memberItem(rear, t.channel("Amp 1", 1)); };
+    const auto crewMember = [&crew](TreeViewTest& t) { return t.memberItem(crew, t.deviceNamed("Amp 1")); };
+    const auto amp6 = [](TreeViewTest& t) { return t.item(Kind::E_DEVICE, t.deviceNamed("Amp 6")); };
+    const auto none = [](TreeViewTest&) -> QTreeWidgetItem* { return nullptr; };
+    const auto nothing = [](TreeViewTest&) {};
+    const auto isNewAndClosed = [&added](int kind) {
+        return [&added, kind](TreeViewTest& t) {
+            const QTreeWidgetItem* made = t.item(kind, added);
+            ASSERT_NE(made, nullptr);
+            ASSERT_GT(made->childCount(), 0);
+            EXPECT_FALSE(made->isExpanded());
+        };
+    };
+    const std::vector<Case> cases{
+        {"nothing changed: the member of the second group stays current", rearMember, nothing, rearMember, nothing},
+        {"a group added before the one of the current member", crewMember,
+         [&added](TreeViewTest& t) {
+             added = t.userGroup("Band", true);
+             ASSERT_TRUE(t.doc.getFacade().addPwrGroupMember(added, t.deviceNamed("Amp 2")));
+         },
+         crewMember, isNewAndClosed(Kind::E_POWER_GROUP)},
+        {"a device added where one is missing", amp6,
+         [&added, &bridge4](TreeViewTest& t) {
+             ASSERT_TRUE(t.doc.getFacade().addDevice(added, doctest::TreeNetwork::AMP_TYPE, bridge4));
+         },
+         amp6, isNewAndClosed(Kind::E_DEVICE)},
+        {"the current channel's device removed: nothing is current",
+         [](TreeViewTest& t) { return t.item(Kind::E_CHANNEL, t.channel("Amp 2", 3)); },
+         [](TreeViewTest& t) { ASSERT_TRUE(t.doc.getFacade().removeDevice(t.deviceNamed("Amp 2"))); }, none,
+         nothing},
+        {"a closed subnet removed", amp6,
+         [](TreeViewTest& t) { ASSERT_TRUE(t.doc.getFacade().removeBridge(t.bridge2)); }, amp6, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        bridge4 = addBridge(4, {"Amp 4", "Amp 5", "Amp 6"});
+        ASSERT_TRUE(doc.getFacade().removeDevice(deviceNamed("Amp 5")));
+        rear = userGroup("Rear", false);
+        ASSERT_TRUE(doc.getFacade().setGroupMember(rear, channel("Amp 1", 1), true));
+        crew = userGroup("Crew", true);
+        ASSERT_TRUE(doc.getFacade().addPwrGroupMember(crew, deviceNamed("Amp 1")));
+        openTree();
+        for (const Shape& shape : closedBefore)
+            item(shape.kind, shape.address(*this))->setExpanded(false);
+        CTreeCtrlEx& tree = view->treeCtrl();
+        tree.setCurrentItem(c.current(*this));
+        QScrollBar& scroll = *tree.verticalScrollBar();
+        ASSERT_GT(scroll.maximum(), 10);
+        scroll.setValue(7);
+
+        c.change(*this);
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+
+        EXPECT_EQ(tree.currentItem(), c.expected(*this));
+        EXPECT_EQ(scroll.value(), 7);
+        for (const Shape& shape : openBefore) {
+            const QTreeWidgetItem* open = item(shape.kind, shape.address(*this));
+            ASSERT_NE(open, nullptr);
+            EXPECT_TRUE(open->isExpanded()) << open->text(0).toStdString();
+        }
+        for (const Shape& shape : closedBefore) {
+            if (const QTreeWidgetItem* closed = item(shape.kind, shape.address(*this))) {
+                EXPECT_FALSE(closed->isExpanded()) << closed->text(0).toStdString();
+            }
+        }
+        c.check(*this);
+        closeTree();
+    }
+}
+
+// A label changed elsewhere is shown at once by relabelling the items; a rebuild afterwards
+// must show the label as it is then, even when it went back to what the tree was built with.
+TEST_F(TreeViewTest, ARebuildShowsTheLabelsAsTheyAreAfterARelabel)
+{
+    struct Case {
+        const char* name;
+        std::function<PA(TreeViewTest&)> labelled;  // whose label changes
+        std::function<QTreeWidgetItem*(TreeViewTest&)> item;
+    };
+    const auto amp3 = [](TreeViewTest& t) { return t.deviceNamed("Amp 3"); };
+    const auto amp3e = [](TreeViewTest& t) { return t.channel("Amp 3", 5); };
+    const auto amp1a = [](TreeViewTest& t) { return t.channel("Amp 1", 1); };
+    const std::vector<Case> cases{
+        {"a device", amp3, [&](TreeViewTest& t) { return t.item(Kind::E_DEVICE, amp3(t)); }},
+        {"a channel", amp3e, [&](TreeViewTest& t) { return t.item(Kind::E_CHANNEL, amp3e(t)); }},
+        {"a group's channel", amp1a, [&](TreeViewTest& t) { return t.memberItem(t.front, amp1a(t)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        openTree();
+        const std::string built = c.item(*this)->text(0).toStdString();
+        const PA label = makePA(c.labelled(*this), I_CANVAS_LABEL);
+        CSTLString original;
+        ASSERT_TRUE(doc.getFacade().getProperty(label, original));
+        ASSERT_TRUE(doc.getFacade().setProperty(label, CSTLString("Interim")));
+        uitest::pumpPosted();
+        ASSERT_NE(c.item(*this)->text(0).toStdString(), built) << "relabelled";
+
+        ASSERT_TRUE(doc.getFacade().setProperty(label, original));
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        EXPECT_EQ(c.item(*this)->text(0).toStdString(), built);
+        uitest::pumpPosted();
+        EXPECT_EQ(c.item(*this)->text(0).toStdString(), built);
+        closeTree();
+    }
+}
+
 TEST_F(TreeViewTest, ContextMenusFollowTheKindAndTheDocumentsState)
 {
     makeShow();
