@@ -34,6 +34,12 @@ constexpr uint32_t set(uint32_t word, uint32_t bits, bool on)
     return on ? word | bits : word & ~bits;
 }
 
+// The bit of the channel at index i (channel i + 1).
+constexpr bool isSet(IAmpSwitchWindow::ChannelBits bits, unsigned i)
+{
+    return i < 32 && ((bits >> i) & 1u);
+}
+
 // The two channels of a pair carry the pair's one view of the given flag bits.
 void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 {
@@ -115,9 +121,9 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     // A bridged pair drives one load: either channel's limiter and faults show on both, and the
     // second channel shows the first one's level.
-    const std::vector<bool> bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
     for (unsigned first = 0; first + 1 < n; first += 2) {
-        if (first >= bridged.size() || !bridged[first])
+        if (!isSet(bridged, first))
             continue;
         auto& a = entries[first];
         auto& b = entries[first + 1];
@@ -189,10 +195,8 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
 
     const bool known = switches.isKnown();
     const bool changed = switches.isChanged();
-    std::vector<bool> major, minor;
-    if (changed)
-        switches.compare(major, minor);
-    const std::vector<bool> bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::SDifferences differences = changed ? switches.compare() : IAmpSwitchWindow::SDifferences{};
+    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
 
     const uint8_t d2 = m_deviceStatus[2];
     const bool powered = d2 & D2_POWERED;
@@ -205,8 +209,8 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
         word = set(word, Status::POWER_WARNING, powered && !p && !q);
         word = set(word, Status::POWER_FAULT, !powered && p && !q);
         word = set(word, Status::AVERAGE_LIMITER, !(d2 & D2_AVERAGE_LIMITER_OFF));
-        word = set(word, Status::DIP_FAULT, changed && i < major.size() && major[i]);
-        word = set(word, Status::DIP_WARNING, changed && i < minor.size() && minor[i]);
+        word = set(word, Status::DIP_FAULT, isSet(differences.major, i));
+        word = set(word, Status::DIP_WARNING, isSet(differences.minor, i));
         word = set(word, Status::NOT_VERIFIED, !known);
         entries[i].indicatorWord = word | channelInputBits(i);
     }
@@ -214,7 +218,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     // A bridged pair shows either channel's faults and warnings on both; a temperature fault
     // of either replaces the warning level, which otherwise is the higher of the two.
     for (unsigned first = 0; first + 1 < n; first += 2) {
-        if (first >= bridged.size() || !bridged[first])
+        if (!isSet(bridged, first))
             continue;
         uint32_t& a = entries[first].indicatorWord;
         uint32_t& b = entries[first + 1].indicatorWord;

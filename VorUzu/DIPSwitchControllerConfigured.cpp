@@ -69,6 +69,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::onPropertyChanged(const tagPROP_ADDR
     const unsigned firstOfPair = channel - (channel - 1) % 2;
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.setBridged(bridged, firstOfPair);
+    m_nGeneration.fetch_add(1, std::memory_order_release);
 }
 
 template <class TSwitches>
@@ -76,6 +77,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
 {
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.load(node);
+    m_nGeneration.fetch_add(1, std::memory_order_release);
 }
 
 template <class TSwitches>
@@ -102,6 +104,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::setDIPSwitches(const TSwitches& swit
         if (m_switches == switches)
             return std::nullopt;
         m_switches = switches;
+        m_nGeneration.fetch_add(1, std::memory_order_release);
         return m_switches;
     }();
     if (!stored)

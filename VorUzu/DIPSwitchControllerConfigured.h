@@ -4,8 +4,15 @@
 // property (I_BRIDGE). Both directions are kept in step: a new switch set writes the property
 // of every channel, and a user who ticks one channel's property sets its pair in the switches.
 //
+// Every change of the set (a new set, a pair's bridged flag, a load) counts as a new generation,
+// so that what is derived from it (the comparison with the physical set, on every meter record)
+// is recomputed only then.
+//
 // Channel and root properties are written after the lock is released: their notifications come
 // back into onPropertyChanged, which takes the lock again.
+#include <atomic>
+#include <cstdint>
+
 #include "VorUzu/DIPSwitchControllerPlatform.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "core/GenericMutex.h"
@@ -47,6 +54,8 @@ public:
     // and the configuration counts as changed. An equal set changes nothing.
     void setDIPSwitches(const TSwitches& switches);
     TSwitches getDIPSwitches();
+    // Starts at 1; a set copied after reading it is that generation or a later one.
+    uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
 
 private:
     CGenericMutex m_mutex;
@@ -54,6 +63,7 @@ private:
     IRoot* m_pRoot;
     IDevice& m_device;
     bool m_bSubscribed = false;
+    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
 };
 
 extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP38>;

@@ -34,6 +34,7 @@ bool CPhysicalDIPSwitchesCtrl<TSwitches>::update(const CSTLVector<unsigned char>
     const TSwitches decoded = [&] {
         std::lock_guard<CGenericMutex> guard(m_mutex);
         m_switches.decodeSwitchBytes(bytes.data());
+        m_nGeneration.fetch_add(1, std::memory_order_release);
         m_bKnown = true;
         m_bChanged = true;
         return m_switches;

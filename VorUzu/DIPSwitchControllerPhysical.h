@@ -2,9 +2,12 @@
 // The DIP-switch settings last read from an amplifier, behind a lock, with the bridged flag of
 // each channel pair mirrored into the channels' physical-bridged property (I_BRIDGE_PHYS).
 // Known once switch bytes have been taken; changed from every take until the owner clears it.
+// Every take counts as a new generation of the set, so that what is derived from it (the
+// comparison with the configured set, on every meter record) is recomputed only then.
 //
 // The channel properties are written after the lock is released, so their notifications never
 // run under it.
+#include <atomic>
 #include <cstdint>
 
 #include "VorUzu/DIPSwitchControllerPlatform.h"
@@ -34,6 +37,8 @@ public:
     // Clears the changed flag; known stays.
     void clearChanged();
     TSwitches getDIPSwitches();
+    // Starts at 1; a set copied after reading it is that generation or a later one.
+    uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
 
 private:
     CGenericMutex m_mutex;
@@ -41,6 +46,7 @@ private:
     IDevice& m_device;
     bool m_bKnown = false;
     bool m_bChanged = false;
+    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
 };
 
 extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;

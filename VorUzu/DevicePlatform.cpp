@@ -200,25 +200,40 @@ bool CDevicePlatform<TPlatform>::requestRead()
 }
 
 template <class TPlatform>
-std::vector<bool> CDevicePlatform<TPlatform>::getPhysicalBridged()
+IAmpSwitchWindow::ChannelBits CDevicePlatform<TPlatform>::getPhysicalBridged()
 {
-    const Switches physical = m_pPhysical->getDIPSwitches();
-    std::vector<bool> bridged(getChannelCount());
-    for (unsigned n = 1; n <= bridged.size(); ++n)
-        bridged[n - 1] = physical.getBridged(n);
-    return bridged;
+    return currentComparison().bridged;
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::compare(std::vector<bool>& major, std::vector<bool>& minor)
+IAmpSwitchWindow::SDifferences CDevicePlatform<TPlatform>::compare()
 {
-    const Match match = matchOf(m_pConfigured->getDIPSwitches(), m_pPhysical->getDIPSwitches());
-    major.assign(getChannelCount(), false);
-    minor.assign(getChannelCount(), false);
-    for (unsigned n = 1; n <= major.size(); ++n) {
-        major[n - 1] = match.hasMajorDifference(n);
-        minor[n - 1] = match.hasMinorDifference(n);
+    return currentComparison().differences;
+}
+
+template <class TPlatform>
+const typename CDevicePlatform<TPlatform>::SSwitchComparison& CDevicePlatform<TPlatform>::currentComparison()
+{
+    // The generations are read before the sets: a set changed in between is newer than the
+    // generation kept, so the next record makes the comparison again.
+    const uint64_t configuredGeneration = m_pConfigured->getGeneration();
+    const uint64_t physicalGeneration = m_pPhysical->getGeneration();
+    if (configuredGeneration == m_comparison.configuredGeneration && physicalGeneration == m_comparison.physicalGeneration)
+        return m_comparison;
+    const Switches physical = m_pPhysical->getDIPSwitches();
+    const Match match = matchOf(m_pConfigured->getDIPSwitches(), physical);
+    SSwitchComparison made{configuredGeneration, physicalGeneration, 0, {}};
+    for (unsigned n = 1; n <= getChannelCount() && n <= 32; ++n) {
+        const ChannelBits bit = ChannelBits{1} << (n - 1);
+        if (physical.getBridged(n))
+            made.bridged |= bit;
+        if (match.hasMajorDifference(n))
+            made.differences.major |= bit;
+        if (match.hasMinorDifference(n))
+            made.differences.minor |= bit;
     }
+    m_comparison = made;
+    return m_comparison;
 }
 
 // ---- the configuration file

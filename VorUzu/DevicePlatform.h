@@ -12,10 +12,13 @@
 //   PHYSICAL_FIRST        the physical controller is built before the configured one;
 //   SOURCE_FILE           the source named by the error of a device element without "dips".
 //
+// The decoders ask for the comparison of the two switch sets with every record; it is kept with
+// the generations of the two sets it was made from and made again only when either set changed.
+//
 // Threads: the decoders run on the network service's processing thread, everything else under
-// its tree lock; the decoding state (status bytes, samples, the base's flag vectors) has a lock
-// of its own, and each switch controller guards its set. The decoder lock is taken before a
-// controller's, never the reverse.
+// its tree lock; the decoding state (status bytes, samples, the base's flag vectors, the kept
+// comparison) has a lock of its own, and each switch controller guards its set. The decoder lock
+// is taken before a controller's, never the reverse.
 #include "VorUzu/AmpStatusDecoder.h"
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 #include "VorUzu/DIPSwitchControllerPhysical.h"
@@ -74,14 +77,25 @@ private:
     void clearChanged() override;
     bool isChanged() override;
     bool requestRead() override;
-    std::vector<bool> getPhysicalBridged() override;
-    void compare(std::vector<bool>& major, std::vector<bool>& minor) override;
+    ChannelBits getPhysicalBridged() override;
+    SDifferences compare() override;
+
+    // What the decoders use of the two switch sets, and the generations it was made from.
+    struct SSwitchComparison {
+        uint64_t configuredGeneration = 0;  // 0: not made yet (the sets start at 1)
+        uint64_t physicalGeneration = 0;
+        ChannelBits bridged = 0;
+        SDifferences differences;
+    };
 
     Match matchOf(const Switches& configured, const Switches& physical) const;
+    // The kept comparison, made again first when either set changed; under the decoder lock.
+    const SSwitchComparison& currentComparison();
     CAmpStatusDecoder::SChannelFlags channelFlagVectors();
 
     std::unique_ptr<CConfiguredDIPSwitchesCtrl<Switches>> m_pConfigured;
     std::unique_ptr<CPhysicalDIPSwitchesCtrl<Switches>> m_pPhysical;
-    std::mutex m_decodeMutex;  // guards the decoder and the base's flag vectors
+    std::mutex m_decodeMutex;  // guards the decoder, the base's flag vectors and the comparison
     CAmpStatusDecoder m_decoder;
+    SSwitchComparison m_comparison;
 };
