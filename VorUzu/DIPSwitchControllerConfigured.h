@@ -11,7 +11,9 @@
 // Channel and root properties are written after the lock is released: their notifications come
 // back into onPropertyChanged, which takes the lock again.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "VorUzu/DIPSwitchControllerPlatform.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
@@ -56,14 +58,16 @@ public:
     TSwitches getDIPSwitches();
     // Starts at 1; a set copied after reading it is that generation or a later one.
     uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
+    // What the status decoding reads with every record (the generation), for a prefetch.
+    std::span<const std::byte> getDecodingBytes() const { return std::as_bytes(std::span(&m_nGeneration, 1)); }
 
 private:
     CGenericMutex m_mutex;
+    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
     TSwitches m_switches;  // under m_mutex
     IRoot* m_pRoot;
     IDevice& m_device;
     bool m_bSubscribed = false;
-    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
 };
 
 extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP38>;

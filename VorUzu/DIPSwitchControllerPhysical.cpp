@@ -15,15 +15,13 @@ CPhysicalDIPSwitchesCtrl<TSwitches>::CPhysicalDIPSwitchesCtrl(IDevice& device, u
 template <class TSwitches>
 bool CPhysicalDIPSwitchesCtrl<TSwitches>::isKnown()
 {
-    std::lock_guard<CGenericMutex> guard(m_mutex);
-    return m_bKnown;
+    return m_bKnown.load(std::memory_order_acquire);
 }
 
 template <class TSwitches>
 bool CPhysicalDIPSwitchesCtrl<TSwitches>::isChanged()
 {
-    std::lock_guard<CGenericMutex> guard(m_mutex);
-    return m_bChanged;
+    return m_bChanged.load(std::memory_order_acquire);
 }
 
 template <class TSwitches>

@@ -8,7 +8,9 @@
 // The channel properties are written after the lock is released, so their notifications never
 // run under it.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "VorUzu/DIPSwitchControllerPlatform.h"
 #include "core/GenericMutex.h"
@@ -39,14 +41,23 @@ public:
     TSwitches getDIPSwitches();
     // Starts at 1; a set copied after reading it is that generation or a later one.
     uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
+    // What the status decoding reads with every record (the lock, the flags, the generation),
+    // for a prefetch.
+    std::span<const std::byte> getDecodingBytes() const
+    {
+        return {reinterpret_cast<const std::byte*>(&m_mutex), reinterpret_cast<const std::byte*>(&m_nGeneration + 1)};
+    }
 
 private:
+    // The members the decoding reads come first, together. The flags and the generation are
+    // written under m_mutex, like the set, and read without it: the decoding asks for them with
+    // every record.
     CGenericMutex m_mutex;
-    TSwitches m_switches;  // under m_mutex, like the flags
+    std::atomic<bool> m_bKnown{false};
+    std::atomic<bool> m_bChanged{false};
+    std::atomic<uint64_t> m_nGeneration{1};
+    TSwitches m_switches;
     IDevice& m_device;
-    bool m_bKnown = false;
-    bool m_bChanged = false;
-    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
 };
 
 extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;

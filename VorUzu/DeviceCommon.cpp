@@ -12,6 +12,7 @@
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "core/Prefetch.h"
 
 namespace {
 
@@ -169,6 +170,20 @@ void CDeviceCommon::onStatusData(CMDProcSet::CMDCluster& cluster)
         decodeChannelStatus(cluster);
     if (cluster.isNewIndicator())
         decodeDeviceStatus(cluster);
+}
+
+void CDeviceCommon::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+{
+    // The decoders are reached through the status decoder's dispatch, then the object's own.
+    pieces.push_back(lineAt(static_cast<const CBindingHub::IStatusDecoder*>(this)));
+    pieces.push_back(lineAt(static_cast<const void*>(this)));
+    pieces.push_back(lineAt(&m_bSwitchReadDue));
+    pieces.push_back(lineAt(&m_bSwitchBitSeen));
+    for (CSTLVector<bool>& flags : m_channelFlags) {
+        pieces.push_back(lineAt(&flags));
+        if (flags.size() > 0)
+            pieces.push_back(std::as_bytes(std::span(flags.data(), static_cast<size_t>(flags.size()))));
+    }
 }
 
 void CDeviceCommon::resetHistories()

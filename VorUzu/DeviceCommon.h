@@ -22,8 +22,11 @@
 // network service's tree lock; the status decoders run on its processing thread. The two switch
 // flags are shared between those sides.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "VorUzu/IDeviceCommonUI.h"
 #include "VorUzu/Temperature.h"
@@ -104,6 +107,9 @@ public:
     // The channel part of the record first (fast meter), then the device part (indicator),
     // each only when the record brought it new.
     void onStatusData(CMDProcSet::CMDCluster& cluster) override;
+    // The device's dispatch, its switch-read flags and its flag vectors. Platforms add theirs
+    // and keep the flag vectors from being resized while they list them.
+    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
 
     // Runs every module's command through the bridge's synchronous sender (download:
     // configuration to amplifier); property 9 becomes 3 with the flag, else 2. False while not

@@ -160,6 +160,19 @@ void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& clus
 }
 
 template <class TPlatform>
+void CDevicePlatform<TPlatform>::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+{
+    std::lock_guard<std::mutex> guard(m_decodeMutex);
+    CDeviceCommon::listStatusMemory(pieces);
+    pieces.push_back(lineAt(static_cast<const IAmpSwitchWindow*>(this)));
+    for (const void* member : {static_cast<const void*>(&m_decodeMutex), static_cast<const void*>(&m_decoder),
+                               static_cast<const void*>(&m_comparison)})
+        pieces.push_back(lineAt(member));
+    pieces.push_back(m_pConfigured->getDecodingBytes());
+    pieces.push_back(m_pPhysical->getDecodingBytes());
+}
+
+template <class TPlatform>
 uint8_t CDevicePlatform<TPlatform>::getDeviceStatusByte(unsigned k)
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);

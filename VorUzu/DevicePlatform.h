@@ -55,6 +55,9 @@ public:
     void resetHistories() override;
     void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
     void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+    // The base's pieces, the switch window's dispatch, the decoding state and what the switch
+    // controllers' decoding reads.
+    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
 
     // The configured controller listens to the channels' bridged flags while the device is in
     // the tree (it needs the device's address), ahead of the device's own listening.

@@ -30,7 +30,9 @@
 #include "core/GenericMutex.h"
 #include "core/STLVector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CMsgIssuerVec;
@@ -65,6 +67,12 @@ public:
     class IStatusDecoder {
     public:
         virtual void onStatusData(CMDProcSet::CMDCluster& cluster) = 0;
+        // The memory onStatusData uses besides the cluster, in pieces, appended to the list. The
+        // hub lists it when it lays the devices out and asks the processor for one device's
+        // pieces while it decodes the device before: a datagram's decoders live in thousands of
+        // objects that the cache has long let go since the bridge's last datagram. Nothing is
+        // read through the pieces, so they may outlive what they name. None by default.
+        virtual void listStatusMemory(std::vector<std::span<const std::byte>>&) {}
 
     protected:
         ~IStatusDecoder() = default;
@@ -150,6 +158,8 @@ private:
         // The entries with meter addresses, in entry order: the devices that decode.
         size_t getOrderCount() const { return m_order.size(); }
         IStatusDecoder* getDecoder(size_t k) const;
+        // Asks the processor for the memory the decoder of order entry k uses.
+        void prefetchDecoding(size_t k) const;
         // One entry per topology position whose identity is bound; a new version.
         void rebuild(const CTopologyData& topology, const CDevBindingReg& devices);
 
@@ -164,6 +174,9 @@ private:
         uint32_t m_nVersion = 0;
         std::vector<CEntry> m_entries;
         std::vector<uint32_t> m_order;
+        // The decoders' memory, in order; order entry k's pieces end at m_statusMemoryEnds[k].
+        std::vector<std::span<const std::byte>> m_statusMemory;
+        std::vector<uint32_t> m_statusMemoryEnds;
     };
 
     // What a device is told after a change, in the order it is told.
