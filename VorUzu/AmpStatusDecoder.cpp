@@ -64,13 +64,9 @@ void CAmpStatusDecoder::reset()
     m_writePositions.resize(m_nChannels, 0);
 }
 
-unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster,
-                                            const SChannelFlags& flags) const
+unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster) const
 {
-    size_t n = std::min<size_t>(m_nChannels, cluster.getEntries().size());
-    for (const CSTLVector<bool>* vector : {&flags.fault, &flags.dipFault, &flags.warning, &flags.dipWarning})
-        n = std::min<size_t>(n, static_cast<size_t>(std::max(vector->size(), 0)));
-    return static_cast<unsigned>(n);
+    return static_cast<unsigned>(std::min<size_t>(m_nChannels, cluster.getEntries().size()));
 }
 
 unsigned CAmpStatusDecoder::levelByteCount() const
@@ -103,7 +99,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
 
     auto& entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster, flags);
+    const unsigned n = decodedChannels(cluster);
     const uint32_t codeBits = m_layout.levelCodeBits();
     for (unsigned i = 0; i < n; ++i) {
         const uint32_t raw = rawLevelField(i);
@@ -202,7 +198,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     const bool powered = d2 & D2_POWERED;
     const uint32_t inputBits = m_layout.inputBits();
     auto& entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster, flags);
+    const unsigned n = decodedChannels(cluster);
     for (unsigned i = 0; i < n; ++i) {
         uint32_t word = entries[i].indicatorWord & ~inputBits;
         word = set(word, Status::POWERED, powered);

@@ -179,21 +179,13 @@ void CDeviceCommon::listStatusMemory(std::vector<std::span<const std::byte>>& pi
     pieces.push_back(lineAt(static_cast<const void*>(this)));
     pieces.push_back(lineAt(&m_bSwitchReadDue));
     pieces.push_back(lineAt(&m_bSwitchBitSeen));
-    for (CSTLVector<bool>& flags : m_channelFlags) {
-        pieces.push_back(lineAt(&flags));
-        if (flags.size() > 0)
-            pieces.push_back(std::as_bytes(std::span(flags.data(), static_cast<size_t>(flags.size()))));
-    }
+    pieces.push_back(std::as_bytes(std::span(m_channelFlags)));
 }
 
 void CDeviceCommon::resetHistories()
 {
-    const auto channels = static_cast<int32_t>(getChannelCount());
-    for (CSTLVector<bool>& flags : m_channelFlags) {
-        flags.resize(channels);
-        for (int32_t i = 0; i < channels; ++i)
-            flags[i] = false;
-    }
+    for (CAmpStatusDecoder::ChannelFlags& flags : m_channelFlags)
+        flags.reset();
     m_nDeviceNumber = 0;
     m_bSwitchBitSeen = false;
 }

@@ -140,7 +140,7 @@ void CDevicePlatform<TPlatform>::resetHistories()
 }
 
 template <class TPlatform>
-CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagVectors()
+CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagSets()
 {
     return {channelFlags(0), channelFlags(1), channelFlags(2), channelFlags(3)};
 }
@@ -149,14 +149,14 @@ template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);
-    m_decoder.decodeChannels(cluster, *this, channelFlagVectors());
+    m_decoder.decodeChannels(cluster, *this, channelFlagSets());
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);
-    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagVectors());
+    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets());
 }
 
 template <class TPlatform>

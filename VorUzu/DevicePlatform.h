@@ -16,7 +16,7 @@
 // the generations of the two sets it was made from and made again only when either set changed.
 //
 // Threads: the decoders run on the network service's processing thread, everything else under
-// its tree lock; the decoding state (status bytes, samples, the base's flag vectors, the kept
+// its tree lock; the decoding state (status bytes, samples, the base's channel flags, the kept
 // comparison) has a lock of its own, and each switch controller guards its set. The decoder lock
 // is taken before a controller's, never the reverse.
 #include "VorUzu/AmpStatusDecoder.h"
@@ -94,11 +94,11 @@ private:
     Match matchOf(const Switches& configured, const Switches& physical) const;
     // The kept comparison, made again first when either set changed; under the decoder lock.
     const SSwitchComparison& currentComparison();
-    CAmpStatusDecoder::SChannelFlags channelFlagVectors();
+    CAmpStatusDecoder::SChannelFlags channelFlagSets();
 
     std::unique_ptr<CConfiguredDIPSwitchesCtrl<Switches>> m_pConfigured;
     std::unique_ptr<CPhysicalDIPSwitchesCtrl<Switches>> m_pPhysical;
-    std::mutex m_decodeMutex;  // guards the decoder, the base's flag vectors and the comparison
+    std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
     CAmpStatusDecoder m_decoder;
     SSwitchComparison m_comparison;
 };
