@@ -146,16 +146,21 @@ CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagSets()
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+void CDevicePlatform<TPlatform>::onStatusData(CMDProcSet::CMDCluster& cluster)
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);
+    CDeviceCommon::onStatusData(cluster);
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+{
     m_decoder.decodeChannels(cluster, *this, channelFlagSets());
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
 {
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
     m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets());
 }
 

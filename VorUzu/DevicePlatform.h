@@ -53,8 +53,8 @@ public:
     bool isConfiguredBridged(int channel) override;
     // The base's reset, the decoding state cleared and the switches read no longer current.
     void resetHistories() override;
-    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
-    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+    // The base's decoding of both parts under the decoding lock, taken once per record pair.
+    void onStatusData(CMDProcSet::CMDCluster& cluster) override;
     // The base's pieces, the switch window's dispatch, the decoding state and what the switch
     // controllers' decoding reads.
     void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
@@ -75,6 +75,10 @@ public:
     uint8_t getLevelByte(unsigned k);
 
 private:
+    // Under the decoding lock, which onStatusData holds.
+    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
+    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+
     // The switch state as the decoders see it.
     bool isKnown() override;
     void clearChanged() override;
