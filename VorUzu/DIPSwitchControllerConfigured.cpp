@@ -8,7 +8,6 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
-#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 namespace {
@@ -78,14 +77,6 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.load(node);
     m_nGeneration.fetch_add(1, std::memory_order_release);
-}
-
-template <class TSwitches>
-void CConfiguredDIPSwitchesCtrl<TSwitches>::prefetch() const
-{
-    // Only the controller's own memory: the set's values are reached through it under its
-    // lock, which a hint must not take.
-    prefetchObject(this);
 }
 
 template <class TSwitches>

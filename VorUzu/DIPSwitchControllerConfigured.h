@@ -49,8 +49,6 @@ public:
     // The switch set's own part of the configuration file.
     void load(INode& node);
     void save(INode& node);
-    // Asks the processor for the controller's own memory ahead of a save.
-    void prefetch() const;
 
     // A set that differs from the held one is stored; then every channel's I_BRIDGE follows it
     // and the configuration counts as changed. An equal set changes nothing.

@@ -25,8 +25,8 @@
 #include "VorUzu/DeviceCommon.h"
 #include "VorUzu/IAmpSwitchWindow.h"
 
-#include <memory>
 #include <mutex>
+#include <optional>
 
 template <class TPlatform>
 class CDevicePlatform : public CDeviceCommon, public TPlatform::UI, private IAmpSwitchWindow {
@@ -100,8 +100,10 @@ private:
     const SSwitchComparison& currentComparison();
     CAmpStatusDecoder::SChannelFlags channelFlagSets();
 
-    std::unique_ptr<CConfiguredDIPSwitchesCtrl<Switches>> m_pConfigured;
-    std::unique_ptr<CPhysicalDIPSwitchesCtrl<Switches>> m_pPhysical;
+    // Held in the device, not apart from it: the decoding reads their flags and generations with
+    // every record. Made in the platform's order, so optional.
+    std::optional<CConfiguredDIPSwitchesCtrl<Switches>> m_configured;
+    std::optional<CPhysicalDIPSwitchesCtrl<Switches>> m_physical;
     std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
     CAmpStatusDecoder m_decoder;
     SSwitchComparison m_comparison;
