@@ -34,6 +34,12 @@ constexpr uint32_t set(uint32_t word, uint32_t bits, bool on)
     return on ? word | bits : word & ~bits;
 }
 
+// The bit of the channel at index i (channel i + 1).
+constexpr bool isSet(IAmpSwitchWindow::ChannelBits bits, unsigned i)
+{
+    return i < 32 && ((bits >> i) & 1u);
+}
+
 // The two channels of a pair carry the pair's one view of the given flag bits.
 void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 {
@@ -58,13 +64,9 @@ void CAmpStatusDecoder::reset()
     m_writePositions.resize(m_nChannels, 0);
 }
 
-unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster,
-                                            const SChannelFlags& flags) const
+unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster) const
 {
-    size_t n = std::min<size_t>(m_nChannels, cluster.getEntries().size());
-    for (const CSTLVector<bool>* vector : {&flags.fault, &flags.dipFault, &flags.warning, &flags.dipWarning})
-        n = std::min<size_t>(n, static_cast<size_t>(std::max(vector->size(), 0)));
-    return static_cast<unsigned>(n);
+    return static_cast<unsigned>(std::min<size_t>(m_nChannels, cluster.getEntries().size()));
 }
 
 unsigned CAmpStatusDecoder::levelByteCount() const
@@ -97,7 +99,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
 
     auto& entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster, flags);
+    const unsigned n = decodedChannels(cluster);
     const uint32_t codeBits = m_layout.levelCodeBits();
     for (unsigned i = 0; i < n; ++i) {
         const uint32_t raw = rawLevelField(i);
@@ -115,9 +117,9 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     // A bridged pair drives one load: either channel's limiter and faults show on both, and the
     // second channel shows the first one's level.
-    const std::vector<bool> bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
     for (unsigned first = 0; first + 1 < n; first += 2) {
-        if (first >= bridged.size() || !bridged[first])
+        if (!isSet(bridged, first))
             continue;
         auto& a = entries[first];
         auto& b = entries[first + 1];
@@ -189,24 +191,22 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
 
     const bool known = switches.isKnown();
     const bool changed = switches.isChanged();
-    std::vector<bool> major, minor;
-    if (changed)
-        switches.compare(major, minor);
-    const std::vector<bool> bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::SDifferences differences = changed ? switches.compare() : IAmpSwitchWindow::SDifferences{};
+    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
 
     const uint8_t d2 = m_deviceStatus[2];
     const bool powered = d2 & D2_POWERED;
     const uint32_t inputBits = m_layout.inputBits();
     auto& entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster, flags);
+    const unsigned n = decodedChannels(cluster);
     for (unsigned i = 0; i < n; ++i) {
         uint32_t word = entries[i].indicatorWord & ~inputBits;
         word = set(word, Status::POWERED, powered);
         word = set(word, Status::POWER_WARNING, powered && !p && !q);
         word = set(word, Status::POWER_FAULT, !powered && p && !q);
         word = set(word, Status::AVERAGE_LIMITER, !(d2 & D2_AVERAGE_LIMITER_OFF));
-        word = set(word, Status::DIP_FAULT, changed && i < major.size() && major[i]);
-        word = set(word, Status::DIP_WARNING, changed && i < minor.size() && minor[i]);
+        word = set(word, Status::DIP_FAULT, isSet(differences.major, i));
+        word = set(word, Status::DIP_WARNING, isSet(differences.minor, i));
         word = set(word, Status::NOT_VERIFIED, !known);
         entries[i].indicatorWord = word | channelInputBits(i);
     }
@@ -214,7 +214,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     // A bridged pair shows either channel's faults and warnings on both; a temperature fault
     // of either replaces the warning level, which otherwise is the higher of the two.
     for (unsigned first = 0; first + 1 < n; first += 2) {
-        if (first >= bridged.size() || !bridged[first])
+        if (!isSet(bridged, first))
             continue;
         uint32_t& a = entries[first].indicatorWord;
         uint32_t& b = entries[first + 1].indicatorWord;

@@ -12,12 +12,11 @@
 //
 // Only the channels the device has are decoded, however many entries a cluster holds. Both parts
 // rewrite only the bits they own and leave the rest of each word as it is. The indicator word's
-// summary bits come from the flag vectors that the previous device part left.
+// summary bits come from the channel flags that the previous device part left.
 #include "VorUzu/AmpStatusLayout.h"
 #include "VorUzu/comm/MDProcSet.h"
-#include "core/STLVector.h"
-
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -25,12 +24,15 @@ class IAmpSwitchWindow;
 
 class CAmpStatusDecoder {
 public:
+    // One summary flag per channel (channel n at index n - 1), kept in the device itself: the
+    // decoders read them with every record.
+    using ChannelFlags = std::bitset<SAmpStatusLayout::MAX_CHANNELS>;
     // The four per-channel summary flags that the device part sets from each status word.
     struct SChannelFlags {
-        CSTLVector<bool>& fault;       // any of status bits 0 to 4
-        CSTLVector<bool>& dipFault;    // status bit 10
-        CSTLVector<bool>& warning;     // any of status bits 5 to 9
-        CSTLVector<bool>& dipWarning;  // status bit 11 or 12
+        ChannelFlags& fault;       // any of status bits 0 to 4
+        ChannelFlags& dipFault;    // status bit 10
+        ChannelFlags& warning;     // any of status bits 5 to 9
+        ChannelFlags& dipWarning;  // status bit 11 or 12
     };
     // The device base's switch-read bookkeeping: a read is due; the last reported D2 bit 6.
     // The completion of a read, on another thread, writes the first.
@@ -57,7 +59,7 @@ public:
     uint8_t getLevelByte(unsigned k) const { return k < LEVEL_BYTES ? m_levels[k] : 0; }
 
 private:
-    unsigned decodedChannels(const CMDProcSet::CMDCluster& cluster, const SChannelFlags& flags) const;
+    unsigned decodedChannels(const CMDProcSet::CMDCluster& cluster) const;
     unsigned levelByteCount() const;
     uint32_t rawLevelField(unsigned channel) const;
     bool input(const SAmpStatusLayout::SInput& in) const;

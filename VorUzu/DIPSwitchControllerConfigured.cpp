@@ -8,7 +8,6 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
-#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 namespace {
@@ -69,6 +68,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::onPropertyChanged(const tagPROP_ADDR
     const unsigned firstOfPair = channel - (channel - 1) % 2;
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.setBridged(bridged, firstOfPair);
+    m_nGeneration.fetch_add(1, std::memory_order_release);
 }
 
 template <class TSwitches>
@@ -76,14 +76,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
 {
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.load(node);
-}
-
-template <class TSwitches>
-void CConfiguredDIPSwitchesCtrl<TSwitches>::prefetch() const
-{
-    // Only the controller's own memory: the set's values are reached through it under its
-    // lock, which a hint must not take.
-    prefetchObject(this);
+    m_nGeneration.fetch_add(1, std::memory_order_release);
 }
 
 template <class TSwitches>
@@ -102,6 +95,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::setDIPSwitches(const TSwitches& swit
         if (m_switches == switches)
             return std::nullopt;
         m_switches = switches;
+        m_nGeneration.fetch_add(1, std::memory_order_release);
         return m_switches;
     }();
     if (!stored)

@@ -4,8 +4,17 @@
 // property (I_BRIDGE). Both directions are kept in step: a new switch set writes the property
 // of every channel, and a user who ticks one channel's property sets its pair in the switches.
 //
+// Every change of the set (a new set, a pair's bridged flag, a load) counts as a new generation,
+// so that what is derived from it (the comparison with the physical set, on every meter record)
+// is recomputed only then.
+//
 // Channel and root properties are written after the lock is released: their notifications come
 // back into onPropertyChanged, which takes the lock again.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "VorUzu/DIPSwitchControllerPlatform.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "core/GenericMutex.h"
@@ -40,16 +49,19 @@ public:
     // The switch set's own part of the configuration file.
     void load(INode& node);
     void save(INode& node);
-    // Asks the processor for the controller's own memory ahead of a save.
-    void prefetch() const;
 
     // A set that differs from the held one is stored; then every channel's I_BRIDGE follows it
     // and the configuration counts as changed. An equal set changes nothing.
     void setDIPSwitches(const TSwitches& switches);
     TSwitches getDIPSwitches();
+    // Starts at 1; a set copied after reading it is that generation or a later one.
+    uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
+    // What the status decoding reads with every record (the generation), for a prefetch.
+    std::span<const std::byte> getDecodingBytes() const { return std::as_bytes(std::span(&m_nGeneration, 1)); }
 
 private:
     CGenericMutex m_mutex;
+    std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
     TSwitches m_switches;  // under m_mutex
     IRoot* m_pRoot;
     IDevice& m_device;

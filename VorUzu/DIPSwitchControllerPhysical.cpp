@@ -15,15 +15,13 @@ CPhysicalDIPSwitchesCtrl<TSwitches>::CPhysicalDIPSwitchesCtrl(IDevice& device, u
 template <class TSwitches>
 bool CPhysicalDIPSwitchesCtrl<TSwitches>::isKnown()
 {
-    std::lock_guard<CGenericMutex> guard(m_mutex);
-    return m_bKnown;
+    return m_bKnown.load(std::memory_order_acquire);
 }
 
 template <class TSwitches>
 bool CPhysicalDIPSwitchesCtrl<TSwitches>::isChanged()
 {
-    std::lock_guard<CGenericMutex> guard(m_mutex);
-    return m_bChanged;
+    return m_bChanged.load(std::memory_order_acquire);
 }
 
 template <class TSwitches>
@@ -34,6 +32,7 @@ bool CPhysicalDIPSwitchesCtrl<TSwitches>::update(const CSTLVector<unsigned char>
     const TSwitches decoded = [&] {
         std::lock_guard<CGenericMutex> guard(m_mutex);
         m_switches.decodeSwitchBytes(bytes.data());
+        m_nGeneration.fetch_add(1, std::memory_order_release);
         m_bKnown = true;
         m_bChanged = true;
         return m_switches;

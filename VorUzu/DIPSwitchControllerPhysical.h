@@ -2,10 +2,15 @@
 // The DIP-switch settings last read from an amplifier, behind a lock, with the bridged flag of
 // each channel pair mirrored into the channels' physical-bridged property (I_BRIDGE_PHYS).
 // Known once switch bytes have been taken; changed from every take until the owner clears it.
+// Every take counts as a new generation of the set, so that what is derived from it (the
+// comparison with the configured set, on every meter record) is recomputed only then.
 //
 // The channel properties are written after the lock is released, so their notifications never
 // run under it.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "VorUzu/DIPSwitchControllerPlatform.h"
 #include "core/GenericMutex.h"
@@ -34,13 +39,25 @@ public:
     // Clears the changed flag; known stays.
     void clearChanged();
     TSwitches getDIPSwitches();
+    // Starts at 1; a set copied after reading it is that generation or a later one.
+    uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
+    // What the status decoding reads with every record (the lock, the flags, the generation),
+    // for a prefetch.
+    std::span<const std::byte> getDecodingBytes() const
+    {
+        return {reinterpret_cast<const std::byte*>(&m_mutex), reinterpret_cast<const std::byte*>(&m_nGeneration + 1)};
+    }
 
 private:
+    // The members the decoding reads come first, together. The flags and the generation are
+    // written under m_mutex, like the set, and read without it: the decoding asks for them with
+    // every record.
     CGenericMutex m_mutex;
-    TSwitches m_switches;  // under m_mutex, like the flags
+    std::atomic<bool> m_bKnown{false};
+    std::atomic<bool> m_bChanged{false};
+    std::atomic<uint64_t> m_nGeneration{1};
+    TSwitches m_switches;
     IDevice& m_device;
-    bool m_bKnown = false;
-    bool m_bChanged = false;
 };
 
 extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;

@@ -12,6 +12,7 @@
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UniqueIDFactory.h"
+#include "core/Prefetch.h"
 
 namespace {
 
@@ -175,14 +176,20 @@ void CDeviceCommon::onStatusData(CMDProcSet::CMDCluster& cluster)
         decodeDeviceStatus(cluster);
 }
 
+void CDeviceCommon::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+{
+    // The decoders are reached through the status decoder's dispatch, then the object's own.
+    pieces.push_back(lineAt(static_cast<const CBindingHub::IStatusDecoder*>(this)));
+    pieces.push_back(lineAt(static_cast<const void*>(this)));
+    pieces.push_back(lineAt(&m_bSwitchReadDue));
+    pieces.push_back(lineAt(&m_bSwitchBitSeen));
+    pieces.push_back(std::as_bytes(std::span(m_channelFlags)));
+}
+
 void CDeviceCommon::resetHistories()
 {
-    const auto channels = static_cast<int32_t>(getChannelCount());
-    for (CSTLVector<bool>& flags : m_channelFlags) {
-        flags.resize(channels);
-        for (int32_t i = 0; i < channels; ++i)
-            flags[i] = false;
-    }
+    for (CAmpStatusDecoder::ChannelFlags& flags : m_channelFlags)
+        flags.reset();
     m_nDeviceNumber = 0;
     m_bSwitchBitSeen = false;
 }

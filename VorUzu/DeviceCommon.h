@@ -22,9 +22,13 @@
 // network service's tree lock; the status decoders run on its processing thread. The two switch
 // flags are shared between those sides.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "VorUzu/AmpStatusDecoder.h"
 #include "VorUzu/IDeviceCommonUI.h"
 #include "VorUzu/Temperature.h"
 #include "VorUzu/comm/BindingHub.h"
@@ -73,7 +77,7 @@ public:
     static constexpr int32_t BIND_OFFLINE = 1;
     static constexpr int32_t BIND_ONLINE = 2;
 
-    // The per-channel flag vectors that the platform decoders keep.
+    // The per-channel flags that the platform decoders keep.
     static constexpr int CHANNEL_FLAG_VECTORS = 4;
 
     // The memory-read tag of the DIP-switch window.
@@ -105,6 +109,8 @@ public:
     // The channel part of the record first (fast meter), then the device part (indicator),
     // each only when the record brought it new.
     void onStatusData(CMDProcSet::CMDCluster& cluster) override;
+    // The device's dispatch, its switch-read flags and its channel flags. Platforms add theirs.
+    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
 
     // Runs every module's command through the bridge's synchronous sender (download:
     // configuration to amplifier); property 9 becomes 3 with the flag, else 2. False while not
@@ -121,8 +127,8 @@ public:
     // configured switches.
     virtual bool isPhysicallyBridged(int channel) = 0;
     virtual bool isConfiguredBridged(int channel) = 0;
-    // Flag vectors cleared to the channel count, device number 0, switch bit unseen. Platform
-    // overrides call it first.
+    // Channel flags cleared, device number 0, switch bit unseen. Platform overrides call it
+    // first.
     virtual void resetHistories();
     virtual void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) = 0;
     virtual void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) = 0;
@@ -154,7 +160,7 @@ protected:
     // while the device is not online, when its modules send nothing.
     void noteIssuerWork();
 
-    CSTLVector<bool>& channelFlags(int vector) { return m_channelFlags[vector]; }
+    CAmpStatusDecoder::ChannelFlags& channelFlags(int vector) { return m_channelFlags[vector]; }
     CTemperature& temperature() { return m_temperature; }
     CMemoryRead& switchReader() { return m_switchReader; }
     CCmdGenerator& generator() { return *m_pGenerator; }
@@ -189,7 +195,7 @@ private:
 
     int32_t m_nBindState = BIND_NONE;
     uint32_t m_nDeviceNumber = 0;
-    CSTLVector<bool> m_channelFlags[CHANNEL_FLAG_VECTORS];
+    CAmpStatusDecoder::ChannelFlags m_channelFlags[CHANNEL_FLAG_VECTORS];
     CTemperature m_temperature;
     CMemoryRead m_switchReader;
     std::unique_ptr<CCmdGenerator> m_pGenerator;

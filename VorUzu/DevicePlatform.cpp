@@ -17,10 +17,10 @@ CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int dev
 {
     const unsigned channels = getChannelCount();
     auto makeConfigured = [&] {
-        m_pConfigured = std::make_unique<CConfiguredDIPSwitchesCtrl<Switches>>(getRoot(), *this, channels, type.m_devType);
+        m_configured.emplace(getRoot(), *this, channels, type.m_devType);
     };
     auto makePhysical = [&] {
-        m_pPhysical = std::make_unique<CPhysicalDIPSwitchesCtrl<Switches>>(*this, channels, type.m_devType);
+        m_physical.emplace(*this, channels, type.m_devType);
     };
     if (TPlatform::PHYSICAL_FIRST) {
         makePhysical();
@@ -36,15 +36,15 @@ template <class TPlatform>
 CDevicePlatform<TPlatform>::~CDevicePlatform()
 {
     if (TPlatform::PHYSICAL_FIRST)
-        m_pConfigured.reset();
-    m_pPhysical.reset();
-    m_pConfigured.reset();
+        m_configured.reset();
+    m_physical.reset();
+    m_configured.reset();
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::onRegistered(const tagPROP_ADDR_BF& address)
 {
-    m_pConfigured->subscribe();
+    m_configured->subscribe();
     CDeviceCommon::onRegistered(address);
 }
 
@@ -52,7 +52,7 @@ template <class TPlatform>
 void CDevicePlatform<TPlatform>::onUnregistering(const tagPROP_ADDR_BF& address)
 {
     CDeviceCommon::onUnregistering(address);
-    m_pConfigured->unsubscribe();
+    m_configured->unsubscribe();
 }
 
 // ---- the detail pages' face
@@ -61,35 +61,35 @@ template <class TPlatform>
 bool CDevicePlatform<TPlatform>::hasPhysicalDIPSwitches()
 {
     CServiceTreeLock lock;
-    return m_pPhysical->isChanged();
+    return m_physical->isChanged();
 }
 
 template <class TPlatform>
 typename CDevicePlatform<TPlatform>::Switches CDevicePlatform<TPlatform>::getPhysicalDIPSwitches()
 {
     CServiceTreeLock lock;
-    return m_pPhysical->getDIPSwitches();
+    return m_physical->getDIPSwitches();
 }
 
 template <class TPlatform>
 typename CDevicePlatform<TPlatform>::Switches CDevicePlatform<TPlatform>::getConfiguredDIPSwitches()
 {
     CServiceTreeLock lock;
-    return m_pConfigured->getDIPSwitches();
+    return m_configured->getDIPSwitches();
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::setConfiguredDIPSwitches(const Switches& switches)
 {
     CServiceTreeLock lock;
-    m_pConfigured->setDIPSwitches(switches);
+    m_configured->setDIPSwitches(switches);
 }
 
 template <class TPlatform>
 typename CDevicePlatform<TPlatform>::Match CDevicePlatform<TPlatform>::getDIPSwitchMatch()
 {
     CServiceTreeLock lock;
-    return matchOf(m_pConfigured->getDIPSwitches(), m_pPhysical->getDIPSwitches());
+    return matchOf(m_configured->getDIPSwitches(), m_physical->getDIPSwitches());
 }
 
 template <class TPlatform>
@@ -106,14 +106,14 @@ typename CDevicePlatform<TPlatform>::Match CDevicePlatform<TPlatform>::matchOf(c
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration)
 {
-    const bool knownBefore = m_pPhysical->isKnown();
-    if (!m_pPhysical->update(bytes))
+    const bool knownBefore = m_physical->isKnown();
+    if (!m_physical->update(bytes))
         return false;
     // Only the first switches ever read after an upload become the configuration.
-    if (intoConfiguration && !knownBefore && m_pPhysical->isKnown()) {
-        Switches adopted = m_pPhysical->getDIPSwitches();
+    if (intoConfiguration && !knownBefore && m_physical->isKnown()) {
+        Switches adopted = m_physical->getDIPSwitches();
         TPlatform::adoptPhysical(adopted);
-        m_pConfigured->setDIPSwitches(adopted);
+        m_configured->setDIPSwitches(adopted);
     }
     return true;
 }
@@ -121,13 +121,13 @@ bool CDevicePlatform<TPlatform>::takeSwitchBytes(const CSTLVector<unsigned char>
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::isPhysicallyBridged(int channel)
 {
-    return channel > 0 && m_pPhysical->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
+    return channel > 0 && m_physical->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
 }
 
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::isConfiguredBridged(int channel)
 {
-    return channel > 0 && m_pConfigured->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
+    return channel > 0 && m_configured->getDIPSwitches().getBridged(static_cast<unsigned>(channel));
 }
 
 template <class TPlatform>
@@ -136,27 +136,45 @@ void CDevicePlatform<TPlatform>::resetHistories()
     std::lock_guard<std::mutex> guard(m_decodeMutex);
     CDeviceCommon::resetHistories();
     m_decoder.reset();
-    m_pPhysical->clearChanged();
+    m_physical->clearChanged();
 }
 
 template <class TPlatform>
-CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagVectors()
+CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagSets()
 {
     return {channelFlags(0), channelFlags(1), channelFlags(2), channelFlags(3)};
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+void CDevicePlatform<TPlatform>::onStatusData(CMDProcSet::CMDCluster& cluster)
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);
-    m_decoder.decodeChannels(cluster, *this, channelFlagVectors());
+    CDeviceCommon::onStatusData(cluster);
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+{
+    m_decoder.decodeChannels(cluster, *this, channelFlagSets());
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
 {
+    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets());
+}
+
+template <class TPlatform>
+void CDevicePlatform<TPlatform>::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+{
     std::lock_guard<std::mutex> guard(m_decodeMutex);
-    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagVectors());
+    CDeviceCommon::listStatusMemory(pieces);
+    pieces.push_back(lineAt(static_cast<const IAmpSwitchWindow*>(this)));
+    for (const void* member : {static_cast<const void*>(&m_decodeMutex), static_cast<const void*>(&m_decoder),
+                               static_cast<const void*>(&m_comparison)})
+        pieces.push_back(lineAt(member));
+    pieces.push_back(m_configured->getDecodingBytes());
+    pieces.push_back(m_physical->getDecodingBytes());
 }
 
 template <class TPlatform>
@@ -178,19 +196,19 @@ uint8_t CDevicePlatform<TPlatform>::getLevelByte(unsigned k)
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::isKnown()
 {
-    return m_pPhysical->isKnown();
+    return m_physical->isKnown();
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::clearChanged()
 {
-    m_pPhysical->clearChanged();
+    m_physical->clearChanged();
 }
 
 template <class TPlatform>
 bool CDevicePlatform<TPlatform>::isChanged()
 {
-    return m_pPhysical->isChanged();
+    return m_physical->isChanged();
 }
 
 template <class TPlatform>
@@ -202,25 +220,40 @@ bool CDevicePlatform<TPlatform>::requestRead()
 }
 
 template <class TPlatform>
-std::vector<bool> CDevicePlatform<TPlatform>::getPhysicalBridged()
+IAmpSwitchWindow::ChannelBits CDevicePlatform<TPlatform>::getPhysicalBridged()
 {
-    const Switches physical = m_pPhysical->getDIPSwitches();
-    std::vector<bool> bridged(getChannelCount());
-    for (unsigned n = 1; n <= bridged.size(); ++n)
-        bridged[n - 1] = physical.getBridged(n);
-    return bridged;
+    return currentComparison().bridged;
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::compare(std::vector<bool>& major, std::vector<bool>& minor)
+IAmpSwitchWindow::SDifferences CDevicePlatform<TPlatform>::compare()
 {
-    const Match match = matchOf(m_pConfigured->getDIPSwitches(), m_pPhysical->getDIPSwitches());
-    major.assign(getChannelCount(), false);
-    minor.assign(getChannelCount(), false);
-    for (unsigned n = 1; n <= major.size(); ++n) {
-        major[n - 1] = match.hasMajorDifference(n);
-        minor[n - 1] = match.hasMinorDifference(n);
+    return currentComparison().differences;
+}
+
+template <class TPlatform>
+const typename CDevicePlatform<TPlatform>::SSwitchComparison& CDevicePlatform<TPlatform>::currentComparison()
+{
+    // The generations are read before the sets: a set changed in between is newer than the
+    // generation kept, so the next record makes the comparison again.
+    const uint64_t configuredGeneration = m_configured->getGeneration();
+    const uint64_t physicalGeneration = m_physical->getGeneration();
+    if (configuredGeneration == m_comparison.configuredGeneration && physicalGeneration == m_comparison.physicalGeneration)
+        return m_comparison;
+    const Switches physical = m_physical->getDIPSwitches();
+    const Match match = matchOf(m_configured->getDIPSwitches(), physical);
+    SSwitchComparison made{configuredGeneration, physicalGeneration, 0, {}};
+    for (unsigned n = 1; n <= getChannelCount() && n <= 32; ++n) {
+        const ChannelBits bit = ChannelBits{1} << (n - 1);
+        if (physical.getBridged(n))
+            made.bridged |= bit;
+        if (match.hasMajorDifference(n))
+            made.differences.major |= bit;
+        if (match.hasMinorDifference(n))
+            made.differences.minor |= bit;
     }
+    m_comparison = made;
+    return m_comparison;
 }
 
 // ---- the configuration file
@@ -234,15 +267,13 @@ void CDevicePlatform<TPlatform>::prefetch() const
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::save(INode& node)
 {
-    // The switch set lives apart from the device: its fetch overlaps the device's own values.
-    m_pConfigured->prefetch();
     // The element's values come before its first child, in the order of the file: a document
     // that writes its text as it goes then never inserts them into a start tag written before.
     saveValues(node);
     INode* dips = node.addNode(KEY_DEV_DIPS);
     if (!dips)
         throw HARVEX::CUnexpectedException("Unexpected exception:", TPlatform::SOURCE_FILE, __LINE__, __TIMESTAMP__);
-    m_pConfigured->save(*dips);
+    m_configured->save(*dips);
     saveChannels(node);
 }
 
@@ -252,7 +283,7 @@ void CDevicePlatform<TPlatform>::load(INode& node)
     INode* dips = node.findNode(KEY_DEV_DIPS);
     if (!dips)
         throw HARVEX::CUnexpectedException("Unexpected exception:", TPlatform::SOURCE_FILE, __LINE__, __TIMESTAMP__);
-    m_pConfigured->load(*dips);
+    m_configured->load(*dips);
     CDeviceCommon::load(node);
 }
 

@@ -12,18 +12,21 @@
 //   PHYSICAL_FIRST        the physical controller is built before the configured one;
 //   SOURCE_FILE           the source named by the error of a device element without "dips".
 //
+// The decoders ask for the comparison of the two switch sets with every record; it is kept with
+// the generations of the two sets it was made from and made again only when either set changed.
+//
 // Threads: the decoders run on the network service's processing thread, everything else under
-// its tree lock; the decoding state (status bytes, samples, the base's flag vectors) has a lock
-// of its own, and each switch controller guards its set. The decoder lock is taken before a
-// controller's, never the reverse.
+// its tree lock; the decoding state (status bytes, samples, the base's channel flags, the kept
+// comparison) has a lock of its own, and each switch controller guards its set. The decoder lock
+// is taken before a controller's, never the reverse.
 #include "VorUzu/AmpStatusDecoder.h"
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 #include "VorUzu/DIPSwitchControllerPhysical.h"
 #include "VorUzu/DeviceCommon.h"
 #include "VorUzu/IAmpSwitchWindow.h"
 
-#include <memory>
 #include <mutex>
+#include <optional>
 
 template <class TPlatform>
 class CDevicePlatform : public CDeviceCommon, public TPlatform::UI, private IAmpSwitchWindow {
@@ -50,8 +53,11 @@ public:
     bool isConfiguredBridged(int channel) override;
     // The base's reset, the decoding state cleared and the switches read no longer current.
     void resetHistories() override;
-    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
-    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+    // The base's decoding of both parts under the decoding lock, taken once per record pair.
+    void onStatusData(CMDProcSet::CMDCluster& cluster) override;
+    // The base's pieces, the switch window's dispatch, the decoding state and what the switch
+    // controllers' decoding reads.
+    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
 
     // The configured controller listens to the channels' bridged flags while the device is in
     // the tree (it needs the device's address), ahead of the device's own listening.
@@ -69,19 +75,36 @@ public:
     uint8_t getLevelByte(unsigned k);
 
 private:
+    // Under the decoding lock, which onStatusData holds.
+    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
+    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+
     // The switch state as the decoders see it.
     bool isKnown() override;
     void clearChanged() override;
     bool isChanged() override;
     bool requestRead() override;
-    std::vector<bool> getPhysicalBridged() override;
-    void compare(std::vector<bool>& major, std::vector<bool>& minor) override;
+    ChannelBits getPhysicalBridged() override;
+    SDifferences compare() override;
+
+    // What the decoders use of the two switch sets, and the generations it was made from.
+    struct SSwitchComparison {
+        uint64_t configuredGeneration = 0;  // 0: not made yet (the sets start at 1)
+        uint64_t physicalGeneration = 0;
+        ChannelBits bridged = 0;
+        SDifferences differences;
+    };
 
     Match matchOf(const Switches& configured, const Switches& physical) const;
-    CAmpStatusDecoder::SChannelFlags channelFlagVectors();
+    // The kept comparison, made again first when either set changed; under the decoder lock.
+    const SSwitchComparison& currentComparison();
+    CAmpStatusDecoder::SChannelFlags channelFlagSets();
 
-    std::unique_ptr<CConfiguredDIPSwitchesCtrl<Switches>> m_pConfigured;
-    std::unique_ptr<CPhysicalDIPSwitchesCtrl<Switches>> m_pPhysical;
-    std::mutex m_decodeMutex;  // guards the decoder and the base's flag vectors
+    // Held in the device, not apart from it: the decoding reads their flags and generations with
+    // every record. Made in the platform's order, so optional.
+    std::optional<CConfiguredDIPSwitchesCtrl<Switches>> m_configured;
+    std::optional<CPhysicalDIPSwitchesCtrl<Switches>> m_physical;
+    std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
     CAmpStatusDecoder m_decoder;
+    SSwitchComparison m_comparison;
 };

@@ -3,7 +3,7 @@
 // read from the amplifier, their comparison with the configured ones, and a new read of the
 // switch window. The platform device answers it from its two switch controllers and its switch
 // window reader.
-#include <vector>
+#include <cstdint>
 
 class IAmpSwitchWindow {
 public:
@@ -14,10 +14,18 @@ public:
     virtual bool isChanged() = 0;
     // Asks the switch window reader for a read; false when it does not take the request now.
     virtual bool requestRead() = 0;
-    // Per channel (channel n at index n-1): whether its pair is bridged in the switches read.
-    virtual std::vector<bool> getPhysicalBridged() = 0;
-    // Per channel: a major and a minor difference between the configured and the read switches.
-    virtual void compare(std::vector<bool>& major, std::vector<bool>& minor) = 0;
+    // One bit per channel, channel n at bit n - 1. The decoders ask for these with every record,
+    // so they come as plain values.
+    using ChannelBits = uint32_t;
+    // Per channel, a major and a minor difference between the configured and the read switches.
+    struct SDifferences {
+        ChannelBits major = 0;
+        ChannelBits minor = 0;
+    };
+
+    // Per channel: whether its pair is bridged in the switches read.
+    virtual ChannelBits getPhysicalBridged() = 0;
+    virtual SDifferences compare() = 0;
 
 protected:
     ~IAmpSwitchWindow() = default;

@@ -15,6 +15,12 @@ inline void prefetchBytes(std::span<const std::byte> bytes)
         __builtin_prefetch(bytes.data() + offset);
 }
 
+// The cache line that holds an address: a piece of prefetchBytes for one member of a large object.
+inline std::span<const std::byte> lineAt(const void* address)
+{
+    return {static_cast<const std::byte*>(address), 1};
+}
+
 template <class T>
 inline void prefetchObject(const T* object)
 {

@@ -5,6 +5,7 @@
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
+#include "core/Prefetch.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,6 +18,9 @@ bool isWholeDeviceAddr(const tagPROP_ADDR_BF& a)
     return a.bridge() != 0 && a.device() != 0 &&
            (a.raw & (tagPROP_ADDR_BF::CHANNEL_MASK | tagPROP_ADDR_BF::INDEX_MASK)) == 0;
 }
+
+// How many devices ahead of the one decoding the processor is asked for their memory.
+constexpr size_t PREFETCH_DISTANCE = 2;
 
 } // namespace
 
@@ -81,10 +85,18 @@ CBindingHub::IStatusDecoder* CBindingHub::CMDSBindingReg::getDecoder(size_t k) c
     return m_entries[m_order[k]].device.decoder;
 }
 
+void CBindingHub::CMDSBindingReg::prefetchDecoding(size_t k) const
+{
+    for (uint32_t i = k == 0 ? 0 : m_statusMemoryEnds[k - 1]; i < m_statusMemoryEnds[k]; ++i)
+        prefetchBytes(m_statusMemory[i]);
+}
+
 void CBindingHub::CMDSBindingReg::rebuild(const CTopologyData& topology, const CDevBindingReg& devices)
 {
     m_entries.clear();
     m_order.clear();
+    m_statusMemory.clear();
+    m_statusMemoryEnds.clear();
     for (int32_t i = 0; i < topology.getCount(); ++i) {
         const CDevBindingReg::CEntry* bound = devices.findByUID(topology.getDeviceUID(i));
         // A bridge that lists one identity twice still has one device: it keeps its first place.
@@ -93,8 +105,12 @@ void CBindingHub::CMDSBindingReg::rebuild(const CTopologyData& topology, const C
         CEntry entry{static_cast<uint32_t>(i), bound->address, bound->device, {}};
         if (!bound->device.node->getChannelAddresses(entry.meterAddresses))
             entry.meterAddresses.resize(0);
-        if (entry.meterAddresses.size() > 0)
+        if (entry.meterAddresses.size() > 0) {
             m_order.push_back(static_cast<uint32_t>(m_entries.size()));
+            if (entry.device.decoder)
+                entry.device.decoder->listStatusMemory(m_statusMemory);
+            m_statusMemoryEnds.push_back(static_cast<uint32_t>(m_statusMemory.size()));
+        }
         m_entries.push_back(std::move(entry));
     }
     ++m_nVersion;
@@ -287,10 +303,17 @@ int CBindingHub::process(CMDProcSet& set)
     // The set's cluster list and the order list name the same devices position by position.
     // Devices at positions the message carried no record for were not laid out; being the last
     // in topology order, they are the tail of the order list, which has no clusters.
-    for (size_t k = 0; k < m_meters.getOrderCount(); ++k) {
+    const size_t count = m_meters.getOrderCount();
+    for (size_t k = 0; k < count; ++k) {
         CMDProcSet::CMDCluster* cluster = set.getListedCluster(k);
         if (!cluster)
             break;
+        // A later device's memory and words come in while this one decodes.
+        if (k + PREFETCH_DISTANCE < count) {
+            m_meters.prefetchDecoding(k + PREFETCH_DISTANCE);
+            if (const CMDProcSet::CMDCluster* next = set.getListedCluster(k + PREFETCH_DISTANCE))
+                prefetchBytes(std::as_bytes(std::span(next->getEntries())));
+        }
         if (IStatusDecoder* decoder = m_meters.getDecoder(k))
             decoder->onStatusData(*cluster);
     }

@@ -17,9 +17,10 @@
 // locked operations, one at a time. The meter path (process, getAddressList) and the periodic
 // command step (getMsgIssuers) read the registries from other threads, so the registries sit
 // under a lock of the hub's own. It is a leaf lock: while it is held the hub calls nothing but
-// the devices' channel-address lists and decoders, which only read the device and fill their
-// cluster. Devices hear of their binding after the lock is released, so a device that writes
-// into the tree on bind or setOnline never holds it. The issuers that getMsgIssuers returns stay
+// the devices' channel-address lists, decoders and decoding-memory lists, which only read the
+// device (under at most the device's own decoding lock) and fill their cluster. Devices hear of
+// their binding after the lock is released, so a device that writes into the tree on bind or
+// setOnline never holds it. The issuers that getMsgIssuers returns stay
 // valid only while the network service keeps device removal away from the command step.
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/MDProcSet.h"
@@ -30,7 +31,9 @@
 #include "core/GenericMutex.h"
 #include "core/STLVector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CIssuerWork;
@@ -66,6 +69,12 @@ public:
     class IStatusDecoder {
     public:
         virtual void onStatusData(CMDProcSet::CMDCluster& cluster) = 0;
+        // The memory onStatusData uses besides the cluster, in pieces, appended to the list. The
+        // hub lists it when it lays the devices out and asks the processor for one device's
+        // pieces while it decodes a device before it: a datagram's decoders live in thousands of
+        // objects that the cache has long let go since the bridge's last datagram. Nothing is
+        // read through the pieces, so they may outlive what they name. None by default.
+        virtual void listStatusMemory(std::vector<std::span<const std::byte>>&) {}
 
     protected:
         ~IStatusDecoder() = default;
@@ -156,6 +165,8 @@ private:
         // The entries with meter addresses, in entry order: the devices that decode.
         size_t getOrderCount() const { return m_order.size(); }
         IStatusDecoder* getDecoder(size_t k) const;
+        // Asks the processor for the memory the decoder of order entry k uses.
+        void prefetchDecoding(size_t k) const;
         // One entry per topology position whose identity is bound; a new version.
         void rebuild(const CTopologyData& topology, const CDevBindingReg& devices);
 
@@ -170,6 +181,9 @@ private:
         uint32_t m_nVersion = 0;
         std::vector<CEntry> m_entries;
         std::vector<uint32_t> m_order;
+        // The decoders' memory, in order; order entry k's pieces end at m_statusMemoryEnds[k].
+        std::vector<std::span<const std::byte>> m_statusMemory;
+        std::vector<uint32_t> m_statusMemoryEnds;
     };
 
     // What a device is told after a change, in the order it is told.

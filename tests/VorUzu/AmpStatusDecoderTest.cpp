@@ -27,8 +27,6 @@ struct DecoderRig {
     DecoderRig(const SAmpStatusLayout& layout, unsigned channels, unsigned entries)
         : decoder(layout, channels), amp(entries)
     {
-        for (auto* vector : {&fault, &dipFault, &warning, &dipWarning})
-            vector->resize(static_cast<int32_t>(channels), false);
         switches.bridged.assign(channels, false);
     }
     DecoderRig(const SAmpStatusLayout& layout, unsigned channels) : DecoderRig(layout, channels, channels) {}
@@ -52,7 +50,7 @@ struct DecoderRig {
     CAmpStatusDecoder decoder;
     amptest::CAmpCluster amp;
     amptest::CFakeSwitchWindow switches;
-    CSTLVector<bool> fault, dipFault, warning, dipWarning;
+    CAmpStatusDecoder::ChannelFlags fault, dipFault, warning, dipWarning;
     std::atomic<bool> readDue{false};
     std::atomic<bool> bitSeen{false};
 };

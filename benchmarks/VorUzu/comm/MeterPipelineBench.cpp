@@ -18,9 +18,7 @@
 // heap allocations of a round once warmed up (target 0).
 #include <benchmark/benchmark.h>
 
-#include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/BridgeMDS.h"
-#include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
@@ -28,6 +26,7 @@
 #include "VorUzu/comm/MeterDataService.h"
 #include "benchmarks/VorUzu/comm/support/BenchProcessor.h"
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/VorUzu/comm/support/MeterIntake.h"
 #include "benchmarks/core/support/CpuTime.h"
 
 #include <atomic>
@@ -46,8 +45,6 @@ constexpr uint32_t CHANNELS = 4;
 constexpr double DATAGRAMS_PER_SECOND = 25.0;
 constexpr double REFRESHES_PER_SECOND = 1000.0 / 38.0;
 constexpr double BUDGET_PCT = 1.0;
-constexpr uint16_t MESSAGE_VECTOR = 0xFF00;
-constexpr uint16_t MESSAGE_TYPE = 1;
 // Datagrams prepared per bridge, sent in turn: their sequence numbers and levels differ.
 constexpr uint32_t VARIANTS = 4;
 
@@ -85,20 +82,15 @@ struct DecodeByLayout {
 };
 using BenchProcessor = benchsupport::BenchProcessor<DecodeByLayout>;
 
-// What one bridge's connection keeps for receiving, the bridge's buffer and its processor.
+// The bridge's buffer with its processor, and its connection's intake.
 struct Bridge {
     BenchProcessor processor;
     CBridgeMDS mds{&processor};
     std::vector<std::vector<uint8_t>> datagrams;
-    CACNPacket packet;
-    std::vector<uint8_t> pdu;
-    CComMsgPacket message;
-    CFastMeterDataMsg fastMeter;
-    CIndicatorDataMsg indicator;
+    benchsupport::CMeterIntake intake;
 
     Bridge(uint32_t number, uint32_t devices) : processor(number, devices, CHANNELS, 0x5000 + number)
     {
-        pdu.reserve(CACNPacket::kMaxDatagram);
         for (uint32_t v = 0; v < VARIANTS; ++v)
             datagrams.push_back(makeDatagram(number, devices, v + 1));
     }
@@ -121,37 +113,10 @@ struct Bridge {
             uint8_t* i = ind.getRecords().getRecord(static_cast<int32_t>(d));
             i[4] = 0x0F, i[5] = uint8_t(0xF0 | (sequence & 3)), i[6] = 0x50, i[11] = 1, i[12] = 0;
         }
-        CComMsgPacket first, second;
-        CACNPacket datagram;
-        if (!first.serialize(ind, IComMsg::PAYLOAD_UNSOLICITED) || !second.serialize(fast, IComMsg::PAYLOAD_UNSOLICITED)
-            || !datagram.build(MESSAGE_VECTOR, MESSAGE_TYPE, first.getLinear(), first.getLinearLength())
-            || !datagram.addPdu(MESSAGE_VECTOR, MESSAGE_TYPE, second.getLinear(), second.getLinearLength()))
-            return {};
-        return std::vector<uint8_t>(datagram.getBytes(), datagram.getBytes() + datagram.getSize());
+        return benchsupport::meterDatagram(ind, fast);
     }
 
-    // The connection's decoding, then the bridge's processing step with the pair.
-    bool receive(const std::vector<uint8_t>& datagram)
-    {
-        if (!packet.setBytes(datagram.data(), datagram.size(), true))
-            return false;
-        const int32_t count = packet.getPduCount();
-        bool gotFast = false, gotIndicator = false;
-        for (int32_t i = 0; i < count; ++i) {
-            uint16_t vector = 0, type = 0;
-            if (!packet.getPdu(i, vector, type, pdu) || vector != MESSAGE_VECTOR || type != MESSAGE_TYPE
-                || !message.serialize(pdu.data(), pdu.size()))
-                return false;
-            if (message.getMsgId() == CFastMeterDataMsg::MSG_ID)
-                gotFast = message.serialize(fastMeter);
-            else if (message.getMsgId() == CIndicatorDataMsg::MSG_ID)
-                gotIndicator = message.serialize(indicator);
-        }
-        if (!gotFast || !gotIndicator)
-            return false;
-        mds.putIndicatorData(indicator, indicator.getTopologyKey() == fastMeter.getTopologyKey() ? &fastMeter : nullptr);
-        return true;
-    }
+    bool receive(const std::vector<uint8_t>& datagram) { return intake.receive(datagram, mds); }
 };
 
 void MeterPipeline(benchmark::State& state)

@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SAmpStatusLayout& layout = (shape & 1) ? SAmpStatusLayout::EIGHT_CHANNEL : SAmpStatusLayout::FOUR_CHANNEL;
     const unsigned channels = (shape >> 1) & 0x0F;  // 0 to 15: more than any layout holds too
     const unsigned entries = 1 + (shape >> 5);      // 1 to 8
-    const unsigned flagLength = input.byte() & 0x0F;
 
     amptest::CFakeSwitchWindow switches;
     switches.bridged = input.bits(input.byte() & 0x0F);
@@ -88,15 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CAmpStatusDecoder decoder(layout, channels);
     CCluster amp(entries);
-    CSTLVector<bool> fault, dipFault, warning, dipWarning;
-    for (auto* vector : {&fault, &dipFault, &warning, &dipWarning})
-        vector->resize(static_cast<int32_t>(flagLength), false);
+    CAmpStatusDecoder::ChannelFlags fault, dipFault, warning, dipWarning;
     std::atomic<bool> readDue{false}, bitSeen{false};
     const CAmpStatusDecoder::SChannelFlags flags{fault, dipFault, warning, dipWarning};
 
-    // The channels any part may decode: those the device has, the layout carries, the cluster
-    // holds and the flag vectors cover.
-    const unsigned decoded = std::min({channels, layout.channels, entries, flagLength});
+    // The channels any part may decode: those the device has, the layout carries and the cluster
+    // holds.
+    const unsigned decoded = std::min({channels, layout.channels, entries});
     while (!input.empty()) {
         const uint8_t step = input.byte();
         switches.known = step & 0x02;
@@ -120,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (i >= decoded && (indicator != UNOWNED || status != UNOWNED))
                 std::abort();  // a channel the device does not have was written
             if (i < decoded && !fast) {
-                if (fault[static_cast<int32_t>(i)] != ((status & Status::FAULTS) != 0) ||
-                    warning[static_cast<int32_t>(i)] != ((status & Status::WARNINGS) != 0))
+                if (fault[i] != ((status & Status::FAULTS) != 0) || warning[i] != ((status & Status::WARNINGS) != 0))
                     std::abort();  // the summary flags disagree with the status word
             }
         }

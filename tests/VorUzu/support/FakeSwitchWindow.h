@@ -3,6 +3,8 @@
 // bridged pairs and the comparison are set by the test, which reads back what the decoder asked.
 #include "VorUzu/IAmpSwitchWindow.h"
 
+#include <vector>
+
 namespace amptest {
 
 class CFakeSwitchWindow : public IAmpSwitchWindow {
@@ -30,12 +32,20 @@ public:
             ++reads;
         return acceptsRead;
     }
-    std::vector<bool> getPhysicalBridged() override { return bridged; }
-    void compare(std::vector<bool>& majorOut, std::vector<bool>& minorOut) override
+    ChannelBits getPhysicalBridged() override { return bits(bridged); }
+    SDifferences compare() override
     {
         ++compares;
-        majorOut = major;
-        minorOut = minor;
+        return {bits(major), bits(minor)};
+    }
+
+private:
+    static ChannelBits bits(const std::vector<bool>& perChannel)
+    {
+        ChannelBits result = 0;
+        for (size_t i = 0; i < perChannel.size() && i < 32; ++i)
+            result |= ChannelBits{perChannel[i]} << i;
+        return result;
     }
 };
 
