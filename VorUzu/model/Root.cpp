@@ -562,6 +562,18 @@ void CRoot::CNotificationEntry::CSlotList::renumber(const std::vector<uint32_t>&
     m_rest.assign(slots.begin() + (slots.empty() ? 0 : 1), slots.end());
 }
 
+template <typename Keep>
+void CRoot::CNotificationEntry::CSlotList::keepOnly(Keep keep)
+{
+    m_rest.erase(std::remove_if(m_rest.begin(), m_rest.end(), [&keep](uint32_t slot) { return !keep(slot); }),
+                 m_rest.end());
+    if (m_first != NONE && !keep(m_first)) {
+        m_first = m_rest.empty() ? NONE : m_rest.front();
+        if (!m_rest.empty())
+            m_rest.erase(m_rest.begin());
+    }
+}
+
 void CRoot::CNotificationEntry::add(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest)
 {
     const auto [place, placed] = m_places.try_emplace(listener, static_cast<uint32_t>(m_listeners.size()));
@@ -643,6 +655,17 @@ void CRoot::CNotificationEntry::squeeze()
     m_seen.clear();
     for (const auto& list : m_slotsByInterest)
         noteInterest(list.first);
+}
+
+void CRoot::CNotificationEntry::dropNullSlots(uint32_t interest)
+{
+    const auto list = m_slotsByInterest.find(interest);
+    if (list == m_slotsByInterest.end())
+        return;
+    list->second.keepOnly([this](uint32_t slot) { return m_listeners[slot] != nullptr; });
+    if (list->second.empty())
+        m_slotsByInterest.erase(list);
+    ++m_nSlotListsMade;
 }
 
 const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(uint32_t interest) const
@@ -790,6 +813,7 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     struct SCursor {
         const CNotificationEntry::CSlotList* list;
         size_t hint;
+        uint32_t interest;
     };
     std::array<SCursor, 9> lists;
     size_t nLists = 0;
@@ -797,6 +821,8 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     uint32_t listsMade = 0;
     // Slot by slot in ascending order, re-reading the lists after every call: listeners may
     // subscribe (appending slots) or unsubscribe (leaving null slots) while the dispatch runs.
+    size_t nCalled = 0;
+    size_t nNull = 0;
     for (uint32_t next = 0;;) {
         CNotificationEntry& entry = m_entries[e];
         if (&entry != listsOf || entry.slotListsMade() != listsMade) {
@@ -805,7 +831,7 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
                 if (!entry.mayHave(filters[f]))
                     continue;
                 if (const CNotificationEntry::CSlotList* list = entry.slotsOf(filters[f]))
-                    lists[nLists++] = {list, 0};
+                    lists[nLists++] = {list, 0, filters[f]};
             }
             listsOf = &entry;
             listsMade = entry.slotListsMade();
@@ -814,11 +840,14 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
         for (size_t l = 0; l < nLists; ++l)
             slot = std::min(slot, lists[l].list->firstFrom(next, lists[l].hint));
         if (slot == CNotificationEntry::CSlotList::NONE)
-            return;
+            break;
         next = slot + 1;
         IUcaChangeNotify* listener = entry.m_listeners[slot];
-        if (!listener)
+        if (!listener) {
+            ++nNull;
             continue;
+        }
+        ++nCalled;
         switch (event) {
         case E_CHANGED:
             listener->onPropertyChanged(address, reserved);
@@ -831,18 +860,45 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
             break;
         }
     }
+    // Clearing the lists costs about what walking them did, and only after they had more null
+    // slots than listeners to call, so in all it costs no more than the calls.
+    if (nNull > nCalled) {
+        for (size_t l = 0; l < nLists; ++l) {
+            const SSparseList sparse{m_entries[e].m_filter.raw, lists[l].interest};
+            if (m_sparse.empty() || m_sparse.back().filter != sparse.filter || m_sparse.back().interest != sparse.interest)
+                m_sparse.push_back(sparse);
+        }
+    }
 }
 
 void CRoot::dispatch(EEvent event, const tagPROP_ADDR_BF& changed, uint32_t reserved)
 {
     // A copy: the caller's address may live in a node that a listener removes.
     const tagPROP_ADDR_BF address = changed;
-    struct SDispatching {
-        int& count;
-        explicit SDispatching(int& c) : count(c) { ++count; }
-        ~SDispatching() { --count; }
-    } dispatching(m_nDispatching);
+    {
+        struct SDispatching {
+            int& count;
+            explicit SDispatching(int& c) : count(c) { ++count; }
+            ~SDispatching() { --count; }
+        } dispatching(m_nDispatching);
+        callEveryListener(event, address, reserved);
+    }
+    if (m_nDispatching == 0)
+        tidyAfterDispatch();
+}
 
+void CRoot::tidyAfterDispatch()
+{
+    for (const SSparseList& sparse : m_sparse) {
+        if (CNotificationEntry* entry = entryOf(tagPROP_ADDR_BF(sparse.filter)))
+            entry->dropNullSlots(sparse.interest);
+    }
+    m_sparse.clear();
+    compactEntries();
+}
+
+void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t reserved)
+{
     // The entries in order of subscription, as if every entry were tested: first those that
     // hear the address now (looked up by the filters that can hear it), then those that
     // listeners subscribe while the dispatch runs (appended; positions do not move while a
