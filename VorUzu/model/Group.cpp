@@ -172,6 +172,7 @@ bool CGroup::loadMembers(INode& node, const AddressTranslator& translate)
     // past that many positions the first missing entry ends the list. Every entry that is
     // there is still read.
     const uint32_t sound = count == 0 ? 0 : countNodesOfKind();
+    const CCfgChangedHold oneChange(getRoot());
     for (uint32_t position = 0; position < count; ++position) {
         uint32_t address = 0;
         if (!list->getUInt32(memberKey(m_kind.addressKey, position), address, 0)) {

@@ -93,7 +93,24 @@ void CRoot::notifyChange(const tagPROP_ADDR_BF& address)
 
 void CRoot::propertyChanged(int index)
 {
+    if (index == I_CFG_CHANGED && m_nCfgChangedHolds > 0) {
+        m_bCfgChangedOwed = true;
+        return;
+    }
     notifyChange(makePA(PA_ROOT, index));
+}
+
+void CRoot::holdCfgChanged()
+{
+    ++m_nCfgChangedHolds;
+}
+
+void CRoot::releaseCfgChanged()
+{
+    if (m_nCfgChangedHolds == 0 || --m_nCfgChangedHolds > 0 || !m_bCfgChangedOwed)
+        return;
+    m_bCfgChangedOwed = false;
+    propertyChanged(I_CFG_CHANGED);
 }
 
 void CRoot::onRegistered(const tagPROP_ADDR_BF&)
@@ -265,6 +282,8 @@ bool CRoot::removeNode(const tagPROP_ADDR_BF& address)
         return false;
     CUcaContainer* node = entry->node;
 
+    // Its channels, devices or members leaving groups are one change of the configuration.
+    const CCfgChangedHold oneChange(this);
     m_removing.push_back(nodeAddr);
     const tagPROP_ADDR_BF outer = m_beingRemoved;
     m_beingRemoved = nodeAddr;
@@ -301,6 +320,7 @@ bool CRoot::deleteNodes(const std::vector<tagPROP_ADDR_BF>& addresses)
 
 bool CRoot::removeAllNodes()
 {
+    const CCfgChangedHold oneChange(this);
     // Each list is taken before deleting: deletion changes the map being listed.
     bool all = deleteNodes(listGroups(GROUP_KIND_OUTPUT));
     all = deleteNodes(listGroups(GROUP_KIND_POWER)) && all;

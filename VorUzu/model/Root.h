@@ -188,6 +188,8 @@ public:
     bool isAddrValid(const tagPROP_ADDR_BF& address) override;
     bool isBeingRemoved(const tagPROP_ADDR_BF& address) override;
     using CUcaContainer::isAddrValid;
+    void holdCfgChanged() override;
+    void releaseCfgChanged() override;
 
     // The tree's content is stored by the network service through the node classes.
     void load(INode& node) override;
@@ -327,6 +329,9 @@ private:
     // Dispatches running; compaction waits until none runs. (The tree is entered by one thread
     // at a time, under the network service's lock, so a count does what a guard would.)
     int m_nDispatching = 0;
+    // Holds of the configuration-changed announcement, and whether one is owed when they end.
+    int m_nCfgChangedHolds = 0;
+    bool m_bCfgChangedOwed = false;
     // Nodes whose removal is running, innermost last: a listener that asks to remove one of
     // them again is refused instead of starting the removal over.
     std::vector<tagPROP_ADDR_BF> m_removing;
