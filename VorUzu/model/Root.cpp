@@ -718,7 +718,23 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
         entry = &m_entries.emplace_back(filter);
     }
     entry->add(listener, interest);
+    if (filter != PA_ROOT) {
+        std::vector<uint32_t>& filters = m_otherFilters[listener];
+        if (std::find(filters.begin(), filters.end(), filter.raw) == filters.end())
+            filters.push_back(filter.raw);
+    }
     return true;
+}
+
+void CRoot::forgetFilter(IUcaChangeNotify* listener, tagPROP_ADDR_BF filter)
+{
+    const auto others = m_otherFilters.find(listener);
+    if (filter == PA_ROOT || others == m_otherFilters.end())
+        return;
+    std::vector<uint32_t>& filters = others->second;
+    filters.erase(std::remove(filters.begin(), filters.end(), filter.raw), filters.end());
+    if (filters.empty())
+        m_otherFilters.erase(others);
 }
 
 void CRoot::listenerRemoved(uint32_t position)
@@ -731,8 +747,10 @@ bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filte
     const auto found = m_entryAt.find(filter.raw);
     if (found == m_entryAt.end())
         return false;
-    if (m_entries[found->second].remove(listener))
+    if (m_entries[found->second].remove(listener)) {
         listenerRemoved(found->second);
+        forgetFilter(listener, filter);
+    }
     compactEntries();
     return true;
 }
@@ -747,11 +765,19 @@ bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filte
 bool CRoot::unsubscribeAll(IUcaChangeNotify* listener)
 {
     bool found = false;
-    for (uint32_t position = 0; position < m_entries.size(); ++position) {
-        if (m_entries[position].remove(listener)) {
-            listenerRemoved(position);
+    const auto removeFrom = [&](uint32_t filter) {
+        const auto at = m_entryAt.find(filter);
+        if (at != m_entryAt.end() && m_entries[at->second].remove(listener)) {
+            listenerRemoved(at->second);
             found = true;
         }
+    };
+    removeFrom(PA_ROOT.raw);
+    if (const auto others = m_otherFilters.find(listener); others != m_otherFilters.end()) {
+        const std::vector<uint32_t> filters = std::move(others->second);
+        m_otherFilters.erase(others);
+        for (const uint32_t filter : filters)
+            removeFrom(filter);
     }
     compactEntries();
     return found;

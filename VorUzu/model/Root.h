@@ -286,6 +286,8 @@ private:
     CNotificationEntry* entryOf(tagPROP_ADDR_BF filter);
     // Marks a listener's removal from the entry for the next compaction.
     void listenerRemoved(uint32_t position);
+    // The listener left the filter's entry.
+    void forgetFilter(IUcaChangeNotify* listener, tagPROP_ADDR_BF filter);
     // Clears the slot lists that dispatches found mostly null, then compacts the entries.
     // Only while no dispatch runs.
     void tidyAfterDispatch();
@@ -318,6 +320,11 @@ private:
     // The position of the live entry of each filter.
     std::unordered_map<uint32_t, uint32_t> m_entryAt;
     size_t m_nDeadEntries = 0;
+    // The filters other than the root's address that each listener has a place under, so that
+    // unsubscribeAll visits the listener's own entries and not every entry (a view of the
+    // whole network has a strip under each amplifier's address). The nodes listen under the
+    // root's address only and take no room here.
+    std::unordered_map<IUcaChangeNotify*, std::vector<uint32_t>> m_otherFilters;
     // Entries that lost a listener since the last compaction.
     std::vector<uint32_t> m_touched;
     // Slot lists that a dispatch found mostly null, by the entry's filter and the interest.
