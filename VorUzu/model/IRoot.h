@@ -55,6 +55,10 @@ public:
     virtual bool isAddrValid(const tagPROP_ADDR_BF& address) = 0;
     // The address is valid and belongs to the node whose removal is running.
     virtual bool isBeingRemoved(const tagPROP_ADDR_BF& address) = 0;
+    // How many amplifiers (device nodes under a bridge) and channels the tree holds, kept as
+    // nodes come and go: each group of a configuration being loaded asks.
+    virtual uint32_t deviceCount() const = 0;
+    virtual uint32_t channelCount() const = 0;
     // While held (holds nest), a write of the configuration-changed trigger (index 1) stores
     // its value and is announced once, when the last hold ends: an operation that takes many
     // members out of groups or puts many in is one change of the configuration to its

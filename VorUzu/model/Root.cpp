@@ -164,10 +164,19 @@ bool CRoot::registerNode(const tagPROP_ADDR_BF& address, CUcaContainer* node, CU
         return false;
     if (!m_nodes.insert(address, {node, parent}))
         return false;
+    countNode(address, 1);
     node->m_addr = address;
     node->onRegistered(address);
     dispatchNodeAdded(address);
     return true;
+}
+
+void CRoot::countNode(tagPROP_ADDR_BF address, int change)
+{
+    if (isDeviceAddr(address))
+        m_nDevices += static_cast<uint32_t>(change);
+    else if (isChannelOfDevice(address, address))
+        m_nChannels += static_cast<uint32_t>(change);
 }
 
 bool CRoot::registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_t shift,
@@ -290,6 +299,7 @@ bool CRoot::removeNode(const tagPROP_ADDR_BF& address)
     dispatchNodeRemoved(nodeAddr);
     node->onUnregistering(nodeAddr);
     m_nodes.erase(nodeAddr);
+    countNode(nodeAddr, -1);
     node->m_addr = PA_NONE;
     m_beingRemoved = outer;
     m_removing.pop_back();

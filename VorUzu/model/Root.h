@@ -188,6 +188,8 @@ public:
     bool isAddrValid(const tagPROP_ADDR_BF& address) override;
     bool isBeingRemoved(const tagPROP_ADDR_BF& address) override;
     using CUcaContainer::isAddrValid;
+    uint32_t deviceCount() const override { return m_nDevices; }
+    uint32_t channelCount() const override { return m_nChannels; }
     void holdCfgChanged() override;
     void releaseCfgChanged() override;
 
@@ -269,6 +271,8 @@ private:
 
     bool registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_t shift,
                            uint32_t last, CUcaContainer* parent);
+    // Counts the node at the address in or out (change 1 or -1) by its kind.
+    void countNode(tagPROP_ADDR_BF address, int change);
     // The node is in the tree at its own address.
     bool isRegistered(const CUcaContainer* node) const;
     bool registerGroupOfKind(CUcaContainer* group, uint32_t kind);
@@ -336,6 +340,9 @@ private:
     // Dispatches running; compaction waits until none runs. (The tree is entered by one thread
     // at a time, under the network service's lock, so a count does what a guard would.)
     int m_nDispatching = 0;
+    // Device and channel nodes in the tree.
+    uint32_t m_nDevices = 0;
+    uint32_t m_nChannels = 0;
     // Holds of the configuration-changed announcement, and whether one is owed when they end.
     int m_nCfgChangedHolds = 0;
     bool m_bCfgChangedOwed = false;
