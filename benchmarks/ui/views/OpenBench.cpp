@@ -5,7 +5,8 @@
 // (hearing the network, without their pictures). Arg "strips": 0 none; 1 made and gone before
 // the open (the view was shown, then another); 2 alive through the open (the view is shown; the
 // document's rebuild notice replaces them after it). Counters: ms_open, ms_startup (the open
-// into an empty document), x_startup their ratio (target within 1.5x).
+// into an empty document, one before each round's open), x_startup their ratio (target within
+// 1.5x).
 #include "benchmarks/ui/views/support/LargestShow.h"
 
 #include <benchmark/benchmark.h>
@@ -54,10 +55,13 @@ void Open(benchmark::State& state)
     // The first open faults the heap's pages in; the figures are those of a warm heap.
     require(show.doc().OnNewDocument());
     openMilliseconds(show);
-    require(show.doc().OnNewDocument());
-    const double startup = openMilliseconds(show);
+    // Each round pairs a start-up open with the open under test, so that both see the same
+    // period of a shared machine.
+    double startup = 0;
     double total = 0;
     for (auto _ : state) {
+        require(show.doc().OnNewDocument());
+        startup += openMilliseconds(show);
         Strips shown = strips != 0 ? stripsOfEveryChannel(show.doc()) : Strips{};
         if (strips == 1)
             shown.clear();
@@ -66,12 +70,12 @@ void Open(benchmark::State& state)
         state.SetIterationTime(ms / 1e3);
         total += ms;
     }
-    const double ms = total / double(state.iterations());
-    state.counters["ms_open"] = ms;
-    state.counters["ms_startup"] = startup;
-    state.counters["x_startup"] = ms / startup;
-    state.counters["x_target"] = ms / startup / TARGET_RATIO;
+    const double n = double(state.iterations());
+    state.counters["ms_open"] = total / n;
+    state.counters["ms_startup"] = startup / n;
+    state.counters["x_startup"] = total / startup;
+    state.counters["x_target"] = total / startup / TARGET_RATIO;
 }
-BENCHMARK(Open)->Arg(0)->Arg(1)->Arg(2)->ArgName("strips")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Open)->Arg(0)->Arg(1)->Arg(2)->ArgName("strips")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
