@@ -138,6 +138,8 @@ void CNetwork::CConfigurationLoad::remember(uint32_t stored, const tagPROP_ADDR_
 
 void CNetwork::CConfigurationLoad::run(INode& container)
 {
+    // A whole configuration, with every member of its groups, is one change of it.
+    const CCfgChangedHold oneChange(&m_root);
     INode* rootElement = container.findNode(KEY_ELEM_ROOT);
     if (!rootElement)
         failLoad(LOAD_NO_ROOT);

@@ -6,7 +6,6 @@
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
-#include "core/STLVector.h"
 
 namespace {
 
@@ -141,23 +140,7 @@ uint32_t CGroup::countNodesOfKind() const
     IRoot* root = getRoot();
     if (!root)
         return 0;
-    uint32_t count = 0;
-    CSTLVector<tagPROP_ADDR_BF> bridges;
-    CSTLVector<tagPROP_ADDR_BF> devices;
-    CSTLVector<tagPROP_ADDR_BF> channels;
-    root->getBridges(bridges, PA_ROOT);
-    for (int32_t b = 0; b < bridges.size(); ++b) {
-        root->getDevices(devices, bridges[b]);
-        if (m_kind.members == E_DEVICES) {
-            count += static_cast<uint32_t>(devices.size());
-            continue;
-        }
-        for (int32_t d = 0; d < devices.size(); ++d) {
-            root->getChannels(channels, devices[d]);
-            count += static_cast<uint32_t>(channels.size());
-        }
-    }
-    return count;
+    return m_kind.members == E_DEVICES ? root->deviceCount() : root->channelCount();
 }
 
 bool CGroup::loadMembers(INode& node, const AddressTranslator& translate)
@@ -172,6 +155,7 @@ bool CGroup::loadMembers(INode& node, const AddressTranslator& translate)
     // past that many positions the first missing entry ends the list. Every entry that is
     // there is still read.
     const uint32_t sound = count == 0 ? 0 : countNodesOfKind();
+    const CCfgChangedHold oneChange(getRoot());
     for (uint32_t position = 0; position < count; ++position) {
         uint32_t address = 0;
         if (!list->getUInt32(memberKey(m_kind.addressKey, position), address, 0)) {

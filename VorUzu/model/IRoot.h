@@ -55,6 +55,37 @@ public:
     virtual bool isAddrValid(const tagPROP_ADDR_BF& address) = 0;
     // The address is valid and belongs to the node whose removal is running.
     virtual bool isBeingRemoved(const tagPROP_ADDR_BF& address) = 0;
+    // How many amplifiers (device nodes under a bridge) and channels the tree holds, kept as
+    // nodes come and go: each group of a configuration being loaded asks.
+    virtual uint32_t deviceCount() const = 0;
+    virtual uint32_t channelCount() const = 0;
+    // While held (holds nest), a write of the configuration-changed trigger (index 1) stores
+    // its value and is announced once, when the last hold ends: an operation that takes many
+    // members out of groups or puts many in is one change of the configuration to its
+    // listeners, not one per member.
+    virtual void holdCfgChanged() = 0;
+    virtual void releaseCfgChanged() = 0;
+};
+
+// Holds the root's configuration-changed announcement for its lifetime (nothing without a
+// root).
+class CCfgChangedHold {
+public:
+    explicit CCfgChangedHold(IRoot* root) : m_pRoot(root)
+    {
+        if (m_pRoot)
+            m_pRoot->holdCfgChanged();
+    }
+    ~CCfgChangedHold()
+    {
+        if (m_pRoot)
+            m_pRoot->releaseCfgChanged();
+    }
+    CCfgChangedHold(const CCfgChangedHold&) = delete;
+    CCfgChangedHold& operator=(const CCfgChangedHold&) = delete;
+
+private:
+    IRoot* m_pRoot;
 };
 
 // The one root of the process: set while a CRoot exists, null otherwise.

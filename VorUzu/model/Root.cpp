@@ -93,7 +93,24 @@ void CRoot::notifyChange(const tagPROP_ADDR_BF& address)
 
 void CRoot::propertyChanged(int index)
 {
+    if (index == I_CFG_CHANGED && m_nCfgChangedHolds > 0) {
+        m_bCfgChangedOwed = true;
+        return;
+    }
     notifyChange(makePA(PA_ROOT, index));
+}
+
+void CRoot::holdCfgChanged()
+{
+    ++m_nCfgChangedHolds;
+}
+
+void CRoot::releaseCfgChanged()
+{
+    if (m_nCfgChangedHolds == 0 || --m_nCfgChangedHolds > 0 || !m_bCfgChangedOwed)
+        return;
+    m_bCfgChangedOwed = false;
+    propertyChanged(I_CFG_CHANGED);
 }
 
 void CRoot::onRegistered(const tagPROP_ADDR_BF&)
@@ -147,10 +164,19 @@ bool CRoot::registerNode(const tagPROP_ADDR_BF& address, CUcaContainer* node, CU
         return false;
     if (!m_nodes.insert(address, {node, parent}))
         return false;
+    countNode(address, 1);
     node->m_addr = address;
     node->onRegistered(address);
     dispatchNodeAdded(address);
     return true;
+}
+
+void CRoot::countNode(tagPROP_ADDR_BF address, int change)
+{
+    if (isDeviceAddr(address))
+        m_nDevices += static_cast<uint32_t>(change);
+    else if (isChannelOfDevice(address, address))
+        m_nChannels += static_cast<uint32_t>(change);
 }
 
 bool CRoot::registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_t shift,
@@ -265,12 +291,15 @@ bool CRoot::removeNode(const tagPROP_ADDR_BF& address)
         return false;
     CUcaContainer* node = entry->node;
 
+    // Its channels, devices or members leaving groups are one change of the configuration.
+    const CCfgChangedHold oneChange(this);
     m_removing.push_back(nodeAddr);
     const tagPROP_ADDR_BF outer = m_beingRemoved;
     m_beingRemoved = nodeAddr;
     dispatchNodeRemoved(nodeAddr);
     node->onUnregistering(nodeAddr);
     m_nodes.erase(nodeAddr);
+    countNode(nodeAddr, -1);
     node->m_addr = PA_NONE;
     m_beingRemoved = outer;
     m_removing.pop_back();
@@ -301,6 +330,7 @@ bool CRoot::deleteNodes(const std::vector<tagPROP_ADDR_BF>& addresses)
 
 bool CRoot::removeAllNodes()
 {
+    const CCfgChangedHold oneChange(this);
     // Each list is taken before deleting: deletion changes the map being listed.
     bool all = deleteNodes(listGroups(GROUP_KIND_OUTPUT));
     all = deleteNodes(listGroups(GROUP_KIND_POWER)) && all;
@@ -562,6 +592,18 @@ void CRoot::CNotificationEntry::CSlotList::renumber(const std::vector<uint32_t>&
     m_rest.assign(slots.begin() + (slots.empty() ? 0 : 1), slots.end());
 }
 
+template <typename Keep>
+void CRoot::CNotificationEntry::CSlotList::keepOnly(Keep keep)
+{
+    m_rest.erase(std::remove_if(m_rest.begin(), m_rest.end(), [&keep](uint32_t slot) { return !keep(slot); }),
+                 m_rest.end());
+    if (m_first != NONE && !keep(m_first)) {
+        m_first = m_rest.empty() ? NONE : m_rest.front();
+        if (!m_rest.empty())
+            m_rest.erase(m_rest.begin());
+    }
+}
+
 void CRoot::CNotificationEntry::add(IUcaChangeNotify* listener, tagPROP_ADDR_BF interest)
 {
     const auto [place, placed] = m_places.try_emplace(listener, static_cast<uint32_t>(m_listeners.size()));
@@ -645,6 +687,17 @@ void CRoot::CNotificationEntry::squeeze()
         noteInterest(list.first);
 }
 
+void CRoot::CNotificationEntry::dropNullSlots(uint32_t interest)
+{
+    const auto list = m_slotsByInterest.find(interest);
+    if (list == m_slotsByInterest.end())
+        return;
+    list->second.keepOnly([this](uint32_t slot) { return m_listeners[slot] != nullptr; });
+    if (list->second.empty())
+        m_slotsByInterest.erase(list);
+    ++m_nSlotListsMade;
+}
+
 const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(uint32_t interest) const
 {
     const auto found = m_slotsByInterest.find(interest);
@@ -675,7 +728,23 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
         entry = &m_entries.emplace_back(filter);
     }
     entry->add(listener, interest);
+    if (filter != PA_ROOT) {
+        std::vector<uint32_t>& filters = m_otherFilters[listener];
+        if (std::find(filters.begin(), filters.end(), filter.raw) == filters.end())
+            filters.push_back(filter.raw);
+    }
     return true;
+}
+
+void CRoot::forgetFilter(IUcaChangeNotify* listener, tagPROP_ADDR_BF filter)
+{
+    const auto others = m_otherFilters.find(listener);
+    if (filter == PA_ROOT || others == m_otherFilters.end())
+        return;
+    std::vector<uint32_t>& filters = others->second;
+    filters.erase(std::remove(filters.begin(), filters.end(), filter.raw), filters.end());
+    if (filters.empty())
+        m_otherFilters.erase(others);
 }
 
 void CRoot::listenerRemoved(uint32_t position)
@@ -688,8 +757,10 @@ bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filte
     const auto found = m_entryAt.find(filter.raw);
     if (found == m_entryAt.end())
         return false;
-    if (m_entries[found->second].remove(listener))
+    if (m_entries[found->second].remove(listener)) {
         listenerRemoved(found->second);
+        forgetFilter(listener, filter);
+    }
     compactEntries();
     return true;
 }
@@ -704,11 +775,19 @@ bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filte
 bool CRoot::unsubscribeAll(IUcaChangeNotify* listener)
 {
     bool found = false;
-    for (uint32_t position = 0; position < m_entries.size(); ++position) {
-        if (m_entries[position].remove(listener)) {
-            listenerRemoved(position);
+    const auto removeFrom = [&](uint32_t filter) {
+        const auto at = m_entryAt.find(filter);
+        if (at != m_entryAt.end() && m_entries[at->second].remove(listener)) {
+            listenerRemoved(at->second);
             found = true;
         }
+    };
+    removeFrom(PA_ROOT.raw);
+    if (const auto others = m_otherFilters.find(listener); others != m_otherFilters.end()) {
+        const std::vector<uint32_t> filters = std::move(others->second);
+        m_otherFilters.erase(others);
+        for (const uint32_t filter : filters)
+            removeFrom(filter);
     }
     compactEntries();
     return found;
@@ -790,6 +869,7 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     struct SCursor {
         const CNotificationEntry::CSlotList* list;
         size_t hint;
+        uint32_t interest;
     };
     std::array<SCursor, 9> lists;
     size_t nLists = 0;
@@ -797,6 +877,8 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     uint32_t listsMade = 0;
     // Slot by slot in ascending order, re-reading the lists after every call: listeners may
     // subscribe (appending slots) or unsubscribe (leaving null slots) while the dispatch runs.
+    size_t nCalled = 0;
+    size_t nNull = 0;
     for (uint32_t next = 0;;) {
         CNotificationEntry& entry = m_entries[e];
         if (&entry != listsOf || entry.slotListsMade() != listsMade) {
@@ -805,7 +887,7 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
                 if (!entry.mayHave(filters[f]))
                     continue;
                 if (const CNotificationEntry::CSlotList* list = entry.slotsOf(filters[f]))
-                    lists[nLists++] = {list, 0};
+                    lists[nLists++] = {list, 0, filters[f]};
             }
             listsOf = &entry;
             listsMade = entry.slotListsMade();
@@ -814,11 +896,14 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
         for (size_t l = 0; l < nLists; ++l)
             slot = std::min(slot, lists[l].list->firstFrom(next, lists[l].hint));
         if (slot == CNotificationEntry::CSlotList::NONE)
-            return;
+            break;
         next = slot + 1;
         IUcaChangeNotify* listener = entry.m_listeners[slot];
-        if (!listener)
+        if (!listener) {
+            ++nNull;
             continue;
+        }
+        ++nCalled;
         switch (event) {
         case E_CHANGED:
             listener->onPropertyChanged(address, reserved);
@@ -831,18 +916,45 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
             break;
         }
     }
+    // Clearing the lists costs about what walking them did, and only after they had more null
+    // slots than listeners to call, so in all it costs no more than the calls.
+    if (nNull > nCalled) {
+        for (size_t l = 0; l < nLists; ++l) {
+            const SSparseList sparse{m_entries[e].m_filter.raw, lists[l].interest};
+            if (m_sparse.empty() || m_sparse.back().filter != sparse.filter || m_sparse.back().interest != sparse.interest)
+                m_sparse.push_back(sparse);
+        }
+    }
 }
 
 void CRoot::dispatch(EEvent event, const tagPROP_ADDR_BF& changed, uint32_t reserved)
 {
     // A copy: the caller's address may live in a node that a listener removes.
     const tagPROP_ADDR_BF address = changed;
-    struct SDispatching {
-        int& count;
-        explicit SDispatching(int& c) : count(c) { ++count; }
-        ~SDispatching() { --count; }
-    } dispatching(m_nDispatching);
+    {
+        struct SDispatching {
+            int& count;
+            explicit SDispatching(int& c) : count(c) { ++count; }
+            ~SDispatching() { --count; }
+        } dispatching(m_nDispatching);
+        callEveryListener(event, address, reserved);
+    }
+    if (m_nDispatching == 0)
+        tidyAfterDispatch();
+}
 
+void CRoot::tidyAfterDispatch()
+{
+    for (const SSparseList& sparse : m_sparse) {
+        if (CNotificationEntry* entry = entryOf(tagPROP_ADDR_BF(sparse.filter)))
+            entry->dropNullSlots(sparse.interest);
+    }
+    m_sparse.clear();
+    compactEntries();
+}
+
+void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t reserved)
+{
     // The entries in order of subscription, as if every entry were tested: first those that
     // hear the address now (looked up by the filters that can hear it), then those that
     // listeners subscribe while the dispatch runs (appended; positions do not move while a

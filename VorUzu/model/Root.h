@@ -29,7 +29,10 @@ public:
     // on it and not every node of the network.
     //
     // An unsubscribed listener leaves a null slot until the entry is compacted, so a running
-    // dispatch never sees the list shift.
+    // dispatch never sees the list shift. A dispatch that stepped over more null slots than it
+    // called listeners has the slot lists it walked cleared of them once no dispatch runs, so
+    // that a change costs the listeners that are there, not all that ever were (the strips of a
+    // closed view of the whole network, say, next to the nodes that keep the list long).
     class CNotificationEntry {
     public:
         // The slots of the listeners with one interest, ascending; the first is held inline, as
@@ -46,6 +49,9 @@ public:
             void erase(uint32_t slot);
             // Gives every slot its new number (NONE drops it); the numbering keeps the order.
             void renumber(const std::vector<uint32_t>& newSlot);
+            // Drops the slots the test refuses.
+            template <typename Keep>
+            void keepOnly(Keep keep);
 
         private:
             uint32_t m_first = NONE;
@@ -85,6 +91,9 @@ public:
             const uint32_t bit = seenBit(interest);
             return (m_seen[bit / 64] >> (bit % 64)) & 1u;
         }
+        // Drops the null slots from the slot list of the interest (and the list, if that
+        // empties it). Only while no dispatch runs.
+        void dropNullSlots(uint32_t interest);
         // Counts the slot lists made: a dispatch holding some looks them up again when it moved.
         uint32_t slotListsMade() const { return m_nSlotListsMade; }
 
@@ -179,6 +188,10 @@ public:
     bool isAddrValid(const tagPROP_ADDR_BF& address) override;
     bool isBeingRemoved(const tagPROP_ADDR_BF& address) override;
     using CUcaContainer::isAddrValid;
+    uint32_t deviceCount() const override { return m_nDevices; }
+    uint32_t channelCount() const override { return m_nChannels; }
+    void holdCfgChanged() override;
+    void releaseCfgChanged() override;
 
     // The tree's content is stored by the network service through the node classes.
     void load(INode& node) override;
@@ -219,7 +232,7 @@ public:
     void dispatchNodeAdded(const tagPROP_ADDR_BF& address);
     void dispatchNodeRemoved(const tagPROP_ADDR_BF& address);
     // Drops the null slots and the entries left without listeners; deferred while a dispatch
-    // runs.
+    // runs (the last one to end does it).
     void compactEntries();
 
     // Whether filter F hears address A: F is PA_ROOT, or the bridge numbers are equal and every
@@ -258,11 +271,15 @@ private:
 
     bool registerFirstFree(CUcaContainer* node, tagPROP_ADDR_BF base, uint32_t shift,
                            uint32_t last, CUcaContainer* parent);
+    // Counts the node at the address in or out (change 1 or -1) by its kind.
+    void countNode(tagPROP_ADDR_BF address, int change);
     // The node is in the tree at its own address.
     bool isRegistered(const CUcaContainer* node) const;
     bool registerGroupOfKind(CUcaContainer* group, uint32_t kind);
     bool createGroup(std::unique_ptr<CUcaContainer> group, uint32_t kind, tagPROP_ADDR_BF& address);
     void dispatch(EEvent event, const tagPROP_ADDR_BF& address, uint32_t reserved);
+    // Calls every listener that hears the address: the dispatch without its tidying.
+    void callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t reserved);
     using SFilters = std::array<uint32_t, 9>;
     // Every filter that hears the address (at most nine: the root's address, and the address
     // with any of the fields below the bridge number cleared); the count.
@@ -273,6 +290,11 @@ private:
     CNotificationEntry* entryOf(tagPROP_ADDR_BF filter);
     // Marks a listener's removal from the entry for the next compaction.
     void listenerRemoved(uint32_t position);
+    // The listener left the filter's entry.
+    void forgetFilter(IUcaChangeNotify* listener, tagPROP_ADDR_BF filter);
+    // Clears the slot lists that dispatches found mostly null, then compacts the entries.
+    // Only while no dispatch runs.
+    void tidyAfterDispatch();
     // The nodes at base with one field numbered 1..last (at shift) that pass the kind test,
     // in ascending order.
     template <typename KindTest>
@@ -302,11 +324,28 @@ private:
     // The position of the live entry of each filter.
     std::unordered_map<uint32_t, uint32_t> m_entryAt;
     size_t m_nDeadEntries = 0;
+    // The filters other than the root's address that each listener has a place under, so that
+    // unsubscribeAll visits the listener's own entries and not every entry (a view of the
+    // whole network has a strip under each amplifier's address). The nodes listen under the
+    // root's address only and take no room here.
+    std::unordered_map<IUcaChangeNotify*, std::vector<uint32_t>> m_otherFilters;
     // Entries that lost a listener since the last compaction.
     std::vector<uint32_t> m_touched;
+    // Slot lists that a dispatch found mostly null, by the entry's filter and the interest.
+    struct SSparseList {
+        uint32_t filter;
+        uint32_t interest;
+    };
+    std::vector<SSparseList> m_sparse;
     // Dispatches running; compaction waits until none runs. (The tree is entered by one thread
     // at a time, under the network service's lock, so a count does what a guard would.)
     int m_nDispatching = 0;
+    // Device and channel nodes in the tree.
+    uint32_t m_nDevices = 0;
+    uint32_t m_nChannels = 0;
+    // Holds of the configuration-changed announcement, and whether one is owed when they end.
+    int m_nCfgChangedHolds = 0;
+    bool m_bCfgChangedOwed = false;
     // Nodes whose removal is running, innermost last: a listener that asks to remove one of
     // them again is refused instead of starting the removal over.
     std::vector<tagPROP_ADDR_BF> m_removing;

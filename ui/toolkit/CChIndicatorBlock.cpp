@@ -77,7 +77,11 @@ CChIndicatorBlock::CChIndicatorBlock(const PA& channel, IPropertyAccess& propert
 {
     m_faultSigns.reserve(10);
     m_warningSigns.reserve(10);
-    m_network.subscribe(this, PA_ROOT);
+    // What the strip shows comes from its amplifier and its channels, and from the root's solo
+    // (another channel's solo mutes this one): it hears those and not every change of the
+    // network, which a view of the whole network's strips would pay once per strip.
+    m_network.subscribe(this, withChannel(channel, 0));
+    m_network.subscribe(this, makePA(PA_ROOT, I_SOLO_ACTIVE));
 }
 
 CChIndicatorBlock::~CChIndicatorBlock() { leaveNetwork(); }

@@ -13,6 +13,14 @@
 //   Change       ns per change of one channel property in the full tree of the model's own
 //                nodes (target 1 us), without groups (one listener hears it: its device) and
 //                with them (its device, the All group and its bridge's group hear it)
+//   ChangeAfterViews the same change with groups after 30,000 listeners of the whole tree (the
+//                strips of a large meter view) subscribed and unsubscribed one by one, against
+//                the change in a tree that never had them, in one run (counter "x_never", the
+//                cost of what they left behind; target 1 us per change)
+//   RemoveMembers a bridge deleted from the full tree with groups (480 channels leave the All
+//                group and the bridge's group, 60 amplifiers the two power groups) and the whole
+//                configuration deleted: ms, and the configuration-changed events a listener of
+//                it hears per operation
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -215,26 +223,31 @@ void Build(benchmark::State& state)
 }
 BENCHMARK(Build)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Changes of one channel property, timed by changeSeconds: channel 5 of device 30 of bridge 32,
+// in the middle of every table; each write changes the value, so each is one change dispatched.
+constexpr int CHANGES = 1000;
+
+double changeSeconds(CRoot& root)
+{
+    const tagPROP_ADDR_BF bridged = makePA(withChannel(withDevice(makeBridgeAddr(32), 30), 5), I_BRIDGE);
+    bool on = false;
+    const auto start = Clock::now();
+    for (int i = 0; i < CHANGES; ++i) {
+        on = !on;
+        benchmark::DoNotOptimize(root.setPropertyByAddr(bridged, on));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void Change(benchmark::State& state)
 {
     modeltest::CModelNodeServices services;
     CRoot root;
     if (!modeltest::buildFullNetwork(root, state.range(0) != 0))
         std::abort();
-    // Channel 5 of device 30 of bridge 32: in the middle of every table.
-    const tagPROP_ADDR_BF channel = withChannel(withDevice(makeBridgeAddr(32), 30), 5);
-    const tagPROP_ADDR_BF bridged = makePA(channel, I_BRIDGE);
-    // Each write changes the value, so each is one change dispatched.
-    constexpr int CHANGES = 1000;
-    bool on = false;
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < CHANGES; ++i) {
-            on = !on;
-            benchmark::DoNotOptimize(root.setPropertyByAddr(bridged, on));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = changeSeconds(root);
         state.SetIterationTime(seconds);
         total += seconds;
     }
@@ -243,5 +256,80 @@ void Change(benchmark::State& state)
     state.counters["x_target"] = ns / TARGET_CHANGE_NS;
 }
 BENCHMARK(Change)->Arg(0)->Arg(1)->ArgName("groups")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void ChangeAfterViews(benchmark::State& state)
+{
+    constexpr int VIEW_LISTENERS = 30000;
+    // One root at a time: the tree that never had them first.
+    double never = 0;
+    {
+        modeltest::CModelNodeServices services;
+        CRoot root;
+        if (!modeltest::buildFullNetwork(root, true))
+            std::abort();
+        for (int i = 0; i < 10; ++i)
+            never += changeSeconds(root) / 10;
+    }
+    modeltest::CModelNodeServices services;
+    CRoot root;
+    if (!modeltest::buildFullNetwork(root, true))
+        std::abort();
+    std::vector<CCounter> strips(VIEW_LISTENERS);
+    for (CCounter& strip : strips)
+        root.subscribe(&strip, PA_ROOT);
+    for (CCounter& strip : strips)
+        root.unsubscribeAll(&strip);
+    double after = 0;
+    for (auto _ : state) {
+        const double seconds = changeSeconds(root);
+        state.SetIterationTime(seconds);
+        after += seconds;
+    }
+    const double ns = after / double(state.iterations()) / CHANGES * 1e9;
+    state.counters["ns_per_change"] = ns;
+    state.counters["ns_never_subscribed"] = never / CHANGES * 1e9;
+    state.counters["x_never"] = ns / (never / CHANGES * 1e9);
+    state.counters["x_target"] = ns / TARGET_CHANGE_NS;
+}
+BENCHMARK(ChangeAfterViews)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Counts the configuration-changed events.
+class CCfgChangedCounter : public CCounter {
+public:
+    explicit CCfgChangedCounter(CRoot& root) : m_root(root) { m_root.subscribe(this, makePA(PA_ROOT, I_CFG_CHANGED)); }
+    ~CCfgChangedCounter() override { m_root.unsubscribeAll(this); }
+    CCfgChangedCounter(const CCfgChangedCounter&) = delete;
+    CCfgChangedCounter& operator=(const CCfgChangedCounter&) = delete;
+
+private:
+    CRoot& m_root;
+};
+
+// Arg 0: one bridge deleted; 1: every node deleted (the configuration replaced).
+void RemoveMembers(benchmark::State& state)
+{
+    const bool everything = state.range(0) != 0;
+    double total = 0;
+    long events = 0;
+    for (auto _ : state) {
+        modeltest::CModelNodeServices services;
+        CRoot root;
+        if (!modeltest::buildFullNetwork(root, true))
+            std::abort();
+        CCfgChangedCounter cfgChanged(root);
+        const auto start = Clock::now();
+        const bool removed = everything ? root.removeAllNodes() : root.deleteNode(makeBridgeAddr(32));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!removed)
+            std::abort();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        events += cfgChanged.m_nCalls;
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_per_removal"] = total / n * 1e3;
+    state.counters["cfg_changed_per_removal"] = double(events) / n;
+}
+BENCHMARK(RemoveMembers)->Arg(0)->Arg(1)->ArgName("all")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

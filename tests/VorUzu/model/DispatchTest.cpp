@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VorUzu/model/Root.h"
@@ -186,6 +187,60 @@ TEST_F(DispatchTest, LongListsKeepTheirOrderThroughCompaction)
     EXPECT_TRUE(root.unsubscribeAll(&late));
     expected.pop_back();
     EXPECT_EQ(heard(makePA(A(0x04020400), I_MUTE_IND)), expected);
+}
+
+// Most listeners of the whole tree gone (the strips of a closed view of the whole network)
+// among many that stay with narrow interests (the nodes): those left hear in their order, also
+// when a call inside a dispatch removes listeners and dispatches again, and newcomers take their
+// places after them.
+TEST_F(DispatchTest, ListsMostlyLeftKeepOrderThroughNestedDispatches)
+{
+    const tagPROP_ADDR_BF mute = makePA(A(0x04020400), I_MUTE_IND);
+    for (uint32_t device = 1; device <= 100; ++device) {
+        for (uint32_t channel = 1; channel <= 4; ++channel)
+            root.subscribe(&listener("node"), PA_ROOT, withChannel(withDevice(makeBridgeAddr(3), device), channel));
+    }
+    CNamedListener& a = listener("a");
+    root.subscribe(&a, PA_ROOT);
+    std::vector<CNamedListener*> crowd;
+    const auto join = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            crowd.push_back(&listener("crowd"));
+            root.subscribe(crowd.back(), PA_ROOT);
+        }
+    };
+    join(100);
+    CNamedListener& b = listener("b");
+    root.subscribe(&b, PA_ROOT);
+    join(100);
+    std::vector<CNamedListener*> watchers;
+    for (int i = 0; i < 5; ++i) {
+        watchers.push_back(&listener("watcher"));
+        root.subscribe(watchers.back(), PA_ROOT, mute);
+    }
+    CNamedListener& c = listener("c");
+    root.subscribe(&c, PA_ROOT);
+    for (CNamedListener* gone : crowd)
+        EXPECT_TRUE(root.unsubscribeAll(gone));
+
+    // b, halfway through the list, takes the watchers out and dispatches again: the inner
+    // dispatch meets nothing but empty places, the outer one goes on where it was.
+    bool once = true;
+    b.hook = [&] {
+        if (!std::exchange(once, false))
+            return;
+        for (CNamedListener* watcher : watchers)
+            root.unsubscribeAll(watcher);
+        root.dispatchChange(mute, 0);
+    };
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"a", "b", "a", "b", "c", "c"}));
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"a", "b", "c"}));
+
+    // A watcher back and one of the crowd back: at the end, each once.
+    root.subscribe(watchers[2], PA_ROOT, mute);
+    root.subscribe(crowd[150], PA_ROOT);
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"a", "b", "c", "watcher", "crowd"}));
+    EXPECT_EQ(heard(makePA(PA_ROOT, I_SOLO_CHANGED)), (std::vector<std::string>{"a", "b", "c", "crowd"}));
 }
 
 // Entries left without listeners go, and the filter's next subscription starts a new entry at

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "core/STLVector.h"
@@ -127,6 +128,37 @@ TEST_F(RootTest, FullTreeRefusesAndLeavesNothingBehind)
         for (uint32_t n = 2; n <= 126; ++n)
             EXPECT_EQ(addGroup(kind), makeGroupAddr(kind, n));
         EXPECT_EQ(addGroup(kind), PA_NONE);  // group number 127 is never used
+    }
+}
+
+// The counts bound how far a damaged member list is read: they follow every way in and out.
+TEST_F(RootTest, CountsAmplifiersAndChannelsAsNodesComeAndGo)
+{
+    tagPROP_ADDR_BF first = PA_NONE;
+    tagPROP_ADDR_BF second = PA_NONE;
+    tagPROP_ADDR_BF device = PA_NONE;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        uint32_t devices, channels;
+    } steps[] = {
+        {"bridges alone", [&] { first = addBridge(1); second = addBridge(2); }, 0, 0},
+        {"amplifiers with their channels", [&] {
+             device = addDevice(first, TYPE_2CH);
+             addDevice(first, TYPE_4CH);
+             addDevice(second, TYPE_4CH);
+         }, 3, 10},
+        {"groups are neither", [&] { addGroup(GROUP_KIND_OUTPUT); addGroup(GROUP_KIND_POWER); }, 3, 10},
+        {"a channel leaves", [&] { root.removeNode(channel(device, 2)); }, 3, 9},
+        {"its amplifier leaves", [&] { root.removeNode(device); }, 2, 8},
+        {"a bridge with its amplifier", [&] { root.deleteNode(second); }, 1, 4},
+        {"everything", [&] { root.removeAllNodes(); }, 0, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        EXPECT_EQ(root.deviceCount(), s.devices);
+        EXPECT_EQ(root.channelCount(), s.channels);
     }
 }
 
