@@ -2,6 +2,7 @@
 
 #include "ui/views/CDeviceListView.h"
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
@@ -410,6 +412,102 @@ TEST_F(DeviceListViewTest, ClickingTheOnCellFlipsTheConfiguredPowerUnlessOperati
     ui::sendMessage(view->handle(), ui::WM_APP_LIST_CELL_CLICK, 0, 1);
     ASSERT_TRUE(doc.getFacade().getProperty(power, on));
     EXPECT_TRUE(on) << "locked";
+}
+
+// ---- live data ----
+
+// A poll set of eight channel records per device, all present, words 0.
+class PollSet {
+public:
+    explicit PollSet(const std::vector<PA>& devices)
+    {
+        for (const PA& device : devices)
+            for (uint32_t channel = 1; channel <= 8; ++channel) {
+                IMeterDataService::CMDValue record;
+                record.address = withChannel(device, channel);
+                record.present = true;
+                m_records.push_back(record);
+            }
+        for (IMeterDataService::CMDValue& record : m_records)
+            m_pointers.push_back(&record);
+        m_handle.values = &m_pointers;
+    }
+    // Every channel of the device gets the word.
+    void setWord(const PA& device, uint32_t word)
+    {
+        for (IMeterDataService::CMDValue& record : m_records)
+            if (withChannel(record.address, 0) == device)
+                record.indicatorWord = word;
+    }
+    IMeterDataService::CSetHandle* handle() { return &m_handle; }
+
+private:
+    std::deque<IMeterDataService::CMDValue> m_records;
+    std::vector<IMeterDataService::CMDValue*> m_pointers;
+    IMeterDataService::CSetHandle m_handle;
+};
+
+TEST_F(DeviceListViewTest, PollDataLightsTheRowAndAChangedConfigurationStillRemakesItsText)
+{
+    addBridge(1, {"a", "b"});
+    open();
+    const PA a = deviceNamed("a");
+    const PA b = deviceNamed("b");
+    CVorUzuFacade& facade = doc.getFacade();
+    for (const PA& device : {a, b})
+        ASSERT_TRUE(facade.setProperty(makePA(device, I_DESIRED_PWR_ON), true));
+    uitest::pumpPosted();
+    PollSet set({a, b});
+    set.setWord(a, CChannelStatusWord::POWERED);
+    const auto cycle = [&] {
+        view->onPollData(set.handle());
+        uitest::pumpPosted();
+    };
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(rowOf("a"), 1), CDevListCtrlCache::IMG_ON_UNPOWERED) << "powered";
+    EXPECT_EQ(list().getSubItemImage(rowOf("b"), 1), CDevListCtrlCache::IMG_ON) << "no live data";
+    set.setWord(b, CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT);
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(rowOf("b"), 1), CDevListCtrlCache::IMG_ON_FAULT);
+
+    // Renamed and switched off elsewhere (the tree, a power group): the row follows at once,
+    // and the next cycle shows the live data again.
+    ASSERT_TRUE(facade.setProperty(makePA(b, I_CANVAS_LABEL), CSTLString("Sub")));
+    ASSERT_TRUE(facade.setProperty(makePA(b, I_DESIRED_PWR_ON), false));
+    uitest::pumpPosted();
+    cycle();
+    const int row = list().getItemCount() > 1 ? rowOf("Sub") : -1;
+    ASSERT_GE(row, 0) << "the new name shows";
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_OFF);
+    set.setWord(b, CChannelStatusWord::POWER_WARNING);
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_OFF_WARNING);
+}
+
+TEST_F(DeviceListViewTest, RowsOutOfSightShowTheirPollDataWhenScrolledIntoSight)
+{
+    std::vector<std::string> names;
+    for (int n = 0; n < 40; ++n)
+        names.push_back("d" + std::to_string(100 + n));
+    addBridge(1, names);
+    open();
+    const PA last = deviceNamed(names.back());
+    ASSERT_TRUE(doc.getFacade().setProperty(makePA(last, I_DESIRED_PWR_ON), true));
+    uitest::pumpPosted();
+    QCoreApplication::processEvents();
+    const int row = rowOf(names.back());
+    const auto lastInSight = [&] { return list().rowAt(list().viewport()->height() - 1); };
+    ASSERT_LT(lastInSight(), row) << "out of sight";
+
+    PollSet set({deviceNamed(names.front()), last});
+    set.setWord(last, CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT);
+    view->onPollData(set.handle());
+    uitest::pumpPosted();
+    QScrollBar* scroll = list().verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lastInSight(), row) << "in sight";
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_ON_FAULT);
 }
 
 // ---- drag and drop: binding a physical device ----
