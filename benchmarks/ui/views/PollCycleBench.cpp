@@ -20,7 +20,9 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QInputDevice>
+#include <QTimer>
 #include <QWidget>
 
 #include "VorUzu/ChannelStatusWords.h"
@@ -109,12 +111,16 @@ ShownView showView(int kind, CTarnixDoc& doc, QWidget& host)
     return shown;
 }
 
-// The user-interface thread's share of a cycle: the posted messages, then the paints.
+// The user-interface thread's share of a cycle: the posted messages, then the paints. The
+// platform delivers a window's update request on a timer of its own: a short turn of the event
+// loop lets it come (the thread's CPU time does not count the wait).
 double uiTurn()
 {
     const double start = threadSeconds();
     ui::MessageQueue::instance().deliver();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return threadSeconds() - start;
 }
 
