@@ -121,13 +121,23 @@ bool CDevListCtrlCache::takePollRecords(const std::vector<PollRecord*>& records)
     // A row's images come from the last record of its device with a non-zero word: the one
     // that would have refilled it last had every such record refilled it in turn.
     m_deciding.assign(m_touched.size(), nullptr);
+    // A device's channels mostly follow one another: its place among the touched devices is
+    // looked up once per run.
+    uint32_t runDevice = 0;
+    const PollRecord** runDeciding = nullptr;
     for (const PollRecord* record : records) {
         if (record == nullptr || record->indicatorWord == 0)
             continue;
         const uint32_t device = deviceOf(record->address).raw;
-        const auto found = std::lower_bound(m_touched.begin(), m_touched.end(), device);
-        if (found != m_touched.end() && *found == device)
-            m_deciding[static_cast<size_t>(found - m_touched.begin())] = record;
+        if (runDevice != device) {
+            runDevice = device;
+            const auto found = std::lower_bound(m_touched.begin(), m_touched.end(), device);
+            runDeciding = found != m_touched.end() && *found == device
+                              ? &m_deciding[static_cast<size_t>(found - m_touched.begin())]
+                              : nullptr;
+        }
+        if (runDeciding != nullptr)
+            *runDeciding = record;
     }
     bool changed = false;
     for (size_t i = 0; i < m_touched.size(); ++i) {
