@@ -158,10 +158,10 @@ void PollCycle(benchmark::State& state)
     CPollEngine engine(network, platform::currentClock(), &pause);
     engine.attach(online);
 
-    QWidget host;
-    host.resize(1280, 900);
-    host.show();
-    ShownView shown = showView(static_cast<int>(state.range(0)), doc, host);
+    auto host = std::make_unique<QWidget>();
+    host->resize(1280, 900);
+    host->show();
+    ShownView shown = showView(static_cast<int>(state.range(0)), doc, *host);
     for (IPollSubscriber* subscriber : shown.subscribers)
         require(engine.subscribe(subscriber));
     uiTurn();
@@ -198,6 +198,9 @@ void PollCycle(benchmark::State& state)
 
     // The event loop registered the platform's input devices in a list that goes before the
     // application made once for the run; the application would delete them after it at exit.
+    // The windows go first: closing them may register a device again.
+    shown.widget.reset();
+    host.reset();
     for (const QInputDevice* device : QInputDevice::devices())
         delete device;
 
