@@ -19,6 +19,9 @@ using PA = tagPROP_ADDR_BF;
 // Status bits of a poll record's flag word beyond the four kept per address.
 constexpr uint32_t POWER_FAULT = CChannelStatusWord::POWER_FAULT;      // bit 3
 constexpr uint32_t POWER_WARNING = CChannelStatusWord::POWER_WARNING;  // bit 5
+// The bits of a poll record's flag word kept per address.
+constexpr uint32_t KEPT_FLAGS = CChannelStatusWord::POWERED | CChannelStatusWord::NOT_VERIFIED |
+                                CChannelStatusWord::DIP_FAULT | CChannelStatusWord::DIP_WARNING;
 // The status column's image by online state 0 to 4.
 constexpr int32_t STATUS_IMAGES[] = {14, 12, 15, 16, 17};
 
@@ -158,13 +161,18 @@ void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records)
         if (record == nullptr)
             continue;
         SSeen& seen = m_seen[i];
-        if (seen.known && seen.address == record->address.raw && seen.word == record->indicatorWord &&
-            seen.present == record->present)
+        const uint32_t word = record->indicatorWord;
+        const bool sameAddress = seen.known && seen.address == record->address.raw;
+        if (sameAddress && seen.word == word && seen.present == record->present)
             continue;
-        seen = {record->address.raw, record->indicatorWord, record->present, true};
-        // A word of 0 says nothing of the channel's switches: the flags it had stay.
-        if (record->indicatorWord != 0)
+        const uint32_t noted = sameAddress ? seen.noted : 0;
+        seen = {record->address.raw, word, record->present, true, noted};
+        // A word of 0 says nothing of the channel's switches: the flags it had stay. Other bits
+        // of the word change more often than the flags kept.
+        if (word != 0 && (noted == 0 || (word & KEPT_FLAGS) != (noted & KEPT_FLAGS))) {
             noteFlags(*record);
+            seen.noted = word;
+        }
         // A device's channels mostly follow one another in the set: its runs are noted once.
         const uint32_t device = deviceOf(record->address).raw;
         if (m_touched.empty() || m_touched.back() != device)

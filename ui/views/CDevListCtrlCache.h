@@ -104,6 +104,7 @@ private:
         uint32_t word = 0;
         bool present = false;
         bool known = false;
+        uint32_t noted = 0;  // the last non-zero word whose flags were kept, 0 for none
     };
     // What of a configured device its live images depend on besides the records, read at its
     // last refill (a change of any of it refills the row).
