@@ -2,9 +2,7 @@
 
 #include "ui/views/CDevListCtrlCache.h"
 
-#include <deque>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +12,12 @@
 #include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "core/STLVector.h"
+#include "tests/ui/views/support/PollSet.h"
 
 namespace {
 
 using liststest::ListsShow;
+using liststest::PollSet;
 using PA = tagPROP_ADDR_BF;
 using Cache = CDevListCtrlCache;
 
@@ -159,41 +159,6 @@ TEST_F(DevListCtrlCacheTest, StatusAndMatchFollowTheConnectionAndEveryChannel)
     EXPECT_EQ(feed(8, powered, 8, powered | CChannelStatusWord::NOT_VERIFIED), Cache::IMG_MATCH_WARNING);
     EXPECT_EQ(feed(8, powered, 8, powered | CChannelStatusWord::POWER_FAULT), 0) << "the last record has a power fault";
 }
-
-// One poll set: eight channel records per device, in device order, as the poll engine lists
-// them.
-class PollSet {
-public:
-    explicit PollSet(const std::vector<PA>& devices)
-    {
-        for (const PA& device : devices)
-            for (uint32_t channel = 1; channel <= 8; ++channel) {
-                IMeterDataService::CMDValue record;
-                record.address = withChannel(device, channel);
-                record.present = true;
-                m_records.push_back(record);
-            }
-        for (IMeterDataService::CMDValue& record : m_records)
-            m_pointers.push_back(&record);
-    }
-    IMeterDataService::CMDValue& at(const PA& device, uint32_t channel)
-    {
-        for (IMeterDataService::CMDValue& record : m_records)
-            if (record.address == withChannel(device, channel))
-                return record;
-        throw std::out_of_range("no such channel");
-    }
-    void setWords(uint32_t word)
-    {
-        for (IMeterDataService::CMDValue& record : m_records)
-            record.indicatorWord = word;
-    }
-    const std::vector<IMeterDataService::CMDValue*>& records() const { return m_pointers; }
-
-private:
-    std::deque<IMeterDataService::CMDValue> m_records;
-    std::vector<IMeterDataService::CMDValue*> m_pointers;
-};
 
 TEST_F(DevListCtrlCacheTest, APollCycleTouchesOnlyTheLiveImagesOfRowsWhoseRecordsChanged)
 {

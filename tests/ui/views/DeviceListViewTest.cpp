@@ -2,7 +2,6 @@
 
 #include "ui/views/CDeviceListView.h"
 
-#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "VorUzu/model/CfgDevInfo.h"
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/views/support/PollSet.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/SysColors.h"
 #include "ui/toolkit/CDynEditBox.h"
@@ -24,6 +24,7 @@
 namespace {
 
 using liststest::ListsNetwork;
+using liststest::PollSet;
 using PA = tagPROP_ADDR_BF;
 
 class DeviceListViewTest : public liststest::ListViewShow<CDeviceListView> {
@@ -415,37 +416,6 @@ TEST_F(DeviceListViewTest, ClickingTheOnCellFlipsTheConfiguredPowerUnlessOperati
 }
 
 // ---- live data ----
-
-// A poll set of eight channel records per device, all present, words 0.
-class PollSet {
-public:
-    explicit PollSet(const std::vector<PA>& devices)
-    {
-        for (const PA& device : devices)
-            for (uint32_t channel = 1; channel <= 8; ++channel) {
-                IMeterDataService::CMDValue record;
-                record.address = withChannel(device, channel);
-                record.present = true;
-                m_records.push_back(record);
-            }
-        for (IMeterDataService::CMDValue& record : m_records)
-            m_pointers.push_back(&record);
-        m_handle.values = &m_pointers;
-    }
-    // Every channel of the device gets the word.
-    void setWord(const PA& device, uint32_t word)
-    {
-        for (IMeterDataService::CMDValue& record : m_records)
-            if (withChannel(record.address, 0) == device)
-                record.indicatorWord = word;
-    }
-    IMeterDataService::CSetHandle* handle() { return &m_handle; }
-
-private:
-    std::deque<IMeterDataService::CMDValue> m_records;
-    std::vector<IMeterDataService::CMDValue*> m_pointers;
-    IMeterDataService::CSetHandle m_handle;
-};
 
 TEST_F(DeviceListViewTest, PollDataLightsTheRowAndAChangedConfigurationStillRemakesItsText)
 {
