@@ -42,11 +42,36 @@ CBlockPane::~CBlockPane() { removeAllBlocks(); }
 void CBlockPane::removeAllBlocks()
 {
     const auto guard = lock();
+    m_order.clear();
     m_blocks.clear();
+}
+
+void CBlockPane::setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight)
+{
+    m_order = std::move(leftToRight);
+    m_order.shrink_to_fit();
+    m_orderExtent = {};
+    m_orderExtent = blocksExtent();
+}
+
+template <typename Action>
+void CBlockPane::forBlocksMeeting(int left, int right, Action action)
+{
+    if (!hasBlockOrder()) {
+        for (auto& entry : m_blocks)
+            action(*entry.second);
+        return;
+    }
+    auto first = std::partition_point(m_order.begin(), m_order.end(),
+                                      [left](IIndicatorPaneBlock* block) { return block->getRect().right < left; });
+    for (; first != m_order.end() && (*first)->getRect().left <= right; ++first)
+        action(**first);
 }
 
 Rect CBlockPane::blocksExtent() const
 {
+    if (hasBlockOrder() && !m_orderExtent.isEmpty())
+        return m_orderExtent;
     int width = 0;
     int height = 0;
     for (const auto& entry : m_blocks) {
@@ -92,21 +117,21 @@ void CBlockPane::paint(Dc& target, const Rect& area, int x, int y)
     const int saved = target.saveDc();
     target.intersectClipRect(onTarget);
     paintBackground(target, onTarget, x, y);
-    for (auto& entry : m_blocks) {
-        const Rect block = entry.second->getRect().offset(x, y);
+    forBlocksMeeting(area.left, area.right, [&](IIndicatorPaneBlock& candidate) {
+        const Rect block = candidate.getRect().offset(x, y);
         const bool meetsArea = block.left <= onTarget.right && block.right >= onTarget.left &&
                                block.top <= onTarget.bottom && block.bottom >= onTarget.top;
-        if (meetsArea && entry.second->isVisibleIn(target, x, y))
-            entry.second->draw(target, x, y);
-    }
+        if (meetsArea && candidate.isVisibleIn(target, x, y))
+            candidate.draw(target, x, y);
+    });
     target.restoreDc(saved);
 
+    // Meters out of the area are not seen falling: with an order only those in it animate.
     const uint32_t now = platform::getTickCount();
     if (now != m_lastAnimation) {
         const auto seconds = static_cast<float>(elapsedSeconds(m_lastAnimation, now));
         m_lastAnimation = now;
-        for (auto& entry : m_blocks)
-            entry.second->advanceMeters(seconds);
+        forBlocksMeeting(area.left, area.right, [seconds](IIndicatorPaneBlock& block) { block.advanceMeters(seconds); });
     }
 }
 
@@ -117,11 +142,11 @@ void CBlockPane::paintBackground(Dc& target, const Rect& area, int x, int y)
                               {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}};
     // Below a block shorter than the tallest (an expanded strip beside collapsed ones) nothing
     // else would paint: the gap would show whatever the image held.
-    for (const auto& entry : m_blocks) {
-        const Rect block = entry.second->getRect().offset(x, y);
+    forBlocksMeeting(area.left - x, area.right - x, [&](IIndicatorPaneBlock& candidate) {
+        const Rect block = candidate.getRect().offset(x, y);
         if (block.bottom < blocks.bottom)
             regions.push_back({block.left, block.bottom, block.right, blocks.bottom});
-    }
+    });
     const QImage logo = getBitmapPool()->getBitmap(kBackgroundLogo, nullptr);
     const bool tiled = !logo.isNull() && logo.width() > 0 && logo.height() > 0;
     const COLORREF colour = getBitmapPool()->getColor(kPaneBackgroundColour);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "document/IPollSubscriber.h"
 #include "ui/platform/Rect.h"
@@ -52,16 +53,27 @@ public:
     std::unique_lock<std::mutex> lock() const { return std::unique_lock<std::mutex>(m_mutex); }
     Blocks& blocks() { return m_blocks; }
     void removeAllBlocks();
+    // The blocks as laid out, left to right without overlap (under the lock): a paint then
+    // looks only at the blocks in its area, and animates only those, however many there are.
+    // Without an order, or once a block came or went, every block is looked at.
+    void setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight);
+    void forgetBlockOrder() { m_order.clear(); }
 
 private:
     // The sum of the blocks' widths and their largest height, under the lock.
     Rect blocksExtent() const;
+    bool hasBlockOrder() const { return !m_order.empty() && m_order.size() == m_blocks.size(); }
+    // Calls action with every block that may meet the x span [left, right], under the lock.
+    template <typename Action>
+    void forBlocksMeeting(int left, int right, Action action);
 
     Blocks m_blocks;
     mutable std::mutex m_mutex;
     WndHandle m_window = 0;
     uint32_t m_lastAnimation;
     Rect m_extent;  // under the lock
+    std::vector<IIndicatorPaneBlock*> m_order;
+    Rect m_orderExtent;
 };
 
 } // namespace ui

@@ -1,5 +1,8 @@
 #include "ui/views/CAmpChView.h"
 
+#include <set>
+
+#include "VorUzu/ChannelStatusWords.h"
 #include "document/TarnixDoc.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CChIndicatorBlock.h"
@@ -11,6 +14,8 @@ namespace ui {
 namespace {
 constexpr int kStripBackground = 3509;  // "ChRightBackgrnd": the strips' height
 constexpr unsigned kAddressBit10 = 1u << 10;
+// The changed flag of a record that a strip coming into sight takes whole.
+const uint32_t kFresh = 1;
 }
 
 CAmpChView::CAmpChView(CDocumentBase* document, QWidget* parent) : CMeterPane(document, parent) {}
@@ -102,17 +107,68 @@ void CAmpChView::onPollData(IMeterDataService::CSetHandle* set)
 {
     if (!set || !set->values)
         return;
+    const Records& records = *set->values;
+    const Span inSight = sight();
     const auto guard = lock();
-    for (const IMeterDataService::CMDValue* value : *set->values) {
-        if (!value)
-            continue;
+    if (!placesHold(records) || !serve(records, inSight)) {
+        notePlaces(records);
+        serve(records, inSight);
+    }
+}
+
+bool CAmpChView::serve(const Records& records, Span inSight)
+{
+    for (SPlace& place : m_places) {
+        const IMeterDataService::CMDValue* value = records[place.place];
+        if (!value || value->address != place.address)
+            return false;
         const bool fresh = (value->fastChanged && *value->fastChanged) ||
                            (value->indicatorChanged && *value->indicatorChanged);
-        if (!fresh)
+        const uint32_t flags = value->fastMeterWord & ~CChannelIndicatorWord::LEVEL_MASK;
+        if (place.left >= inSight.right || place.right <= inSight.left) {
+            // Out of sight the meter and the signs may lag; the faults and warnings that the
+            // pane's commands look at may not.
+            place.missed = place.missed || fresh;
+            if (!fresh || flags == place.flags)
+                continue;
+            place.strip->updateIndicators(*value);
+        } else if (fresh) {
+            place.strip->updateIndicators(*value);
+        } else if (place.missed) {
+            // Come into sight: the last record, which came fresh out of sight, taken whole.
+            IMeterDataService::CMDValue whole = *value;
+            whole.fastChanged = &kFresh;
+            whole.indicatorChanged = &kFresh;
+            place.strip->updateIndicators(whole);
+        } else {
             continue;
-        if (CChIndicatorBlock* strip = findStrip(value->address))
-            strip->updateIndicators(*value);
+        }
+        place.flags = flags;
+        place.missed = false;
     }
+    return true;
+}
+
+bool CAmpChView::placesHold(const Records& records)
+{
+    return m_notedStrips == blocks().size() && m_notedLayout == layoutCount() && m_notedRecords == records.size();
+}
+
+void CAmpChView::notePlaces(const Records& records)
+{
+    m_places.clear();
+    std::set<tagPROP_ADDR_BF> placed;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const IMeterDataService::CMDValue* value = records[i];
+        CChIndicatorBlock* strip = value ? findStrip(value->address) : nullptr;
+        if (!strip || !placed.insert(value->address).second)
+            continue;
+        // Flags no record carries: the strip takes its first record whatever it brings.
+        m_places.push_back({strip, value->address, i, strip->getRect().left, strip->getRect().right, ~0u, false});
+    }
+    m_notedStrips = blocks().size();
+    m_notedLayout = layoutCount();
+    m_notedRecords = records.size();
 }
 
 void CAmpChView::onViewChange(IView*, int kind, const tagPROP_ADDR_BF&)

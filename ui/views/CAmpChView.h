@@ -2,6 +2,9 @@
 // The channel meter pane: one channel strip for each member of the selected channel group (a
 // slice of the members, in the group overview's rows), side by side and scrolling.
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "ui/views/CMeterPane.h"
 
@@ -43,6 +46,35 @@ protected:
     int scrollHeight() const override;
 
 private:
+    using Records = std::vector<IMeterDataService::CMDValue*>;
+    // A strip, its address, its record's place in the poll set, its span on the surface, the
+    // flags it last took and whether it let a fresh record pass out of sight.
+    struct SPlace {
+        CChIndicatorBlock* strip = nullptr;
+        tagPROP_ADDR_BF address;
+        size_t place = 0;
+        int left = 0;
+        int right = 0;
+        uint32_t flags = 0;
+        bool missed = false;
+    };
+    // Whether the noted places may still hold: the strips, their layout and the set's length
+    // are those of the noting (under the lock).
+    bool placesHold(const Records& records);
+    // Notes every strip's record by its first place in the set (under the lock).
+    void notePlaces(const Records& records);
+    // Gives the strips their records; false, and the places to be noted again, when a place
+    // no longer holds its strip's record (under the lock).
+    bool serve(const Records& records, Span inSight);
+
+    // A cycle walks the strips' places rather than looking every record of the network up;
+    // only the strips in sight take every fresh record, the others only a fresh change of their
+    // fault and warning flags, and a strip that comes into sight after it let fresh records
+    // pass takes the last one whole.
+    std::vector<SPlace> m_places;
+    size_t m_notedStrips = 0;
+    size_t m_notedRecords = 0;
+    uint64_t m_notedLayout = 0;
     tagPROP_ADDR_BF m_group;
     int m_first = 0;
     int m_end = INT_MAX;

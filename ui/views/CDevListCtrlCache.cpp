@@ -19,6 +19,9 @@ using PA = tagPROP_ADDR_BF;
 // Status bits of a poll record's flag word beyond the four kept per address.
 constexpr uint32_t POWER_FAULT = CChannelStatusWord::POWER_FAULT;      // bit 3
 constexpr uint32_t POWER_WARNING = CChannelStatusWord::POWER_WARNING;  // bit 5
+// The bits of a poll record's flag word kept per address.
+constexpr uint32_t KEPT_FLAGS = CChannelStatusWord::POWERED | CChannelStatusWord::NOT_VERIFIED |
+                                CChannelStatusWord::DIP_FAULT | CChannelStatusWord::DIP_WARNING;
 // The status column's image by online state 0 to 4.
 constexpr int32_t STATUS_IMAGES[] = {14, 12, 15, 16, 17};
 
@@ -98,14 +101,87 @@ bool CDevListCtrlCache::updateRow(const PA& address, const PollRecord* record)
     CListCtrlRow* row = filedRow(device);
     if (row == nullptr)
         return false;
-    if (record != nullptr) {
-        const uint32_t word = record->indicatorWord;
-        m_flags[record->address.raw] = {(word & CChannelStatusWord::POWERED) != 0,
-                                        (word & CChannelStatusWord::NOT_VERIFIED) != 0,
-                                        (word & CChannelStatusWord::DIP_FAULT) != 0,
-                                        (word & CChannelStatusWord::DIP_WARNING) != 0};
-    }
+    if (record != nullptr)
+        noteFlags(*record);
     return fillConfigured(*row, device, record);
+}
+
+void CDevListCtrlCache::noteFlags(const PollRecord& record)
+{
+    const uint32_t word = record.indicatorWord;
+    m_flags[record.address.raw] = {(word & CChannelStatusWord::POWERED) != 0,
+                                   (word & CChannelStatusWord::NOT_VERIFIED) != 0,
+                                   (word & CChannelStatusWord::DIP_FAULT) != 0,
+                                   (word & CChannelStatusWord::DIP_WARNING) != 0};
+}
+
+bool CDevListCtrlCache::takePollRecords(const std::vector<PollRecord*>& records)
+{
+    const std::lock_guard guard(m_lock);
+    collectChanges(records);
+    if (m_touched.empty())
+        return false;
+    // A row's images come from the last record of its device with a non-zero word: the one
+    // that would have refilled it last had every such record refilled it in turn.
+    m_deciding.assign(m_touched.size(), nullptr);
+    // A device's channels mostly follow one another: its place among the touched devices is
+    // looked up once per run.
+    uint32_t runDevice = 0;
+    const PollRecord** runDeciding = nullptr;
+    for (const PollRecord* record : records) {
+        if (record == nullptr || record->indicatorWord == 0)
+            continue;
+        const uint32_t device = deviceOf(record->address).raw;
+        if (runDevice != device) {
+            runDevice = device;
+            const auto found = std::lower_bound(m_touched.begin(), m_touched.end(), device);
+            runDeciding = found != m_touched.end() && *found == device
+                              ? &m_deciding[static_cast<size_t>(found - m_touched.begin())]
+                              : nullptr;
+        }
+        if (runDeciding != nullptr)
+            *runDeciding = record;
+    }
+    bool changed = false;
+    for (size_t i = 0; i < m_touched.size(); ++i) {
+        CListCtrlRow* row = m_deciding[i] != nullptr ? filedRow(PA(m_touched[i])) : nullptr;
+        if (row != nullptr)
+            changed = fillLiveImages(*row, PA(m_touched[i]), *m_deciding[i]) || changed;
+    }
+    return changed;
+}
+
+void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records)
+{
+    m_touched.clear();
+    if (m_seen.size() != records.size())
+        m_seen.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const PollRecord* record = records[i];
+        if (record == nullptr)
+            continue;
+        SSeen& seen = m_seen[i];
+        const uint32_t word = record->indicatorWord;
+        const bool sameAddress = seen.known && seen.address == record->address.raw;
+        if (sameAddress && seen.word == word && seen.present == record->present)
+            continue;
+        const uint32_t noted = sameAddress ? seen.noted : 0;
+        seen = {record->address.raw, word, record->present, true, noted};
+        // A word of 0 says nothing of the channel's switches: the flags it had stay. Other bits
+        // of the word change more often than the flags kept.
+        if (word != 0 && (noted == 0 || (word & KEPT_FLAGS) != (noted & KEPT_FLAGS))) {
+            noteFlags(*record);
+            seen.noted = word;
+        }
+        // A device's channels mostly follow one another in the set: its runs are noted once.
+        const uint32_t device = deviceOf(record->address).raw;
+        if (m_touched.empty() || m_touched.back() != device)
+            m_touched.push_back(device);
+    }
+    m_touched.insert(m_touched.end(), m_awaitingLive.begin(), m_awaitingLive.end());
+    m_awaitingLive.clear();
+    std::sort(m_touched.begin(), m_touched.end());
+    m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
 }
 
 void CDevListCtrlCache::updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices)
@@ -158,6 +234,8 @@ void CDevListCtrlCache::clearLocked()
     // The shown order points at the physical rows: it goes first.
     CSortedRowCache::clearLocked();
     m_physicalOnly.clear();
+    m_states.clear();
+    m_awaitingLive.clear();
 }
 
 // ---- filling ----
@@ -171,17 +249,23 @@ bool CDevListCtrlCache::fillConfigured(CListCtrlRow& row, const PA& device, cons
     m_pDevices->getContBridge(bridge, device);
     m_pDevices->getBridgeInfo(bridgeInfo, bridge);
     m_pDevices->getDevInfo(info, device);
-    int onlineState = 0;
-    m_pProperties->getProperty(makePA(device, I_CONN_STATE), onlineState);
+    SDeviceState& state = m_states[device.raw];
+    state = {info.m_devType, info.m_nChannels, 0, false};
+    m_pProperties->getProperty(makePA(device, I_CONN_STATE), state.onlineState);
+    if (!m_pProperties->getProperty(makePA(device, I_DESIRED_PWR_ON), state.powerOn))
+        state.powerOn = false;
+    const int onlineState = state.onlineState;
+    if (record == nullptr)
+        m_awaitingLive.insert(device.raw);
 
     bool changed = row.setCell(CELL_NAME, info.m_strName.c_str(), IMG_DEVICE);
-    changed |= row.setCell(CELL_ON, "", powerImage(device, info.m_devType, record));
+    changed |= row.setCell(CELL_ON, "", powerImage(state, record));
     changed |= row.setCell(CELL_MODEL, info.m_strModel.c_str(), -1);
     changed |= row.setCell(CELL_SERIAL, info.m_strSerialNo.c_str(), -1);
     changed |= row.setCell(CELL_POSITION, position(bridgeInfo.m_nSubnet, info.m_nDeviceNumber).c_str(), -1);
     const bool knownState = onlineState >= 0 && onlineState < static_cast<int>(std::size(STATUS_IMAGES));
     changed |= row.setCell(CELL_STATUS, "", knownState ? STATUS_IMAGES[onlineState] : -1);
-    changed |= row.setCell(CELL_MATCH, "", matchImage(device, info.m_nChannels, onlineState, record));
+    changed |= row.setCell(CELL_MATCH, "", matchImage(device, state, record));
 
     row.m_bPresent = onlineState >= 2 && onlineState <= 4 && m_pDevices->getPhysDevInfo(row.m_physInfo, device);
     if (!row.m_bPresent)
@@ -192,6 +276,16 @@ bool CDevListCtrlCache::fillConfigured(CListCtrlRow& row, const PA& device, cons
     changed |= row.setCell(CELL_PHYS_POSITION, physPosition.c_str(), -1);
     changed |= row.setCell(CELL_PHYS_SERIAL, row.m_physInfo.m_strSerialNo.c_str(), -1);
     changed |= row.setCell(CELL_PHYS_MODEL, row.m_physInfo.m_strModel.c_str(), -1);
+    return changed;
+}
+
+bool CDevListCtrlCache::fillLiveImages(CListCtrlRow& row, const PA& device, const PollRecord& record)
+{
+    const auto state = m_states.find(device.raw);
+    if (state == m_states.end())
+        return fillConfigured(row, device, &record);
+    bool changed = row.setCell(CELL_ON, "", powerImage(state->second, &record));
+    changed |= row.setCell(CELL_MATCH, "", matchImage(device, state->second, &record));
     return changed;
 }
 
@@ -216,16 +310,13 @@ bool CDevListCtrlCache::fillPhysicalOnly(CListCtrlRow& row)
     return changed;
 }
 
-int32_t CDevListCtrlCache::powerImage(const PA& device, int32_t type, const PollRecord* record)
+int32_t CDevListCtrlCache::powerImage(const SDeviceState& state, const PollRecord* record)
 {
-    if (type == 0)
+    if (state.type == 0)
         return IMG_UNKNOWN_TYPE;
-    bool on = false;
-    if (!m_pProperties->getProperty(makePA(device, I_DESIRED_PWR_ON), on))
-        on = false;
     const uint32_t flags = record != nullptr ? record->indicatorWord : 0;
     int32_t image = IMG_OFF;
-    if (on)
+    if (state.powerOn)
         image = (flags & POWER_FAULT) != 0 ? IMG_ON_FAULT : IMG_ON_UNPOWERED;
     else
         image = (flags & POWER_WARNING) != 0 ? IMG_OFF_WARNING : IMG_OFF;
@@ -234,7 +325,7 @@ int32_t CDevListCtrlCache::powerImage(const PA& device, int32_t type, const Poll
     return image;
 }
 
-int32_t CDevListCtrlCache::matchImage(const PA& device, int32_t channels, int onlineState, const PollRecord* record)
+int32_t CDevListCtrlCache::matchImage(const PA& device, const SDeviceState& state, const PollRecord* record)
 {
     if (record == nullptr)
         return 0;
@@ -244,18 +335,16 @@ int32_t CDevListCtrlCache::matchImage(const PA& device, int32_t channels, int on
         powered = false;
     else if ((flags & POWER_WARNING) != 0)
         powered = true;
-    else if (!record->present)
-        powered = false;
-    else if (!m_pProperties->getProperty(makePA(device, I_DESIRED_PWR_ON), powered))
-        powered = false;
-    if (!powered || onlineState == 0)
+    else
+        powered = record->present && state.powerOn;
+    if (!powered || state.onlineState == 0)
         return 0;
 
     bool allPowered = true;
     bool anyNotVerified = false;
     bool anyFault = false;
     bool anyWarning = false;
-    for (int32_t channel = 1; channel <= channels; ++channel) {
+    for (int32_t channel = 1; channel <= state.channels; ++channel) {
         const auto found = m_flags.find(withChannel(device, static_cast<uint32_t>(channel)).raw);
         const SFlags flagsOf = found != m_flags.end() ? found->second : SFlags{};
         allPowered = allPowered && flagsOf.powered;

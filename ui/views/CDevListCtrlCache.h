@@ -4,11 +4,15 @@
 // fixed columns, kept in display order by a chosen sort key.
 //
 // Read by the user-interface thread when the list paints, written by it (rebuilds, edits) and
-// by the poll thread (live status); every operation runs under the cache's own lock.
+// by the poll thread (live status); every operation runs under the cache's own lock. A row's
+// texts come from the configuration and are made again only when it is refilled (a rebuild, a
+// change of the device's configuration or connection); a poll cycle only works out the live
+// images of the rows whose records changed.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
@@ -72,6 +76,12 @@ public:
     // Refills the row of the device (or of the device of a channel address, as poll records
     // name channels); false when it has none, else whether any cell changed.
     bool updateRow(const PA& address, const PollRecord* record);
+    // Takes one poll cycle's records, the set in its order. Only a record whose indicator word
+    // or presence differs from the last cycle's at its place in the set touches its device's
+    // row, and only the row's live images (power and match) are worked out again; a row
+    // refilled since the last cycle takes its images again whatever changed. True when any
+    // cell changed.
+    bool takePollRecords(const std::vector<PollRecord*>& records);
     // Replaces every physical-only row by one per record.
     void updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices);
 
@@ -88,18 +98,49 @@ private:
         bool dipWarning = false;   // bit 11
     };
 
+    // What the last cycle brought at one place of the set.
+    struct SSeen {
+        uint32_t address = 0;
+        uint32_t word = 0;
+        bool present = false;
+        bool known = false;
+        uint32_t noted = 0;  // the last non-zero word whose flags were kept, 0 for none
+    };
+    // What of a configured device its live images depend on besides the records, read at its
+    // last refill (a change of any of it refills the row).
+    struct SDeviceState {
+        int32_t type = 0;
+        int32_t channels = 0;
+        int onlineState = 0;
+        bool powerOn = false;  // the configured power
+    };
+
     bool fillRow(CListCtrlRow& row, const PA& device) override { return fillConfigured(row, device, nullptr); }
     bool fillConfigured(CListCtrlRow& row, const PA& device, const PollRecord* record);
+    // The power and match images of a configured row from the record; the texts stay.
+    bool fillLiveImages(CListCtrlRow& row, const PA& device, const PollRecord& record);
+    void noteFlags(const PollRecord& record);
+    // Notes the records that changed since the last cycle and the devices they touch.
+    void collectChanges(const std::vector<PollRecord*>& records);
     bool fillPhysicalOnly(CListCtrlRow& row);
-    int32_t powerImage(const PA& device, int32_t type, const PollRecord* record);
-    int32_t matchImage(const PA& device, int32_t channels, int onlineState, const PollRecord* record);
+    int32_t powerImage(const SDeviceState& state, const PollRecord* record);
+    int32_t matchImage(const PA& device, const SDeviceState& state, const PollRecord* record);
     int compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const override;
     void clearLocked() override;
 
     CPhysDevInfo m_blankPhysInfo;
     std::vector<std::unique_ptr<CListCtrlRow>> m_physicalOnly;
     std::map<uint32_t, std::set<uint32_t>> m_powerGroups;
-    std::map<uint32_t, SFlags> m_flags;
+    std::unordered_map<uint32_t, SFlags> m_flags;
+    std::unordered_map<uint32_t, SDeviceState> m_states;
+    // The poll thread's view of the last cycle, by place in the set.
+    std::vector<SSeen> m_seen;
+    // Devices refilled without live data since the last cycle.
+    std::set<uint32_t> m_awaitingLive;
+    // One cycle's touched devices (sorted) and the record that decides each one's images; kept
+    // between cycles so that a cycle allocates nothing.
+    std::vector<uint32_t> m_touched;
+    std::vector<const PollRecord*> m_deciding;
     IDeviceAccess* m_pDevices;
     IPropertyAccess* m_pProperties;
 };

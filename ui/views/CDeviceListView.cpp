@@ -402,12 +402,10 @@ void CDeviceListView::onPollData(IMeterDataService::CSetHandle* set)
 {
     if (set == nullptr || set->values == nullptr || m_cache == nullptr || m_pDoc->isSynchronising())
         return;
+    // A cycle that finds the rows busy is left out: the next one brings what changed since.
     if (!m_cache->tryLock())
         return;
-    bool changed = false;
-    for (const IMeterDataService::CMDValue* value : *set->values)
-        if (value != nullptr && value->indicatorWord != 0)
-            changed = m_cache->updateRow(value->address, value) || changed;
+    const bool changed = m_cache->takePollRecords(*set->values);
     m_cache->unlock();
     if (changed)
         ui::invalidateAsync(m_list->handle());
@@ -440,8 +438,12 @@ void CDeviceListView::onPropertyChanged(const PA& address, uint32_t /*reserved*/
 {
     if (m_pDoc == nullptr || m_pDoc->isSynchronising())
         return;
+    // A row's texts and its configured power are made again only when they change: a poll
+    // cycle brings the live images alone.
     const int index = address.propIndex();
-    if (index == I_CONN_STATE || index == I_CHANGED_STRUCTURE)
+    if (index == I_CONN_STATE || index == I_CHANGED_STRUCTURE ||
+        (isDeviceOrChannelAddr(address.nodeAddr()) && address.channel() == 0 &&
+         (index == I_CANVAS_LABEL || index == I_DESIRED_PWR_ON)))
         ui::postMessage(handle(), ui::WM_APP_PROP_CHANGED, 0, static_cast<ui::LPARAM>(address.raw));
 }
 
@@ -454,10 +456,10 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
     case ui::WM_APP_LIST_UPDATE: rebuildList(); return 0;
     case ui::WM_APP_LIST_UPDATE_ROW: refreshRow(address.nodeAddr()); return 0;
     case ui::WM_APP_PROP_CHANGED:
-        if (address.propIndex() == I_CONN_STATE)
-            refreshRow(deviceOf(address));
-        else if (address.propIndex() == I_CHANGED_STRUCTURE)
+        if (address.propIndex() == I_CHANGED_STRUCTURE)
             postRebuild();
+        else
+            refreshRow(deviceOf(address));
         return 0;
     case ui::WM_APP_LIST_CELL_CLICK: {
         const int row = static_cast<int>(wParam);

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "document/TarnixDoc.h"
 #include "res/Strings.h"
@@ -22,6 +23,7 @@ CMeterPane::CMeterPane(CDocumentBase* document, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);  // the pane paints every pixel: nothing to erase
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    connect(horizontalBar(), &QScrollBar::valueChanged, this, [this] { noteSight(); });
 }
 
 CMeterPane::~CMeterPane()
@@ -109,7 +111,10 @@ void CMeterPane::updateScrollSizes()
     QSize extent;
     {
         const auto guard = lock();
-        extent = layOut(stripsInOrder());
+        std::vector<IIndicatorPaneBlock*> strips = stripsInOrder();
+        extent = layOut(strips);
+        setBlockOrder(std::move(strips));
+        ++m_layoutCount;
     }
     setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
     update();
@@ -173,6 +178,32 @@ void CMeterPane::onDraw(Dc& dc)
     // The device context's origin is already moved by the scroll position: pane coordinates.
     paint(dc, Rect{position.x(), position.y(), position.x() + client.width(), position.y() + client.height()}, 0, 0);
     resetExtent();
+}
+
+void CMeterPane::noteSight()
+{
+    const int left = scrollPosition().x();
+    m_sightLeft = left;
+    m_sightRight = left + clientSize().width();
+}
+
+void CMeterPane::resizeEvent(QResizeEvent* event)
+{
+    CScrollView::resizeEvent(event);
+    noteSight();
+}
+
+void CMeterPane::showEvent(QShowEvent* event)
+{
+    CScrollView::showEvent(event);
+    noteSight();
+}
+
+void CMeterPane::hideEvent(QHideEvent* event)
+{
+    CScrollView::hideEvent(event);
+    m_sightLeft = 0;
+    m_sightRight = 0;
 }
 
 void CMeterPane::clearFocusExcept(const tagPROP_ADDR_BF& key)

@@ -6,7 +6,12 @@
 // Threads: the poll thread calls onPollData and onPollCycle; they take the pane's lock, change
 // item state and post. Everything else runs on the user-interface thread, and every touch of a
 // strip happens under the pane's lock. Strips never take that lock on a model thread: they post
-// WM_APP_PROP_CHANGED and the pane lets them take up their changes here.
+// WM_APP_PROP_CHANGED and the pane lets them take up their changes here. The span of the surface
+// in sight is kept by the user-interface thread for the poll thread, which may spare the strips
+// out of sight.
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -53,6 +58,18 @@ public:
     void expandFaultWarning(bool expanded);
 
 protected:
+    // A span of the surface, [left, right) in surface x.
+    struct Span {
+        int left;
+        int right;
+    };
+    // The span in sight: the whole surface until the pane is first laid out, none while it is
+    // hidden. Any thread.
+    Span sight() const { return {m_sightLeft.load(), m_sightRight.load()}; }
+    // Counts the strips' additions and layouts: a strip that came or moved changes it (under
+    // the lock).
+    uint64_t layoutCount() const { return m_layoutCount; }
+
     // The strips again from the model; under no lock.
     virtual void rebuild() = 0;
     // The strips in the order they show, left to right (under the lock); the base takes the
@@ -79,6 +96,9 @@ protected:
     void applyHideFlags();
 
     void onDraw(Dc& dc) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -101,8 +121,14 @@ private:
     // strip can be scrolled to when the strip is taller than its row.
     QSize layOut(const std::vector<IIndicatorPaneBlock*>& strips);
 
+    // Notes the span in sight from the scroll position and the window's size.
+    void noteSight();
+
     QPointer<ToolTips> m_toolTips;
     CMeterHeader* m_header = nullptr;
+    std::atomic<int> m_sightLeft{INT_MIN};
+    std::atomic<int> m_sightRight{INT_MAX};
+    uint64_t m_layoutCount = 0;
     bool m_subscribed = false;
 };
 
@@ -120,6 +146,8 @@ bool CMeterPane::addStrip(const tagPROP_ADDR_BF& key, Make make)
     }
     strip->createToolTip(m_toolTips);
     blocks()[key] = std::move(strip);
+    forgetBlockOrder();
+    ++m_layoutCount;
     return true;
 }
 

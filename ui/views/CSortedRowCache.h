@@ -7,7 +7,7 @@
 // A derived cache fills the cells of a filed row and says which of two rows comes first in the
 // chosen order; it may also show rows that no address files, which are found by place only.
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/GenericMutex.h"
@@ -61,8 +61,8 @@ protected:
 
 private:
     std::vector<CListCtrlRow*> m_display;
-    std::map<uint32_t, CListCtrlRow*> m_rowOfNode;
-    std::map<uint32_t, int32_t> m_indexOfNode;
+    std::unordered_map<uint32_t, CListCtrlRow*> m_rowOfNode;
+    std::unordered_map<uint32_t, int32_t> m_indexOfNode;
     uint32_t m_sortKey;
     bool m_bAscending = true;
 };

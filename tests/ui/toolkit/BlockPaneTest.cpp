@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <QPaintEvent>
 #include <QWidget>
@@ -187,6 +188,41 @@ TEST_F(BlockPane, PaintsAdvanceTheMetersByTheClockBetweenThem)
     painted(area);
     ASSERT_EQ(strip->advanced.size(), 1u);
     EXPECT_FLOAT_EQ(strip->advanced[0], 0.04f);
+}
+
+TEST_F(BlockPane, WithTheirOrderAPaintLooksOnlyAtTheStripsMeetingItsArea)
+{
+    std::vector<StripBlock*> strips;
+    for (uint16_t channel = 1; channel <= 6; ++channel)
+        strips.push_back(addStrip(channel, "S", channel % 2 == 0, channel % 3 == 0));
+    const int width = strips[0]->getWidth();
+    const int height = strips[0]->getHeight();
+    // From the middle of the second strip to the middle of the fourth.
+    const Rect area{width + width / 2, 0, 3 * width + width / 2, height};
+    const QImage everyStrip = painted(area);
+    {
+        const auto guard = pane.lock();
+        pane.setBlockOrder({strips.begin(), strips.end()});
+    }
+    const auto advancedStrips = [&] {
+        std::vector<int> advanced;
+        for (size_t n = 0; n < strips.size(); ++n) {
+            if (!strips[n]->advanced.empty())
+                advanced.push_back(static_cast<int>(n));
+            strips[n]->advanced.clear();
+        }
+        return advanced;
+    };
+    advancedStrips();
+    time.clock.advance(40);
+    EXPECT_EQ(painted(area), everyStrip) << "the same picture";
+    EXPECT_EQ(advancedStrips(), (std::vector<int>{1, 2, 3})) << "only the strips in the area animate";
+
+    // A strip that came since the order was given: every strip is looked at again.
+    strips.push_back(addStrip(7, "T"));
+    time.clock.advance(40);
+    painted(area);
+    EXPECT_EQ(advancedStrips(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(BlockPane, RendersStripsSideBySideOverThePaneBackground)

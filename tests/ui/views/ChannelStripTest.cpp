@@ -11,6 +11,8 @@
 #include "ui/toolkit/CVUIndicatorItem.h"
 #include "ui/views/CAmpChView.h"
 
+#include <QScrollBar>
+
 namespace metertest {
 namespace {
 
@@ -153,6 +155,31 @@ TEST_F(ChannelStripTest, OnlyFreshRecordsReachTheStrip)
     poll({&stale});
     EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_FAULT));
     EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_OK));
+}
+
+TEST_F(ChannelStripTest, AStripOutOfSightTakesFaultsAtOnceAndItsMeterWhenScrolledIntoSight)
+{
+    const PA target = channel(amps[1], 8);
+    ASSERT_GE(strip(target).getRect().left, view->clientSize().width()) << "out of sight";
+    const auto cycle = [&](uint32_t word, bool fresh) {
+        ChannelRecord record(target, word, 0, fresh);
+        poll({&record});
+    };
+    cycle(indicatorWord(31), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "a strip's first record";
+    cycle(indicatorWord(12), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "out of sight the meter may lag";
+    cycle(indicatorWord(12, I::WARNING), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_WARNING)) << "a warning is taken at once";
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP));
+    cycle(indicatorWord(31, I::WARNING), true);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP));
+
+    view->horizontalBar()->setValue(view->horizontalBar()->maximum());
+    ASSERT_LT(strip(target).getRect().left, view->scrollPosition().x() + view->clientSize().width()) << "in sight";
+    cycle(indicatorWord(31, I::WARNING), false);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "the record it let pass, taken in sight";
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_WARNING));
 }
 
 TEST_F(ChannelStripTest, DetailsPostsOneViewRequestAndStaysUnlit)

@@ -2,7 +2,9 @@
 
 #include "ui/views/CDevListCtrlCache.h"
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,10 +12,12 @@
 #include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "core/STLVector.h"
+#include "tests/ui/views/support/PollSet.h"
 
 namespace {
 
 using liststest::ListsShow;
+using liststest::PollSet;
 using PA = tagPROP_ADDR_BF;
 using Cache = CDevListCtrlCache;
 
@@ -155,6 +159,114 @@ TEST_F(DevListCtrlCacheTest, StatusAndMatchFollowTheConnectionAndEveryChannel)
     EXPECT_EQ(feed(8, powered, 8, powered | CChannelStatusWord::NOT_VERIFIED), Cache::IMG_MATCH_WARNING);
     EXPECT_EQ(feed(8, powered, 8, powered | CChannelStatusWord::POWER_FAULT), 0) << "the last record has a power fault";
 }
+
+TEST_F(DevListCtrlCacheTest, APollCycleTouchesOnlyTheLiveImagesOfRowsWhoseRecordsChanged)
+{
+    addBridge(1, {"amp", "other"});
+    const PA amp = deviceNamed("amp");
+    const PA other = deviceNamed("other");
+    for (const PA& device : {amp, other})
+        ASSERT_TRUE(doc.getFacade().setProperty(makePA(device, I_DESIRED_PWR_ON), true));
+    ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
+    PollSet set({amp, other});
+    set.setWords(CChannelStatusWord::POWERED);
+    EXPECT_TRUE(cache.takePollRecords(set.records()));
+    EXPECT_EQ(cell("amp", Cache::CELL_ON).m_nImage, Cache::IMG_ON_UNPOWERED) << "powered: lit";
+    EXPECT_EQ(cell("other", Cache::CELL_ON).m_nImage, Cache::IMG_ON_UNPOWERED);
+
+    // The configuration changes behind the cache's back: a cycle does not make texts again.
+    network.editDevInfo[amp.raw] = [](CCfgDevInfo& info) { info.m_strName = "renamed"; };
+    EXPECT_FALSE(cache.takePollRecords(set.records())) << "the same records: nothing to do";
+    set.at(amp, 8).indicatorWord = CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT;
+    EXPECT_TRUE(cache.takePollRecords(set.records()));
+    EXPECT_EQ(cell("amp", Cache::CELL_ON).m_nImage, Cache::IMG_ON_FAULT) << "the changed record shows";
+    EXPECT_STREQ(cell("amp", Cache::CELL_NAME).m_strText.c_str(), "amp") << "its text is not made again";
+    EXPECT_EQ(cell("other", Cache::CELL_ON).m_nImage, Cache::IMG_ON_UNPOWERED);
+
+    // A refill (what a change of the device's configuration asks for) makes the texts again,
+    // without live data; the next cycle brings its images back though no record changed.
+    EXPECT_TRUE(cache.updateRow(amp, nullptr));
+    EXPECT_STREQ(cell("amp", Cache::CELL_NAME).m_strText.c_str(), "renamed");
+    EXPECT_EQ(cell("amp", Cache::CELL_ON).m_nImage, Cache::IMG_ON);
+    EXPECT_TRUE(cache.takePollRecords(set.records()));
+    EXPECT_EQ(cell("amp", Cache::CELL_ON).m_nImage, Cache::IMG_ON_FAULT);
+
+    // So does a rebuild of every row.
+    cache.clear();
+    ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
+    EXPECT_EQ(cell("other", Cache::CELL_ON).m_nImage, Cache::IMG_ON);
+    EXPECT_TRUE(cache.takePollRecords(set.records()));
+    EXPECT_EQ(cell("other", Cache::CELL_ON).m_nImage, Cache::IMG_ON_UNPOWERED);
+}
+
+// A cycle leaves the images that refilling the row from each record with a non-zero word in
+// turn would leave: the last such record of the device decides the power image, and a word of
+// 0 keeps the flags its channel had.
+struct CycleCase {
+    const char* what;
+    // Per cycle, the changes: channel, word, presence.
+    struct Change {
+        uint32_t channel;
+        uint32_t word;
+        bool present;
+    };
+    std::vector<std::vector<Change>> cycles;
+    friend void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class DevListCtrlCacheCycleTest : public DevListCtrlCacheTest, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(DevListCtrlCacheCycleTest, ACycleShowsWhatRefillingFromEveryRecordWouldShow)
+{
+    addBridge(1, {"amp"});
+    const PA amp = deviceNamed("amp");
+    ASSERT_TRUE(doc.getFacade().setProperty(makePA(amp, I_DESIRED_PWR_ON), true));
+    network.connectionState[amp.raw] = 2;
+    ASSERT_TRUE(cache.addRows(addresses({"amp"})));
+    Cache reference(&doc.getFacade(), &doc.getFacade());
+    ASSERT_TRUE(reference.addRows(addresses({"amp"})));
+    PollSet set({amp});
+    set.setWords(CChannelStatusWord::POWERED);
+
+    const auto images = [&](Cache& of) {
+        const CListCtrlRow* row = of.getRow(of.findRow(amp));
+        return std::pair(row->m_cells[Cache::CELL_ON].m_nImage, row->m_cells[Cache::CELL_MATCH].m_nImage);
+    };
+    std::vector<std::vector<CycleCase::Change>> cycles{{}};
+    cycles.insert(cycles.end(), GetParam().cycles.begin(), GetParam().cycles.end());
+    for (size_t n = 0; n < cycles.size(); ++n) {
+        for (const CycleCase::Change& change : cycles[n]) {
+            set.at(amp, change.channel).indicatorWord = change.word;
+            set.at(amp, change.channel).present = change.present;
+        }
+        cache.takePollRecords(set.records());
+        for (IMeterDataService::CMDValue* record : set.records())
+            if (record->indicatorWord != 0)
+                reference.updateRow(record->address, record);
+        EXPECT_EQ(images(cache), images(reference)) << GetParam().what << ", cycle " << n;
+    }
+}
+
+constexpr uint32_t kPowered = CChannelStatusWord::POWERED;
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DevListCtrlCacheCycleTest,
+    ::testing::Values(
+        CycleCase{"the last word falls to 0 and an earlier record decides",
+                  {{{8, kPowered | CChannelStatusWord::POWER_FAULT, true}}, {{8, 0, true}}}},
+        CycleCase{"a switch fault comes and goes on one channel",
+                  {{{3, kPowered | CChannelStatusWord::DIP_FAULT, true}}, {{3, kPowered, true}}}},
+        CycleCase{"a channel's fault stays while its word is 0",
+                  {{{3, kPowered | CChannelStatusWord::DIP_WARNING, true}}, {{3, 0, true}}, {{3, kPowered, true}}}},
+        CycleCase{"other bits change, then a kept flag",
+                  {{{3, kPowered | CChannelStatusWord::VHF_FAULT, true}},
+                   {{3, kPowered | CChannelStatusWord::VHF_FAULT | CChannelStatusWord::DIP_FAULT, true}},
+                   {{3, kPowered | CChannelStatusWord::DIP_FAULT, true}}, {{3, kPowered, true}}}},
+        CycleCase{"the last record is no longer supplied", {{{8, kPowered, false}}, {{8, kPowered, true}}}},
+        CycleCase{"every word falls to 0", {{{1, 0, true}, {2, 0, true}, {3, 0, true}, {4, 0, true},
+                                             {5, 0, true}, {6, 0, true}, {7, 0, true}, {8, 0, true}}}},
+        CycleCase{"one channel unpowered, then a warning on an off device",
+                  {{{5, CChannelStatusWord::NOT_VERIFIED, true}},
+                   {{8, CChannelStatusWord::POWER_WARNING, true}}}}));
 
 TEST_F(DevListCtrlCacheTest, PhysicalDevicesOutsideTheConfigurationHaveRowsOfTheirOwn)
 {

@@ -11,9 +11,11 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include "VorUzu/ChannelStatusWords.h"
 #include "VorUzu/model/CfgDevInfo.h"
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/views/support/PollSet.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/SysColors.h"
 #include "ui/toolkit/CDynEditBox.h"
@@ -22,6 +24,7 @@
 namespace {
 
 using liststest::ListsNetwork;
+using liststest::PollSet;
 using PA = tagPROP_ADDR_BF;
 
 class DeviceListViewTest : public liststest::ListViewShow<CDeviceListView> {
@@ -410,6 +413,71 @@ TEST_F(DeviceListViewTest, ClickingTheOnCellFlipsTheConfiguredPowerUnlessOperati
     ui::sendMessage(view->handle(), ui::WM_APP_LIST_CELL_CLICK, 0, 1);
     ASSERT_TRUE(doc.getFacade().getProperty(power, on));
     EXPECT_TRUE(on) << "locked";
+}
+
+// ---- live data ----
+
+TEST_F(DeviceListViewTest, PollDataLightsTheRowAndAChangedConfigurationStillRemakesItsText)
+{
+    addBridge(1, {"a", "b"});
+    open();
+    const PA a = deviceNamed("a");
+    const PA b = deviceNamed("b");
+    CVorUzuFacade& facade = doc.getFacade();
+    for (const PA& device : {a, b})
+        ASSERT_TRUE(facade.setProperty(makePA(device, I_DESIRED_PWR_ON), true));
+    uitest::pumpPosted();
+    PollSet set({a, b});
+    set.setWord(a, CChannelStatusWord::POWERED);
+    const auto cycle = [&] {
+        view->onPollData(set.handle());
+        uitest::pumpPosted();
+    };
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(rowOf("a"), 1), CDevListCtrlCache::IMG_ON_UNPOWERED) << "powered";
+    EXPECT_EQ(list().getSubItemImage(rowOf("b"), 1), CDevListCtrlCache::IMG_ON) << "no live data";
+    set.setWord(b, CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT);
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(rowOf("b"), 1), CDevListCtrlCache::IMG_ON_FAULT);
+
+    // Renamed and switched off elsewhere (the tree, a power group): the row follows at once,
+    // and the next cycle shows the live data again.
+    ASSERT_TRUE(facade.setProperty(makePA(b, I_CANVAS_LABEL), CSTLString("Sub")));
+    ASSERT_TRUE(facade.setProperty(makePA(b, I_DESIRED_PWR_ON), false));
+    uitest::pumpPosted();
+    cycle();
+    const int row = list().getItemCount() > 1 ? rowOf("Sub") : -1;
+    ASSERT_GE(row, 0) << "the new name shows";
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_OFF);
+    set.setWord(b, CChannelStatusWord::POWER_WARNING);
+    cycle();
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_OFF_WARNING);
+}
+
+TEST_F(DeviceListViewTest, RowsOutOfSightShowTheirPollDataWhenScrolledIntoSight)
+{
+    std::vector<std::string> names;
+    for (int n = 0; n < 40; ++n)
+        names.push_back("d" + std::to_string(100 + n));
+    addBridge(1, names);
+    open();
+    const PA last = deviceNamed(names.back());
+    ASSERT_TRUE(doc.getFacade().setProperty(makePA(last, I_DESIRED_PWR_ON), true));
+    uitest::pumpPosted();
+    QCoreApplication::processEvents();
+    const int row = rowOf(names.back());
+    const auto lastInSight = [&] { return list().rowAt(list().viewport()->height() - 1); };
+    ASSERT_LT(lastInSight(), row) << "out of sight";
+
+    PollSet set({deviceNamed(names.front()), last});
+    set.setWord(last, CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT);
+    view->onPollData(set.handle());
+    uitest::pumpPosted();
+    QScrollBar* scroll = list().verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lastInSight(), row) << "in sight";
+    EXPECT_EQ(list().getSubItemImage(row, 1), CDevListCtrlCache::IMG_ON_FAULT);
 }
 
 // ---- drag and drop: binding a physical device ----
