@@ -32,7 +32,8 @@ constexpr unsigned kReconnectIntervalMs = 1000;
 
 CMainFrame::CMainFrame(CTarnixDoc& document, INetworkSession& network, ui::CmdTarget* application)
     : QMainWindow(), ui::Wnd(this), m_document(document), m_network(network), m_shell(*this),
-      m_deviceListDialogs(*this), m_application(application), m_reconnectManager(document)
+      m_deviceListDialogs(*this), m_application(application), m_reconnectManager(document),
+      m_syncRefresh([this] { broadcastViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT); })
 {
     s_mainFrame = this;
     setDeviceListShell(&m_deviceListDialogs);
@@ -203,14 +204,19 @@ ui::LRESULT CMainFrame::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
         if (lParam != 0) setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
         return 0;
     case ui::WM_USER_SYNC_DONE:
-        broadcastViewChange(nullptr, static_cast<int>(wParam), PA(static_cast<uint32_t>(lParam)));
+        // A batch changes the configuration as a whole. While a large network comes online the
+        // batches follow each other faster than the views can be rebuilt: the rebuilds are paced.
+        refreshAfterSync(m_syncRefresh.request());
         return 0;
     case ui::WM_APP_ACTIVE_VIEW_NOTIFY:
         if (m_document.getAppView().getValue() == CAppState::CAppView::DEVICE_LIST)
             if (ui::CView* view = currentView()) ui::sendMessage(view->handle(), ui::WM_APP_ACTIVE_VIEW_NOTIFY, 0, 0);
         return 0;
     case ui::WM_TIMER:
-        onTimer();
+        if (wParam == ui::IDT_SYNC_REFRESH)
+            refreshAfterSync(m_syncRefresh.runIfDue());
+        else
+            onTimer();
         return 0;
     case ui::WM_DESTROY:
         onDestroy();
@@ -239,6 +245,14 @@ void CMainFrame::onAppInit()
 void CMainFrame::onTimer()
 {
     if (!m_document.isSynchronising()) m_reconnectManager.step();
+}
+
+void CMainFrame::refreshAfterSync(std::optional<uint32_t> wait)
+{
+    if (wait)
+        setTimer(ui::IDT_SYNC_REFRESH, *wait);
+    else
+        stopTimer(ui::IDT_SYNC_REFRESH);
 }
 
 void CMainFrame::onDestroy()

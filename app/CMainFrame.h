@@ -13,6 +13,7 @@
 // in MainFrameConnect.cpp; the commands in MainFrameCommands.cpp; the lock command in
 // MainFrameLock.cpp.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "app/CToolbarRows.h"
 #include "app/DeviceListDialogs.h"
 #include "app/MainFrameShell.h"
+#include "app/RefreshPacer.h"
 #include "document/ReconnectManager.h"
 #include "document/TarnixDoc.h"
 #include "ui/platform/CmdTarget.h"
@@ -128,6 +130,8 @@ private:
     void prepareRecentFileItems();
     void onAppInit();
     void onTimer();
+    // The views refreshed after a synchronisation batch, paced while batches follow each other.
+    void refreshAfterSync(std::optional<uint32_t> wait);
     void onDestroy();
     void rememberNormalRect();
     void updateTitle();
@@ -191,6 +195,7 @@ private:
     bool m_bZoomed = false;
     CReconnectManager m_reconnectManager;
     unsigned m_timerId = 0;
+    RefreshPacer m_syncRefresh;
     bool m_bStarting = true;
     bool m_bUploadRequested = false;
     bool m_bInitialised = false;

@@ -76,6 +76,7 @@ constexpr unsigned IDT_AUTOSCROLL = 1;                // drag near the edge of a
 constexpr unsigned IDT_DEVUI_REFRESH = 898;           // device tab control: read temperatures
 constexpr unsigned IDT_BRIDGE_CTRL_REFRESH = 999;     // bridge control page: blink
 constexpr unsigned IDT_RECONNECT = 7691;              // main frame: one reconnect step
+constexpr unsigned IDT_SYNC_REFRESH = 7692;           // main frame: the views' paced refresh after synchronisation
 constexpr unsigned IDT_TIMER_POOL = 9128;             // the timer pool's base tick
 
 } // namespace ui
