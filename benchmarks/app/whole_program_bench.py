@@ -8,6 +8,7 @@ xdotool; the figures are printed as they are measured, and a summary with the ra
 Every wait is bounded; every child is ended at exit.
 """
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -355,6 +356,12 @@ class Program:
         except (KeyError, subprocess.TimeoutExpired):
             return "unknown"
 
+    def shoot(self, name):
+        """A picture of the whole screen into the work folder, for a step that did not end."""
+        path = os.path.join(self.run.work, "%s-%d.png" % (name, self.pid))
+        subprocess.run([self.run.xshot, path], timeout=30, capture_output=True)
+        out("  (the screen: %s)" % path)
+
     def stalls(self, since, until=None):
         """The longest wait for an answer among the pings sent in the interval (wall clock)."""
         longest = 0.0
@@ -423,89 +430,109 @@ def over(limit):
 
 
 def measure_size(run, bridges):
-    options = run.options
-    limit = options.step_limit
+    limit = run.options.step_limit
     results = run.results.setdefault(bridges, {})
     out("== %d bridge%s of %d eight-channel amplifiers (%d channels)" %
         (bridges, "" if bridges == 1 else "s", DEVICES, bridges * DEVICES * 8))
     show = os.path.join(run.work, "show-%d.cfa" % bridges)
     subprocess.run([run.show_tool, str(bridges), str(DEVICES), show], check=True, timeout=600,
                    stdout=subprocess.DEVNULL)
-    title = "%s - Volmara" % os.path.basename(show)
-    sims = Simulators(run.children, bridges, options.bridges_per_simulator, run.work)
+    sims = Simulators(run.children, bridges, run.options.bridges_per_simulator, run.work)
     try:
-        # The baseline: the document and the service alone, against the same simulators.
-        try:
-            done = subprocess.run([run.headless, show, str(limit)], capture_output=True, text=True,
-                                  timeout=3 * limit + 60)
-            base = dict(line.split() for line in done.stdout.splitlines() if len(line.split()) == 2)
-            for key in ("open_s", "online_s", "offline_s"):
-                if key in base:
-                    figure(results, "headless " + key, float(base[key]))
-            if done.returncode != 0:
-                out("  headless: %s" % done.stderr.strip())
-        except subprocess.TimeoutExpired:
-            out("  headless: did not end")
-        if not wait_for(lambda: sims.connected() == 0, 30, 0.5):
-            out("  note: the simulators still report connections after the headless run")
-
-        # Start-up with the show given on the command line: until the title names it and the
-        # user-interface thread is free again.
-        run.fresh_settings()
-        program = Program(run, [show])
-        try:
-            program.await_window(limit)
-            started = wait_for(lambda: program.title() == title, limit, 0.02, program.alive)
-            if started is None:
-                figure(results, "start with the file", None, over(limit))
-            else:
-                answered = program.answered_after(time.time(), limit)
-                figure(results, "start with the file", answered - program.started if answered else None,
-                       "%.3f s" % (answered - program.started) if answered else over(limit))
-            figure(results, "resident MB, started with the file", resident_mb(program.pid))
-        except StepFailed:
-            subprocess.run([run.xshot, os.path.join(run.work, "failed-%d.png" % bridges)], timeout=30,
-                           capture_output=True)
-            raise
-        finally:
-            program.end()
-
-        # Start-up without a file, then File > Open from the menu.
-        run.fresh_settings()
-        program = Program(run, [])
-        try:
-            shown = program.await_window(limit)
-            answered = program.answered_after(time.time(), limit)
-            figure(results, "start to window", answered - program.started if answered else None,
-                   "%.3f s (window mapped at %.3f s)" % (answered - program.started, shown) if answered else over(limit))
-            figure(results, "resident MB after start", resident_mb(program.pid))
-            # The start-up choice (no configuration yet), a window without a title, is put away.
-            for _ in range(20):
-                others = [w for w in (program.screen.xdo("search", "--onlyvisible", "--class", ".") or "").split()
-                          if w != program.window]
-                if not others:
-                    break
-                program.screen.xdo("windowfocus", "--sync", others[-1])
-                program.key("Escape")
-                time.sleep(0.3)
-            program.focus_main()
-            measure_open(program, show, title, results, limit)
-            figure(results, "resident MB after open", resident_mb(program.pid))
-            measure_offline_views(program, results, limit)
-            if measure_online(program, sims, bridges, results, limit):
-                measure_online_views(program, sims, results, options.interval, limit)
-                figure(results, "resident MB online", resident_mb(program.pid))
-                measure_offline(program, sims, results, limit)
-        except StepFailed:
-            subprocess.run([run.xshot, os.path.join(run.work, "failed-%d.png" % bridges)], timeout=30,
-                           capture_output=True)
-            raise
-        finally:
-            program.end()
+        measure_headless(run, sims, show, results, limit)
+        with running(run, [show], bridges) as program:
+            measure_start_with_file(program, show, results, limit)
+        with running(run, [], bridges) as program:
+            measure_session(run, program, sims, show, results, limit)
     except StepFailed as failure:
-        out("  FAILED: %s (the screen as it was: %s)" % (failure, os.path.join(run.work, "failed-%d.png" % bridges)))
+        out("  FAILED: %s (the screen as it was: %s)" % (failure, failure_shot(run, bridges)))
     finally:
         sims.stop()
+
+
+def failure_shot(run, bridges):
+    return os.path.join(run.work, "failed-%d.png" % bridges)
+
+
+@contextlib.contextmanager
+def running(run, args, bridges):
+    """The program, on settings of the run's own, for the steps of the block; a failed step
+    leaves a picture of the screen."""
+    run.fresh_settings()
+    program = Program(run, args)
+    try:
+        yield program
+    except StepFailed:
+        subprocess.run([run.xshot, failure_shot(run, bridges)], timeout=30, capture_output=True)
+        raise
+    finally:
+        program.end()
+
+
+def measure_headless(run, sims, show, results, limit):
+    """The baseline: the document and the service alone, against the same simulators."""
+    try:
+        done = subprocess.run([run.headless, show, str(limit)], capture_output=True, text=True,
+                              timeout=3 * limit + 60)
+    except subprocess.TimeoutExpired:
+        out("  headless: did not end")
+        return
+    base = dict(line.split() for line in done.stdout.splitlines() if len(line.split()) == 2)
+    for key in ("open_s", "connected_s", "online_s", "offline_s"):
+        if key in base:
+            figure(results, "headless " + key, float(base[key]))
+    if done.returncode != 0:
+        out("  headless: %s" % done.stderr.strip())
+    if not wait_for(lambda: sims.connected() == 0, 30, 0.5):
+        out("  note: the simulators still report connections after the headless run")
+
+
+def measure_start_with_file(program, show, results, limit):
+    """From the launch with the show on the command line until the title names it and the
+    user-interface thread is free again."""
+    title = show_title(show)
+    program.await_window(limit)
+    if wait_for(lambda: program.title() == title, limit, 0.02, program.alive) is None:
+        figure(results, "start with the file", None, over(limit))
+    else:
+        answered = program.answered_after(time.time(), limit)
+        figure(results, "start with the file", answered - program.started if answered else None,
+               "%.3f s" % (answered - program.started) if answered else over(limit))
+    figure(results, "resident MB, started with the file", resident_mb(program.pid))
+
+
+def measure_session(run, program, sims, show, results, limit):
+    """Start without a file, File > Open from the menu, view switches, online, each main view
+    online, offline."""
+    shown = program.await_window(limit)
+    answered = program.answered_after(time.time(), limit)
+    figure(results, "start to window", answered - program.started if answered else None,
+           "%.3f s (window mapped at %.3f s)" % (answered - program.started, shown) if answered else over(limit))
+    figure(results, "resident MB after start", resident_mb(program.pid))
+    put_away_startup_choice(program)
+    measure_open(program, show, show_title(show), results, limit)
+    figure(results, "resident MB after open", resident_mb(program.pid))
+    measure_offline_views(program, results, limit)
+    if measure_online(program, sims, sims.bridges, results, limit):
+        measure_online_views(program, sims, results, run.options.interval, limit)
+        figure(results, "resident MB online", resident_mb(program.pid))
+        measure_offline(program, sims, results, limit)
+
+
+def show_title(show):
+    return "%s - Volmara" % os.path.basename(show)
+
+
+def put_away_startup_choice(program):
+    """The start-up choice (no configuration yet), a window without a title, is answered with
+    Escape."""
+    for _ in range(20):
+        others = [w for w in (program.shown_windows() or []) if w != program.window]
+        if not others:
+            return
+        program.screen.xdo("windowfocus", "--sync", others[-1])
+        program.key("Escape")
+        time.sleep(0.3)
 
 
 def open_file_dialog(program):
@@ -538,8 +565,8 @@ def measure_open(program, show, title, results, limit):
         raise StepFailed("File > Open showed no file dialog")
     program.screen.xdo("type", "--delay", "5", show)
     time.sleep(0.3)
-    start = time.monotonic()
     program.key("Return")
+    start = time.monotonic()
     wall = time.time()
     named = wait_for(lambda: program.title() == title, limit, 0.02, program.alive)
     if named is None:
@@ -554,9 +581,10 @@ def measure_open(program, show, title, results, limit):
 
 def switch_view(program, keys, name, results, label, limit):
     program.focus_main()
-    start = time.monotonic()
     program.key(keys)
-    # Pings sent once the key is in the program's queue are answered after it has been handled.
+    # Timed from the key's delivery (xdotool's own start is not the program's time); pings sent
+    # from then on queue behind the key and are answered once it has been handled.
+    start = time.monotonic()
     wall = time.time()
     answered = program.answered_after(wall, limit)
     seconds = answered - start if answered else None
@@ -581,8 +609,8 @@ def measure_online(program, sims, bridges, results, limit):
     has been shown for the settle time (the synchronisation runs in batches, each with its
     dialog), and the user-interface thread answers again."""
     program.focus_main()
-    start = time.monotonic()
     program.key("F8")
+    start = time.monotonic()
     wall = time.time()
     deadline = start + limit
     connected_at = None
@@ -606,6 +634,7 @@ def measure_online(program, sims, bridges, results, limit):
     else:
         figure(results, "go online", None, "%s (%d of %d bridges connected; longest UI stall so far %.1f s)" %
                (over(limit), last_count if connected_at is None else bridges, bridges, program.stalls(wall)))
+        program.shoot("online-over-limit")
         return False
     answered = program.answered_after(quiet_since - start + wall, limit)
     done = max(quiet_since, answered or quiet_since)
@@ -674,8 +703,8 @@ def report_interval(program, sims, view, before, after, results):
 
 def measure_offline(program, sims, results, limit):
     program.focus_main()
-    start = time.monotonic()
     program.key("F7")
+    start = time.monotonic()
     wall = time.time()
     gone = wait_for(lambda: sims.connected() == 0, limit, 0.2, program.alive)
     if gone is None:
