@@ -43,10 +43,10 @@ Local Host 1=true
 [Software\\HARVIK\\Volmara\\View Mode]
 Sync Action=0
 """
-# Threads of the toolkit and the libraries under it, not the program's own.
+# Threads of the toolkit and the libraries under it, not the program's own (a thread of the
+# program's without a name of its own shows as "volmara" and counts as the program's).
 LIBRARY_THREADS = re.compile(r"^(QXcbEventQueue|QDBusConnection|gmain|gdbus|dconf worker|QThread|"
-                             r"Qt bearer thread|QFileInfoGather|Thread \(pooled\)|pool-.*|"
-                             r"QQmlThread|volmara)$")
+                             r"Qt bearer thread|QFileInfoGather|Thread \(pooled\)|pool-.*|QQmlThread)$")
 TICK = os.sysconf("SC_CLK_TCK")
 
 

@@ -13,10 +13,11 @@
 #   benchmarks/app/whole_program_bench.sh [--sizes 1,8,32,63] [--build BUILD_FOLDER]
 #       [--step-limit SECONDS] [--interval SECONDS] [--bridges-per-simulator N] [--keep]
 #
-# BUILD_FOLDER defaults to the checkout's build/plain. Build first: cmake --build build/plain --target volmara volmara_xshot volmara_bench_show
-# volmara_bench_headless volmara_alloc_counter. Needs Xvfb, xdotool and python3-xlib
-# (scripts/deps.sh). A step that takes longer than the step limit (300 s) is reported as "over"
-# it and ends that size.
+# BUILD_FOLDER defaults to the checkout's build/plain. Build first: cmake --build build/plain
+# --target volmara volmara_xshot volmara_bench_show volmara_bench_headless volmara_alloc_counter.
+# Needs Xvfb, xdotool and python3-xlib (scripts/deps.sh). A step that takes longer than the step
+# limit (300 s) is reported as "over" it; going online over it ends that size. Ctrl+C (or
+# SIGTERM to whole_program_bench.py; unshare ignores it) ends the run with every child.
 #
 # It runs in a network namespace of its own with only the loopback up (the bridges' fixed ports,
 # and no datagram reaches a real interface), and in a process and mount namespace of its own with
