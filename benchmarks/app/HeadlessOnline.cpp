@@ -143,9 +143,14 @@ public:
     bool synchronise(const std::vector<PA>& configured)
     {
         while (inTime()) {
-            for (const SyncRequest& request : m_shell.take()) facade().uploadNode(request.node, request.automatic);
-            if (devicesIn(configured, kSynchronised) == devicesIn(configured, -1)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::deque<SyncRequest> requests = m_shell.take();
+            for (const SyncRequest& request : requests) facade().uploadNode(request.node, request.automatic);
+            // Looking at every device takes the model's lock thousands of times: only once the
+            // requests have run out, and not so often that the service waits for it.
+            if (requests.empty()) {
+                if (devicesIn(configured, kSynchronised) == devicesIn(configured, -1)) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         for (int state = 0; state <= kSynchronised; ++state)
             std::fprintf(stderr, "headless: %d devices in connection state %d\n", devicesIn(configured, state), state);
