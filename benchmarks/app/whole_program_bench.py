@@ -730,20 +730,23 @@ def summary(run):
                 bridges, ratio("go online", "headless online_s"), ratio("File > Open", "start with the file"),
                 "%.2fx" % (results["File > Open"] / share) if share and share > 0 and results.get("File > Open")
                 else "-"))
-    sizes = sorted(run.results)
-    if 8 in run.results and sizes[-1] > 8:
-        top = sizes[-1]
+    if 8 not in run.results:
+        return
+    small = run.results[8]
+    for top in [size for size in sorted(run.results) if size > 8]:
         network = top / 8.0
+        large = run.results[top]
         out("== Growth from 8 to %d bridges (the network grows %.2fx; a figure within it grows no faster)" %
             (top, network))
-        small, large = run.results[8], run.results[top]
         for name, value in small.items():
+            if not isinstance(value, float) or value <= 0:
+                continue
             other = large.get(name)
-            if isinstance(value, float) and isinstance(other, float) and value > 0:
-                growth = other / value
-                out("  %-56s %.2fx%s" % (name, growth, "  FASTER than the network" if growth > network else ""))
-            elif isinstance(value, float) and other is None and name in large:
-                out("  %-56s not measured at %d (over the step limit)" % (name, top))
+            if not isinstance(other, float):
+                out("  %-56s not measured at %d bridges" % (name, top))
+                continue
+            growth = other / value
+            out("  %-56s %.2fx%s" % (name, growth, "  FASTER than the network" if growth > network else ""))
 
 
 def main():

@@ -7,8 +7,8 @@
 # until every bridge is connected and the synchronisation is over) and offline; online in each
 # main view the whole process's CPU, the service threads' CPU, allocations per meter datagram;
 # resident memory; the longest user-interface stall of each step (the window system's ping
-# unanswered). Then the ratios to the baselines and each figure's growth from 8 bridges to the
-# largest size against the network's.
+# unanswered). Then the ratios to the baselines and each figure's growth from 8 bridges to every
+# larger size against the network's.
 #
 #   benchmarks/app/whole_program_bench.sh [--sizes 1,8,32,63] [--build BUILD_FOLDER]
 #       [--step-limit SECONDS] [--interval SECONDS] [--bridges-per-simulator N] [--keep]
