@@ -10,6 +10,7 @@ packages=(
   python3 iproute2 util-linux
   qt6-base-dev qt6-svg-dev libgl-dev desktop-file-utils
   xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core gdb
+  python3-xlib
 )
 
 missing=()
