@@ -25,9 +25,11 @@ void TreeItemStates::record(const CObjectTree& root)
 void TreeItemStates::recordBelow(const CObjectTree& node)
 {
     if (node.m_pItem != nullptr) {
-        // A node without children cannot have been opened by the user; most of a large tree
-        // is channels, so the control is not asked about them.
-        const State state{!node.m_children.empty() && node.m_pItem->isExpanded(), node.m_pItem->isSelected()};
+        // Channels never have children, and most of a large tree is channels: the control is
+        // not asked about them. A folder still empty (the network of a new configuration) keeps
+        // its open state for when it fills.
+        const bool leaf = node.m_nKind == CObjectTree::E_CHANNEL || node.m_nKind == CObjectTree::E_GROUP_CHANNEL;
+        const State state{!leaf && node.m_pItem->isExpanded(), node.m_pItem->isSelected()};
         if (state.expanded || state.selected) {
             State& kept = m_states[keyOf(node)];
             kept.expanded = kept.expanded || state.expanded;

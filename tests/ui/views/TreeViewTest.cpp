@@ -607,6 +607,29 @@ TEST_F(TreeViewTest, ARebuildKeepsOpenBranchesTheCurrentItemAndTheScrolling)
 
 // A label changed elsewhere is shown at once by relabelling the items; a rebuild afterwards
 // must show the label as it is then, even when it went back to what the tree was built with.
+// A new configuration's network is an empty folder; opened then, it must still be open when the
+// bridges come (a rebuild after an upload from the network), not closed for having had no items.
+TEST_F(TreeViewTest, AnEmptyFolderOpenedStaysOpenWhenItFills)
+{
+    closeTree();
+    doc.getFacade().newConfig();
+    devices.clear();
+    openTree();
+    QTreeWidgetItem* network = folder(Kind::E_NETWORK);
+    ASSERT_NE(network, nullptr);
+    ASSERT_EQ(network->childCount(), 0);
+    network->setExpanded(true);
+    doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+
+    bridge1 = addBridge(1, {"Amp 1"});
+    doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+
+    network = folder(Kind::E_NETWORK);
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->childCount(), 1);
+    EXPECT_TRUE(network->isExpanded());
+}
+
 TEST_F(TreeViewTest, ARebuildShowsTheLabelsAsTheyAreAfterARelabel)
 {
     struct Case {
