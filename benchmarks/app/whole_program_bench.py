@@ -746,7 +746,7 @@ def summary(run):
                 out("  %-56s not measured at %d bridges" % (name, top))
                 continue
             growth = other / value
-            out("  %-56s %.2fx%s" % (name, growth, "  FASTER than the network" if growth > network else ""))
+            out("  %-56s %.2fx%s" % (name, growth, "  grows faster than the network" if growth > network else ""))
 
 
 def main():
