@@ -66,14 +66,15 @@ void CNetwork::releaseSerialNumber(const PA& keep, const CSTLString& serial)
 {
     if (serial.size() == 0)
         return;
+    // Runs once per device bound while going online: the device nodes are walked directly,
+    // without building address lists and looking every address up again.
+    std::vector<IDevice*> devices;
+    CCfgDevInfo info;
     for (IBridge* bridge : listBridgeNodes()) {
-        CSTLVector<tagPROP_ADDR_BF> devices;
-        m_pRoot->getDevices(devices, bridge->getNodeAddr());
-        for (int32_t i = 0; i < devices.size(); ++i) {
-            IDevice* device = findDevice(devices[i]);
-            if (!device || devices[i] == keep.nodeAddr())
+        m_pRoot->getDeviceNodes(devices, bridge->getNodeAddr());
+        for (IDevice* device : devices) {
+            if (device->getNodeAddr() == keep.nodeAddr())
                 continue;
-            CCfgDevInfo info;
             device->getDevInfo(info);
             if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
                 resetIdentity(*device);

@@ -139,11 +139,13 @@ void CMainFrame::associateDevices(const PA& bridge)
 
     bool anySerial = false;
     for (const auto& [address, info] : configured) anySerial = anySerial || !info.m_strSerialNo.empty();
+    // Pairing asks the network once per pair: binding refuses what cannot be bound, and every
+    // call waits for the service loop's pass over the tree to end.
     if (!anySerial) {
         // A configuration made offline: devices are paired by their number on the subnet.
         for (const auto& [address, info] : configured)
             for (const CPhysDevInfo& physical : found)
-                if (physical.m_nDeviceNumber == info.m_nDeviceNumber && facade.canBindPhysDevice(address, physical.m_uniqueID))
+                if (physical.m_nDeviceNumber == info.m_nDeviceNumber)
                     facade.associateDevice(address, physical.m_uniqueID);
         return;
     }
@@ -165,7 +167,6 @@ void CMainFrame::associateDevices(const PA& bridge)
     if (remaining == 0) return;
     for (const auto& [identity, physical] : candidates)
         for (const auto& [address, info] : configured)
-            if (info.m_strSerialNo.empty() && info.m_nDeviceNumber == physical.m_nDeviceNumber &&
-                facade.canBindPhysDevice(address, identity))
+            if (info.m_strSerialNo.empty() && info.m_nDeviceNumber == physical.m_nDeviceNumber)
                 facade.associateDevice(address, identity);
 }

@@ -227,6 +227,21 @@ TEST_F(NetworkBridgeSim, UploadingABridgeBuildsItsDevicesAndSynchronises)
     ASSERT_TRUE(net().addDeviceMove(moved, bridge, devices[1]));
     ASSERT_TRUE(net().getDevInfo(info, moved));
     EXPECT_STREQ(info.m_strSerialNo.c_str(), source.m_strSerialNo.c_str());
+    EXPECT_TRUE(info.m_uniqueID.isEmpty());
+
+    // Binding the copy to the source's amplifier gives the copy that serial number and takes it
+    // from the moved device, which shows it without being bound.
+    ASSERT_TRUE(net().getDevices(devices, bridge));
+    PA copy;
+    for (int32_t d = 0; d < devices.size(); ++d)
+        if (net().getDevInfo(info, devices[d]) && info.m_strSerialNo.size() == 0)
+            copy = devices[d];
+    ASSERT_FALSE(copy == PA());
+    ASSERT_TRUE(net().associateDevice(copy, source.m_uniqueID));
+    ASSERT_TRUE(net().getDevInfo(info, copy));
+    EXPECT_STREQ(info.m_strSerialNo.c_str(), source.m_strSerialNo.c_str());
+    ASSERT_TRUE(net().getDevInfo(info, moved));
+    EXPECT_EQ(info.m_strSerialNo.size(), 0);
 }
 
 TEST_F(NetworkBridgeSim, AnAmplifierOfAnUnknownModelBecomesAnUnknownDevice)
