@@ -174,6 +174,7 @@ void CNetwork::lockAll()
     m_processingLock.lock();
     // Whoever holds every lock may add or remove bridges.
     m_bProcessedBridgesStale = true;
+    m_bServicedBridgesStale = true;
 }
 
 void CNetwork::unlockAll()
@@ -290,7 +291,11 @@ void CNetwork::runServiceLoop()
         const uint32_t passStart = m_clock.tickCount();
         {
             CTreeLock tree(*this);
-            for (IBridge* bridge : listBridgeNodes()) {
+            if (m_bServicedBridgesStale) {
+                m_servicedBridges = listBridgeNodes();
+                m_bServicedBridgesStale = false;
+            }
+            for (IBridge* bridge : m_servicedBridges) {
                 if (bridge->isConnected())
                     bridge->service();
             }

@@ -314,6 +314,10 @@ private:
     };
     std::vector<CProcessedBridge> m_processedBridges;
     bool m_bProcessedBridgesStale = true;
+    // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
+    // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
+    std::vector<IBridge*> m_servicedBridges;
+    bool m_bServicedBridgesStale = true;
     // The service loop's pause, cut short by a stop request.
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseChanged;

@@ -143,7 +143,7 @@ bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
     std::lock_guard<std::mutex> lock(m_eventMutex);
     if (!peekEventUnlocked(type, status))
         return false;
-    m_events.pop_front();
+    m_events.erase(m_events.begin());
     return true;
 }
 

@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -171,7 +170,9 @@ private:
     CMeterQueue<CFastMeterDataMsg> m_fastMeter{MAX_FAST_METER};
     CMeterQueue<CIndicatorDataMsg> m_indicator{MAX_INDICATOR};
     std::mutex m_eventMutex;
-    std::deque<CEventRecord> m_events;
+    // Oldest first. A vector keeps its room when emptied: a deque of records this size would
+    // allocate a block for every bridge status the listener queues.
+    std::vector<CEventRecord> m_events;
 
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock

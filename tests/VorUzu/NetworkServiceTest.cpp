@@ -1,7 +1,8 @@
 // The network service's life: its parts installed while it runs and gone after shutdown, the two
-// loops driven by the test clock and the wake event, the lock that the poll thread only tries,
-// online and offline, clearing the configuration, change subscription, a shutdown that returns
-// while both loops wait, and one that ends the ticker before the tree goes.
+// loops driven by the test clock and the wake event and following bridges added or removed while
+// they run, the lock that the poll thread only tries, online and offline, clearing the
+// configuration, change subscription, a shutdown that returns while both loops wait, and one that
+// ends the ticker before the tree goes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -185,6 +186,27 @@ TEST_F(NetworkServiceLoops, ServicePassesFollowTheClockAndSkipUnconnectedBridges
         ASSERT_TRUE(eventually([&] { return connected->services > before; })) << "pass " << pass;
     }
     EXPECT_EQ(idle->services, 0);
+}
+
+TEST_F(NetworkServiceLoops, ServicePassesFollowBridgesAddedAndRemovedWhileRunning)
+{
+    // Passes have run over the first two bridges before the tree changes.
+    ASSERT_TRUE(eventually([&] {
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        return connected->services >= 1;
+    }));
+    const tagPROP_ADDR_BF removed = service.addBridge(3);
+    countingBridge(*service, removed).connect();
+    ASSERT_TRUE(service->removeBridge(removed));
+    CCountingBridge& added = countingBridge(*service, service.addBridge(4));
+    added.connect();
+    EXPECT_TRUE(eventually([&] {
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        return added.services >= 2;
+    })) << "a bridge added while the service runs is never serviced";
+    const int before = connected->services;
+    service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+    EXPECT_TRUE(eventually([&] { return connected->services > before; }));
 }
 
 TEST_F(NetworkServiceLoops, ProcessingRunsOnEveryWakeAndWhileWorkIsPending)
