@@ -167,6 +167,9 @@ bool CRoot::registerNode(const tagPROP_ADDR_BF& address, CUcaContainer* node, CU
     countNode(address, 1);
     node->m_addr = address;
     node->onRegistered(address);
+    // A node adds its properties as it registers, one at a time; the room the table grew
+    // beyond them would be kept for the life of each of the tree's tens of thousands of nodes.
+    node->m_properties.shrink_to_fit();
     dispatchNodeAdded(address);
     return true;
 }
