@@ -167,6 +167,9 @@ bool CRoot::registerNode(const tagPROP_ADDR_BF& address, CUcaContainer* node, CU
     countNode(address, 1);
     node->m_addr = address;
     node->onRegistered(address);
+    // A node adds its properties as it registers, one at a time; the room the table grew
+    // beyond them would be kept for the life of each of the tree's tens of thousands of nodes.
+    node->m_properties.shrink_to_fit();
     dispatchNodeAdded(address);
     return true;
 }
@@ -450,6 +453,8 @@ const CRoot::CAddressMap::SEntry* CRoot::CAddressMap::find(tagPROP_ADDR_BF addre
     const SChannels* channels = devices->slots[address.device()].get();
     if (!channels)
         return nullptr;
+    if (address.channel() >= channels->slots.size())
+        return nullptr;
     const SEntry& entry = channels->slots[address.channel()];
     return entry.node ? &entry : nullptr;
 }
@@ -464,6 +469,8 @@ bool CRoot::CAddressMap::insert(tagPROP_ADDR_BF address, const SEntry& entry)
         channels = std::make_unique<SChannels>();
         ++devices->used;
     }
+    if (address.channel() >= channels->slots.size())
+        channels->slots.resize(address.channel() + 1);
     SEntry& slot = channels->slots[address.channel()];
     if (slot.node)
         return false;
@@ -478,7 +485,8 @@ void CRoot::CAddressMap::erase(tagPROP_ADDR_BF address)
     if (!devices)
         return;
     std::unique_ptr<SChannels>& channels = devices->slots[address.device()];
-    if (!channels || !channels->slots[address.channel()].node)
+    if (!channels || address.channel() >= channels->slots.size()
+        || !channels->slots[address.channel()].node)
         return;
     channels->slots[address.channel()] = SEntry();
     if (--channels->used == 0) {

@@ -243,7 +243,8 @@ private:
     // Every node of the tree by node address, with its parent (null for the root). One table
     // per field of the address (bridge, device, channel), so that a lookup costs three indexed
     // loads whatever the size of the tree; tables are made when a node needs them and freed
-    // when their last node leaves.
+    // when their last node leaves. A device's channel table reaches only as far as its highest
+    // channel: most devices have a handful of the 127 possible, and there are thousands of them.
     class CAddressMap {
     public:
         struct SEntry {
@@ -258,7 +259,7 @@ private:
 
     private:
         struct SChannels {
-            std::array<SEntry, 128> slots;
+            std::vector<SEntry> slots;
             int used = 0;
         };
         struct SDevices {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/STLVector.h"
@@ -205,6 +206,47 @@ TEST_F(RootTest, ChannelsSitUnderTheirDevice)
     EXPECT_EQ(root.getParent(device), root.findNode(bridge));
     EXPECT_EQ(root.getParent(makePA(channel(device, 2), I_MUTE_IND)), root.findNode(device));
     EXPECT_EQ(deviceAt(device).channel(1).getNodeAddr().raw, 0x04020800u);
+}
+
+// A device's channels in any order, the highest possible one among them, and a channel taken
+// away and added back: each is found under its device, and no free number answers.
+TEST_F(RootTest, EveryChannelNumberOfADeviceIsKeptWhateverTheOrderOfArrival)
+{
+    const tagPROP_ADDR_BF bridge = addBridge(1);
+    CTestGroup device;
+    ASSERT_TRUE(root.registerDevice(&bridgeAt(bridge), &device));
+    const tagPROP_ADDR_BF base = device.getNodeAddr();
+    const std::vector<uint32_t> arrivals = {5, 1, 127, 64, 2};
+    const std::vector<uint32_t> free = {3, 63, 65, 126};
+    std::vector<std::unique_ptr<CTestChannel>> channels;
+    for (size_t added = 0; added < arrivals.size(); ++added) {
+        channels.push_back(std::make_unique<CTestChannel>(arrivals[added], false));
+        ASSERT_TRUE(root.registerChannel(&device, channels.back().get())) << arrivals[added];
+        for (size_t i = 0; i <= added; ++i) {
+            EXPECT_EQ(root.findNode(channel(base, arrivals[i])), channels[i].get())
+                << "channel " << arrivals[i] << " after " << arrivals[added];
+            EXPECT_EQ(root.getParent(channel(base, arrivals[i])), &device);
+        }
+        for (uint32_t number : free)
+            EXPECT_EQ(root.findNode(channel(base, number)), nullptr) << number;
+        EXPECT_EQ(root.findNode(base), &device);
+    }
+
+    channels[2]->removeFromTree();  // the highest
+    EXPECT_EQ(root.findNode(channel(base, 127)), nullptr);
+    EXPECT_EQ(root.findNode(channel(base, 64)), channels[3].get());
+    CTestChannel back(127, false);
+    ASSERT_TRUE(root.registerChannel(&device, &back));
+    EXPECT_EQ(root.findNode(channel(base, 127)), &back);
+
+    back.removeFromTree();
+    for (auto& each : channels)
+        each->removeFromTree();
+    for (uint32_t number : arrivals)
+        EXPECT_EQ(root.findNode(channel(base, number)), nullptr) << number;
+    EXPECT_EQ(root.findNode(base), &device);
+    device.removeFromTree();
+    EXPECT_EQ(root.findNode(base), nullptr);
 }
 
 TEST_F(RootTest, ListsAreAscendingAndOfOneKind)
