@@ -20,22 +20,22 @@ void CObjectTree::clear()
     m_pItem = nullptr;
 }
 
-QTreeWidgetItem* CObjectTree::findItem(const PA& address) const
+CObjectTree* CObjectTree::find(const PA& address)
 {
     if (m_address == address)
-        return m_pItem;
+        return this;
     for (const auto& child : m_children)
-        if (QTreeWidgetItem* found = child->findItem(address))
+        if (CObjectTree* found = child->find(address))
             return found;
     return nullptr;
 }
 
-QTreeWidgetItem* CObjectTree::findItem(const CSTLString& name, int kind, const QTreeWidgetItem* skip) const
+const CObjectTree* CObjectTree::find(const CSTLString& name, int kind) const
 {
-    if (m_nKind == kind && m_pItem != skip && m_strName.isEqual(name))
-        return m_pItem;
+    if (m_nKind == kind && m_strName.isEqual(name))
+        return this;
     for (const auto& child : m_children)
-        if (QTreeWidgetItem* found = child->findItem(name, kind, skip))
+        if (const CObjectTree* found = child->find(name, kind))
             return found;
     return nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The configuration tree's item model: one node per item of the tree control, each owning its
-// children. A node remembers what it stands for (kind and model address), the text and picture
-// it was made with and the control's item that shows it.
+// The configuration tree's item model: one node per item the tree control may show, each owning
+// its children. A node remembers what it stands for (kind and model address), the text and
+// picture it shows and the control's item that shows it. The control makes the items of a
+// branch only when the branch is first opened (or something inside it is selected): until then
+// its nodes have no item.
 #include <memory>
 #include <vector>
 
@@ -40,11 +42,10 @@ public:
     // Deletes every child and forgets name, kind, address and item.
     void clear();
 
-    // The item of the first node with the address, depth first from this node; null when none.
-    QTreeWidgetItem* findItem(const PA& address) const;
-    // The item of the first node of the name (compared exactly) and kind, depth first, passing
-    // over the item skip; null when none.
-    QTreeWidgetItem* findItem(const CSTLString& name, int kind, const QTreeWidgetItem* skip = nullptr) const;
+    // The first node with the address, depth first from this node; null when none.
+    CObjectTree* find(const PA& address);
+    // The first node of the name (compared exactly) and kind, depth first; null when none.
+    const CObjectTree* find(const CSTLString& name, int kind) const;
     // The top-level child of the kind; this node when none has it.
     CObjectTree* findTopLevel(int kind);
 
@@ -58,7 +59,7 @@ public:
     CSTLString m_strName;
     int m_nKind = E_ROOT;
     PA m_address;
-    QTreeWidgetItem* m_pItem = nullptr;
+    QTreeWidgetItem* m_pItem = nullptr;  // null while the node's branch has no items
     int m_nImage = 0;
     CObjectTree* m_pParent = nullptr;
     std::vector<std::unique_ptr<CObjectTree>> m_children;

@@ -4,13 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "ui/views/CObjectTree.h"
-
-namespace {
-
-constexpr int kNodeRole = Qt::UserRole;
-
-} // namespace
+#include "ui/views/CTreeItem.h"
 
 CTreeCtrlEx::CTreeCtrlEx(QWidget* parent) : QTreeWidget(parent)
 {
@@ -30,12 +24,9 @@ CTreeCtrlEx::CTreeCtrlEx(QWidget* parent) : QTreeWidget(parent)
 
 CObjectTree* CTreeCtrlEx::nodeOf(const QTreeWidgetItem* item)
 {
-    return item ? reinterpret_cast<CObjectTree*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
-}
-
-void CTreeCtrlEx::setNode(QTreeWidgetItem& item, CObjectTree* node)
-{
-    item.setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    if (item == nullptr || item->type() != CTreeItem::kType)
+        return nullptr;
+    return &static_cast<const CTreeItem*>(item)->node();
 }
 
 QTreeWidgetItem* CTreeCtrlEx::hitTest(const QPoint& point, bool* onButton) const
@@ -43,7 +34,9 @@ QTreeWidgetItem* CTreeCtrlEx::hitTest(const QPoint& point, bool* onButton) const
     QTreeWidgetItem* item = itemAt(point);
     if (onButton != nullptr) {
         *onButton = false;
-        if (item != nullptr && item->childCount() > 0) {
+        const bool branch = item != nullptr && (item->childCount() > 0 ||
+                                                item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+        if (branch) {
             const QRect row = visualItemRect(item);
             // The button lies in the indentation just left of the item's own rectangle.
             *onButton = point.x() < row.left() && point.x() >= row.left() - indentation();

@@ -1,6 +1,6 @@
 #pragma once
 // The configuration tree's control: a one-column tree of items with 16 x 16 pictures, each item
-// carrying its CObjectTree node. Beyond the tree widget it hit-tests the expand buttons, marks
+// standing for its CObjectTree node (CTreeItem). Beyond the tree widget it hit-tests the expand buttons, marks
 // a drop target, scrolls one line at a time and tells its first visible item, which the drag
 // and drop of the tree view needs. (Qt paints widgets double-buffered already, so the control
 // never flickers while it is refilled.)
@@ -14,10 +14,9 @@ public:
 
     // The node an item stands for; null for none.
     static CObjectTree* nodeOf(const QTreeWidgetItem* item);
-    static void setNode(QTreeWidgetItem& item, CObjectTree* node);
 
     // The item at a point of the item area; onButton tells whether the point lies on its
-    // expand button (left of the picture).
+    // expand button (left of the picture), which a branch shows also before its items are made.
     QTreeWidgetItem* hitTest(const QPoint& point, bool* onButton = nullptr) const;
 
     void setDropHighlight(QTreeWidgetItem* item);

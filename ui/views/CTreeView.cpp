@@ -23,7 +23,7 @@
 #include "ui/toolkit/CPopupMenu.h"
 #include "ui/toolkit/TreeImageList.h"
 #include "ui/views/CTreeCtrlEx.h"
-#include "ui/views/TreeItemStates.h"
+#include "ui/views/CTreeItem.h"
 
 namespace {
 
@@ -82,6 +82,11 @@ CTreeView::CTreeView(CTarnixDoc* document, QWidget* parent)
     m_pTree->installEventFilter(this);
     connect(m_pTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onSelectionChanged(current); });
+    // A branch gets its items when it is first opened, by the user, the keyboard or the tree.
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (CObjectTree* node = CTreeCtrlEx::nodeOf(item))
+            makeChildItems(*node);
+    });
     declareCommands();
     m_bSubscribed = m_pDoc->getFacade().network().subscribe(this, PA_ROOT);
 }
@@ -90,6 +95,9 @@ CTreeView::~CTreeView()
 {
     if (m_bSubscribed)
         m_pDoc->getFacade().network().unsubscribeAll(this);
+    // The control's items read their nodes: the control goes before the model.
+    delete m_pTree;
+    m_pTree = nullptr;
 }
 
 void CTreeView::onInitialUpdate()
@@ -258,10 +266,9 @@ void CTreeView::sortByLabel(std::vector<PA>& addresses)
 
 void CTreeView::buildTree()
 {
+    clearControl();
     buildModel(m_root);
-    fillControl(m_root, nullptr);
-    if (m_root.m_pItem != nullptr)
-        m_root.m_pItem->setExpanded(true);
+    fillControl();
 }
 
 void CTreeView::buildModel(CObjectTree& root)
@@ -371,40 +378,94 @@ void CTreeView::addNetwork(CObjectTree& folder, const std::vector<PA>& bridges)
     }
 }
 
-void CTreeView::fillControl(CObjectTree& node, QTreeWidgetItem* parentItem)
+// ---- the control's items ----
+
+void CTreeView::clearControl()
 {
-    if (parentItem == nullptr) {
-        m_pTree->setDropHighlight(nullptr);
-        m_pDragItem = m_pDropItem = m_pPressItem = nullptr;
-        m_pTree->clear();
-    }
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::fromUtf8(node.m_strName.c_str()));
-    const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
-    if (image >= 0 && static_cast<size_t>(image) < m_icons.size())
-        item->setIcon(0, m_icons[static_cast<size_t>(image)]);
-    CTreeCtrlEx::setNode(*item, &node);
-    node.m_pItem = item;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(node.m_children.size()));
-    for (const auto& child : node.m_children) {
-        fillControl(*child, item);
-        children.push_back(child->m_pItem);
-    }
-    item->addChildren(children);
-    if (parentItem == nullptr)
-        m_pTree->addTopLevelItem(item);
+    m_pTree->setDropHighlight(nullptr);
+    m_pDragItem = m_pDropItem = m_pPressItem = nullptr;
+    m_pTree->clear();
 }
 
-void CTreeView::restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected)
+void CTreeView::fillControl()
 {
-    const TreeItemStates::State state = states.find(node);
-    if (state.expanded)
-        node.m_pItem->setExpanded(true);
-    if (state.selected && selected == nullptr)
-        selected = node.m_pItem;
+    // Only open branches get items: a large show with its amplifiers closed keeps a few
+    // thousand instead of one per channel and group member.
+    m_pTree->addTopLevelItem(makeItem(m_root));
+    openRecorded(m_root);
+}
+
+bool CTreeView::hasChildItems(const CObjectTree& node)
+{
+    return node.m_children.empty() || node.m_children.front()->m_pItem != nullptr;
+}
+
+bool CTreeView::opensWhenMade(const CObjectTree& node) const
+{
+    return node.m_pParent == nullptr || m_states.isOpen(node);
+}
+
+QTreeWidgetItem* CTreeView::makeItem(CObjectTree& node)
+{
+    const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
+    const bool known = image >= 0 && static_cast<size_t>(image) < m_icons.size();
+    auto* item = new CTreeItem(node, known ? m_icons[static_cast<size_t>(image)] : QIcon());
+    node.m_pItem = item;
+    if (node.m_children.empty())
+        return item;
+    if (!opensWhenMade(node)) {
+        // The expand sign shows before the children have items.
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        return item;
+    }
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.m_children.size()));
     for (const auto& child : node.m_children)
-        restoreStates(states, *child, selected);
+        children.push_back(makeItem(*child));
+    item->addChildren(children);
+    return item;
+}
+
+void CTreeView::makeChildItems(CObjectTree& node)
+{
+    if (hasChildItems(node))
+        return;
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.m_children.size()));
+    for (const auto& child : node.m_children)
+        children.push_back(makeItem(*child));
+    node.m_pItem->addChildren(children);
+    for (const auto& child : node.m_children)
+        openRecorded(*child);
+}
+
+void CTreeView::openRecorded(CObjectTree& node)
+{
+    // Opening an item in the control's hands is what makes it open; its items were made with it.
+    if (!opensWhenMade(node))
+        return;
+    node.m_pItem->setExpanded(true);
+    for (const auto& child : node.m_children)
+        openRecorded(*child);
+}
+
+QTreeWidgetItem* CTreeView::itemOf(CObjectTree& node)
+{
+    if (node.m_pItem == nullptr && node.m_pParent != nullptr) {
+        itemOf(*node.m_pParent);
+        makeChildItems(*node.m_pParent);
+    }
+    return node.m_pItem;
+}
+
+CObjectTree* CTreeView::findRecordedSelection(CObjectTree& node) const
+{
+    if (m_states.isSelected(node))
+        return &node;
+    for (const auto& child : node.m_children)
+        if (CObjectTree* found = findRecordedSelection(*child))
+            return found;
+    return nullptr;
 }
 
 void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
@@ -431,16 +492,18 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
             m_pTree->setCurrentItem(nullptr);
         m_root.m_pItem->setExpanded(true);
     } else {
-        TreeItemStates states;
-        states.record(m_root);
+        m_states.record(m_root);
+        clearControl();
         m_root.takeOver(fresh);
-        fillControl(m_root, nullptr);
-        m_root.m_pItem->setExpanded(true);
-        restoreStates(states, m_root, selected);
+        fillControl();
+        if (m_states.hasSelected()) {
+            CObjectTree* node = findRecordedSelection(m_root);
+            selected = node != nullptr ? itemOf(*node) : nullptr;
+        }
     }
     if (select) {
         CObjectTree* node = findNode(m_root, *select);
-        selected = node != nullptr ? node->m_pItem : nullptr;
+        selected = node != nullptr ? itemOf(*node) : nullptr;
     }
     if (selected != nullptr) {
         m_pTree->setCurrentItem(selected);
@@ -464,12 +527,14 @@ CObjectTree* CTreeView::findNode(CObjectTree& from, const NodeRef& ref) const
 
 void CTreeView::relabel(CObjectTree& node)
 {
-    // The node keeps the text its item shows: a rebuild compares the configuration with it.
+    // The node keeps the text its item shows, and a branch opened later shows: a rebuild
+    // compares the configuration with it.
     const int kind = node.m_nKind;
     const bool labelled = kind == Kind::E_GROUP_CHANNEL || kind == Kind::E_DEVICE || kind == Kind::E_CHANNEL;
-    if (node.m_pItem != nullptr && labelled) {
+    if (labelled) {
         node.m_strName = kind == Kind::E_CHANNEL ? channelText(node.m_address) : label(node.m_address);
-        node.m_pItem->setText(0, QString::fromUtf8(node.m_strName.c_str()));
+        if (node.m_pItem != nullptr)
+            static_cast<CTreeItem*>(node.m_pItem)->nameChanged();
     }
     for (const auto& child : node.m_children)
         relabel(*child);
@@ -491,9 +556,10 @@ void CTreeView::restoreSelection()
             m_selection = node->m_address;
         found = m_pTree->currentItem();
     } else {
-        found = m_root.findItem(m_selection);
-        if (found == nullptr)
-            found = m_root.findTopLevel(Kind::E_NETWORK)->findItem(m_selection);
+        CObjectTree* node = m_root.find(m_selection);
+        if (node == nullptr)
+            node = m_root.findTopLevel(Kind::E_NETWORK)->find(m_selection);
+        found = node != nullptr ? itemOf(*node) : nullptr;
     }
     if (found == nullptr) {
         m_selection = PA_ROOT;
@@ -516,9 +582,9 @@ void CTreeView::followSelection()
     if (selection == PA_ROOT || (current != nullptr && current->m_address == selection))
         return;
     // A device or channel is the network's own before it is a group member.
-    QTreeWidgetItem* found = m_root.findTopLevel(Kind::E_NETWORK)->findItem(selection);
+    const CObjectTree* found = m_root.findTopLevel(Kind::E_NETWORK)->find(selection);
     if (found == nullptr)
-        found = m_root.findItem(selection);
+        found = m_root.find(selection);
     if (found == nullptr)
         return;
     m_selection = selection;
@@ -526,10 +592,11 @@ void CTreeView::followSelection()
     // The tree keeps its shape under the user's hands: no branch opens and nothing scrolls for
     // a selection made elsewhere. An item inside a closed branch is not shown as selected, and
     // no other item stands in for it, so that the tree's commands never act on the wrong node.
+    // (A branch never opened has no items yet: it is closed.)
     const bool autoScroll = m_pTree->hasAutoScroll();
     m_pTree->setAutoScroll(false);
-    if (isShown(found)) {
-        m_pTree->setCurrentItem(found);
+    if (found->m_pItem != nullptr && isShown(found->m_pItem)) {
+        m_pTree->setCurrentItem(found->m_pItem);
     } else {
         m_pTree->setCurrentItem(nullptr);
         m_pTree->clearSelection();

@@ -23,6 +23,7 @@
 #include "document/IView.h"
 #include "ui/platform/CView.h"
 #include "ui/views/CObjectTree.h"
+#include "ui/views/TreeItemStates.h"
 
 class CTarnixDoc;
 class CTreeCtrlEx;
@@ -32,7 +33,6 @@ class IPropertyAccess;
 class IPwrGroupAccess;
 class QLabel;
 class QTreeWidgetItem;
-class TreeItemStates;
 
 namespace ui {
 class CDynEditBox;
@@ -98,13 +98,29 @@ private:
     void declareCommands();
     void buildImageList();
     void buildModel(CObjectTree& root);
-    void fillControl(CObjectTree& node, QTreeWidgetItem* parentItem);
     void buildTree();
     void rebuildKeepingState(std::optional<NodeRef> select);
     CObjectTree* findNode(CObjectTree& from, const NodeRef& ref) const;
-    // Opens the branches recorded open; the first node recorded selected, in the tree's order,
-    // lands in selected.
-    static void restoreStates(const TreeItemStates& states, CObjectTree& node, QTreeWidgetItem*& selected);
+    // The first node recorded selected, in the tree's order; null when none.
+    CObjectTree* findRecordedSelection(CObjectTree& node) const;
+
+    // ---- the control's items, made a branch at a time (CTreeView.cpp)
+    // Empties the control. Its items read their nodes: it is emptied before the nodes go.
+    void clearControl();
+    // Fills the emptied control from the model: the root's branch and every branch recorded
+    // open, opened.
+    void fillControl();
+    // The item of the node, and those of its children when the node is to be open.
+    QTreeWidgetItem* makeItem(CObjectTree& node);
+    bool opensWhenMade(const CObjectTree& node) const;
+    // Makes the items of the node's children under its item (which the control holds), opening
+    // those recorded open.
+    void makeChildItems(CObjectTree& node);
+    void openRecorded(CObjectTree& node);
+    // The node's item, made with the items of every branch above it; those branches are not
+    // opened.
+    QTreeWidgetItem* itemOf(CObjectTree& node);
+    static bool hasChildItems(const CObjectTree& node);
     void relabel(CObjectTree& node);
     void addChannelGroups(CObjectTree& folder);
     void addPowerGroups(CObjectTree& folder);
@@ -178,6 +194,9 @@ private:
     CTreeCtrlEx* m_pTree;
     std::vector<QIcon> m_icons;  // by the tree's image index
     CObjectTree m_root;
+    // The open branches and the selection, as the last rebuild recorded them; a branch whose
+    // items are made later opens as recorded.
+    TreeItemStates m_states;
     std::array<std::unique_ptr<ui::CPopupMenu>, M_COUNT> m_menus;
     PA m_selection = PA_ROOT;
     std::function<void(const PA&)> m_reconnect;

@@ -181,7 +181,7 @@ CSTLString CTreeView::nextGroupName(int kind) const
     CSTLString name;
     for (int number = 1;; ++number) {
         name.format("Group %d", number);
-        if (m_root.findItem(name, kind) == nullptr)
+        if (m_root.find(name, kind) == nullptr)
             return name;
     }
 }
@@ -210,7 +210,7 @@ void CTreeView::onAddGroup()
     const NodeRef created{power ? Kind::E_POWER_GROUP : Kind::E_CHANNEL_GROUP, *group};
     configurationChanged(created);
     if (CObjectTree* found = findNode(m_root, created))
-        beginLabelEdit(found->m_pItem);
+        beginLabelEdit(itemOf(*found));
 }
 
 void CTreeView::onDelete()

@@ -253,7 +253,7 @@ void CTreeView::finishGroupCreatedByDrop(const NodeRef& group)
 {
     configurationChanged(group);
     if (CObjectTree* found = findNode(m_root, group))
-        beginLabelEdit(found->m_pItem);
+        beginLabelEdit(itemOf(*found));
 }
 
 // ---- drops ----

@@ -16,44 +16,52 @@ TreeItemStates::Key TreeItemStates::keyOf(const CObjectTree& node)
     return {node.m_nKind, node.m_address.raw, parent};
 }
 
-void TreeItemStates::record(const CObjectTree& root)
+bool TreeItemStates::matches(const Keys& keys, const CObjectTree& node)
 {
-    m_states.clear();
-    recordBelow(root);
+    Key key = keyOf(node);
+    if (keys.count(key) != 0)
+        return true;
+    if (key.parent == PA_ROOT.raw)
+        return false;
+    key.parent = PA_ROOT.raw;
+    return keys.count(key) != 0;
 }
 
-void TreeItemStates::recordBelow(const CObjectTree& node)
+void TreeItemStates::record(const CObjectTree& root)
 {
-    if (node.m_pItem != nullptr) {
+    Keys before;
+    before.swap(m_open);
+    m_selected.reset();
+    recordBelow(root, before);
+}
+
+void TreeItemStates::recordBelow(const CObjectTree& node, const Keys& before)
+{
+    if (node.m_pItem == nullptr) {
+        // Nothing below has an item either: only what was recorded before can be kept.
+        if (before.empty())
+            return;
+        if (matches(before, node))
+            m_open.insert(keyOf(node));
+    } else {
         // Channels never have children, and most of a large tree is channels: the control is
         // not asked about them. A folder still empty (the network of a new configuration) keeps
         // its open state for when it fills.
         const bool leaf = node.m_nKind == CObjectTree::E_CHANNEL || node.m_nKind == CObjectTree::E_GROUP_CHANNEL;
-        const State state{!leaf && node.m_pItem->isExpanded(), node.m_pItem->isSelected()};
-        if (state.expanded || state.selected) {
-            State& kept = m_states[keyOf(node)];
-            kept.expanded = kept.expanded || state.expanded;
-            kept.selected = kept.selected || state.selected;
-        }
+        if (!leaf && node.m_pItem->isExpanded())
+            m_open.insert(keyOf(node));
+        if (!m_selected && node.m_pItem->isSelected())
+            m_selected = keyOf(node);
     }
     for (const auto& child : node.m_children)
-        recordBelow(*child);
+        recordBelow(*child, before);
 }
 
-TreeItemStates::State TreeItemStates::find(const CObjectTree& node) const
+bool TreeItemStates::isOpen(const CObjectTree& node) const { return !m_open.empty() && matches(m_open, node); }
+
+bool TreeItemStates::isSelected(const CObjectTree& node) const
 {
-    State found;
-    const auto take = [&](const Key& key) {
-        if (const auto at = m_states.find(key); at != m_states.end()) {
-            found.expanded = found.expanded || at->second.expanded;
-            found.selected = found.selected || at->second.selected;
-        }
-    };
-    Key key = keyOf(node);
-    take(key);
-    if (key.parent != PA_ROOT.raw) {
-        key.parent = PA_ROOT.raw;
-        take(key);
-    }
-    return found;
+    if (!m_selected || m_selected->kind != node.m_nKind || m_selected->address != node.m_address.raw)
+        return false;
+    return m_selected->parent == PA_ROOT.raw || *m_selected == keyOf(node);
 }

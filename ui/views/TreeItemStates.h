@@ -5,25 +5,29 @@
 // channel or device shown in several groups. A node recorded under a folder (whose address is
 // the root's) matches under any parent, as the kind alone places it.
 //
-// Only items that are open or selected are kept, in a hash table: recording and finding cost
-// one step per node, however large the tree.
+// A branch whose items were never made (never opened since it was built) keeps what was
+// recorded for its nodes before: a device left open inside a subnet closed before a rebuild is
+// open again when the subnet is opened after it. The record lives as long as the view for that.
+//
+// Only open branches and the selected item are kept, in a hash table: recording and finding
+// cost one step per node, however large the tree.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+#include <unordered_set>
 
 #include "ui/views/CObjectTree.h"
 
 class TreeItemStates {
 public:
-    struct State {
-        bool expanded = false;
-        bool selected = false;
-    };
-
-    // Forgets what was recorded and records the items of the node and everything below it.
+    // Records the items of the node and everything below it. A node without an item keeps
+    // whether it was recorded open before.
     void record(const CObjectTree& root);
-    // The state a node of the rebuilt tree takes over; closed and not selected when none.
-    State find(const CObjectTree& node) const;
+    // Whether a node of the rebuilt tree was open; closed when nothing was recorded for it.
+    bool isOpen(const CObjectTree& node) const;
+    // Whether a node of the rebuilt tree was the selected one.
+    bool isSelected(const CObjectTree& node) const;
+    bool hasSelected() const { return m_selected.has_value(); }
 
 private:
     struct Key {
@@ -35,9 +39,13 @@ private:
     struct KeyHash {
         size_t operator()(const Key& key) const;
     };
+    using Keys = std::unordered_set<Key, KeyHash>;
 
     static Key keyOf(const CObjectTree& node);
-    void recordBelow(const CObjectTree& node);
+    // The key itself, or the same node under a folder.
+    static bool matches(const Keys& keys, const CObjectTree& node);
+    void recordBelow(const CObjectTree& node, const Keys& before);
 
-    std::unordered_map<Key, State, KeyHash> m_states;
+    Keys m_open;
+    std::optional<Key> m_selected;
 };

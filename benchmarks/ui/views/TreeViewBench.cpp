@@ -3,16 +3,18 @@
 // facade keeps them), offscreen Qt.
 //
 // Filled from the document, against opening that configuration from its file. Figures of one
-// run: fill_ms (the tree's model and control built from the facade), load_ms (the document
-// opens the file: read, verify, rebuild the network), x_load, their ratio (target at most 1:
-// filling the tree costs no more than the load), and items, the tree's items. The file is
-// opened into an empty document each round.
+// run: fill_ms (the tree's model and control built from the facade, only the root open),
+// load_ms (the document opens the file: read, verify, rebuild the network), x_load, their ratio
+// (target at most 1: filling the tree costs no more than the load), nodes, the nodes of the
+// tree's model, items, the control's items, and heap_mb, the heap the tree view holds once
+// filled (model, control and items). The file is opened into an empty document each round.
 //
 // Rebuilt keeping its state after a change of the configuration (a device renamed), against
 // filling it: every folder, group, subnet and device open (the most state a rebuild carries
 // over), a channel of the last bridge current and the tree scrolled. Figures: rebuild_ms,
-// fill_ms and x_fill, their ratio (the state costs no more than the tree itself: target at
-// most 2), and unchanged_ms, a rebuild after the last with nothing changed.
+// fill_ms (the tree made and every branch opened) and x_fill, their ratio (the state costs no
+// more than the tree itself: target at most 2), and unchanged_ms, a rebuild after the last with
+// nothing changed.
 //
 // Opening the file with that tree shown, as File > Open does after a new document: the document
 // reads the file (load_ms) and the tree takes up the new configuration (tree_ms: the broadcast
@@ -29,6 +31,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include "ui/views/CTreeCtrlEx.h"
@@ -46,6 +49,14 @@ size_t countNodes(const CObjectTree& node)
     return count;
 }
 
+size_t countItems(QTreeWidget& tree)
+{
+    size_t count = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+        ++count;
+    return count;
+}
+
 void BM_TreeFillAgainstLoad(benchmark::State& state)
 {
     offscreenApplication();
@@ -54,7 +65,9 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
     host.resize(300, 800);
     double fill = 0;
     double load = 0;
+    double heap = 0;
     size_t nodes = 0;
+    size_t items = 0;
     for (auto _ : state) {
         // The file is opened into an empty document, as after the start-up choice.
         require(show.doc().OnNewDocument());
@@ -62,17 +75,22 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
         require(show.doc().OnOpenDocument(show.path().string()));
         load = millisecondsSince(start);
 
+        const size_t heapBefore = heapInUse();
         start = Clock::now();
         auto view = std::make_unique<CTreeView>(&show.doc(), &host);
         view->onInitialUpdate();
         fill = millisecondsSince(start);
+        heap = static_cast<double>(heapInUse() - heapBefore) / 1e6;
         nodes = countNodes(view->objectTree());
+        items = countItems(view->treeCtrl());
         state.SetIterationTime((fill + load) / 1000.0);
     }
     state.counters["fill_ms"] = fill;
     state.counters["load_ms"] = load;
     state.counters["x_load"] = fill / load;
-    state.counters["items"] = static_cast<double>(nodes);
+    state.counters["nodes"] = static_cast<double>(nodes);
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["heap_mb"] = heap;
 }
 
 void BM_TreeRebuildKeepingState(benchmark::State& state)
@@ -85,13 +103,14 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
     require(show.doc().OnNewDocument());
     require(show.doc().OnOpenDocument(show.path().string()));
 
+    // The tree filled with every branch open: a branch's items are made when it opens.
     auto start = Clock::now();
     CTreeView view(&show.doc(), &host);
     view.onInitialUpdate();
-    const double fill = millisecondsSince(start);
     view.resize(host.size());
     CTreeCtrlEx& tree = view.treeCtrl();
     tree.expandAll();
+    const double fill = millisecondsSince(start);
     QTreeWidgetItem* network = tree.topLevelItem(0)->child(2);
     QTreeWidgetItem* lastDevice = network->child(network->childCount() - 1)->child(DEVICES - 1);
     tree.setCurrentItem(lastDevice->child(3));

@@ -543,7 +543,8 @@ TEST_F(TreeViewTest, ARebuildKeepsOpenBranchesTheCurrentItemAndTheScrolling)
         return [&added, kind](TreeViewTest& t) {
             const QTreeWidgetItem* made = t.item(kind, added);
             ASSERT_NE(made, nullptr);
-            ASSERT_GT(made->childCount(), 0);
+            ASSERT_FALSE(t.node(kind, added)->m_children.empty());
+            EXPECT_TRUE(t.showsExpandSign(made));
             EXPECT_FALSE(made->isExpanded());
         };
     };

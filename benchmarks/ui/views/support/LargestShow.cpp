@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
+
 #include <QApplication>
 
 #include "VorUzu/model/DeviceType.h"
@@ -29,6 +31,13 @@ void require(bool ok)
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 InitialisedNetwork::InitialisedNetwork(platform::IClock& clock) : m_network(transport_test::loopbackOnly(), clock)

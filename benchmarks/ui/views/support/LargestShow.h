@@ -7,6 +7,7 @@
 // The network settings have a member named like a Qt keyword: include this header before Qt's,
 // or build with QT_NO_KEYWORDS.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 
 #include "VorUzu/Network.h"
@@ -29,6 +30,8 @@ QApplication& offscreenApplication();
 // Ends the run at once when a step failed: a figure of a broken run means nothing.
 void require(bool ok);
 double millisecondsSince(Clock::time_point start);
+// The bytes the heap holds for the program now, after giving back what it can.
+size_t heapInUse();
 
 // A network service of its own, ready before the document's facade subscribes to it; the
 // Ethernet slot is the loopback's only, and it stays offline.

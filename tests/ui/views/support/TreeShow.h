@@ -9,6 +9,7 @@
 #include "tests/ui/views/support/ListsShow.h"
 
 #include <QPoint>
+#include <QTreeWidgetItem>
 
 #include "ui/views/CObjectTree.h"
 #include "ui/views/CTreeView.h"
@@ -19,7 +20,6 @@
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/views/CTreeCtrlEx.h"
 
-class QTreeWidgetItem;
 
 namespace treetest {
 
@@ -54,6 +54,9 @@ public:
     QTreeWidgetItem* memberItem(const PA& group, const PA& member) const;
     // The texts of an item's children.
     std::vector<std::string> childTexts(const QTreeWidgetItem* item) const;
+    // Whether the item shows the sign that opens its branch (also before its children have
+    // items).
+    static bool showsExpandSign(const QTreeWidgetItem* item);
 
     // Mouse input on the tree's item area, with the item scrolled into view first.
     QPoint centreOf(QTreeWidgetItem* item) const;
@@ -171,6 +174,11 @@ inline std::vector<std::string> TreeShow::childTexts(const QTreeWidgetItem* pare
     for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
         texts.push_back(parent->child(i)->text(0).toStdString());
     return texts;
+}
+
+inline bool TreeShow::showsExpandSign(const QTreeWidgetItem* item)
+{
+    return item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
 inline QPoint TreeShow::centreOf(QTreeWidgetItem* target) const
