@@ -69,19 +69,20 @@ protected:
         return view != nullptr ? view->getShownAddr() : PA_NONE;
     }
 
-    // A single click on the node of the kind and address in the tree.
+    // A single click on the node of the kind and address in the tree, after opening the
+    // branches above it (which makes their items).
     void clickInTree(int kind, const PA& address)
     {
-        QTreeWidgetItem* found = nullptr;
         QTreeWidget& control = tree->treeCtrl();
+        QTreeWidgetItem* found = nullptr;
         for (QTreeWidgetItemIterator it(&control); *it != nullptr && found == nullptr; ++it) {
             const CObjectTree* node = CTreeCtrlEx::nodeOf(*it);
             if (node != nullptr && node->m_nKind == kind && node->m_address == address)
                 found = *it;
+            else
+                (*it)->setExpanded(true);
         }
         ASSERT_NE(found, nullptr) << "kind " << kind;
-        for (QTreeWidgetItem* parent = found->parent(); parent != nullptr; parent = parent->parent())
-            parent->setExpanded(true);
         control.scrollToItem(found);
         const QPoint centre = control.visualItemRect(found).center();
         QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, centre);

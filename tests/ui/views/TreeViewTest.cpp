@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include "res/ResourceIds.h"
 #include "tests/ui/support/RecordingWnd.h"
@@ -853,6 +854,201 @@ TEST_F(TreeViewTest, DraggingNearTheBottomScrollsALineEachTickUntilTheEnd)
     EXPECT_EQ(tree.verticalScrollBar()->value(), tree.verticalScrollBar()->maximum()) << "it stops at the end";
     release(QPoint(start.x(), tree.viewport()->height() - 2));
     EXPECT_FALSE(view->isDragging());
+}
+
+} // namespace
+} // namespace treetest
+
+// ---- branches that get their items when first opened ----
+
+namespace treetest {
+namespace {
+
+size_t itemCount(QTreeWidget& tree)
+{
+    size_t count = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+        ++count;
+    return count;
+}
+
+// The tree comes up with only its root open: the closed branches show their expand sign but
+// have no items, and get them when the user opens them with the mouse or the keyboard. A press
+// on the sign of such a branch opens it and never starts a drag.
+TEST_F(TreeViewTest, AClosedBranchShowsItsSignAndGetsItsItemsWhenFirstOpened)
+{
+    makeShow();
+    showTree();
+    CTreeCtrlEx& tree = view->treeCtrl();
+    EXPECT_EQ(itemCount(tree), 4u) << "the root and its three folders";
+    for (const int kind : {Kind::E_CHANNEL_GROUPS, Kind::E_POWER_GROUPS, Kind::E_NETWORK}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(showsExpandSign(folder(kind)));
+        EXPECT_FALSE(folder(kind)->isExpanded());
+    }
+
+    const auto pressOnSign = [this](QTreeWidgetItem* branch) {
+        const QPoint sign = expandSignOf(branch);
+        press(sign);
+        moveTo(sign + QPoint(QApplication::startDragDistance() + 2, 0));
+        EXPECT_FALSE(view->isDragging());
+        release(sign + QPoint(QApplication::startDragDistance() + 2, 0));
+        EXPECT_TRUE(branch->isExpanded());
+    };
+    pressOnSign(folder(Kind::E_NETWORK));
+    EXPECT_EQ(childTexts(folder(Kind::E_NETWORK)), (std::vector<std::string>{label(bridge1), label(bridge2)}));
+    EXPECT_EQ(item(Kind::E_DEVICE, deviceNamed("Amp 1")), nullptr) << "the subnets are still closed";
+    pressOnSign(item(Kind::E_SUBNET, bridge2));
+    EXPECT_EQ(childTexts(item(Kind::E_SUBNET, bridge2)), std::vector<std::string>{"Amp 3"});
+
+    tree.setCurrentItem(item(Kind::E_SUBNET, bridge1));
+    QTest::keyClick(&tree, Qt::Key_Right);
+    EXPECT_EQ(childTexts(item(Kind::E_SUBNET, bridge1)), (std::vector<std::string>{"Amp 1", "Amp 2"}));
+    tree.setCurrentItem(item(Kind::E_DEVICE, deviceNamed("Amp 2")));
+    QTest::keyClick(&tree, Qt::Key_Asterisk);
+    EXPECT_EQ(childTexts(item(Kind::E_DEVICE, deviceNamed("Amp 2"))).size(), 8u);
+    EXPECT_EQ(item(Kind::E_CHANNEL, channel("Amp 3", 1)), nullptr);
+}
+
+// A selection made elsewhere inside a branch never opened is not shown (nothing opens for it,
+// as for any closed branch), and is once the user has opened the branch; a node the tree selects
+// itself (a new group under a closed folder, numbered past the groups there) gets its item and
+// is shown.
+TEST_F(TreeViewTest, ANodeInABranchNeverOpenedIsSelectedFromElsewhereOrByTheTree)
+{
+    makeShow();
+    userGroup("Group 1", true);
+    showTree();
+    CTreeCtrlEx& tree = view->treeCtrl();
+    const PA target = channel("Amp 3", 5);
+    doc.setSelection(target, true);
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    EXPECT_TRUE(tree.selectedItems().isEmpty());
+    EXPECT_FALSE(folder(Kind::E_NETWORK)->isExpanded());
+    EXPECT_EQ(view->getCurrentSelection(), target);
+
+    folder(Kind::E_NETWORK)->setExpanded(true);
+    item(Kind::E_SUBNET, bridge2)->setExpanded(true);
+    item(Kind::E_DEVICE, deviceNamed("Amp 3"))->setExpanded(true);
+    doc.setSelection(channel("Amp 1", 1), true);
+    doc.setSelection(target, true);
+    ASSERT_NE(item(Kind::E_CHANNEL, target), nullptr);
+    EXPECT_EQ(tree.currentItem(), item(Kind::E_CHANNEL, target));
+
+    tree.setCurrentItem(folder(Kind::E_POWER_GROUPS));
+    ASSERT_FALSE(folder(Kind::E_POWER_GROUPS)->isExpanded());
+    ASSERT_TRUE(view->runCommand(res::ID_POPUP_ADD_GROUP));
+    ASSERT_TRUE(view->isLabelEditing());
+    QTreeWidgetItem* created = tree.currentItem();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->text(0).toStdString(), "Group 2");
+    EXPECT_EQ(created->parent(), folder(Kind::E_POWER_GROUPS));
+    EXPECT_TRUE(folder(Kind::E_POWER_GROUPS)->isExpanded());
+    QTest::keyClick(view->labelEditBox(), Qt::Key_Escape);
+    uitest::pumpPosted();
+}
+
+// A rebuild keeps what was open inside a closed branch: a device left open in a subnet closed
+// before the rebuild is open, with its channels, when the subnet is opened after it, also after
+// further rebuilds in which the subnet stayed closed and so had no items.
+TEST_F(TreeViewTest, ABranchOpenInsideAClosedOneStaysOpenAcrossRebuilds)
+{
+    makeShow();
+    showTree();
+    folder(Kind::E_NETWORK)->setExpanded(true);
+    item(Kind::E_SUBNET, bridge1)->setExpanded(true);
+    item(Kind::E_DEVICE, deviceNamed("Amp 2"))->setExpanded(true);
+    item(Kind::E_SUBNET, bridge1)->setExpanded(false);
+
+    for (const char* group : {"Late", "Later"}) {
+        SCOPED_TRACE(group);
+        userGroup(group, false);  // a change, so that the rebuild makes new items
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        ASSERT_NE(item(Kind::E_SUBNET, bridge1), nullptr);
+        EXPECT_FALSE(item(Kind::E_SUBNET, bridge1)->isExpanded());
+        EXPECT_TRUE(showsExpandSign(item(Kind::E_SUBNET, bridge1)));
+        EXPECT_EQ(item(Kind::E_DEVICE, deviceNamed("Amp 2")), nullptr) << "a closed branch has no items";
+    }
+
+    item(Kind::E_SUBNET, bridge1)->setExpanded(true);
+    QTreeWidgetItem* amp2 = item(Kind::E_DEVICE, deviceNamed("Amp 2"));
+    ASSERT_NE(amp2, nullptr);
+    EXPECT_TRUE(amp2->isExpanded());
+    EXPECT_EQ(amp2->childCount(), 8);
+    EXPECT_FALSE(item(Kind::E_DEVICE, deviceNamed("Amp 1"))->isExpanded());
+    EXPECT_EQ(item(Kind::E_CHANNEL_GROUP, front), nullptr) << "the channel groups were never opened";
+}
+
+// Dropping onto a group never opened, and dragging a subnet never opened: the group and the
+// subnet stand for their members in the configuration, not for the items the control made.
+TEST_F(TreeViewTest, DragsIntoAndFromBranchesNeverOpened)
+{
+    struct Case {
+        const char* name;
+        std::function<QTreeWidgetItem*(TreeViewTest&)> source;
+        std::vector<int> answers;
+        std::vector<std::string> frontAfter;  // Front's children once opened
+    };
+    const std::vector<Case> cases{
+        {"a channel onto a group never opened",
+         [](TreeViewTest& t) {
+             t.folder(Kind::E_NETWORK)->setExpanded(true);
+             t.item(Kind::E_SUBNET, t.bridge1)->setExpanded(true);
+             t.item(Kind::E_DEVICE, t.deviceNamed("Amp 2"))->setExpanded(true);
+             return t.item(Kind::E_CHANNEL, t.channel("Amp 2", 2));
+         },
+         {}, {"Amp 1 A", "Amp 2 B"}},
+        {"a subnet never opened onto a group never opened",
+         [](TreeViewTest& t) {
+             t.folder(Kind::E_NETWORK)->setExpanded(true);
+             return t.item(Kind::E_SUBNET, t.bridge2);
+         },
+         {ui::IDYES},
+         {"Amp 1 A", "Amp 3 A", "Amp 3 B", "Amp 3 C", "Amp 3 D", "Amp 3 E", "Amp 3 F", "Amp 3 G", "Amp 3 H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        showTree();
+        folder(Kind::E_CHANNEL_GROUPS)->setExpanded(true);
+        QTreeWidgetItem* from = c.source(*this);
+        ASSERT_NE(from, nullptr);
+        ASSERT_FALSE(item(Kind::E_CHANNEL_GROUP, front)->isExpanded());
+        ui.messageBoxAnswers.assign(c.answers.begin(), c.answers.end());
+
+        drag(from, item(Kind::E_CHANNEL_GROUP, front));
+
+        EXPECT_EQ(members(front).size(), c.frontAfter.size());
+        QTreeWidgetItem* group = item(Kind::E_CHANNEL_GROUP, front);
+        EXPECT_EQ(view->treeCtrl().currentItem(), group);
+        group->setExpanded(true);
+        EXPECT_EQ(childTexts(group), c.frontAfter);
+        closeTree();
+    }
+}
+
+// A label changed elsewhere shows at once on an item made, and on the items of a branch opened
+// only afterwards.
+TEST_F(TreeViewTest, ARelabelReachesItemsMadeAndBranchesOpenedLater)
+{
+    makeShow();
+    showTree();
+    folder(Kind::E_NETWORK)->setExpanded(true);
+    item(Kind::E_SUBNET, bridge1)->setExpanded(true);
+    const PA shown = deviceNamed("Amp 1");
+    const PA hidden = channel("Amp 3", 2);
+    ASSERT_NE(item(Kind::E_DEVICE, shown), nullptr);
+    ASSERT_EQ(item(Kind::E_CHANNEL, hidden), nullptr);
+
+    doc.getFacade().setProperty(makePA(shown, I_CANVAS_LABEL), CSTLString("Left"));
+    doc.getFacade().setProperty(makePA(hidden, I_CANVAS_LABEL), CSTLString("Right"));
+    uitest::pumpPosted();
+
+    EXPECT_EQ(item(Kind::E_DEVICE, shown)->text(0).toStdString(), "Left");
+    item(Kind::E_SUBNET, bridge2)->setExpanded(true);
+    item(Kind::E_DEVICE, deviceNamed("Amp 3"))->setExpanded(true);
+    ASSERT_NE(item(Kind::E_CHANNEL, hidden), nullptr);
+    EXPECT_EQ(item(Kind::E_CHANNEL, hidden)->text(0).toStdString(), "B: [ Right ]");
 }
 
 } // namespace

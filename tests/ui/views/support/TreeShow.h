@@ -39,7 +39,9 @@ public:
     // Closes the tree and starts again from an empty configuration, with no message shown
     // and no answer left (for tables of cases in one test).
     void resetShow();
-    // Creates the view, shown and initialised, every item expanded.
+    // Creates the view, shown and initialised, as it comes up: only the root open.
+    CTreeView& showTree();
+    // Creates the view as showTree does, then opens every branch.
     CTreeView& openTree();
     void closeTree();
 
@@ -60,6 +62,8 @@ public:
 
     // Mouse input on the tree's item area, with the item scrolled into view first.
     QPoint centreOf(QTreeWidgetItem* item) const;
+    // The middle of the item's expand sign, left of its picture.
+    QPoint expandSignOf(QTreeWidgetItem* item) const;
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     void moveTo(QPoint at);
     void release(QPoint at);
@@ -132,7 +136,7 @@ inline PA TreeShow::userGroup(const char* name, bool power)
     return group;
 }
 
-inline CTreeView& TreeShow::openTree()
+inline CTreeView& TreeShow::showTree()
 {
     view = new CTreeView(&doc, &host);
     view->setGeometry(0, 0, 420, 480);
@@ -140,8 +144,14 @@ inline CTreeView& TreeShow::openTree()
     host.activateWindow();
     uitest::pumpUntil([this] { return host.isActiveWindow(); });
     view->onInitialUpdate();
-    view->treeCtrl().expandAll();
     view->treeCtrl().setFocus();
+    return *view;
+}
+
+inline CTreeView& TreeShow::openTree()
+{
+    showTree();
+    view->treeCtrl().expandAll();
     return *view;
 }
 
@@ -185,6 +195,12 @@ inline QPoint TreeShow::centreOf(QTreeWidgetItem* target) const
 {
     view->treeCtrl().scrollToItem(target);
     return view->treeCtrl().visualItemRect(target).center();
+}
+
+inline QPoint TreeShow::expandSignOf(QTreeWidgetItem* target) const
+{
+    const QPoint centre = centreOf(target);
+    return {view->treeCtrl().visualItemRect(target).left() - view->treeCtrl().indentation() / 2, centre.y()};
 }
 
 inline void TreeShow::press(QPoint at, Qt::MouseButton button)
