@@ -413,35 +413,34 @@ QTreeWidgetItem* CTreeView::makeItem(CObjectTree& node)
     node.m_pItem = item;
     if (node.m_children.empty())
         return item;
-    if (!opensWhenMade(node)) {
-        // The expand sign shows before the children have items.
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        return item;
-    }
+    if (opensWhenMade(node))
+        addChildItems(node);
+    else
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);  // the sign before the items
+    return item;
+}
+
+void CTreeView::addChildItems(CObjectTree& node)
+{
     QList<QTreeWidgetItem*> children;
     children.reserve(static_cast<qsizetype>(node.m_children.size()));
     for (const auto& child : node.m_children)
         children.push_back(makeItem(*child));
-    item->addChildren(children);
-    return item;
+    node.m_pItem->addChildren(children);
 }
 
 void CTreeView::makeChildItems(CObjectTree& node)
 {
     if (hasChildItems(node))
         return;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(node.m_children.size()));
-    for (const auto& child : node.m_children)
-        children.push_back(makeItem(*child));
-    node.m_pItem->addChildren(children);
+    addChildItems(node);
     for (const auto& child : node.m_children)
         openRecorded(*child);
 }
 
 void CTreeView::openRecorded(CObjectTree& node)
 {
-    // Opening an item in the control's hands is what makes it open; its items were made with it.
+    // An item opens only once the control holds it; the items below were made with it.
     if (!opensWhenMade(node))
         return;
     node.m_pItem->setExpanded(true);

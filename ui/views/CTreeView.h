@@ -110,12 +110,15 @@ private:
     // Fills the emptied control from the model: the root's branch and every branch recorded
     // open, opened.
     void fillControl();
-    // The item of the node, and those of its children when the node is to be open.
+    // The item of the node, and those of its children when the node is to be open (the root,
+    // or recorded open).
     QTreeWidgetItem* makeItem(CObjectTree& node);
     bool opensWhenMade(const CObjectTree& node) const;
-    // Makes the items of the node's children under its item (which the control holds), opening
-    // those recorded open.
+    void addChildItems(CObjectTree& node);
+    // Makes the items of the node's children, unless made, under its item (which the control
+    // holds), opening those recorded open.
     void makeChildItems(CObjectTree& node);
+    // Opens the node's item and those below it, as far as they are recorded open.
     void openRecorded(CObjectTree& node);
     // The node's item, made with the items of every branch above it; those branches are not
     // opened.
