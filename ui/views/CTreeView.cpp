@@ -95,9 +95,8 @@ CTreeView::~CTreeView()
 {
     if (m_bSubscribed)
         m_pDoc->getFacade().network().unsubscribeAll(this);
-    // The control's items read their nodes: the control goes before the model.
-    delete m_pTree;
-    m_pTree = nullptr;
+    // The control's items read their nodes: they go before the model.
+    clearControl();
 }
 
 void CTreeView::onInitialUpdate()
