@@ -11,7 +11,9 @@
 // the bridge whose processor is the bridge's own binding hub, which lays it out and has every
 // amplifier decode its records; then one refresh of the set copies every channel's words. The
 // listener's gathering and the wakes of the threads are not in it (bench_MeterPath measures
-// those on the real threads, with a stand-in processor).
+// those on the real threads, with a stand-in processor). Run warm (round after round) and cold
+// (the caches emptied before the round's datagrams and before the refresh, as the running program
+// finds them a gathering later).
 //
 // Figures, in CPU time of the thread: us_per_datagram (walk, layout, decoding, fold),
 // us_per_refresh, and core_pct, the share of one core that 63 bridges at 25 datagrams a second and
@@ -41,6 +43,7 @@
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 #include "benchmarks/VorUzu/comm/support/MeterIntake.h"
 #include "benchmarks/core/support/CpuTime.h"
+#include "core/Prefetch.h"
 
 #include <memory>
 #include <vector>
@@ -58,6 +61,8 @@ constexpr uint16_t PLATFORM_ID = 4;
 constexpr uint16_t MODEL_NUMBER = 5;
 // Datagrams prepared per bridge, sent in turn: their sequence numbers, levels and status differ.
 constexpr uint32_t VARIANTS = 4;
+// Larger than the caches of the machines the program runs on.
+constexpr size_t EVICTING_BYTES = 64u << 20;
 // Switch bytes read from every amplifier; the configuration of every second one keeps the
 // defaults, so it differs from them.
 const CSTLVector<unsigned char> READ_SWITCHES = [] {
@@ -126,6 +131,14 @@ std::vector<uint8_t> datagramOf(uint32_t key, int devices, uint32_t sequence)
     return benchsupport::meterDatagram(indicator, fast);
 }
 
+// Writes a line of every 64 bytes of the buffer; apart, so that a profile tells it from the path.
+[[gnu::noinline]] void evictCaches(std::vector<uint8_t>& evicting)
+{
+    for (size_t at = 0; at < evicting.size(); at += CACHE_LINE_BYTES)
+        evicting[at] = static_cast<uint8_t>(evicting[at] + 1);
+    benchmark::ClobberMemory();
+}
+
 // One bridge of the network: its datagrams, a double buffer with the bridge's binding hub as
 // processor, and its connection's intake.
 struct Bridge {
@@ -190,20 +203,24 @@ void MeterDrivers(benchmark::State& state)
     IMeterDataService::CSetHandle set;
     service.createSet(set, channels, CSTLVector<tagPROP_ADDR_BF>());
 
+    // The cold variant walks a buffer larger than the caches before the bridges' datagrams and
+    // again before the refresh, outside the measured time.
+    std::vector<uint8_t> evicting(state.range(0) != 0 ? EVICTING_BYTES : 0);
     uint32_t round = 0;
     auto runRound = [&](double& receiveSeconds, double& refreshSeconds, uint64_t& allocated) {
         const uint32_t variant = round++ % VARIANTS;
+        evictCaches(evicting);
         const uint64_t allocationsBefore = allocations::count.load();
         const double start = threadSeconds();
         bool ok = true;
         for (Bridge& bridge : bridges)
             ok &= bridge.intake.receive(bridge.datagrams[variant], *bridge.mds);
+        receiveSeconds = threadSeconds() - start;
+        evictCaches(evicting);
         const double received = threadSeconds();
         ok &= service.refreshSet(set.setNumber);
-        const double refreshed = threadSeconds();
+        refreshSeconds = threadSeconds() - received;
         allocated = allocations::count.load() - allocationsBefore;
-        receiveSeconds = received - start;
-        refreshSeconds = refreshed - received;
         return ok;
     };
 
@@ -250,6 +267,10 @@ void MeterDrivers(benchmark::State& state)
     state.counters["allocs_per_datagram"] = double(allocations) / datagrams;
 }
 
-BENCHMARK(MeterDrivers)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Warm: the rounds follow each other, so much of the drivers' memory is still cached. Cold: as in
+// the running program, where the amplifiers are next touched a gathering (40 ms) of other work
+// later.
+BENCHMARK(MeterDrivers)->Arg(0)->ArgName("cold")->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterDrivers)->Arg(1)->ArgName("cold")->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

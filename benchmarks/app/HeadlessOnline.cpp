@@ -5,7 +5,10 @@
 // number, every synchronisation request carried out from the network, oldest first), and
 // offline again. The whole-program benchmark divides the program's figures by these.
 // Prints one "name value" line per figure; exits 1 when a step fails or does not end in time.
-// Usage: volmara_bench_headless SHOW.cfa [LIMIT_SECONDS]
+// With HOLD_SECONDS it stays online that long before going offline, meters running, so that the
+// service's threads can be profiled in their steady state (perf record -p, perf stat); it says
+// "holding PID" when the hold begins.
+// Usage: volmara_bench_headless SHOW.cfa [LIMIT_SECONDS [HOLD_SECONDS]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "VorUzu/Network.h"
 #include "VorUzu/model/CfgBridgeInfo.h"
@@ -202,11 +207,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s SHOW.cfa [LIMIT_SECONDS]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s SHOW.cfa [LIMIT_SECONDS [HOLD_SECONDS]]\n", argv[0]);
         return 2;
     }
-    const int limit = argc == 3 ? std::atoi(argv[2]) : 600;
+    const int limit = argc >= 3 ? std::atoi(argv[2]) : 600;
+    const int hold = argc == 4 ? std::atoi(argv[3]) : 0;
     int result = 0;
     {
         Show show(Clock::now() + std::chrono::seconds(limit));
@@ -226,6 +232,11 @@ int main(int argc, char** argv)
         if (!show.synchronise(bridges)) result = failed("not every device was synchronised in time");
         else std::printf("online_s %.3f\n", secondsSince(start));
         std::fflush(stdout);
+        if (hold > 0) {
+            std::printf("holding %d\n", static_cast<int>(getpid()));
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(hold));
+        }
 
         start = Clock::now();
         show.doc().changeMode(CMode(CMode::OFFLINE), false);
