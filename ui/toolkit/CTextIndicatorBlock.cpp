@@ -1,5 +1,7 @@
 #include "ui/toolkit/CTextIndicatorBlock.h"
 
+#include <functional>
+
 #include <QString>
 
 #include "res/Strings.h"
@@ -13,6 +15,11 @@ CTextIndicatorBlock::CTextIndicatorBlock(CIndicatorBlock* owner, bool extendToBl
     : CIndicatorItem(owner), m_align(TA_CENTER), m_extendToBlockEdge(extendToBlockEdge)
 {
     setFont(10, "Arial", 0.0, 400, false, false);
+}
+
+uint64_t CTextIndicatorBlock::appearance() const
+{
+    return foldAppearance(foldAppearance(CIndicatorItem::appearance(), std::hash<std::string>{}(m_text)), m_colour);
 }
 
 bool CTextIndicatorBlock::setText(const char* text)

@@ -23,6 +23,7 @@ public:
     // The string-table entry (at most 255 characters); false when there is none.
     bool setTextById(unsigned stringId);
     const std::string& getText() const { return m_text; }
+    uint64_t appearance() const override;
     // False when the pool gives no font.
     bool setFont(int points, const char* face, double angle, int weight, bool italic, bool underline);
     void setTextAlign(unsigned flags) { m_align = flags; }
