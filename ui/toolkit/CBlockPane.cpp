@@ -54,6 +54,12 @@ void CBlockPane::setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight)
     m_orderExtent = blocksExtent();
 }
 
+void CBlockPane::setBlockOrder(std::span<IIndicatorPaneBlock* const> leftToRight, const Rect& extent)
+{
+    m_order.assign(leftToRight.begin(), leftToRight.end());
+    m_orderExtent = extent;
+}
+
 template <typename Action>
 void CBlockPane::forBlocksMeeting(int left, int right, Action action)
 {

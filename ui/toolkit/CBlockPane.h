@@ -72,11 +72,16 @@ public:
     // looks only at the blocks in its area, and animates only those, however many there are.
     // Without an order, or once a block came or went, every block is looked at.
     void setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight);
+    // The same with their extent, which the caller knows: no block is looked at, and the room
+    // of the order is kept for the next.
+    void setBlockOrder(std::span<IIndicatorPaneBlock* const> leftToRight, const Rect& extent);
     void forgetBlockOrder() { m_order.clear(); }
 
-private:
+protected:
     // The sum of the blocks' widths and their largest height, under the lock.
     Rect blocksExtent() const;
+
+private:
     bool hasBlockOrder() const { return !m_order.empty() && m_order.size() == m_blocks.size(); }
     // Calls action with every block that may meet the x span [left, right], under the lock.
     template <typename Action>

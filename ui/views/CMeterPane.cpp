@@ -128,18 +128,20 @@ CMeterStrip* CMeterPane::stripAt(const tagPROP_ADDR_BF& key)
     return found == blocks().end() ? nullptr : static_cast<CMeterStrip*>(found->second.get());
 }
 
+CMeterPane::HideFlags CMeterPane::hideFlags()
+{
+    if (m_header)
+        return {m_header->isHideSoloOn(), m_header->isHideMuteOn()};
+    if (CTarnixDoc* document = getTarnixDoc())
+        return {document->isOperationsLocked(), document->isOperationsLocked()};
+    return {false, false};
+}
+
 void CMeterPane::applyHideFlags()
 {
-    bool hideSolo = false;
-    bool hideMute = false;
-    if (m_header) {
-        hideSolo = m_header->isHideSoloOn();
-        hideMute = m_header->isHideMuteOn();
-    } else if (CTarnixDoc* document = getTarnixDoc()) {
-        hideSolo = hideMute = document->isOperationsLocked();
-    }
-    setHideSolo(hideSolo, false);
-    setHideMute(hideMute, false);
+    const HideFlags flags = hideFlags();
+    setHideSolo(flags.solo, false);
+    setHideMute(flags.mute, false);
 }
 
 void CMeterPane::setHideSolo(bool hide, bool repaint)

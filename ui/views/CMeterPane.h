@@ -82,7 +82,13 @@ protected:
     // The header at the left, whose hide flags the strips take and which scrolls with them.
     void attachHeader(CMeterHeader* header) { m_header = header; }
     CMeterHeader* header() const { return m_header; }
-    // The header's hide flags, or without a header the operations lock.
+    // Whether the strips' solo and mute buttons are disabled: the header's hide flags, or
+    // without a header the operations lock.
+    struct HideFlags {
+        bool solo;
+        bool mute;
+    };
+    HideFlags hideFlags();
     void applyHideFlags();
 
     void onDraw(Dc& dc) override;
