@@ -30,7 +30,9 @@ CMeterPane::CMeterPane(CDocumentBase* document, QWidget* parent)
 
 CMeterPane::~CMeterPane()
 {
-    // The strips go first: they hold tools of the tool-tip table.
+    // The table goes first: the strips then leave it alone rather than take their tools out of
+    // it one by one (a pane of every channel holds about 750,000).
+    delete m_toolTips;
     removeAllBlocks();
 }
 
