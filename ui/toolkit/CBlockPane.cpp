@@ -144,11 +144,12 @@ void CBlockPane::paint(Dc& target, std::span<const Rect> areas, int x, int y)
         const int saved = target.saveDc();
         target.intersectClipRect(onTarget);
         paintBackground(target, onTarget, x, y);
+        // The area lies inside the clip: a block that shares pixels with it is seen. (Asking
+        // the device context would make a region per block and paint.)
         forBlocksMeeting(area.left, area.right, [&](IIndicatorPaneBlock& candidate) {
             const Rect block = candidate.getRect().offset(x, y);
-            const bool meetsArea = block.left <= onTarget.right && block.right >= onTarget.left &&
-                                   block.top <= onTarget.bottom && block.bottom >= onTarget.top;
-            if (meetsArea && candidate.isVisibleIn(target, x, y))
+            if (block.left < onTarget.right && block.right > onTarget.left && block.top < onTarget.bottom &&
+                block.bottom > onTarget.top)
                 candidate.draw(target, x, y);
         });
         target.restoreDc(saved);
@@ -167,8 +168,10 @@ void CBlockPane::paint(Dc& target, std::span<const Rect> areas, int x, int y)
 void CBlockPane::paintBackground(Dc& target, const Rect& area, int x, int y)
 {
     const Rect blocks = blocksExtent().offset(x, y);
-    std::vector<Rect> regions{{area.left, blocks.bottom, area.right + 1, area.bottom + 1},
-                              {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}};
+    // The list keeps its room from paint to paint.
+    std::vector<Rect>& regions = m_backgroundRegions;
+    regions.assign({{area.left, blocks.bottom, area.right + 1, area.bottom + 1},
+                    {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}});
     // Below a block shorter than the tallest (an expanded strip beside collapsed ones) nothing
     // else would paint: the gap would show whatever the image held.
     forBlocksMeeting(area.left - x, area.right - x, [&](IIndicatorPaneBlock& candidate) {

@@ -96,6 +96,7 @@ private:
     std::atomic<int> m_sightTop{0};
     std::atomic<int> m_sightWidth{INT_MAX};
     std::vector<IIndicatorPaneBlock*> m_order;
+    std::vector<Rect> m_backgroundRegions;  // a paint's, under the lock
     Rect m_orderExtent;
 };
 
