@@ -21,7 +21,7 @@ public:
     explicit CAmpChView(CDocumentBase* document, QWidget* parent = nullptr);
 
     // Strips made per turn of the event loop.
-    static constexpr size_t kStripsPerTurn = 128;
+    static constexpr size_t kStripsPerTurn = 64;
 
     // Only a channel group is taken; a new group's first strips are made at once, the others
     // in the following turns.
