@@ -41,8 +41,9 @@ private:
     bool m_wordWrap = false;
     bool m_extendToBlockEdge;
     // What the cached picture of the text shows.
+    // What the picture was drawn with besides the text (kept apart so that a paint compares the
+    // text without copying it).
     struct Look {
-        std::string text;
         int font = -1;
         COLORREF colour = 0;
         unsigned align = 0;
@@ -55,6 +56,7 @@ private:
     void drawText(Dc& target, const GdiFont& font, const Rect& rect) const;
 
     Look m_look;
+    std::string m_pictureText;
     QImage m_picture;  // the text drawn on a transparent ground
 };
 
