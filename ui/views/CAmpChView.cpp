@@ -87,11 +87,11 @@ void CAmpChView::rebuild()
         postMessageOnce(handle(), WM_APP_MAKE_STRIPS);
 }
 
-bool CAmpChView::makeStrips(HideFlags flags)
+void CAmpChView::makeStrips(HideFlags flags)
 {
     CTarnixDoc* document = getTarnixDoc();
     if (!document)
-        return false;
+        return;
     CVorUzuFacade& facade = document->getFacade();
     for (size_t count = 0; count < kStripsPerTurn && m_made.size() < m_members.size(); ++count) {
         const tagPROP_ADDR_BF address = m_members[m_made.size()];
@@ -101,7 +101,7 @@ bool CAmpChView::makeStrips(HideFlags flags)
         });
         if (!added) {
             m_members.resize(m_made.size());
-            return false;
+            return;
         }
         CMeterStrip* strip = stripAt(address);
         strip->enableSoloButtons(flags.solo);
@@ -110,7 +110,6 @@ bool CAmpChView::makeStrips(HideFlags flags)
             strip->setExpanded(true, false);
         m_made.push_back(strip);
     }
-    return true;
 }
 
 void CAmpChView::makeMoreStrips()

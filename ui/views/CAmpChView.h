@@ -53,9 +53,9 @@ protected:
     int scrollHeight() const override;
 
 private:
-    // Makes up to kStripsPerTurn further strips with the hide flags (under the lock); false
-    // when memory ran out.
-    bool makeStrips(HideFlags flags);
+    // Makes up to kStripsPerTurn further strips with the hide flags (under the lock); when
+    // memory runs out, no more are made.
+    void makeStrips(HideFlags flags);
     // The next turn's strips: made, placed after the others and shown.
     void makeMoreStrips();
 
