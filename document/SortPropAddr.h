@@ -7,7 +7,7 @@
 // Every sort carries its own context: sorts may run one after another or at once, and an
 // exception while the information is gathered passes on and leaves nothing behind.
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
@@ -29,14 +29,19 @@ public:
         E_LABEL = 9,          // label, natural order
     };
 
-    // What the comparison knows of one address.
-    struct CSortData {
-        bool topLevel = false;  // the root and the top-level groups
-        CSTLString label;
+    // What the comparison knows of one device (the bridge's, the configured and the physical
+    // device information), gathered once for all of the device's channels.
+    struct CDeviceKeys {
         CCfgBridgeInfo bridge;
         CCfgDevInfo device;
         CPhysDevInfo physical;
         bool hasPhysical = false;
+    };
+    // What the comparison knows of one address: its own label, or its device's keys.
+    struct CSortData {
+        bool topLevel = false;  // the root and the top-level groups
+        CSTLString label;
+        int32_t device = -1;  // index of its device's keys
     };
 
     // Sorts with the active document's facade; without one nothing can be sorted.
@@ -48,10 +53,13 @@ public:
     bool sort(IVector<tagPROP_ADDR_BF>& addresses, int type, bool ascending);
 
 private:
-    using Cache = std::map<tagPROP_ADDR_BF, CSortData>;
+    struct Gathered {
+        std::vector<CSortData> addresses;  // in the order of the list
+        std::vector<CDeviceKeys> devices;
+    };
 
-    Cache gather(const IVector<tagPROP_ADDR_BF>& addresses, int type);
-    static int compareKeys(const CSortData& a, const CSortData& b, int type);
+    Gathered gather(const IVector<tagPROP_ADDR_BF>& addresses, int type);
+    static int compareKeys(const Gathered& keys, const CSortData& a, const CSortData& b, int type);
 
     CTarnixDoc* m_pDocument;
 };

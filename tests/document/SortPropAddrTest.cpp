@@ -148,3 +148,26 @@ TEST_F(SortPropAddrTest, NothingToSort)
 }
 
 } // namespace
+
+TEST_F(SortPropAddrTest, ChannelsTakeTheirDevicesKeysWhateverTheOrderOfTheList)
+{
+    for (const PA& device : {a1, a2, b1})
+        for (uint32_t channel : {1u, 2u})
+            names[withChannel(device, channel).raw] = names[device.raw] + "." + std::to_string(channel);
+    edit(a1, [](CCfgDevInfo& info) { info.m_strName = "zulu"; });
+    edit(a2, [](CCfgDevInfo& info) { info.m_strName = "alpha"; });
+    edit(b1, [](CCfgDevInfo& info) { info.m_strName = "mike"; });
+    const std::vector<PA> interleaved{withChannel(a2, 1), withChannel(b1, 2), withChannel(a1, 1),
+                                      withChannel(a2, 2), withChannel(b1, 1), withChannel(a1, 2)};
+    const struct {
+        int type;
+        bool ascending;
+        const char* expected;
+    } cases[] = {
+        {CSortPropAddr::E_POSITION, true, "b1.1 b1.2 a1.1 a1.2 a2.1 a2.2"},
+        {CSortPropAddr::E_POSITION, false, "a2.2 a2.1 a1.2 a1.1 b1.2 b1.1"},
+        {CSortPropAddr::E_DEVICE_NAME, true, "a2.1 a2.2 b1.1 b1.2 a1.1 a1.2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sorted(interleaved, c.type, c.ascending), c.expected) << c.type << (c.ascending ? " up" : " down");
+}

@@ -1,7 +1,10 @@
 #include "ui/platform/MessageQueue.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRegion>
 #include <QThread>
 #include <QWidget>
 
@@ -38,8 +41,7 @@ bool MessageQueue::enqueue(std::unique_lock<std::mutex>& lock, Entry entry)
 {
     if (!QCoreApplication::instance() || !isWindow(entry.target))
         return false;
-    if (!entry.repaint)
-        ++m_waiting[{entry.target, entry.message}];
+    ++m_waiting[{entry.target, entry.message}];
     m_queue.push_back(std::move(entry));
     const bool mustWake = !std::exchange(m_wakePending, true);
     lock.unlock();
@@ -51,7 +53,7 @@ bool MessageQueue::enqueue(std::unique_lock<std::mutex>& lock, Entry entry)
 bool MessageQueue::post(WndHandle target, unsigned message, WPARAM wParam, LPARAM lParam, Release release)
 {
     std::unique_lock lock(m_mutex);
-    Entry entry{target, message, wParam, lParam, std::move(release), false};
+    Entry entry{target, message, wParam, lParam, std::move(release)};
     Release keep = entry.release;
     if (enqueue(lock, std::move(entry)))
         return true;
@@ -67,30 +69,47 @@ int MessageQueue::postOnce(WndHandle target, unsigned message, WPARAM wParam, LP
     const auto waiting = m_waiting.find({target, message});
     if (waiting != m_waiting.end() && waiting->second > 0)
         return 1;
-    return enqueue(lock, Entry{target, message, wParam, lParam, {}, false}) ? 1 : 0;
+    return enqueue(lock, Entry{target, message, wParam, lParam, {}}) ? 1 : 0;
 }
 
 bool MessageQueue::invalidate(WndHandle target, const std::optional<QRect>& area)
 {
     std::unique_lock lock(m_mutex);
-    const auto dirty = m_dirty.find(target);
-    if (dirty != m_dirty.end()) {
-        if (dirty->second && area)
-            *dirty->second += *area;
-        else
-            dirty->second.reset();
-        return true;
+    auto dirty = std::find_if(m_dirty.begin(), m_dirty.end(), [target](const Dirty& d) { return d.target == target; });
+    if (dirty == m_dirty.end() || !dirty->waiting) {
+        if (!QCoreApplication::instance() || !isWindow(target))
+            return false;
+        if (dirty == m_dirty.end())
+            dirty = m_dirty.insert(m_dirty.end(), Dirty{target, false, false, {}});
+        dirty->waiting = true;
+        dirty->whole = false;
+        dirty->areas.clear();
+        ++m_dirtyWaiting;
     }
-    if (!QCoreApplication::instance() || !isWindow(target))
-        return false;
-    m_dirty.emplace(target, area ? std::optional<QRegion>(QRegion(*area)) : std::nullopt);
-    return enqueue(lock, Entry{target, 0, 0, 0, {}, true});
+    if (!area || dirty->whole) {
+        dirty->whole = true;
+    } else if (std::none_of(dirty->areas.begin(), dirty->areas.end(),
+                            [&area](const QRect& known) { return known.contains(*area); })) {
+        if (dirty->areas.size() < kMaxAreas) {
+            dirty->areas.push_back(*area);
+        } else {
+            QRect bounds = *area;
+            for (const QRect& known : dirty->areas)
+                bounds |= known;
+            dirty->areas.assign(1, bounds);
+        }
+    }
+    const bool mustWake = !std::exchange(m_wakePending, true);
+    lock.unlock();
+    if (mustWake)
+        wake();
+    return true;
 }
 
 std::size_t MessageQueue::pending() const
 {
     std::lock_guard lock(m_mutex);
-    return m_queue.size();
+    return m_queue.size() + m_dirtyWaiting;
 }
 
 void MessageQueue::deliver()
@@ -101,6 +120,7 @@ void MessageQueue::deliver()
         m_wakePending = false;
         count = m_queue.size();
     }
+    deliverRepaints();
     // Messages posted while these are handled wait for the next wake, so a window that posts to
     // itself cannot hold the user-interface thread here.
     for (; count > 0; --count) {
@@ -111,11 +131,9 @@ void MessageQueue::deliver()
                 return;
             entry = std::move(m_queue.front());
             m_queue.pop_front();
-            if (!entry.repaint) {
-                const auto waiting = m_waiting.find({entry.target, entry.message});
-                if (waiting != m_waiting.end() && --waiting->second <= 0)
-                    m_waiting.erase(waiting);
-            }
+            const auto waiting = m_waiting.find({entry.target, entry.message});
+            if (waiting != m_waiting.end() && --waiting->second <= 0)
+                m_waiting.erase(waiting);
             // A handler that throws leaves the rest for another wake.
             if (count > 1 && !m_wakePending) {
                 m_wakePending = true;
@@ -127,27 +145,44 @@ void MessageQueue::deliver()
     }
 }
 
+void MessageQueue::deliverRepaints()
+{
+    m_repaints.clear();
+    m_repaintAreas.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_dirtyWaiting == 0)
+            return;
+        for (Dirty& dirty : m_dirty) {
+            if (!dirty.waiting)
+                continue;
+            dirty.waiting = false;
+            m_repaints.push_back({dirty.target, dirty.whole, m_repaintAreas.size(), dirty.areas.size()});
+            if (!dirty.whole)
+                m_repaintAreas.insert(m_repaintAreas.end(), dirty.areas.begin(), dirty.areas.end());
+        }
+        m_dirtyWaiting = 0;
+        // Windows that are gone give their entries back.
+        std::erase_if(m_dirty, [](const Dirty& dirty) { return !isWindow(dirty.target); });
+    }
+    for (const Repaint& repaint : m_repaints) {
+        Wnd* window = Wnd::fromHandle(repaint.target);
+        QWidget* widget = window ? window->widget() : nullptr;
+        if (!widget)
+            continue;
+        if (repaint.whole) {
+            widget->update();
+            continue;
+        }
+        // The toolkit merges the areas into the window's one repaint.
+        for (std::size_t n = repaint.first; n < repaint.first + repaint.count; ++n)
+            widget->update(m_repaintAreas[n]);
+    }
+}
+
 void MessageQueue::deliverOne(Entry& entry)
 {
     Wnd* window = Wnd::fromHandle(entry.target);
-    if (entry.repaint) {
-        std::optional<QRegion> area;
-        {
-            std::lock_guard lock(m_mutex);
-            const auto dirty = m_dirty.find(entry.target);
-            if (dirty == m_dirty.end())
-                return;
-            area = std::move(dirty->second);
-            m_dirty.erase(dirty);
-        }
-        if (window && window->widget()) {
-            if (area)
-                window->widget()->update(*area);
-            else
-                window->widget()->update();
-        }
-        return;
-    }
     if (!window) {
         if (entry.release)
             entry.release();

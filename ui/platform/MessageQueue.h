@@ -8,11 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QRect>
-#include <QRegion>
 
 #include "ui/platform/Wnd.h"
 #include "ui/platform/messages.h"
@@ -33,10 +32,11 @@ public:
     // posting; otherwise 1 when posted and 0 when not.
     int postOnce(WndHandle target, unsigned message, WPARAM wParam, LPARAM lParam);
     // Marks the area (the whole window when none) for repainting; areas asked for before the
-    // repaint runs are merged into one.
+    // repaint runs are merged into one. Once a window has asked before, a request allocates
+    // nothing, so a poll thread can ask every cycle.
     bool invalidate(WndHandle target, const std::optional<QRect>& area);
 
-    // Messages waiting, for tests.
+    // Messages and repaints waiting, for tests.
     std::size_t pending() const;
 
     // Delivers the messages that were waiting when it began; called on the user-interface thread.
@@ -49,18 +49,41 @@ private:
         WPARAM wParam = 0;
         LPARAM lParam = 0;
         Release release;
-        bool repaint = false;
+    };
+    // A window's repaint request. The entry and the room of its areas stay once the repaint has
+    // run: the next request of the window reuses them.
+    struct Dirty {
+        WndHandle target = 0;
+        bool waiting = false;
+        bool whole = false;
+        std::vector<QRect> areas;
+    };
+    // Beyond this many separate areas a request takes their bounding rectangle.
+    static constexpr std::size_t kMaxAreas = 64;
+    // A repaint taken from the requests for the user-interface thread: the whole window, or
+    // count areas of m_repaintAreas from first.
+    struct Repaint {
+        WndHandle target;
+        bool whole;
+        std::size_t first;
+        std::size_t count;
     };
 
     // Appends under the lock and wakes the user-interface thread when no wake is pending.
     bool enqueue(std::unique_lock<std::mutex>& lock, Entry entry);
     void wake();
     void deliverOne(Entry& entry);
+    // Turns the waiting repaint requests into the toolkit's updates.
+    void deliverRepaints();
 
     mutable std::mutex m_mutex;
     std::deque<Entry> m_queue;
     std::map<std::pair<WndHandle, unsigned>, int> m_waiting;  // messages queued per window and number
-    std::unordered_map<WndHandle, std::optional<QRegion>> m_dirty;  // none: the whole window
+    std::vector<Dirty> m_dirty;
+    std::size_t m_dirtyWaiting = 0;  // entries of m_dirty waiting for their repaint
+    // The user-interface thread's copies of the waiting repaints, their room kept.
+    std::vector<Repaint> m_repaints;
+    std::vector<QRect> m_repaintAreas;
     bool m_wakePending = false;
 };
 

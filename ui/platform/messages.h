@@ -70,6 +70,7 @@ constexpr unsigned WM_APP_SET_TITLE = 0x8018;         // to the frame: lParam th
 constexpr unsigned WM_APP_STARTUP = 0x8019;           // application to frame once after start-up
 constexpr unsigned WM_APP_SYNC_REQUEST = 0x801A;      // document to synchronisation dialog
 constexpr unsigned WM_APP_VIEW_REQUEST = 0x801C;      // a meter strip to its view: switch the view
+constexpr unsigned WM_APP_MAKE_STRIPS = 0x801D;       // a channel meter pane to itself: its next strips
 
 // Timer ids, delivered as the wParam of WM_TIMER.
 constexpr unsigned IDT_AUTOSCROLL = 1;                // drag near the edge of a tree or node list

@@ -54,6 +54,12 @@ void CBlockPane::setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight)
     m_orderExtent = blocksExtent();
 }
 
+void CBlockPane::setBlockOrder(std::span<IIndicatorPaneBlock* const> leftToRight, const Rect& extent)
+{
+    m_order.assign(leftToRight.begin(), leftToRight.end());
+    m_orderExtent = extent;
+}
+
 template <typename Action>
 void CBlockPane::forBlocksMeeting(int left, int right, Action action)
 {
@@ -81,24 +87,39 @@ Rect CBlockPane::blocksExtent() const
     return {0, 0, width, height};
 }
 
-void CBlockPane::onPollCycle()
+void CBlockPane::setSight(int left, int top, int width)
 {
-    Rect extent;
-    {
-        const auto guard = lock();
-        extent = blocksExtent();
-        if (extent == m_extent)
-            return;
-        m_extent = extent;
-    }
-    if (m_window)
-        invalidateAsync(m_window, extent.toQRect());
+    m_sightLeft = left;
+    m_sightTop = top;
+    m_sightWidth = width;
 }
 
-void CBlockPane::resetExtent()
+CBlockPane::Span CBlockPane::sight() const
+{
+    const int left = m_sightLeft;
+    const int width = m_sightWidth;
+    return {left, width > INT_MAX - left ? INT_MAX : left + width};
+}
+
+void CBlockPane::onPollCycle()
 {
     const auto guard = lock();
-    m_extent = {};
+    const Rect extent = blocksExtent();
+    const bool moved = extent != m_extent;
+    m_extent = extent;
+    const Span inSight = sight();
+    if (inSight.right <= inSight.left)
+        return;
+    const int originX = m_sightLeft;
+    const int originY = m_sightTop;
+    // The appearances are noted even when the whole window repaints, so that the next cycle
+    // repaints only what changes after this one.
+    forBlocksMeeting(inSight.left, inSight.right - 1, [&](IIndicatorPaneBlock& block) {
+        if (block.takeChangedAppearance() && !moved && m_window)
+            invalidateAsync(m_window, block.getRect().offset(-originX, -originY).toQRect());
+    });
+    if (moved && m_window)
+        invalidateAsync(m_window);
 }
 
 Rect CBlockPane::getExtent() const
@@ -107,39 +128,50 @@ Rect CBlockPane::getExtent() const
     return m_extent;
 }
 
-void CBlockPane::paint(Dc& target, const Rect& area, int x, int y)
+void CBlockPane::paint(Dc& target, std::span<const Rect> areas, int x, int y)
 {
     const auto guard = lock();
-    // Drawn straight onto the target, clipped to the area: a window's painting already lands in
-    // the toolkit's off-screen buffer, so an image of our own would only copy every pixel once
-    // more (it cost as much as all the strips together).
-    const Rect onTarget = area.offset(x, y);
-    const int saved = target.saveDc();
-    target.intersectClipRect(onTarget);
-    paintBackground(target, onTarget, x, y);
-    forBlocksMeeting(area.left, area.right, [&](IIndicatorPaneBlock& candidate) {
-        const Rect block = candidate.getRect().offset(x, y);
-        const bool meetsArea = block.left <= onTarget.right && block.right >= onTarget.left &&
-                               block.top <= onTarget.bottom && block.bottom >= onTarget.top;
-        if (meetsArea && candidate.isVisibleIn(target, x, y))
-            candidate.draw(target, x, y);
-    });
-    target.restoreDc(saved);
+    Rect around;
+    for (const Rect& area : areas) {
+        if (area.isEmpty())
+            continue;
+        around = around.isEmpty() ? area : Rect{std::min(around.left, area.left), std::min(around.top, area.top),
+                                                std::max(around.right, area.right), std::max(around.bottom, area.bottom)};
+        // Drawn straight onto the target, clipped to the area: a window's painting already lands
+        // in the toolkit's off-screen buffer, so an image of our own would only copy every pixel
+        // once more (it cost as much as all the strips together).
+        const Rect onTarget = area.offset(x, y);
+        const int saved = target.saveDc();
+        target.intersectClipRect(onTarget);
+        paintBackground(target, onTarget, x, y);
+        // The area lies inside the clip: a block that shares pixels with it is seen. (Asking
+        // the device context would make a region per block and paint.)
+        forBlocksMeeting(area.left, area.right, [&](IIndicatorPaneBlock& candidate) {
+            const Rect block = candidate.getRect().offset(x, y);
+            if (block.left < onTarget.right && block.right > onTarget.left && block.top < onTarget.bottom &&
+                block.bottom > onTarget.top)
+                candidate.draw(target, x, y);
+        });
+        target.restoreDc(saved);
+    }
 
-    // Meters out of the area are not seen falling: with an order only those in it animate.
+    // Meters far from the areas are not seen falling: with an order only those around them
+    // animate. A meter animated but not painted looks changed, so the next cycle repaints it.
     const uint32_t now = platform::getTickCount();
-    if (now != m_lastAnimation) {
+    if (now != m_lastAnimation && !around.isEmpty()) {
         const auto seconds = static_cast<float>(elapsedSeconds(m_lastAnimation, now));
         m_lastAnimation = now;
-        forBlocksMeeting(area.left, area.right, [seconds](IIndicatorPaneBlock& block) { block.advanceMeters(seconds); });
+        forBlocksMeeting(around.left, around.right, [seconds](IIndicatorPaneBlock& block) { block.advanceMeters(seconds); });
     }
 }
 
 void CBlockPane::paintBackground(Dc& target, const Rect& area, int x, int y)
 {
     const Rect blocks = blocksExtent().offset(x, y);
-    std::vector<Rect> regions{{area.left, blocks.bottom, area.right + 1, area.bottom + 1},
-                              {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}};
+    // The list keeps its room from paint to paint.
+    std::vector<Rect>& regions = m_backgroundRegions;
+    regions.assign({{area.left, blocks.bottom, area.right + 1, area.bottom + 1},
+                    {blocks.right, area.top, area.right + 1, std::min(blocks.bottom + 1, area.bottom + 1)}});
     // Below a block shorter than the tallest (an expanded strip beside collapsed ones) nothing
     // else would paint: the gap would show whatever the image held.
     forBlocksMeeting(area.left - x, area.right - x, [&](IIndicatorPaneBlock& candidate) {

@@ -1,15 +1,19 @@
 #pragma once
-// The strips of one meter view, side by side from left to right in address order: painted off
-// screen over a tiled background, their meters animated by the time between paints, and
-// repainted once per poll cycle.
+// The strips of one meter view, side by side from left to right in address order: painted over
+// a tiled background, their meters animated by the time between paints. Once per poll cycle the
+// strips in sight that look different since the last cycle are repainted, and only those.
 //
 // Threads: the poll thread (the views' onPollData and onPollCycle) changes item state and the
-// map only under the pane's lock and never paints: it posts an invalidation to the window. The
-// user-interface thread paints and feeds input under the same lock.
+// map only under the pane's lock and never paints: it asks the window to repaint areas (which
+// allocates nothing once running). The user-interface thread paints and feeds input under the
+// same lock.
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "document/IPollSubscriber.h"
@@ -30,20 +34,31 @@ public:
     ~CBlockPane() override;
 
     // Once per poll cycle, on the poll thread: when the blocks' extent changed since it was last
-    // stored, stores it and asks the window to repaint that area (a post; nothing is painted).
+    // stored, stores it and asks the window to repaint whole; otherwise asks it to repaint the
+    // blocks in sight whose appearance changed since the last cycle (nothing is painted here).
     void onPollCycle() override;
 
     // The window to invalidate; 0 for none.
     void setWindow(WndHandle window) { m_window = window; }
-    // The next poll cycle invalidates the window whatever the extent: the views call this after
-    // every paint so that the meters animate at the poll rate.
-    void resetExtent();
     Rect getExtent() const;
 
-    // Paints the area (in the pane's coordinates) onto the target, clipped to it, a pane point p
-    // landing at p + (x, y) of the target (x, y: minus the scroll position), then advances the
-    // meters by the time since the last paint; two paints within one millisecond advance none.
-    void paint(Dc& target, const Rect& area, int x, int y);
+    // A span of the pane's surface, [left, right) in pane x.
+    struct Span {
+        int left;
+        int right;
+    };
+    // The part of the surface the window shows: the pane point at the window's top left, and
+    // the width shown (0 while hidden). Until told, the whole surface from the pane's origin.
+    // Any thread.
+    void setSight(int left, int top, int width);
+    Span sight() const;
+
+    // Paints the areas (in the pane's coordinates) onto the target, each clipped to itself, a
+    // pane point p landing at p + (x, y) of the target (x, y: minus the scroll position), then
+    // advances the meters around them by the time since the last paint; two paints within one
+    // millisecond advance none.
+    void paint(Dc& target, std::span<const Rect> areas, int x, int y);
+    void paint(Dc& target, const Rect& area, int x, int y) { paint(target, std::span<const Rect>(&area, 1), x, y); }
     // The pane's background beside and below the blocks: the skin's logo tiled, or its colour.
     // area is in the target's coordinates, (x, y) the offset of the pane's space on it.
     void paintBackground(Dc& target, const Rect& area, int x, int y);
@@ -57,11 +72,16 @@ public:
     // looks only at the blocks in its area, and animates only those, however many there are.
     // Without an order, or once a block came or went, every block is looked at.
     void setBlockOrder(std::vector<IIndicatorPaneBlock*> leftToRight);
+    // The same with their extent, which the caller knows: no block is looked at, and the room
+    // of the order is kept for the next.
+    void setBlockOrder(std::span<IIndicatorPaneBlock* const> leftToRight, const Rect& extent);
     void forgetBlockOrder() { m_order.clear(); }
 
-private:
+protected:
     // The sum of the blocks' widths and their largest height, under the lock.
     Rect blocksExtent() const;
+
+private:
     bool hasBlockOrder() const { return !m_order.empty() && m_order.size() == m_blocks.size(); }
     // Calls action with every block that may meet the x span [left, right], under the lock.
     template <typename Action>
@@ -72,7 +92,11 @@ private:
     WndHandle m_window = 0;
     uint32_t m_lastAnimation;
     Rect m_extent;  // under the lock
+    std::atomic<int> m_sightLeft{0};
+    std::atomic<int> m_sightTop{0};
+    std::atomic<int> m_sightWidth{INT_MAX};
     std::vector<IIndicatorPaneBlock*> m_order;
+    std::vector<Rect> m_backgroundRegions;  // a paint's, under the lock
     Rect m_orderExtent;
 };
 

@@ -47,6 +47,25 @@ void CIndicatorBlock::draw(Dc& target, int x, int y)
         entry.second->draw(target, x, y);
 }
 
+uint64_t CIndicatorBlock::appearance() const
+{
+    const int background = m_focusedBackground >= 0 && anyItemFocused() ? m_focusedBackground : m_background;
+    uint64_t folded = foldAppearance(0, static_cast<uint32_t>(background));
+    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top));
+    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+    for (const auto& entry : m_items)
+        folded = foldAppearance(folded, entry.second->appearance());
+    return folded;
+}
+
+bool CIndicatorBlock::anyItemMoving() const
+{
+    for (const auto& entry : m_items)
+        if (entry.second->isMoving())
+            return true;
+    return false;
+}
+
 bool CIndicatorBlock::setBackground(int normal, int focused)
 {
     m_background = normal;

@@ -3,6 +3,7 @@
 // strip of a channel or a group, the text strip beside a meter view, a panel of a detail page.
 // It owns its items by id, draws a skin background behind them (a second one while an item has
 // the focus) and shows tool tips for them.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,11 @@ public:
 
     // (x, y) is the offset of the window's coordinate space on the target.
     virtual void draw(Dc& target, int x, int y);
+    // What the next draw would show, folded into a number: the background, the place and every
+    // item's appearance.
+    uint64_t appearance() const;
+    // Whether an item changes its look as time passes by itself.
+    bool anyItemMoving() const;
     // True when the block then has a width and height of at least one pixel.
     virtual bool setBackground(int normal, int focused);
     // The block takes the rectangle of its backgrounds (the focused one wins), every item the

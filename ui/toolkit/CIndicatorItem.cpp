@@ -42,6 +42,14 @@ void CIndicatorItem::drawFace(Dc& target, int x, int y, int face) const
         drawTransparentBitmap(target, left, top, m_rect.width(), m_rect.height(), bitmap, 0, 0, m_colourKey);
 }
 
+uint64_t CIndicatorItem::appearance() const
+{
+    uint64_t folded = foldAppearance(0, static_cast<uint32_t>(getCurrentFace()));
+    folded = foldAppearance(folded, (m_hidden ? 1u : 0u) | (m_focused ? 2u : 0u));
+    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top));
+    return foldAppearance(folded, (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+}
+
 bool CIndicatorItem::setOn(bool on)
 {
     m_on = on;

@@ -30,6 +30,12 @@ double elapsedSeconds(uint32_t from, uint32_t to);
 void drawTransparentBitmap(Dc& target, int x, int y, int width, int height, const QImage& source, int sourceX,
                            int sourceY, COLORREF key);
 
+// Folds a value into an appearance number (see CIndicatorItem::appearance).
+constexpr uint64_t foldAppearance(uint64_t appearance, uint64_t value)
+{
+    return (appearance ^ value) * 0x100000001b3ull + (appearance >> 31);
+}
+
 // Virtual key of the space bar, the one key that presses a button.
 inline constexpr unsigned VK_SPACE = 32;
 
@@ -42,6 +48,11 @@ public:
 
     // (x, y) is the offset of the block's coordinate space on the target.
     virtual void draw(Dc& target, int x, int y);
+    // What the next paint would show, folded into a number: while it stays the same, a repaint
+    // would show the same pixels. Reads the clock, never the widget.
+    virtual uint64_t appearance() const;
+    // Whether the item changes its look as time passes by itself (a meter falling).
+    virtual bool isMoving() const { return false; }
 
     // Store the flag; true when the face now current exists.
     virtual bool setOn(bool on);

@@ -33,6 +33,11 @@ bool CLedIndicatorBlock::showsLit() const
     return m_litStamp != kNeverLit && elapsedSeconds(m_litStamp, platform::getTickCount()) < m_holdTime;
 }
 
+uint64_t CLedIndicatorBlock::appearance() const
+{
+    return foldAppearance(CIndicatorItem::appearance(), showsLit() ? 1 : 0);
+}
+
 void CLedIndicatorBlock::draw(Dc& target, int x, int y)
 {
     if (isOn() || m_litStamp == kNeverLit) {

@@ -12,6 +12,8 @@ public:
     explicit CLedIndicatorBlock(CIndicatorBlock* owner);
 
     void draw(Dc& target, int x, int y) override;
+    // Lit within the hold time looks lit.
+    uint64_t appearance() const override;
     // Switching on stamps the time.
     bool setOn(bool on) override;
     // 0 to 10 seconds inclusive; anything else (not-a-number included) is refused and the old

@@ -1,5 +1,7 @@
 #include "ui/toolkit/CTextIndicatorBlock.h"
 
+#include <functional>
+
 #include <QString>
 
 #include "res/Strings.h"
@@ -13,6 +15,11 @@ CTextIndicatorBlock::CTextIndicatorBlock(CIndicatorBlock* owner, bool extendToBl
     : CIndicatorItem(owner), m_align(TA_CENTER), m_extendToBlockEdge(extendToBlockEdge)
 {
     setFont(10, "Arial", 0.0, 400, false, false);
+}
+
+uint64_t CTextIndicatorBlock::appearance() const
+{
+    return foldAppearance(foldAppearance(CIndicatorItem::appearance(), std::hash<std::string>{}(m_text)), m_colour);
 }
 
 bool CTextIndicatorBlock::setText(const char* text)
@@ -62,9 +69,10 @@ void CTextIndicatorBlock::draw(Dc& target, int x, int y)
     // The text is laid out and drawn into a picture of its own only when it, its font, colour,
     // alignment or room changed: shaping text costs more than all the rest of a strip, and
     // strips repaint many times a second with the same labels.
-    const Look look{m_text, m_font, m_colour, m_align, m_wordWrap, rect.width(), rect.height()};
-    if (!(look == m_look) || m_picture.isNull()) {
+    const Look look{m_font, m_colour, m_align, m_wordWrap, rect.width(), rect.height()};
+    if (!(look == m_look) || m_pictureText != m_text || m_picture.isNull()) {
         m_look = look;
+        m_pictureText = m_text;
         m_picture = QImage(rect.width(), rect.height(), QImage::Format_ARGB32_Premultiplied);
         m_picture.fill(Qt::transparent);
         Dc dc(&m_picture);

@@ -23,6 +23,7 @@ public:
     // The string-table entry (at most 255 characters); false when there is none.
     bool setTextById(unsigned stringId);
     const std::string& getText() const { return m_text; }
+    uint64_t appearance() const override;
     // False when the pool gives no font.
     bool setFont(int points, const char* face, double angle, int weight, bool italic, bool underline);
     void setTextAlign(unsigned flags) { m_align = flags; }
@@ -40,8 +41,9 @@ private:
     bool m_wordWrap = false;
     bool m_extendToBlockEdge;
     // What the cached picture of the text shows.
+    // What the picture was drawn with besides the text (kept apart so that a paint compares the
+    // text without copying it).
     struct Look {
-        std::string text;
         int font = -1;
         COLORREF colour = 0;
         unsigned align = 0;
@@ -54,6 +56,7 @@ private:
     void drawText(Dc& target, const GdiFont& font, const Rect& rect) const;
 
     Look m_look;
+    std::string m_pictureText;
     QImage m_picture;  // the text drawn on a transparent ground
 };
 

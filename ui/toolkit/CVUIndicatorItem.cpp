@@ -92,6 +92,26 @@ void CVUIndicatorItem::drawBar(Dc& target, int left, int top, int row, int face)
         target.bitBlt(left, top + row, getWidth(), shown, bitmap, 0, row);
 }
 
+bool CVUIndicatorItem::showsSecondBar() const
+{
+    return m_secondFace >= 0 && m_secondLevel < m_level && m_secondLevel > m_floor;
+}
+
+uint64_t CVUIndicatorItem::appearance() const
+{
+    uint64_t folded = foldAppearance(CIndicatorItem::appearance(), static_cast<uint32_t>(levelToPixels(m_level)));
+    if (m_peakMode)
+        folded = foldAppearance(folded, static_cast<uint32_t>(levelToPixels(m_peak)));
+    if (showsSecondBar())
+        folded = foldAppearance(folded, static_cast<uint32_t>(levelToPixels(m_secondLevel)));
+    return folded;
+}
+
+bool CVUIndicatorItem::isMoving() const
+{
+    return !isHidden() && m_barFace >= 0 && (m_level > m_floor || (m_peakMode && m_peak > m_floor) || showsSecondBar());
+}
+
 void CVUIndicatorItem::draw(Dc& target, int x, int y)
 {
     if (isHidden() || m_barFace < 0)
@@ -100,7 +120,7 @@ void CVUIndicatorItem::draw(Dc& target, int x, int y)
     const int left = x + block.left + getRect().left;
     const int top = y + block.top + getRect().top;
     drawBar(target, left, top, levelToPixels(m_level), m_barFace);
-    if (m_secondFace >= 0 && m_secondLevel < m_level && m_secondLevel > m_floor)
+    if (showsSecondBar())
         drawBar(target, left, top, levelToPixels(m_secondLevel), m_secondFace);
     if (m_peakMode) {
         const int row = std::clamp(levelToPixels(m_peak), 0, std::max(0, getHeight() - 1));

@@ -17,6 +17,9 @@ public:
     CVUIndicatorItem(CIndicatorBlock* owner, bool peakMode);
 
     void draw(Dc& target, int x, int y) override;
+    uint64_t appearance() const override;
+    // Falling: a level drawn above the floor.
+    bool isMoving() const override;
     // Takes the meter faces again, when a bar face is set.
     void reapplyFaces() override;
 
@@ -36,6 +39,7 @@ public:
     int levelToPixels(float value) const;
 
 private:
+    bool showsSecondBar() const;
     // Reveals the bar picture from the row down to the bottom of the item.
     void drawBar(Dc& target, int left, int top, int row, int face) const;
 

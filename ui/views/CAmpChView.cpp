@@ -1,5 +1,6 @@
 #include "ui/views/CAmpChView.h"
 
+#include <algorithm>
 #include <set>
 
 #include "VorUzu/ChannelStatusWords.h"
@@ -52,6 +53,9 @@ void CAmpChView::rebuild()
     // The header is a channel header: setHeader takes no other.
     if (auto* channelHeader = static_cast<CAmpChTextView*>(header()))
         channelHeader->resetExpandButtons();
+    m_allExpanded = false;
+    m_members.clear();
+    m_made.clear();
     CTarnixDoc* document = getTarnixDoc();
     if (!document || m_group.raw == 0)
         return;
@@ -67,23 +71,85 @@ void CAmpChView::rebuild()
             continue;
         shown.push_back(members[i]);
     }
+    for (int32_t index = std::max(0, m_first); index < m_end && index < shown.size(); ++index)
+        m_members.push_back(shown[index]);
+    // The strips show in address order: made in that order, each turn's strips come after
+    // the others.
+    std::sort(m_members.begin(), m_members.end());
+    m_members.erase(std::unique(m_members.begin(), m_members.end()), m_members.end());
+    const HideFlags flags = hideFlags();
     {
         const auto guard = lock();
-        for (int32_t index = std::max(0, m_first); index < m_end && index < shown.size(); ++index) {
-            const bool added = addStrip(shown[index], [&]() -> std::unique_ptr<CMeterStrip> {
-                auto strip = std::make_unique<CChIndicatorBlock>(shown[index], facade, facade.network());
-                return strip->createItems(this) ? std::move(strip) : nullptr;
-            });
-            if (!added)
-                break;
-        }
+        makeStrips(flags);
     }
-    applyHideFlags();
     updateScrollSizes();
+    if (m_made.size() < m_members.size())
+        postMessageOnce(handle(), WM_APP_MAKE_STRIPS);
+}
+
+void CAmpChView::makeStrips(HideFlags flags)
+{
+    CTarnixDoc* document = getTarnixDoc();
+    if (!document)
+        return;
+    CVorUzuFacade& facade = document->getFacade();
+    for (size_t count = 0; count < kStripsPerTurn && m_made.size() < m_members.size(); ++count) {
+        const tagPROP_ADDR_BF address = m_members[m_made.size()];
+        const bool added = addStrip(address, [&]() -> std::unique_ptr<CMeterStrip> {
+            auto strip = std::make_unique<CChIndicatorBlock>(address, facade, facade.network());
+            return strip->createItems(this) ? std::move(strip) : nullptr;
+        });
+        if (!added) {
+            m_members.resize(m_made.size());
+            return;
+        }
+        CMeterStrip* strip = stripAt(address);
+        strip->enableSoloButtons(flags.solo);
+        strip->enableMuteButton(flags.mute);
+        if (m_allExpanded)
+            strip->setExpanded(true, false);
+        m_made.push_back(strip);
+    }
+}
+
+void CAmpChView::makeMoreStrips()
+{
+    if (m_made.size() >= m_members.size())
+        return;
+    const HideFlags flags = hideFlags();
+    Rect extent;
+    {
+        const auto guard = lock();
+        // Laid out so far (the order of the strips made so far is still known).
+        extent = blocksExtent();
+        const size_t first = m_made.size();
+        makeStrips(flags);
+        // Only the new strips are placed: every earlier one keeps its place before them.
+        for (size_t n = first; n < m_made.size(); ++n) {
+            m_made[n]->moveTo({extent.right, 0});
+            extent.right += m_made[n]->getWidth();
+            extent.bottom = std::max(extent.bottom, m_made[n]->getHeight());
+        }
+        setBlockOrder(m_made, extent);
+    }
+    setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
+    update();
+    if (m_made.size() < m_members.size())
+        postMessageOnce(handle(), WM_APP_MAKE_STRIPS);
+}
+
+LRESULT CAmpChView::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP_MAKE_STRIPS) {
+        makeMoreStrips();
+        return 0;
+    }
+    return CMeterPane::onMessage(message, wParam, lParam);
 }
 
 void CAmpChView::expandAll(bool expanded)
 {
+    m_allExpanded = expanded;
     forEachStrip([expanded](CMeterStrip& strip) { strip.setExpanded(expanded, false); });
     updateScrollSizes();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The channel meter pane: one channel strip for each member of the selected channel group (a
-// slice of the members, in the group overview's rows), side by side and scrolling.
+// slice of the members, in the group overview's rows), side by side in address order and
+// scrolling. A group of many channels gets its strips a turn of the event loop at a time, in
+// address order, so that showing it never holds the user-interface thread for long.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,11 @@ class CAmpChView : public CMeterPane {
 public:
     explicit CAmpChView(CDocumentBase* document, QWidget* parent = nullptr);
 
-    // Only a channel group is taken; a new group's strips are built at once.
+    // Strips made per turn of the event loop.
+    static constexpr size_t kStripsPerTurn = 64;
+
+    // Only a channel group is taken; a new group's first strips are made at once, the others
+    // in the following turns.
     bool selectGroup(const tagPROP_ADDR_BF& group);
     tagPROP_ADDR_BF getSelectedGroup() const { return m_group; }
     // The members first to end - 1 of the group's list are shown.
@@ -39,6 +45,7 @@ public:
 
     void onPollData(IMeterDataService::CSetHandle* set) override;
     void onViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address) override;
+    LRESULT onMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void rebuild() override;
@@ -46,6 +53,12 @@ protected:
     int scrollHeight() const override;
 
 private:
+    // Makes up to kStripsPerTurn further strips with the hide flags (under the lock); when
+    // memory runs out, no more are made.
+    void makeStrips(HideFlags flags);
+    // The next turn's strips: made, placed after the others and shown.
+    void makeMoreStrips();
+
     using Records = std::vector<IMeterDataService::CMDValue*>;
     // A strip, its address, its record's place in the poll set, its span on the surface, the
     // flags it last took and whether it let a fresh record pass out of sight.
@@ -75,6 +88,11 @@ private:
     size_t m_notedStrips = 0;
     size_t m_notedRecords = 0;
     uint64_t m_notedLayout = 0;
+    // The members to show, in address order, and the strips of the first of them, in the same
+    // order (the order they show in).
+    std::vector<tagPROP_ADDR_BF> m_members;
+    std::vector<IIndicatorPaneBlock*> m_made;
+    bool m_allExpanded = false;  // strips made from now on come expanded
     tagPROP_ADDR_BF m_group;
     int m_first = 0;
     int m_end = INT_MAX;

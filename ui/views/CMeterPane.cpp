@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include "document/TarnixDoc.h"
@@ -24,11 +25,14 @@ CMeterPane::CMeterPane(CDocumentBase* document, QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     connect(horizontalBar(), &QScrollBar::valueChanged, this, [this] { noteSight(); });
+    connect(verticalBar(), &QScrollBar::valueChanged, this, [this] { noteSight(); });
 }
 
 CMeterPane::~CMeterPane()
 {
-    // The strips go first: they hold tools of the tool-tip table.
+    // The table goes first: the strips then leave it alone rather than take their tools out of
+    // it one by one (a pane of every channel holds about 750,000).
+    delete m_toolTips;
     removeAllBlocks();
 }
 
@@ -126,18 +130,20 @@ CMeterStrip* CMeterPane::stripAt(const tagPROP_ADDR_BF& key)
     return found == blocks().end() ? nullptr : static_cast<CMeterStrip*>(found->second.get());
 }
 
+CMeterPane::HideFlags CMeterPane::hideFlags()
+{
+    if (m_header)
+        return {m_header->isHideSoloOn(), m_header->isHideMuteOn()};
+    if (CTarnixDoc* document = getTarnixDoc())
+        return {document->isOperationsLocked(), document->isOperationsLocked()};
+    return {false, false};
+}
+
 void CMeterPane::applyHideFlags()
 {
-    bool hideSolo = false;
-    bool hideMute = false;
-    if (m_header) {
-        hideSolo = m_header->isHideSoloOn();
-        hideMute = m_header->isHideMuteOn();
-    } else if (CTarnixDoc* document = getTarnixDoc()) {
-        hideSolo = hideMute = document->isOperationsLocked();
-    }
-    setHideSolo(hideSolo, false);
-    setHideMute(hideMute, false);
+    const HideFlags flags = hideFlags();
+    setHideSolo(flags.solo, false);
+    setHideMute(flags.mute, false);
 }
 
 void CMeterPane::setHideSolo(bool hide, bool repaint)
@@ -173,18 +179,32 @@ void CMeterPane::onDraw(Dc& dc)
 {
     if (m_header)
         m_header->setScrollOffset(-scrollPosition().y());
+    // The device context's origin is already moved by the scroll position: pane coordinates.
+    paint(dc, m_paintAreas, 0, 0);
+}
+
+void CMeterPane::paintEvent(QPaintEvent* event)
+{
+    // Only the areas asked for are painted: a poll cycle asks for the strips that changed.
     const QPoint position = scrollPosition();
     const QSize client = clientSize();
-    // The device context's origin is already moved by the scroll position: pane coordinates.
-    paint(dc, Rect{position.x(), position.y(), position.x() + client.width(), position.y() + client.height()}, 0, 0);
-    resetExtent();
+    const QRect shown(0, 0, client.width(), client.height());
+    m_paintAreas.clear();
+    for (const QRect& area : event->region()) {
+        const QRect part = area & shown;
+        if (!part.isEmpty())
+            m_paintAreas.push_back(Rect{part.left(), part.top(), part.right() + 1, part.bottom() + 1}.offset(position.x(),
+                                                                                                      position.y()));
+    }
+    if (!m_paintAreas.empty())
+        CScrollView::paintEvent(event);
+    m_paintAreas.clear();
 }
 
 void CMeterPane::noteSight()
 {
-    const int left = scrollPosition().x();
-    m_sightLeft = left;
-    m_sightRight = left + clientSize().width();
+    const QPoint position = scrollPosition();
+    setSight(position.x(), position.y(), clientSize().width());
 }
 
 void CMeterPane::resizeEvent(QResizeEvent* event)
@@ -202,8 +222,7 @@ void CMeterPane::showEvent(QShowEvent* event)
 void CMeterPane::hideEvent(QHideEvent* event)
 {
     CScrollView::hideEvent(event);
-    m_sightLeft = 0;
-    m_sightRight = 0;
+    setSight(scrollPosition().x(), scrollPosition().y(), 0);
 }
 
 void CMeterPane::clearFocusExcept(const tagPROP_ADDR_BF& key)

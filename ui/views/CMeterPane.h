@@ -9,8 +9,6 @@
 // WM_APP_PROP_CHANGED and the pane lets them take up their changes here. The span of the surface
 // in sight is kept by the user-interface thread for the poll thread, which may spare the strips
 // out of sight.
-#include <atomic>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,14 +56,6 @@ public:
     void expandFaultWarning(bool expanded);
 
 protected:
-    // A span of the surface, [left, right) in surface x.
-    struct Span {
-        int left;
-        int right;
-    };
-    // The span in sight: the whole surface until the pane is first laid out, none while it is
-    // hidden. Any thread.
-    Span sight() const { return {m_sightLeft.load(), m_sightRight.load()}; }
     // Counts the strips' additions and layouts: a strip that came or moved changes it (under
     // the lock).
     uint64_t layoutCount() const { return m_layoutCount; }
@@ -92,10 +82,17 @@ protected:
     // The header at the left, whose hide flags the strips take and which scrolls with them.
     void attachHeader(CMeterHeader* header) { m_header = header; }
     CMeterHeader* header() const { return m_header; }
-    // The header's hide flags, or without a header the operations lock.
+    // Whether the strips' solo and mute buttons are disabled: the header's hide flags, or
+    // without a header the operations lock.
+    struct HideFlags {
+        bool solo;
+        bool mute;
+    };
+    HideFlags hideFlags();
     void applyHideFlags();
 
     void onDraw(Dc& dc) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -126,8 +123,8 @@ private:
 
     QPointer<ToolTips> m_toolTips;
     CMeterHeader* m_header = nullptr;
-    std::atomic<int> m_sightLeft{INT_MIN};
-    std::atomic<int> m_sightRight{INT_MAX};
+    // The areas of the paint in progress, in surface coordinates (user-interface thread).
+    std::vector<Rect> m_paintAreas;
     uint64_t m_layoutCount = 0;
     bool m_subscribed = false;
 };

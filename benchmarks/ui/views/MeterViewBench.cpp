@@ -99,7 +99,6 @@ public:
         clock.advance(FRAME_MS);
         ui::Dc dc(&target);
         view->paint(dc, area, -area.left, -area.top);
-        view->resetExtent();
     }
 
     platform::TestClock clock{1000};

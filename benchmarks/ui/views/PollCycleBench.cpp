@@ -164,7 +164,11 @@ void PollCycle(benchmark::State& state)
     ShownView shown = showView(static_cast<int>(state.range(0)), doc, *host);
     for (IPollSubscriber* subscriber : shown.subscribers)
         require(engine.subscribe(subscriber));
-    uiTurn();
+    // A view may finish what its switch left for later in the following turns (the group
+    // overview's strips): that is the switch's cost, not the cycles'.
+    do
+        uiTurn();
+    while (ui::MessageQueue::instance().pending() > 0);
 
     uint32_t cycle = 0;
     for (auto& bridge : bridges)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,22 @@ using uitest::pumpPosted;
 using uitest::pumpUntil;
 using uitest::ReceivedMessage;
 using uitest::RecordingWnd;
+
+// Allocations through operator new, by thread: a poll thread's repaint requests must make none.
+namespace {
+thread_local long threadAllocations = 0;
+}
+
+void* operator new(std::size_t size)
+{
+    ++threadAllocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -220,4 +238,50 @@ TEST(MessageQueueTest, RepaintRequestsFromAnyThreadMergeIntoOneRepaint)
     EXPECT_TRUE(window.lastRegion.contains(QPoint(55, 25)));
     EXPECT_FALSE(window.lastRegion.contains(QPoint(30, 40)));
     EXPECT_TRUE(window.received.empty()) << "repaints do not reach the message procedure";
+}
+
+TEST(MessageQueueTest, RepeatedRepaintRequestsOfAWindowAllocateNothingAndAreasStaySeparate)
+{
+    PaintCountingWnd window;
+    window.resize(300, 50);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.paints > 0; }));
+    const QRect left(0, 0, 10, 10), middle(100, 0, 10, 10), right(200, 0, 10, 10);
+    for (const QRect& area : {left, middle, right})
+        invalidateAsync(window.handle(), area);
+    pumpPosted();
+    ASSERT_TRUE(pumpUntil([&] { return window.paints > 1; }));
+
+    // A message already waiting carries the wake-up, as the first request of a poll cycle would.
+    postMessage(window.handle(), WM_USER + 1);
+    window.paints = 0;
+    long allocations = -1;
+    std::thread([&] {
+        const long before = threadAllocations;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            invalidateAsync(window.handle(), left);
+            invalidateAsync(window.handle(), right);
+        }
+        allocations = threadAllocations - before;
+    }).join();
+    EXPECT_EQ(allocations, 0);
+    ASSERT_TRUE(pumpUntil([&] { return window.paints > 0; }));
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_TRUE(window.lastRegion.contains(QPoint(5, 5)));
+    EXPECT_TRUE(window.lastRegion.contains(QPoint(205, 5)));
+    EXPECT_FALSE(window.lastRegion.contains(QPoint(105, 5))) << "the area between was not asked for";
+}
+
+TEST(MessageQueueTest, ARepaintRequestOfAWindowGoneByDeliveryIsDropped)
+{
+    auto window = std::make_unique<PaintCountingWnd>();
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return window->paints > 0; }));
+    const WndHandle handle = window->handle();
+    std::thread([&] { invalidateAsync(handle, QRect(0, 0, 5, 5)); }).join();
+    window.reset();
+    pumpPosted();
+    EXPECT_EQ(MessageQueue::instance().pending(), 0u);
+    EXPECT_FALSE(invalidateAsync(handle, QRect(0, 0, 5, 5)));
 }

@@ -1,10 +1,12 @@
-// The block pane: strips side by side, repainted once per poll cycle by a post from the poll
-// thread (which never paints), meters advanced by the clock between paints, and a rendered pane
-// of channel strips saved for a look and probed at points away from text.
+// The block pane: strips side by side, those in sight that changed repainted once per poll cycle
+// by a request from the poll thread (which never paints), meters advanced by the clock between
+// paints, and a rendered pane of channel strips saved for a look and probed at points away from
+// text.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -35,19 +37,32 @@ public:
     void onPollData(IMeterDataService::CSetHandle*) override {}
 };
 
-// A window that counts its paints and notes the thread they ran on.
+// A window that counts its paints, notes the thread they ran on and the region they covered,
+// and paints the pane it is given over that region, as the meter views do.
 class PaneWindow : public QWidget, public Wnd {
 public:
-    PaneWindow() : Wnd(this) { resize(400, 300); }
+    explicit PaneWindow(CBlockPane* shown = nullptr) : Wnd(this), pane(shown) { resize(400, 300); }
     std::atomic<int> paints{0};
     std::thread::id paintThread;
+    QRegion region;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         paintThread = std::this_thread::get_id();
+        region = event->region();
+        if (pane) {
+            std::vector<Rect> areas;
+            for (const QRect& area : event->region())
+                areas.push_back({area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+            Dc dc(this);
+            pane->paint(dc, areas, 0, 0);
+        }
         ++paints;
     }
+
+private:
+    CBlockPane* pane;
 };
 
 // A channel strip as the meter views build them, its meter falling on advanceMeters.
@@ -129,26 +144,99 @@ protected:
     TestPane pane;
 };
 
-TEST_F(BlockPane, APollCycleInvalidatesOnlyWhenTheExtentChangedOrWasReset)
+TEST_F(BlockPane, APollCycleRepaintsOnlyTheStripsInSightWhoseLooksChanged)
 {
-    PaneWindow window;
+    PaneWindow window(&pane);
     window.show();
-    uitest::pumpPosted();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return window.paints > 0; }));
     pane.setWindow(window.handle());
-    StripBlock* first = addStrip(1, "A");
-    addStrip(2, "B");
+    std::vector<StripBlock*> strips;
+    for (uint16_t channel = 1; channel <= 4; ++channel)
+        strips.push_back(addStrip(channel, "S"));
+    {
+        const auto guard = pane.lock();
+        pane.setBlockOrder({strips.begin(), strips.end()});
+    }
+    const int width = strips[0]->getWidth();
+    const int height = strips[0]->getHeight();
+    // One poll cycle, then what the window repainted for it: the strips whose middle it covered
+    // (none when it did not paint).
+    const auto repaintedBy = [&](const std::function<void()>& change) {
+        {
+            const auto guard = pane.lock();
+            change();
+        }
+        const int paintsBefore = window.paints;
+        pane.onPollCycle();
+        std::vector<int> repainted;
+        if (MessageQueue::instance().pending() == 0)
+            return repainted;
+        uitest::pumpPosted();
+        EXPECT_TRUE(uitest::pumpUntil([&] { return window.paints > paintsBefore; }));
+        for (int n = 0; n < static_cast<int>(strips.size()); ++n)
+            if (window.region.contains(QPoint(n * width + width / 2, height / 2)))
+                repainted.push_back(n);
+        return repainted;
+    };
+    const auto nothing = [] {};
 
+    ASSERT_EQ(MessageQueue::instance().pending(), 0u);
+    EXPECT_EQ(repaintedBy(nothing), (std::vector<int>{0, 1, 2, 3})) << "laid out: the whole window";
+    EXPECT_EQ(repaintedBy(nothing), std::vector<int>{}) << "nothing changed: no repaint";
+    EXPECT_EQ(repaintedBy([&] { strips[1]->mute->setOn(true); }), std::vector<int>{1});
+    EXPECT_EQ(repaintedBy([&] { strips[3]->mute->setOn(true); }), std::vector<int>{3});
+    EXPECT_EQ(repaintedBy([&] { strips[3]->mute->setOn(true); }), std::vector<int>{}) << "the same value again";
+    EXPECT_EQ(repaintedBy([&] {
+                  strips[0]->text->setText("B");
+                  strips[2]->icon->setOn(true);
+              }),
+              (std::vector<int>{0, 2}))
+        << "the strip between two changed ones is left alone";
+
+    // A meter keeps being repainted while it falls, and no longer once it rests.
+    EXPECT_EQ(repaintedBy([&] { strips[2]->meter->setLevels(20.0f, 0.0f); }), std::vector<int>{2});
+    int cycles = 0;
+    for (; cycles < 100 && (strips[2]->meter->getLevel() > 0.0f || strips[2]->meter->getPeak() > 0.0f); ++cycles) {
+        time.clock.advance(40);
+        EXPECT_EQ(repaintedBy(nothing), std::vector<int>{2});
+    }
+    EXPECT_GT(cycles, 1);
+    EXPECT_LT(cycles, 100);
+    time.clock.advance(40);
+    repaintedBy(nothing);  // the paint that shows it resting
+    time.clock.advance(40);
+    EXPECT_EQ(repaintedBy(nothing), std::vector<int>{});
+
+    // Out of sight a change asks for nothing; the window, once it shows the strip, paints it.
+    pane.setSight(0, 0, 2 * width);
+    EXPECT_EQ(repaintedBy([&] { strips[3]->mute->setOn(false); }), std::vector<int>{});
+    pane.setSight(0, 0, 0);
+    EXPECT_EQ(repaintedBy([&] { strips[0]->mute->setOn(true); }), std::vector<int>{}) << "hidden";
+}
+
+TEST_F(BlockPane, AnLedRepaintsWhenItsHoldEnds)
+{
+    PaneWindow window(&pane);
+    window.show();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return window.paints > 0; }));
+    pane.setWindow(window.handle());
+    StripBlock* strip = addStrip(1, "A");
+    pane.onPollCycle();
+    uitest::pumpPosted();
+    {
+        const auto guard = pane.lock();
+        strip->clipLed->setOn(true);
+        strip->clipLed->setOn(false);  // a pulse: lit for the hold time
+    }
     const std::size_t before = MessageQueue::instance().pending();
     pane.onPollCycle();
-    EXPECT_EQ(pane.getExtent(), (Rect{0, 0, 2 * first->getWidth(), first->getHeight()}));
     EXPECT_EQ(MessageQueue::instance().pending(), before + 1);
     uitest::pumpPosted();
-    const std::size_t settled = MessageQueue::instance().pending();
-    pane.onPollCycle();  // the same extent: nothing to repaint
-    EXPECT_EQ(MessageQueue::instance().pending(), settled);
-    pane.resetExtent();
     pane.onPollCycle();
-    EXPECT_EQ(MessageQueue::instance().pending(), settled + 1);
+    EXPECT_EQ(MessageQueue::instance().pending(), before) << "still within the hold";
+    time.clock.advance(1000);
+    pane.onPollCycle();
+    EXPECT_EQ(MessageQueue::instance().pending(), before + 1) << "the hold is over: it shows unlit";
     uitest::pumpPosted();
 }
 

@@ -52,6 +52,48 @@ TEST_F(ChannelStripTest, OneStripPerChannelOfTheGroupSideBySide)
     EXPECT_EQ(view->totalSize().width(), x);
 }
 
+TEST_F(ChannelStripTest, AGroupOfManyChannelsGetsItsStripsATurnAtATimeInAddressOrder)
+{
+    while (amps.size() * 8 <= ui::CAmpChView::kStripsPerTurn)
+        amps.push_back(addAmp(bridge));
+    const size_t channels = amps.size() * 8;
+    view->destroyWindow();
+    showPane(900, 400);
+    ASSERT_TRUE(view->selectGroup(allGroup()));
+    const PA last = channel(amps.back(), 8);
+    {
+        const auto guard = view->lock();
+        EXPECT_EQ(view->blocks().size(), ui::CAmpChView::kStripsPerTurn) << "the first turn's strips";
+        EXPECT_EQ(view->findStrip(last), nullptr);
+        EXPECT_NE(view->findStrip(channel(amps[0], 1)), nullptr) << "the lowest addresses first";
+    }
+    ChannelRecord early(last, indicatorWord(5, I::FAULT));
+    poll({&early});  // nothing to take it yet
+
+    pump();
+    {
+        const auto guard = view->lock();
+        ASSERT_EQ(view->blocks().size(), channels);
+        int x = 0;
+        for (const auto& entry : view->blocks()) {
+            EXPECT_EQ(entry.second->getOrigin(), QPoint(x, 0)) << "placed after the strips before it";
+            x += entry.second->getWidth();
+        }
+        EXPECT_EQ(view->totalSize().width(), x);
+    }
+    ChannelRecord fault(last, indicatorWord(5, I::FAULT));
+    poll({&fault});
+    EXPECT_TRUE(lit(last, CChIndicatorBlock::ID_FAULT)) << "a strip made later takes its records";
+
+    // A group chosen while strips were still to come starts over with its own.
+    view->selectGroup(subnetGroup(bridge));
+    view->selectGroup(allGroup());
+    view->selectGroup(subnetGroup(bridge));
+    pump();
+    const auto guard = view->lock();
+    EXPECT_EQ(view->blocks().size(), channels);
+}
+
 TEST_F(ChannelStripTest, FollowsMuteAndSoloSetElsewhere)
 {
     const PA first = channel(amps[0], 1);
