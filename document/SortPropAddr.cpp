@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "document/NaturalCompare.h"
@@ -38,6 +39,15 @@ int compareNatural(const CSTLString& a, const CSTLString& b)
     return sign(naturalCompare(a.c_str(), b.c_str()));
 }
 
+// The address whose information the keys of an address come from: a label is the address's own;
+// every other key is its device's (or bridge's), which all the channels of a device share, so a
+// long channel list gathers each device once.
+PA keyOwner(const PA& address, int type)
+{
+    if (type == CSortPropAddr::E_LABEL || address.raw < FIRST_BRIDGE_ADDRESS) return address;
+    return PA(address.raw & DEVICE_PART_MASK);
+}
+
 } // namespace
 
 CSortPropAddr::Cache CSortPropAddr::gather(const IVector<PA>& addresses, int type)
@@ -45,7 +55,8 @@ CSortPropAddr::Cache CSortPropAddr::gather(const IVector<PA>& addresses, int typ
     CVorUzuFacade& facade = m_pDocument->getFacade();
     Cache cache;
     for (int32_t i = 0; i < addresses.size(); ++i) {
-        const PA address = addresses[i];
+        const PA address = keyOwner(addresses[i], type);
+        if (cache.count(address)) continue;
         CSortData data;
         data.topLevel = address.raw < FIRST_BRIDGE_ADDRESS;
         if (!data.topLevel) {
@@ -58,7 +69,7 @@ CSortPropAddr::Cache CSortPropAddr::gather(const IVector<PA>& addresses, int typ
                 if (type != E_DEVICE_NAME) data.hasPhysical = facade.getPhysDevInfo(data.physical, device);
             }
         }
-        cache[address] = data;
+        cache.emplace(address, std::move(data));
     }
     return cache;
 }
@@ -102,8 +113,8 @@ bool CSortPropAddr::sort(IVector<PA>& addresses, int type, bool ascending)
     std::vector<PA> ordered(addresses.data(), addresses.data() + addresses.size());
     std::sort(ordered.begin(), ordered.end(), [&](const PA& a, const PA& b) {
         if (a == b) return false;
-        const CSortData& first = cache.at(a);
-        const CSortData& second = cache.at(b);
+        const CSortData& first = cache.at(keyOwner(a, type));
+        const CSortData& second = cache.at(keyOwner(b, type));
         // Top-level groups come highest first whatever the direction.
         if (first.topLevel || second.topLevel) return a.raw > b.raw;
         const int keys = compareKeys(first, second, type);

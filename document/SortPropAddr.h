@@ -2,7 +2,8 @@
 // Orders a list of property addresses (bridges, devices, channels, groups) for display: by
 // label, model, serial number, device name or position in the network, ascending or
 // descending. The configured and physical information of every address is gathered through the
-// document's facade first, so the comparison itself asks the network nothing.
+// document's facade first, once per device for the keys the device decides (a channel list's
+// eight channels of a device share them), so the comparison itself asks the network nothing.
 //
 // Every sort carries its own context: sorts may run one after another or at once, and an
 // exception while the information is gathered passes on and leaves nothing behind.
@@ -48,6 +49,8 @@ public:
     bool sort(IVector<tagPROP_ADDR_BF>& addresses, int type, bool ascending);
 
 private:
+    // By the address the keys come from: the address itself for labels and top-level
+    // addresses, else its device.
     using Cache = std::map<tagPROP_ADDR_BF, CSortData>;
 
     Cache gather(const IVector<tagPROP_ADDR_BF>& addresses, int type);
