@@ -12,7 +12,6 @@
 #include "app/RecentFileList.h"
 #include "document/INetworkSession.h"
 #include "document/IView.h"
-#include "platform/Heap.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
 #include "ui/platform/CView.h"
@@ -34,11 +33,7 @@ constexpr unsigned kReconnectIntervalMs = 1000;
 CMainFrame::CMainFrame(CTarnixDoc& document, INetworkSession& network, ui::CmdTarget* application)
     : QMainWindow(), ui::Wnd(this), m_document(document), m_network(network), m_shell(*this),
       m_deviceListDialogs(*this), m_application(application), m_reconnectManager(document),
-      m_syncRefresh([this] {
-          broadcastViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
-          // The synchronisation's copies and the views' rebuild are freed by now.
-          platform::giveBackFreedHeap();
-      })
+      m_syncRefresh([this] { broadcastViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT); })
 {
     s_mainFrame = this;
     setDeviceListShell(&m_deviceListDialogs);
