@@ -3,12 +3,10 @@
 #include <vector>
 
 #include "app/CTarnixApp.h"
-#include "platform/Heap.h"
 #include "ui/platform/Application.h"
 
 int main(int argc, char** argv)
 {
-    platform::limitHeapArenas();
     ui::Application application(argc, argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CTarnixApp program;

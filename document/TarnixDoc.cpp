@@ -8,7 +8,6 @@
 #include "document/INetworkSession.h"
 #include "document/IView.h"
 #include "document/XMLDocument.h"
-#include "platform/Heap.h"
 
 namespace {
 
@@ -172,9 +171,6 @@ bool CTarnixDoc::OnOpenDocument(const std::string& path)
     // carries its new name.
     SetPathName(path);
     notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
-    // The file's text and tree, the configuration set aside and the views' rebuild are freed:
-    // tens of megabytes for a large show, which the heap would keep otherwise.
-    platform::giveBackFreedHeap();
     return true;
 }
 
