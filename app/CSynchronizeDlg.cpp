@@ -11,6 +11,7 @@
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "app/ResourceText.h"
 #include "document/TarnixDoc.h"
+#include "platform/Heap.h"
 #include "res/ResourceIds.h"
 #include "ui/platform/ImageList.h"
 #include "ui/platform/MessageQueue.h"
@@ -227,6 +228,9 @@ void CSynchronizeDlg::ProcessSyncQueue()
     m_working.clear();
 
     document.setSynchronising(false);
+    // The batch's copies of the configuration are freed; giving their pages back here keeps
+    // the walk of the heap off the user-interface thread.
+    platform::giveBackFreedHeap();
     ui::postMessage(m_mainWindow, ui::WM_USER_SYNC_DONE, 1, 0);
     ui::postMessage(handle(), WM_SYNC_BATCH_END);
 }

@@ -73,6 +73,30 @@ TEST_F(SortPropAddrTest, PositionSubnetThenDeviceThenPhysicalNumber)
     EXPECT_EQ(sorted({a2, a1, b1}, CSortPropAddr::E_POSITION, true), "b1 a1 a2");
 }
 
+// Channels take their device's keys; the address orders the channels of one device, and a
+// channel's own label stays its own.
+TEST_F(SortPropAddrTest, ChannelsSortByTheirDevicesKeysThenAddress)
+{
+    const PA a1c1 = withChannel(a1, 1), a1c2 = withChannel(a1, 2), a2c1 = withChannel(a2, 1);
+    const PA b1c1 = withChannel(b1, 1);
+    names.insert({{a1c1.raw, "a1c1"}, {a1c2.raw, "a1c2"}, {a2c1.raw, "a2c1"}, {b1c1.raw, "b1c1"}});
+    edit(a1, [](CCfgDevInfo& info) { info.m_strModel = "beta"; });
+    edit(a2, [](CCfgDevInfo& info) { info.m_strModel = "alpha"; });
+    edit(b1, [](CCfgDevInfo& info) { info.m_strModel = "gamma"; });
+    const std::vector<PA> channels{a1c2, b1c1, a2c1, a1c1};
+    EXPECT_EQ(sorted(channels, CSortPropAddr::E_POSITION, true), "b1c1 a1c1 a1c2 a2c1");
+    EXPECT_EQ(sorted(channels, CSortPropAddr::E_POSITION, false), "a2c1 a1c2 a1c1 b1c1");
+    EXPECT_EQ(sorted(channels, CSortPropAddr::E_MODEL, true), "a2c1 a1c1 a1c2 b1c1");
+    // Mixed with their devices: a device and its channels share the keys too.
+    EXPECT_EQ(sorted({a1c2, b1, a1, b1c1}, CSortPropAddr::E_POSITION, true), "b1 b1c1 a1 a1c2");
+
+    CVorUzuFacade& facade = doc.getFacade();
+    ASSERT_TRUE(facade.setProperty(makePA(a1c1, I_CANVAS_LABEL), CSTLString("Left 10")));
+    ASSERT_TRUE(facade.setProperty(makePA(a1c2, I_CANVAS_LABEL), CSTLString("Left 9")));
+    ASSERT_TRUE(facade.setProperty(makePA(a2c1, I_CANVAS_LABEL), CSTLString("Centre")));
+    EXPECT_EQ(sorted({a1c1, a1c2, a2c1}, CSortPropAddr::E_LABEL, true), "a2c1 a1c2 a1c1");
+}
+
 TEST_F(SortPropAddrTest, TextKeysByTypeAndDirection)
 {
     edit(a1, [](CCfgDevInfo& info) {

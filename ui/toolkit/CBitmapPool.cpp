@@ -1,5 +1,6 @@
 #include "ui/toolkit/CBitmapPool.h"
 
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "res/ProgramImages.h"
 #include "ui/platform/Dc.h"
 #include "ui/toolkit/BmpDecoder.h"
+#include "ui/toolkit/CUnzipArchive.h"
 #include "ui/toolkit/NoCase.h"
 #include "ui/toolkit/SkinKeys.h"
 
@@ -14,6 +16,8 @@ namespace ui {
 namespace {
 
 constexpr int kFirstResourceId = 0x8000;
+// A skin archive holds a few hundred small pictures; a file far larger is no skin.
+constexpr std::uintmax_t kMaxArchiveSize = CUnzipArchive::kMaxMemberSize;
 
 std::filesystem::path programFolder()
 {
@@ -31,6 +35,35 @@ QImage toQImage(const BmpImage& bmp)
     return image;
 }
 
+// The member's picture; false with the reason in error when it cannot be read or decoded.
+bool readPicture(CUnzipArchive& archive, std::string_view member, QImage& picture, std::string& error)
+{
+    CUnzipArchive::CFileObject file;
+    if (!archive.readFile(file, member, false)) {
+        error = archive.lastError();
+        return false;
+    }
+    BmpImage bmp;
+    if (!decodeBmp(file.data, bmp, error)) {
+        error = "not a usable BMP picture: " + error;
+        return false;
+    }
+    picture = toQImage(bmp);
+    return true;
+}
+
+bool readWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxArchiveSize)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    return in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())).gcount() ==
+           static_cast<std::streamsize>(bytes.size());
+}
+
 } // namespace
 
 // Stores what the descriptor gives into a skin of its own, reading members from the open archive,
@@ -46,27 +79,24 @@ public:
             return true;  // still counted, so the total tells that the skin repeats a key
         }
         BitmapEntry entry;
-        entry.member = std::string(member);
         const std::string memberKey = lowerCase(member);
         if (const auto loaded = m_members.find(memberKey); loaded != m_members.end()) {
-            entry.bitmap = loaded->second;  // shared with the entry that loaded the member
+            entry.picture = loaded->second.picture;  // shared with the entry that loaded the member
+            entry.rect = {x, y, x + loaded->second.size.width(), y + loaded->second.size.height()};
         } else {
-            CUnzipArchive::CFileObject file;
-            if (!m_archive.readFile(file, member, false)) {
-                trace("skin: bitmap key %d: %s", id, m_archive.lastError().c_str());
-                return memberFailed(entry.member, m_archive.lastError());
-            }
-            BmpImage bmp;
+            // Decoded here only to check it and learn its size; kept undecoded until first asked for.
+            QImage picture;
             std::string error;
-            if (!decodeBmp(file.data, bmp, error)) {
-                trace("skin: bitmap key %d: member %s refused: %s", id, entry.member.c_str(), error.c_str());
-                return memberFailed(entry.member, "not a usable BMP picture: " + error);
+            if (!readPicture(m_archive, member, picture, error)) {
+                trace("skin: bitmap key %d: member %.*s refused: %s", id, static_cast<int>(member.size()), member.data(),
+                      error.c_str());
+                return memberFailed(std::string(member), error);
             }
-            entry.bitmap = toQImage(bmp);
+            entry.picture = std::make_shared<Picture>(Picture{std::string(member), {}});
             entry.owner = true;
-            m_members.emplace(memberKey, entry.bitmap);
+            entry.rect = {x, y, x + picture.width(), y + picture.height()};
+            m_members.emplace(memberKey, Member{entry.picture, picture.size()});
         }
-        entry.rect = {x, y, x + entry.bitmap.width(), y + entry.bitmap.height()};
         m_skin.bitmaps.emplace(id, std::move(entry));
         return true;
     }
@@ -124,9 +154,14 @@ private:
         return lower;
     }
 
+    struct Member {
+        std::shared_ptr<Picture> picture;
+        QSize size;
+    };
+
     Skin& m_skin;
     CUnzipArchive& m_archive;
-    std::map<std::string, QImage> m_members;  // loaded members by name in lower case
+    std::map<std::string, Member> m_members;  // loaded members by name in lower case
     std::size_t m_repeatedColours = 0;
     std::string m_failedMember;
     std::string m_memberFailure;
@@ -165,19 +200,19 @@ bool CBitmapPool::loadSkin(std::string_view name, SkinLoadFailure* failure)
               m_skinsFolder.string().c_str());
         return refuse(m_skinsFolder / (std::string(name) + ".VSK"), "there is no such skin archive");
     }
-    CUnzipArchive archive;
-    if (!archive.open(path)) {
-        trace("skin: %s refused: %s", path.string().c_str(), archive.lastError().c_str());
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) {
+        trace("skin: %s refused: unreadable or over %ju bytes", path.string().c_str(), kMaxArchiveSize);
         return refuse(path, "not a readable zip archive");
     }
-    if (loadSkinArchive(archive, name, failure))
+    if (loadSkinArchive(std::move(bytes), name, failure))
         return true;
     if (failure)
         failure->archive = path;
     return false;
 }
 
-bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name, SkinLoadFailure* failure)
+bool CBitmapPool::loadSkinArchive(std::vector<uint8_t> bytes, std::string_view name, SkinLoadFailure* failure)
 {
     const std::string skin(name);
     const std::string descriptorName = skin + ".tsk";
@@ -186,6 +221,13 @@ bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name,
             *failure = {{}, member, std::move(reason)};
         return false;
     };
+    CUnzipArchive archive;
+    if (!archive.openMemory(bytes)) {
+        trace("skin %s refused: %s", skin.c_str(), archive.lastError().c_str());
+        if (failure)
+            *failure = {{}, {}, "not a readable zip archive"};
+        return false;
+    }
     CUnzipArchive::CFileObject descriptor;
     if (!archive.readFile(descriptor, descriptorName, false)) {
         trace("skin %s refused: %s", skin.c_str(), archive.lastError().c_str());
@@ -225,6 +267,8 @@ bool CBitmapPool::loadSkinArchive(CUnzipArchive& archive, std::string_view name,
         return refuse(descriptorName, "a key is given more than once");
     }
 
+    archive.close();
+    loaded.archive = std::move(bytes);
     std::lock_guard lock(m_mutex);
     std::swap(m_skin, loaded);
     return true;  // the skin that was in use goes with loaded, outside the lock
@@ -244,7 +288,23 @@ QImage CBitmapPool::getBitmap(int id, Rect* rect) const
         return {};
     if (rect)
         *rect = it->second.rect;
-    return it->second.bitmap;
+    return pictureOf(it->second);
+}
+
+QImage CBitmapPool::pictureOf(const BitmapEntry& entry) const
+{
+    if (!entry.picture)
+        return {};
+    Picture& picture = *entry.picture;
+    if (picture.image.isNull()) {
+        CUnzipArchive archive;
+        std::string error;
+        // The bytes are those that were checked at load; this fails only if memory failed.
+        if (!archive.openMemory(m_skin.archive) || !readPicture(archive, picture.member, picture.image, error))
+            trace("skin: member %s cannot be read again: %s", picture.member.c_str(),
+                  error.empty() ? archive.lastError().c_str() : error.c_str());
+    }
+    return picture.image;
 }
 
 std::optional<Rect> CBitmapPool::getPlacement(int id) const

@@ -7,23 +7,27 @@
 // case). Its descriptor N.tsk is parsed from memory. The skin is accepted only when every key of
 // both tables is given exactly once and every line parses. A new skin is loaded apart and takes
 // the place of the one in use only when it was accepted whole, so a refused skin leaves the pool
-// serving what it served before.
+// serving what it served before. Every picture is decoded once while the skin is checked, then
+// let go: the pool keeps the archive's bytes and decodes a picture again when it is first asked
+// for, so pictures no window shows (most of a skin's are those of detail windows seldom opened)
+// take no memory.
 //
 // Threads: strips take pictures and placements from the pool on the poll thread while the
 // user-interface thread may load a skin; every answer is read under the pool's lock, and the
-// swap to a new skin is the only change made under it.
+// swap to a new skin and a picture's first decoding are the only changes made under it.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QImage>
 
 #include "ui/platform/Colorref.h"
 #include "ui/platform/Rect.h"
-#include "ui/toolkit/CUnzipArchive.h"
 #include "ui/toolkit/SkinDescriptor.h"
 
 namespace ui {
@@ -47,8 +51,9 @@ public:
 
     // False when the skin was refused; then failure (when given) says why.
     bool loadSkin(std::string_view name, SkinLoadFailure* failure = nullptr);
-    // The same from an open archive: its descriptor member is name + ".tsk".
-    bool loadSkinArchive(CUnzipArchive& archive, std::string_view name, SkinLoadFailure* failure = nullptr);
+    // The same from the archive's bytes: its descriptor member is name + ".tsk". The pool keeps
+    // the bytes while the skin is in use.
+    bool loadSkinArchive(std::vector<uint8_t> archive, std::string_view name, SkinLoadFailure* failure = nullptr);
 
     // A skin id: the pool's picture (shared; null for a rectangle without a picture) and the
     // element's rectangle in rect; for an unknown id a null image and rect untouched. An id
@@ -74,19 +79,27 @@ public:
     void setSkinsFolder(std::filesystem::path folder) { m_skinsFolder = std::move(folder); }
 
 private:
+    // One member's picture, shared by every entry that names the member.
+    struct Picture {
+        std::string member;  // as the descriptor first named it
+        QImage image;        // null until first asked for
+    };
     struct BitmapEntry {
-        QImage bitmap;
+        std::shared_ptr<Picture> picture;  // null for a rectangle without a picture
         bool owner = false;
         Rect rect;
-        std::string member;  // empty for a rectangle without a picture
     };
     // What one skin gives.
     struct Skin {
         std::map<int, BitmapEntry> bitmaps;
         std::map<int, COLORREF> colours;
         std::map<int, SkinFontInfo> fonts;
+        std::vector<uint8_t> archive;  // the pictures not decoded yet are read from here
     };
     class Loader;
+
+    // The entry's picture, decoded from the skin's archive on first use; m_mutex is held.
+    QImage pictureOf(const BitmapEntry& entry) const;
 
     mutable std::mutex m_mutex;
     Skin m_skin;  // under m_mutex

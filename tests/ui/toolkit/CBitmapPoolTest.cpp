@@ -15,6 +15,7 @@
 #include "tests/ui/toolkit/support/SkinFiles.h"
 #include "ui/platform/Dc.h"
 #include "ui/toolkit/CBitmapPool.h"
+#include "ui/toolkit/CUnzipArchive.h"
 
 namespace ui {
 namespace {
@@ -156,6 +157,33 @@ TEST_F(BitmapPool, MembersNamedInAnotherCaseShareOnePicture)
     EXPECT_TRUE(pool.ownsBitmap(3031));
     EXPECT_FALSE(pool.ownsBitmap(3032));
     EXPECT_FALSE(pool.ownsBitmap(3539));
+}
+
+// Pictures are decoded when first asked for: from the archive as it was loaded, whatever became
+// of its file or of later loads since, and once only.
+TEST_F(BitmapPool, PicturesAskedForLateAreThoseOfTheLoadedArchive)
+{
+    Descriptor skin;
+    skin.set("ChRigthVU", "vu.bmp, 1, 2").set("GrpRigthHiVU", "peak.bmp, 3, 4");
+    ASSERT_TRUE(load(skin, {{"vu.bmp", test::solidBmp(12, 30, 0x00FF00)},
+                            {"peak.bmp", test::solidBmp(5, 6, 0x0000FF)}}))
+        << traces.all();
+    // The file now holds other pictures of other sizes, and a damaged skin was refused.
+    test::writeSkin(folder.path(), "Test", skin,
+                    {{"vu.bmp", test::solidBmp(3, 3, 0xFF0000)}, {"peak.bmp", test::solidBmp(3, 3, 0xFF0000)}});
+    std::ofstream(folder.path() / "Bad.VSK", std::ios::binary) << "no archive";
+    EXPECT_FALSE(pool.loadSkin("Bad"));
+
+    Rect rect;
+    const QImage vu = pool.getBitmap(3539, &rect);
+    ASSERT_EQ(vu.size(), QSize(12, 30));
+    EXPECT_EQ(vu.pixel(11, 29), 0xFF00FF00u);
+    EXPECT_EQ(rect, (Rect{1, 2, 13, 32}));
+    const QImage peak = pool.getBitmap(3031, &rect);
+    ASSERT_EQ(peak.size(), QSize(5, 6));
+    EXPECT_EQ(peak.pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(rect, (Rect{3, 4, 8, 10}));
+    EXPECT_EQ(pool.getBitmap(3539, nullptr).cacheKey(), vu.cacheKey());
 }
 
 TEST_F(BitmapPool, FindsArchiveAndDescriptorWithoutRegardToCase)

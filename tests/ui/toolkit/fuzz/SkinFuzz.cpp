@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/toolkit/BmpDecoder.h"
 #include "ui/toolkit/CBitmapPool.h"
-#include "ui/toolkit/CUnzipArchive.h"
 #include "ui/toolkit/SkinDescriptor.h"
 
 namespace {
@@ -31,11 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> rest(data + 1, size - 1);
     switch (data[0] % 3) {
     case 0: {
-        ui::CUnzipArchive archive;
-        if (archive.openMemory(rest)) {
-            ui::CBitmapPool pool;
-            pool.loadSkinArchive(archive, "Skin");
-        }
+        ui::CBitmapPool pool;
+        pool.loadSkinArchive(std::vector<uint8_t>(rest.begin(), rest.end()), "Skin");
         break;
     }
     case 1: {
