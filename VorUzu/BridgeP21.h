@@ -14,7 +14,8 @@
 //
 // The connection's own threads only queue into the executer; everything here runs on the
 // service's threads or under its locks, so no handler of a connection event ever creates or
-// destroys a node.
+// destroys a node. Attaching is the exception: its round trips run on the caller's thread
+// without the locks, while the service (see CNetwork::connectBridge) leaves the bridge alone.
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/comm/BridgeCfgMsg.h"

@@ -188,6 +188,10 @@ public:
     bool getBridgeUID(CUniqueID& identity, const PA& bridge) override;
     bool associateDevice(const PA& device, const CUniqueID& identity) override;
     bool canBindPhysDevice(const PA& device, const CUniqueID& identity) override;
+    // The round trips of the attach run without the service's locks: meanwhile the bridge keeps
+    // its state from before (or shows it is connecting), the service loop leaves it alone, and
+    // removing or synchronising it is refused. A second connect of the same bridge meanwhile
+    // fails (IBridge::ATTACH_FAILED).
     int connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password) override;
     bool disconnectDevice(const PA& device) override;
     bool uploadNode(const PA& address, bool flag) override;
@@ -239,7 +243,8 @@ public:
     // set (the service is running).
     bool goOnline();
     void goOffline();
-    // Removes every group, power group and bridge; refused (false) while online.
+    // Removes every group, power group and bridge; refused (false) while online or while a
+    // bridge attaches.
     bool newConfig();
 
     // The root of the tree; null before init and after shutdown. Callers hold the tree lock.
@@ -281,6 +286,8 @@ private:
     // Every other configured device without identity that still shows the serial number gets
     // its identity (serial and version texts) cleared.
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);
+    // Whether connectBridge is attaching the bridge now; under the tree lock.
+    bool isAttaching(const IBridge* bridge) const;
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
     // True when the bridge lists the device type among the types it takes.
@@ -314,6 +321,8 @@ private:
     };
     std::vector<CProcessedBridge> m_processedBridges;
     bool m_bProcessedBridgesStale = true;
+    // The bridges whose attach is running its round trips, under the tree lock.
+    std::vector<IBridge*> m_attachingBridges;
     // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;

@@ -19,6 +19,8 @@
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/STLVector.h"
 
+#include <algorithm>
+
 namespace {
 
 // Serial numbers are shown with eight digits, as the configured records show them.
@@ -186,11 +188,32 @@ int CNetwork::uploadBridgeConfig(PA& address, const CPhysBridgeInfo& physical, c
     return bridge->populateFromTopology() ? RC_CONNECTED : RC_CONFIG_NOT_READ;
 }
 
+bool CNetwork::isAttaching(const IBridge* bridge) const
+{
+    return std::find(m_attachingBridges.begin(), m_attachingBridges.end(), bridge) != m_attachingBridges.end();
+}
+
 int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password)
 {
-    CAllLock all(*this);
-    IBridge* node = findBridge(bridge);
-    return node ? node->attachPhysBridge(physical, password) : IBridge::ATTACH_FAILED;
+    IBridge* node = nullptr;
+    {
+        CTreeLock tree(*this);
+        node = findBridge(bridge);
+        if (!node || isAttaching(node))
+            return IBridge::ATTACH_FAILED;
+        m_attachingBridges.push_back(node);
+    }
+    // Listed as attaching, the node outlives the attach: removing it is refused meanwhile.
+    struct CAttachEnd {
+        CNetwork& network;
+        IBridge* node;
+        ~CAttachEnd()
+        {
+            CTreeLock tree(network);
+            std::erase(network.m_attachingBridges, node);
+        }
+    } end{*this, node};
+    return node->attachPhysBridge(physical, password);
 }
 
 int CNetwork::setPhysBridgePassword(const CPhysBridgeInfo& bridge, const CSTLString& current,
@@ -313,6 +336,9 @@ bool CNetwork::getBridgeRefusals(CBridgeRefusals& refusals, const PA& bridge)
 bool CNetwork::synchronizeNode(const PA& address, bool download, bool flag)
 {
     CTreeLock tree(*this);
+    // An attaching bridge has no settled connection to synchronise over yet.
+    if (isAttaching(findEnclosingBridge(address)))
+        return false;
     if (isDeviceOfBridge(address, address)) {
         IDevice* device = findDevice(address);
         return device && device->synchronize(download, flag);
