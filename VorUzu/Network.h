@@ -19,6 +19,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "VorUzu/comm/BridgeRefusals.h"
@@ -187,6 +190,7 @@ public:
     int uploadBridgeConfig(PA& address, const CPhysBridgeInfo& bridge, const CSTLString& password) override;
     bool getBridgeUID(CUniqueID& identity, const PA& bridge) override;
     bool associateDevice(const PA& device, const CUniqueID& identity) override;
+    void associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound) override;
     bool canBindPhysDevice(const PA& device, const CUniqueID& identity) override;
     // The round trips of the attach run without the service's locks: meanwhile the bridge keeps
     // its state from before (or shows it is connecting), the service loop leaves it alone, and
@@ -286,6 +290,14 @@ private:
     // Every other configured device without identity that still shows the serial number gets
     // its identity (serial and version texts) cleared.
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);
+    // The configured devices without identity by the serial number they show, collected in one
+    // pass over the devices, so that an operation binding many devices releases each serial
+    // without walking the network again.
+    using SerialHolders = std::unordered_map<std::string, std::vector<IDevice*>>;
+    void collectSerialHolders(SerialHolders& holders);
+    // The same release among the holders collected before; each is checked again, as binding
+    // and releasing since the collection may have given it an identity or taken its serial.
+    static void releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial);
     // Whether connectBridge is attaching the bridge now; under the tree lock.
     bool isAttaching(const IBridge* bridge) const;
     // Clears a device's stored identity with its serial and version texts (refused while bound).

@@ -14,6 +14,7 @@
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/UCDevice.h"
 #include "VorUzu/model/UniqueIDFactory.h"
@@ -68,19 +69,39 @@ void CNetwork::releaseSerialNumber(const PA& keep, const CSTLString& serial)
 {
     if (serial.size() == 0)
         return;
-    // Runs once per device bound while going online: the device nodes are walked directly,
-    // without building address lists and looking every address up again.
+    SerialHolders holders;
+    collectSerialHolders(holders);
+    releaseSerialNumber(holders, keep, serial);
+}
+
+void CNetwork::collectSerialHolders(SerialHolders& holders)
+{
     std::vector<IDevice*> devices;
     CCfgDevInfo info;
     for (IBridge* bridge : listBridgeNodes()) {
         m_pRoot->getDeviceNodes(devices, bridge->getNodeAddr());
         for (IDevice* device : devices) {
-            if (device->getNodeAddr() == keep.nodeAddr())
-                continue;
             device->getDevInfo(info);
-            if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
-                resetIdentity(*device);
+            if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.size() != 0)
+                holders[info.m_strSerialNo.c_str()].push_back(device);
         }
+    }
+}
+
+void CNetwork::releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial)
+{
+    if (serial.size() == 0)
+        return;
+    const auto found = holders.find(serial.c_str());
+    if (found == holders.end())
+        return;
+    CCfgDevInfo info;
+    for (IDevice* device : found->second) {
+        if (device->getNodeAddr() == keep.nodeAddr())
+            continue;
+        device->getDevInfo(info);
+        if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
+            resetIdentity(*device);
     }
 }
 
@@ -138,14 +159,36 @@ int CNetwork::addPhysDevice(PA& address, const PA& position, const CUniqueID& id
 
 bool CNetwork::associateDevice(const PA& device, const CUniqueID& identity)
 {
+    std::vector<bool> bound;
+    associateDevices({{device, identity}}, bound);
+    return bound.front();
+}
+
+void CNetwork::associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound)
+{
+    bound.assign(pairs.size(), false);
     CAllLock all(*this);
-    IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
-    if (!bridge || !bridge->bindDevice(device.nodeAddr(), identity))
-        return false;
-    CDeviceUIDValue value;
-    if (m_pUIDFactory->findDeviceUIDValue(value, identity))
-        releaseSerialNumber(device, serialText(value.getSerialNumber()));
-    return true;
+    if (!m_pRoot)
+        return;
+    // One operation: the configuration's change is announced once, after the last pair.
+    CCfgChangedHold hold(m_pRoot.get());
+    SerialHolders holders;
+    bool collected = false;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [device, identity] = pairs[i];
+        IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
+        if (!bridge || !bridge->bindDevice(device.nodeAddr(), identity))
+            continue;
+        bound[i] = true;
+        CDeviceUIDValue value;
+        if (!m_pUIDFactory->findDeviceUIDValue(value, identity))
+            continue;
+        if (!collected) {
+            collectSerialHolders(holders);
+            collected = true;
+        }
+        releaseSerialNumber(holders, device, serialText(value.getSerialNumber()));
+    }
 }
 
 bool CNetwork::canBindPhysDevice(const PA& device, const CUniqueID& identity)
