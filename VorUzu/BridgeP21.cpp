@@ -178,13 +178,18 @@ int CBridgeP21::attachPhysBridge(const CPhysBridgeInfo& bridge, const CSTLString
     CBridgeCfgMsg cfg;
     CBridgeNetCfgMsg netCfg;
     const bool read = m_topology.fetch(*m_pExecuter) && m_pExecuter->sendSync(cfg) && m_pExecuter->sendSync(netCfg);
-    const int meterDataMode = m_nMeterDataMode;
-    if (read && meterDataMode != 0) {
-        CReqMeterDataMsg request;
-        request.setMode(meterDataMode);
-        m_pExecuter->sendSync(request);
-    }
+    const int published = publishAttach(bridge, identity, read, cfg, netCfg);
+    if (published != ATTACH_OK)
+        return published;
+    // Meter data is asked for once the topology it is decoded with has been published.
+    if (m_nMeterDataMode != 0)
+        setMeterDataMode(m_nMeterDataMode);
+    return ATTACH_OK;
+}
 
+int CBridgeP21::publishAttach(const CPhysBridgeInfo& bridge, const CBridgeUIDValue& identity, bool read,
+                               const CBridgeCfgMsg& cfg, const CBridgeNetCfgMsg& netCfg)
+{
     CAllLocked locked;
     if (!m_bConnected) {
         // Taken offline meanwhile: the connection made after that goes again.
