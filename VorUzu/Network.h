@@ -9,7 +9,8 @@
 // as ready and those left with pending work, or every bridge after a wake that named none).
 //
 // Reads and property access take the tree lock; everything that changes the tree or talks to a
-// bridge takes all three. Operations on an address whose node is missing or of the wrong kind
+// bridge takes all three, except attaching a bridge (connectBridge), whose round trips run
+// without them while the service loop passes that bridge by. Operations on an address whose node is missing or of the wrong kind
 // refuse (false or their code) and change nothing.
 //
 // The program uses the one process-wide instance (getInstance; shut down by a process-exit
