@@ -153,29 +153,60 @@ int CBridgeP21::attachPhysBridge(const CPhysBridgeInfo& bridge, const CSTLString
 {
     if (bridge.m_uniqueID.isEmpty())
         return ATTACH_NO_IDENTITY;
-    ISubSysServices* services = getSubSysServices();
-    CUniqueIDFactory* identities = services ? services->getUniqueIDFactory() : nullptr;
     CBridgeUIDValue identity;
-    if (!identities || !identities->findBridgeInfo(identity, bridge.m_uniqueID))
-        return ATTACH_FAILED;
-    if (!m_bConnected)
-        return ATTACH_NOT_CONNECTED;
-
-    if (m_pExecuter->isConnected()) {
-        m_pExecuter->disconnect();
-        setConnState(STATE_UNATTACHED);
+    {
+        CAllLocked locked;
+        ISubSysServices* services = getSubSysServices();
+        CUniqueIDFactory* identities = services ? services->getUniqueIDFactory() : nullptr;
+        if (!identities || !identities->findBridgeInfo(identity, bridge.m_uniqueID))
+            return ATTACH_FAILED;
+        if (!m_bConnected)
+            return ATTACH_NOT_CONNECTED;
+        if (m_pExecuter->isConnected()) {
+            m_pExecuter->disconnect();
+            setConnState(STATE_UNATTACHED);
+        }
     }
+
+    // The round trips run without the service's locks, so the other threads read and service
+    // the rest of the tree meanwhile; this bridge keeps showing what it showed before until
+    // everything has been read. The settings are read into copies, which the pages may not see
+    // half-written.
     const int result = m_pExecuter->connectBridge(identity.m_info, password);
     if (result != ATTACH_OK)
         return result;
-    setConnState(STATE_CONNECTED);
-    // Property 15 counts the topology reads of this connection.
-    setProperty(I_BRIDGE_COUNTER, 0);
-    if (!readTopology() || !m_pExecuter->sendSync(m_cfg) || !m_pExecuter->sendSync(m_netCfg)) {
+    CBridgeCfgMsg cfg;
+    CBridgeNetCfgMsg netCfg;
+    const bool read = m_topology.fetch(*m_pExecuter) && m_pExecuter->sendSync(cfg) && m_pExecuter->sendSync(netCfg);
+    const int published = publishAttach(bridge, identity, read, cfg, netCfg);
+    if (published != ATTACH_OK)
+        return published;
+    // Meter data is asked for once the topology it is decoded with has been published.
+    if (m_nMeterDataMode != 0)
+        setMeterDataMode(m_nMeterDataMode);
+    return ATTACH_OK;
+}
+
+int CBridgeP21::publishAttach(const CPhysBridgeInfo& bridge, const CBridgeUIDValue& identity, bool read,
+                               const CBridgeCfgMsg& cfg, const CBridgeNetCfgMsg& netCfg)
+{
+    CAllLocked locked;
+    if (!m_bConnected) {
+        // Taken offline meanwhile: the connection made after that goes again.
+        m_pExecuter->disconnect();
+        return ATTACH_NOT_CONNECTED;
+    }
+    if (!read) {
         m_pExecuter->disconnect();
         setConnState(STATE_OFFLINE);
         return ATTACH_UNREADABLE;
     }
+    setConnState(STATE_CONNECTED);
+    // Property 15 counts the topology reads of this connection.
+    setProperty(I_BRIDGE_COUNTER, 0);
+    m_topology.take(ICmdGenModule::STATE_ONLINE_SYNC);
+    m_cfg = cfg;
+    m_netCfg = netCfg;
 
     CCfgBridgeInfo configured = infoBlock().getInfo();
     int physicalType = 0;
@@ -191,9 +222,6 @@ int CBridgeP21::attachPhysBridge(const CPhysBridgeInfo& bridge, const CSTLString
     configured.m_strVersion = bridge.m_strVersion;
     configured.m_strSerialNo = bridge.m_strSerialNo;
     infoBlock().setInfo(configured);
-
-    if (m_nMeterDataMode != 0)
-        setMeterDataMode(m_nMeterDataMode);
     return ATTACH_OK;
 }
 

@@ -14,7 +14,8 @@
 //
 // The connection's own threads only queue into the executer; everything here runs on the
 // service's threads or under its locks, so no handler of a connection event ever creates or
-// destroys a node.
+// destroys a node. Attaching is the exception: its round trips run on the caller's thread
+// without the locks, while the service (see CNetwork::connectBridge) leaves the bridge alone.
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/comm/BridgeCfgMsg.h"
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+class CBridgeUIDValue;
 class CDeviceFactory;
 class CEthServer;
 
@@ -109,6 +111,11 @@ private:
     void issueCommands();
     // Reads the topology (handing it to the hub); under all the service's locks.
     bool readTopology();
+    // The end of an attach, under all the service's locks: what the round trips read becomes
+    // the bridge's (ATTACH_OK), or the connection goes again when they failed or the bridge was
+    // taken offline meanwhile (the attach's code for that).
+    int publishAttach(const CPhysBridgeInfo& bridge, const CBridgeUIDValue& identity, bool read,
+                       const CBridgeCfgMsg& cfg, const CBridgeNetCfgMsg& netCfg);
     // The physical device of topology entry i.
     void describeEntry(const CTopologyData& topology, int32_t i, CPhysDevInfo& device);
     // Level (the input's state equals activeState) and edge actions of the input.

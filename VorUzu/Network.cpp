@@ -296,7 +296,7 @@ void CNetwork::runServiceLoop()
                 m_bServicedBridgesStale = false;
             }
             for (IBridge* bridge : m_servicedBridges) {
-                if (bridge->isConnected())
+                if (bridge->isConnected() && !isAttaching(bridge))
                     bridge->service();
             }
         }
@@ -362,7 +362,7 @@ void CNetwork::goOffline()
 bool CNetwork::newConfig()
 {
     CAllLock all(*this);
-    if (m_bOnline || !m_pRoot)
+    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty())
         return false;
     return m_pRoot->removeAllNodes();
 }

@@ -9,7 +9,8 @@
 // as ready and those left with pending work, or every bridge after a wake that named none).
 //
 // Reads and property access take the tree lock; everything that changes the tree or talks to a
-// bridge takes all three. Operations on an address whose node is missing or of the wrong kind
+// bridge takes all three, except attaching a bridge (connectBridge), whose round trips run
+// without them while the service loop passes that bridge by. Operations on an address whose node is missing or of the wrong kind
 // refuse (false or their code) and change nothing.
 //
 // The program uses the one process-wide instance (getInstance; shut down by a process-exit
@@ -19,6 +20,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "VorUzu/comm/BridgeRefusals.h"
@@ -187,7 +191,12 @@ public:
     int uploadBridgeConfig(PA& address, const CPhysBridgeInfo& bridge, const CSTLString& password) override;
     bool getBridgeUID(CUniqueID& identity, const PA& bridge) override;
     bool associateDevice(const PA& device, const CUniqueID& identity) override;
+    void associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound) override;
     bool canBindPhysDevice(const PA& device, const CUniqueID& identity) override;
+    // The round trips of the attach run without the service's locks: meanwhile the bridge keeps
+    // its state from before (or shows it is connecting), the service loop leaves it alone, and
+    // removing or synchronising it is refused. A second connect of the same bridge meanwhile
+    // fails (IBridge::ATTACH_FAILED).
     int connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password) override;
     bool disconnectDevice(const PA& device) override;
     bool uploadNode(const PA& address, bool flag) override;
@@ -239,7 +248,8 @@ public:
     // set (the service is running).
     bool goOnline();
     void goOffline();
-    // Removes every group, power group and bridge; refused (false) while online.
+    // Removes every group, power group and bridge; refused (false) while online or while a
+    // bridge attaches.
     bool newConfig();
 
     // The root of the tree; null before init and after shutdown. Callers hold the tree lock.
@@ -281,6 +291,16 @@ private:
     // Every other configured device without identity that still shows the serial number gets
     // its identity (serial and version texts) cleared.
     void releaseSerialNumber(const PA& keep, const CSTLString& serial);
+    // The configured devices without identity by the serial number they show, collected in one
+    // pass over the devices, so that an operation binding many devices releases each serial
+    // without walking the network again.
+    using SerialHolders = std::unordered_map<std::string, std::vector<IDevice*>>;
+    void collectSerialHolders(SerialHolders& holders);
+    // The same release among the holders collected before; each is checked again, as binding
+    // and releasing since the collection may have given it an identity or taken its serial.
+    static void releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial);
+    // Whether connectBridge is attaching the bridge now; under the tree lock.
+    bool isAttaching(const IBridge* bridge) const;
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
     // True when the bridge lists the device type among the types it takes.
@@ -314,6 +334,8 @@ private:
     };
     std::vector<CProcessedBridge> m_processedBridges;
     bool m_bProcessedBridgesStale = true;
+    // The bridges whose attach is running its round trips, under the tree lock.
+    std::vector<IBridge*> m_attachingBridges;
     // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;

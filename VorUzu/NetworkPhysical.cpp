@@ -14,10 +14,13 @@
 #include "VorUzu/model/DeviceUIDValue.h"
 #include "VorUzu/model/IBridge.h"
 #include "VorUzu/model/IDevice.h"
+#include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/UCDevice.h"
 #include "VorUzu/model/UniqueIDFactory.h"
 #include "core/STLVector.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -66,19 +69,39 @@ void CNetwork::releaseSerialNumber(const PA& keep, const CSTLString& serial)
 {
     if (serial.size() == 0)
         return;
-    // Runs once per device bound while going online: the device nodes are walked directly,
-    // without building address lists and looking every address up again.
+    SerialHolders holders;
+    collectSerialHolders(holders);
+    releaseSerialNumber(holders, keep, serial);
+}
+
+void CNetwork::collectSerialHolders(SerialHolders& holders)
+{
     std::vector<IDevice*> devices;
     CCfgDevInfo info;
     for (IBridge* bridge : listBridgeNodes()) {
         m_pRoot->getDeviceNodes(devices, bridge->getNodeAddr());
         for (IDevice* device : devices) {
-            if (device->getNodeAddr() == keep.nodeAddr())
-                continue;
             device->getDevInfo(info);
-            if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
-                resetIdentity(*device);
+            if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.size() != 0)
+                holders[info.m_strSerialNo.c_str()].push_back(device);
         }
+    }
+}
+
+void CNetwork::releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial)
+{
+    if (serial.size() == 0)
+        return;
+    const auto found = holders.find(serial.c_str());
+    if (found == holders.end())
+        return;
+    CCfgDevInfo info;
+    for (IDevice* device : found->second) {
+        if (device->getNodeAddr() == keep.nodeAddr())
+            continue;
+        device->getDevInfo(info);
+        if (info.m_uniqueID.isEmpty() && info.m_strSerialNo.isEqual(serial))
+            resetIdentity(*device);
     }
 }
 
@@ -136,14 +159,36 @@ int CNetwork::addPhysDevice(PA& address, const PA& position, const CUniqueID& id
 
 bool CNetwork::associateDevice(const PA& device, const CUniqueID& identity)
 {
+    std::vector<bool> bound;
+    associateDevices({{device, identity}}, bound);
+    return bound.front();
+}
+
+void CNetwork::associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound)
+{
+    bound.assign(pairs.size(), false);
     CAllLock all(*this);
-    IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
-    if (!bridge || !bridge->bindDevice(device.nodeAddr(), identity))
-        return false;
-    CDeviceUIDValue value;
-    if (m_pUIDFactory->findDeviceUIDValue(value, identity))
-        releaseSerialNumber(device, serialText(value.getSerialNumber()));
-    return true;
+    if (!m_pRoot)
+        return;
+    // One operation: the configuration's change is announced once, after the last pair.
+    CCfgChangedHold hold(m_pRoot.get());
+    SerialHolders holders;
+    bool collected = false;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [device, identity] = pairs[i];
+        IBridge* bridge = findDevice(device) ? findEnclosingBridge(device) : nullptr;
+        if (!bridge || !bridge->bindDevice(device.nodeAddr(), identity))
+            continue;
+        bound[i] = true;
+        CDeviceUIDValue value;
+        if (!m_pUIDFactory->findDeviceUIDValue(value, identity))
+            continue;
+        if (!collected) {
+            collectSerialHolders(holders);
+            collected = true;
+        }
+        releaseSerialNumber(holders, device, serialText(value.getSerialNumber()));
+    }
 }
 
 bool CNetwork::canBindPhysDevice(const PA& device, const CUniqueID& identity)
@@ -186,11 +231,32 @@ int CNetwork::uploadBridgeConfig(PA& address, const CPhysBridgeInfo& physical, c
     return bridge->populateFromTopology() ? RC_CONNECTED : RC_CONFIG_NOT_READ;
 }
 
+bool CNetwork::isAttaching(const IBridge* bridge) const
+{
+    return std::find(m_attachingBridges.begin(), m_attachingBridges.end(), bridge) != m_attachingBridges.end();
+}
+
 int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password)
 {
-    CAllLock all(*this);
-    IBridge* node = findBridge(bridge);
-    return node ? node->attachPhysBridge(physical, password) : IBridge::ATTACH_FAILED;
+    IBridge* node = nullptr;
+    {
+        CTreeLock tree(*this);
+        node = findBridge(bridge);
+        if (!node || isAttaching(node))
+            return IBridge::ATTACH_FAILED;
+        m_attachingBridges.push_back(node);
+    }
+    // Listed as attaching, the node outlives the attach: removing it is refused meanwhile.
+    struct CAttachEnd {
+        CNetwork& network;
+        IBridge* node;
+        ~CAttachEnd()
+        {
+            CTreeLock tree(network);
+            std::erase(network.m_attachingBridges, node);
+        }
+    } end{*this, node};
+    return node->attachPhysBridge(physical, password);
 }
 
 int CNetwork::setPhysBridgePassword(const CPhysBridgeInfo& bridge, const CSTLString& current,
@@ -313,6 +379,9 @@ bool CNetwork::getBridgeRefusals(CBridgeRefusals& refusals, const PA& bridge)
 bool CNetwork::synchronizeNode(const PA& address, bool download, bool flag)
 {
     CTreeLock tree(*this);
+    // An attaching bridge has no settled connection to synchronise over yet.
+    if (isAttaching(findEnclosingBridge(address)))
+        return false;
     if (isDeviceOfBridge(address, address)) {
         IDevice* device = findDevice(address);
         return device && device->synchronize(download, flag);

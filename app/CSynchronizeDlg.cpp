@@ -140,11 +140,8 @@ void CSynchronizeDlg::OnSyncRequest(ui::WPARAM wParam, ui::LPARAM lParam)
     item.automatic = static_cast<int>((wParam >> 16) & 0xFFFF);
     if (!m_document || !(isBridgeNode(item.address) || isDeviceNode(item.address)))
         return;
-    int state = 0;
-    if (!m_document->getFacade().getProperty(makePA(item.address, I_CONN_STATE), state))
-        return;
-    if (state != (item.automatic ? kOnline : kSynchronised))
-        return;
+    // Whether the node still asks for it is read by the worker: this thread would wait here for
+    // the tree, which a synchronisation holds through its bridge's answers.
     if (EnqueueSyncRequest(item))
         signalSempaphore(m_wakeUps.handle());
 }
@@ -214,6 +211,9 @@ void CSynchronizeDlg::ProcessSyncQueue()
     if (m_working.empty() || m_stopRequested || !m_document)
         return;
     CTarnixDoc& document = *m_document;
+    std::erase_if(m_working, [&](const CQueueItem& item) { return !stillAsks(document, item); });
+    if (m_working.empty())
+        return;
     // The document holds polling still while it synchronises and lets it run again before the
     // main window hears that the batch is done.
     document.setSynchronising(true);
@@ -233,6 +233,15 @@ void CSynchronizeDlg::ProcessSyncQueue()
     platform::giveBackFreedHeap();
     ui::postMessage(m_mainWindow, ui::WM_USER_SYNC_DONE, 1, 0);
     ui::postMessage(handle(), WM_SYNC_BATCH_END);
+}
+
+bool CSynchronizeDlg::stillAsks(CTarnixDoc& document, const CQueueItem& item)
+{
+    // A request stands while its node is in the state that asks for it: online for an
+    // automatic one, synchronised for one by hand.
+    int state = 0;
+    return document.getFacade().getProperty(makePA(item.address, I_CONN_STATE), state) &&
+           state == (item.automatic ? kOnline : kSynchronised);
 }
 
 bool CSynchronizeDlg::syncItem(CTarnixDoc& document, const CQueueItem& item)

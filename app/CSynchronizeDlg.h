@@ -94,6 +94,8 @@ private:
     static unsigned SyncThreadProc(void* self);
     bool WaitAndTakeRequests();
     void ProcessSyncQueue();
+    // Whether the item's node is still in the state its request needs.
+    static bool stillAsks(CTarnixDoc& document, const CQueueItem& item);
     bool syncItem(CTarnixDoc& document, const CQueueItem& item);
 
     // User-interface thread, on the worker's messages.

@@ -1,8 +1,10 @@
 // Going online with a configuration: every configured bridge is connected to the bridge of its
 // identity or subnet found on the network (the user picks one for those without), and the
 // devices found behind each connected bridge are paired with the configured ones.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "app/CMainFrame.h"
 #include "app/DialogTexts.h"
@@ -139,14 +141,16 @@ void CMainFrame::associateDevices(const PA& bridge)
 
     bool anySerial = false;
     for (const auto& [address, info] : configured) anySerial = anySerial || !info.m_strSerialNo.empty();
-    // Pairing asks the network once per pair: binding refuses what cannot be bound, and every
-    // call waits for the service loop's pass over the tree to end.
+    // Each pass of pairing is one call to the network: it waits for the tree once, binding
+    // refuses what cannot be bound, and the configuration's change is announced once.
+    std::vector<std::pair<PA, CUniqueID>> pairs;
+    std::vector<bool> bound;
     if (!anySerial) {
         // A configuration made offline: devices are paired by their number on the subnet.
         for (const auto& [address, info] : configured)
             for (const CPhysDevInfo& physical : found)
-                if (physical.m_nDeviceNumber == info.m_nDeviceNumber)
-                    facade.associateDevice(address, physical.m_uniqueID);
+                if (physical.m_nDeviceNumber == info.m_nDeviceNumber) pairs.emplace_back(address, physical.m_uniqueID);
+        facade.associateDevices(pairs, bound);
         return;
     }
 
@@ -156,17 +160,18 @@ void CMainFrame::associateDevices(const PA& bridge)
     for (const auto& [address, info] : configured) candidates.erase(info.m_uniqueID);
 
     // First by serial number, then the devices without one by their number.
-    auto remaining = static_cast<int>(configured.size());
     for (const auto& [identity, physical] : candidates) {
         const long serial = std::strtol(physical.m_strSerialNo.c_str(), nullptr, 10);
         for (const auto& [address, info] : configured)
-            if (!info.m_strSerialNo.empty() && std::strtol(info.m_strSerialNo.c_str(), nullptr, 10) == serial &&
-                facade.associateDevice(address, identity))
-                --remaining;
+            if (!info.m_strSerialNo.empty() && std::strtol(info.m_strSerialNo.c_str(), nullptr, 10) == serial)
+                pairs.emplace_back(address, identity);
     }
-    if (remaining == 0) return;
+    facade.associateDevices(pairs, bound);
+    if (static_cast<std::size_t>(std::count(bound.begin(), bound.end(), true)) == configured.size()) return;
+    pairs.clear();
     for (const auto& [identity, physical] : candidates)
         for (const auto& [address, info] : configured)
             if (info.m_strSerialNo.empty() && info.m_nDeviceNumber == physical.m_nDeviceNumber)
-                facade.associateDevice(address, identity);
+                pairs.emplace_back(address, identity);
+    if (!pairs.empty()) facade.associateDevices(pairs, bound);
 }

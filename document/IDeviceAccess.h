@@ -3,9 +3,11 @@
 // nodes, copies and moves, the physical network and the detail pages' device interface. Each
 // operation forwards to the network service's operation of the same name unless its comment
 // says more; addresses are tagPROP_ADDR_BF, lists are filled by the callee.
+#include <utility>
 #include <vector>
 
 #include "VorUzu/model/PropAddr.h"
+#include "VorUzu/model/UniqueID.h"
 #include "core/IVector.h"
 
 class CBridgeTypeInfo;
@@ -16,7 +18,6 @@ class CGenDevTypeInfo;
 class CPhysBridgeInfo;
 class CPhysDevInfo;
 class CSTLString;
-class CUniqueID;
 class IDeviceUI;
 class INode;
 
@@ -61,6 +62,9 @@ public:
     virtual bool addDeviceMove(PA& address, const PA& target, const PA& source) = 0;
     virtual bool getBridgeUID(CUniqueID& identity, const PA& bridge) = 0;
     virtual bool associateDevice(const PA& device, const CUniqueID& physical) = 0;
+    // Binds the pairs in their order as one operation (the network is asked once, and the
+    // configuration's change is announced once); bound[i] tells whether pair i was bound.
+    virtual void associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound) = 0;
     // The network service's result code (CNetwork::RC_CONNECTED when connected).
     virtual int connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password) = 0;
     virtual bool canBindPhysDevice(const PA& device, const CUniqueID& physical) = 0;

@@ -240,6 +240,10 @@ bool CVorUzuFacade::associateDevice(const PA& device, const CUniqueID& physical)
 {
     return net().associateDevice(device, physical);
 }
+void CVorUzuFacade::associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound)
+{
+    net().associateDevices(pairs, bound);
+}
 int CVorUzuFacade::connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password)
 {
     return net().connectBridge(bridge, found, password);

@@ -93,6 +93,7 @@ public:
     bool addDeviceMove(PA& address, const PA& target, const PA& source) override;
     bool getBridgeUID(CUniqueID& identity, const PA& bridge) override;
     bool associateDevice(const PA& device, const CUniqueID& physical) override;
+    void associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound) override;
     int connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password) override;
     bool canBindPhysDevice(const PA& device, const CUniqueID& physical) override;
     bool disconnectDevice(const PA& device) override;

@@ -25,15 +25,28 @@ void CTopology::reset()
 bool CTopology::runCommand(ISendSync& sender, int32_t direction, int32_t newState)
 {
     if (direction == DIRECTION_UPLOAD) {
-        if (!sender.sendSync(m_message)) {
-            setState(STATE_IDLE);
+        if (!fetch(sender))
             return false;
-        }
-        parse(m_message);
-        publish();
+        take(newState);
+        return true;
     }
     setState(newState);
     return true;
+}
+
+bool CTopology::fetch(ISendSync& sender)
+{
+    if (sender.sendSync(m_message))
+        return true;
+    setState(STATE_IDLE);
+    return false;
+}
+
+void CTopology::take(int32_t newState)
+{
+    parse(m_message);
+    publish();
+    setState(newState);
 }
 
 void CTopology::publish()

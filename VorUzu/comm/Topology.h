@@ -26,6 +26,12 @@ public:
     void reset() override;
     bool runCommand(ISendSync& sender, int32_t direction, int32_t newState) override;
 
+    // The upload in two steps, for a caller that runs the round trip without the locks that
+    // guard what the topology is handed to: fetch only asks the bridge (the module's state
+    // falls to idle when it fails), take then parses, publishes and enters the state.
+    bool fetch(ISendSync& sender);
+    void take(int32_t newState);
+
 private:
     void publish();
 

@@ -49,7 +49,9 @@ public:
     // The device types the bridge's subnet can hold.
     virtual bool getSupportedDeviceTypes(std::vector<CGenDevTypeInfo>&) { return false; }
     // Connects this configured bridge to the physical bridge of the record with the password;
-    // ATTACH_OK or a failure code (the codes above or the executer's connect results).
+    // ATTACH_OK or a failure code (the codes above or the executer's connect results). It takes
+    // the service's locks itself, only to read what it needs and to publish the result: a caller
+    // that holds none lets the other threads go on through the round trips.
     virtual int attachPhysBridge(const CPhysBridgeInfo&, const CSTLString&) { return ATTACH_FAILED; }
     // Binds the configured device at the address to a physical identity.
     virtual bool bindDevice(const tagPROP_ADDR_BF&, const CUniqueID&) { return false; }

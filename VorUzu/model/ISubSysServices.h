@@ -8,16 +8,17 @@
 // stand in for the network service in tests need not offer them. The network service
 // (CNetwork) implements them all.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "VorUzu/model/IMeterDataService.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/IProperty.h"
+#include "VorUzu/model/UniqueID.h"
 
 class ITicker;
 class CDeviceFactory;
 class CUniqueIDFactory;
-class CUniqueID;
 class CGenDevTypeInfo;
 class CDeviceTypeInfo;
 class CBridgeTypeInfo;
@@ -123,6 +124,14 @@ public:
     virtual int uploadBridgeConfig(PA&, const CPhysBridgeInfo&, const CSTLString& /*password*/) { return 0; }
     virtual bool getBridgeUID(CUniqueID&, const PA& /*bridge*/) { return false; }
     virtual bool associateDevice(const PA& /*device*/, const CUniqueID&) { return false; }
+    // Binds the pairs in their order as one operation; bound[i] tells whether pair i was bound.
+    // Pair by pair here, for services that bind one device at a time.
+    virtual void associateDevices(const std::vector<std::pair<PA, CUniqueID>>& pairs, std::vector<bool>& bound)
+    {
+        bound.clear();
+        for (const auto& [device, identity] : pairs)
+            bound.push_back(associateDevice(device, identity));
+    }
     virtual bool canBindPhysDevice(const PA& /*device*/, const CUniqueID&) { return false; }
     virtual int connectBridge(const PA& /*bridge*/, const CPhysBridgeInfo&, const CSTLString& /*password*/) { return 0; }
     virtual bool disconnectDevice(const PA& /*device*/) { return false; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/CfgDevInfo.h"
+#include "VorUzu/model/DeviceType.h"
+#include "VorUzu/model/IUcaChangeNotify.h"
 #include "VorUzu/model/PhysBridgeInfo.h"
 #include "VorUzu/model/PhysDevInfo.h"
 #include "core/STLString.h"
@@ -285,6 +288,96 @@ TEST_F(NetworkBridgeSim, PasswordsOfSecureBridges)
     EXPECT_NE(refused, CNetwork::RC_CONFIG_NOT_READ);
     EXPECT_EQ(nettest::describe(*service), before);
     EXPECT_EQ(net().uploadBridgeConfig(bridge, found[0], "newer"), CNetwork::RC_CONNECTED);
+}
+
+// Counts the announcements of the configuration's change, from whichever thread makes them.
+struct SCfgChangedCount : IUcaChangeNotify {
+    void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t) override
+    {
+        if (address == makePA(PA_ROOT, I_CFG_CHANGED))
+            ++announced;
+    }
+    void onNodeAdded(const tagPROP_ADDR_BF&) override {}
+    void onNodeRemoved(const tagPROP_ADDR_BF&) override {}
+    std::atomic<int> announced{0};
+};
+
+TEST_F(NetworkBridgeSim, PairingIsOneChangeAndTakesSerialsOnlyFromUnboundDevices)
+{
+    PA bridge;
+    ASSERT_NO_FATAL_FAILURE(connectOneBridge({}, bridge));
+    if (IsSkipped())
+        return;
+    std::vector<CPhysDevInfo> physical;
+    ASSERT_TRUE(net().getPhysDevices(physical, bridge));
+    ASSERT_EQ(physical.size(), 4u);
+    CSTLVector<PA> uploaded;
+    ASSERT_TRUE(net().getDevices(uploaded, bridge));
+    ASSERT_EQ(uploaded.size(), 4);
+    auto infoOf = [&](const PA& device) {
+        CCfgDevInfo info;
+        EXPECT_TRUE(net().getDevInfo(info, device));
+        return info;
+    };
+    auto identityOfSerial = [&](const CSTLString& serial) {
+        for (const CPhysDevInfo& device : physical)
+            if (device.m_strSerialNo.isEqual(serial))
+                return device.m_uniqueID;
+        ADD_FAILURE() << serial.c_str();
+        return CUniqueID();
+    };
+    // Moved devices show the serial numbers of their amplifiers without being bound, which
+    // frees those amplifiers; a new device shows none.
+    std::vector<PA> moved(3);
+    std::vector<CSTLString> serials(3);
+    for (size_t i = 0; i < moved.size(); ++i) {
+        serials[i] = infoOf(uploaded[static_cast<int32_t>(i)]).m_strSerialNo;
+        ASSERT_TRUE(net().addDeviceMove(moved[i], bridge, uploaded[static_cast<int32_t>(i)]));
+        ASSERT_TRUE(infoOf(moved[i]).m_uniqueID.isEmpty());
+    }
+    PA fresh;
+    ASSERT_TRUE(net().addDevice(fresh, DEVICE_TYPE_NS::E_P1_M70_4, bridge));
+    const PA stillBound = uploaded[3];
+
+    SCfgChangedCount count;
+    ASSERT_TRUE(net().subscribe(&count, PA_ROOT));
+    // The third moved device takes its own amplifier back; the second takes the first one's
+    // amplifier, whose serial the first then no longer shows; the new device takes the second's
+    // amplifier, whose serial the second showed when the pairing began, but the second is bound
+    // by now and keeps its binding. A device bound before is refused.
+    const std::vector<std::pair<PA, CUniqueID>> pairs = {
+        {moved[2], identityOfSerial(serials[2])},
+        {moved[1], identityOfSerial(serials[0])},
+        {fresh, identityOfSerial(serials[1])},
+        {stillBound, identityOfSerial(serials[2])},
+    };
+    std::vector<bool> bound;
+    net().associateDevices(pairs, bound);
+    net().unsubscribeAll(&count);
+    EXPECT_EQ(bound, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(count.announced.load(), 1) << "one pairing, one change";
+
+    const struct {
+        const char* what;
+        PA device;
+        const CSTLString* serial;  // null: shows none
+        bool bound;
+    } expected[] = {
+        {"bound to its own amplifier", moved[2], &serials[2], true},
+        {"bound to another amplifier", moved[1], &serials[0], true},
+        {"its serial taken by a bound device", moved[0], nullptr, false},
+        {"new, bound", fresh, &serials[1], true},
+        {"bound before, refused", stillBound, nullptr, true},
+    };
+    for (const auto& row : expected) {
+        const CCfgDevInfo info = infoOf(row.device);
+        EXPECT_EQ(!info.m_uniqueID.isEmpty(), row.bound) << row.what;
+        if (row.serial) {
+            EXPECT_STREQ(info.m_strSerialNo.c_str(), row.serial->c_str()) << row.what;
+        } else if (!row.bound) {
+            EXPECT_EQ(info.m_strSerialNo.size(), 0) << row.what;
+        }
+    }
 }
 
 TEST_F(NetworkBridgeSim, ShutdownReturnsWithASilentBridgeConnected)

@@ -154,6 +154,26 @@ TEST_F(SynchronizeDlgTest, RequestsForOtherNodesOrStatesAreIgnored)
     EXPECT_EQ(network.syncs.back(), std::make_pair(devices[0].raw, 1));
 }
 
+TEST_F(SynchronizeDlgTest, TheUserInterfaceTakesARequestWithoutReadingTheTree)
+{
+    // The tree may be held by a synchronisation for as long as its bridge takes to answer: the
+    // states are read on the worker, when its batch begins.
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<int> readOnUiThread{0};
+    network.beforeStateRead = [&](const tagPROP_ADDR_BF&) {
+        if (std::this_thread::get_id() == uiThread)
+            ++readOnUiThread;
+    };
+    network.connectionStates[devices[1].raw] = kOffline;
+    request(devices[0]);
+    request(devices[1]);
+    ASSERT_TRUE(batchesDone(1));
+    EXPECT_EQ(readOnUiThread.load(), 0);
+    EXPECT_EQ(network.syncs, (std::vector<std::pair<uint32_t, int>>{{devices[0].raw, 1}}));
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].progressEnd, 1) << "the offline device's request left before the batch";
+}
+
 TEST_F(SynchronizeDlgTest, ShutdownInTheMiddleOfABatchStopsBeforeTheNextItem)
 {
     // The first item goes on only once the shutdown has begun (bounded).

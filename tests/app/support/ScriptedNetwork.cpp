@@ -135,6 +135,8 @@ bool ScriptedNetwork::canBindPhysDevice(const PA&, const CUniqueID&) { return tr
 bool ScriptedNetwork::getProperty(const PA& address, int& value)
 {
     if (address.propIndex() == I_CONN_STATE) {
+        if (beforeStateRead)
+            beforeStateRead(address.nodeAddr());
         const auto state = connectionStates.find(address.nodeAddr().raw);
         if (state != connectionStates.end()) {
             value = state->second;

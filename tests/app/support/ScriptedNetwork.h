@@ -61,10 +61,12 @@ public:
     std::map<uint32_t, std::vector<CPhysDevInfo>> foundDevices;
     std::vector<std::pair<uint32_t, uint32_t>> associations;
 
-    // ---- Synchronisation: connection states of any node (absent: the tree's), each node's sync
-    // result (absent: done), a hook the synchronising thread runs before each, and the record of
-    // (node, direction) in the order they ran.
+    // ---- Synchronisation: connection states of any node (absent: the tree's), a hook run on
+    // the reading thread before each is read, each node's sync result (absent: done), a hook the
+    // synchronising thread runs before each, and the record of (node, direction) in the order
+    // they ran.
     std::map<uint32_t, int> connectionStates;
+    std::function<void(const PA&)> beforeStateRead;
     std::map<uint32_t, bool> syncResults;
     std::function<void(const PA&)> beforeSync;
     std::vector<std::pair<uint32_t, int>> syncs;
