@@ -111,6 +111,7 @@ bool CPollEngine::clearSubscribers()
 
 void CPollEngine::setRate(unsigned rate)
 {
+    std::lock_guard<std::mutex> telling(m_tellingRate);
     m_rate = rate;
     CSTLVector<tagPROP_ADDR_BF> bridges;
     m_network.getBridges(bridges, PA_ROOT);
@@ -128,15 +129,12 @@ bool CPollEngine::prepare()
     CSTLVector<tagPROP_ADDR_BF> groups;
     m_network.getGroups(groups);
 
-    // A bridge told rate 0 would send nothing at all; it gets the slowest rate instead.
-    const int mode = std::max(1, static_cast<int>(m_rate.load()));
     CSTLVector<tagPROP_ADDR_BF> channels;
-    CSTLVector<tagPROP_ADDR_BF> bridges;
+    CSTLVector<tagPROP_ADDR_BF>& bridges = m_bridgesToTell;
     CSTLVector<tagPROP_ADDR_BF> devices;
     CSTLVector<tagPROP_ADDR_BF> deviceChannels;
     m_network.getBridges(bridges, PA_ROOT);
     for (int32_t b = 0; b < bridges.size(); ++b) {
-        m_network.setMeterDataMode(bridges[b], mode);
         devices.resize(0);
         m_network.getDevices(devices, bridges[b]);
         for (int32_t d = 0; d < devices.size(); ++d) {
@@ -159,8 +157,18 @@ unsigned CPollEngine::threadMain(void* self)
     return 0;
 }
 
+void CPollEngine::tellBridgesTheRate()
+{
+    std::lock_guard<std::mutex> telling(m_tellingRate);
+    // A bridge told rate 0 would send nothing at all; it gets the slowest rate instead.
+    const int mode = std::max(1, static_cast<int>(m_rate.load()));
+    for (int32_t b = 0; b < m_bridgesToTell.size() && m_bKeepRunning; ++b)
+        m_network.setMeterDataMode(m_bridgesToTell[b], mode);
+}
+
 void CPollEngine::pollLoop()
 {
+    tellBridgesTheRate();
     unsigned cycleRate = m_rate;
     uint32_t period = periodFor(cycleRate);
     while (m_bKeepRunning) {

@@ -76,9 +76,13 @@ private:
 
     static unsigned threadMain(void* self);
     void pollLoop();
-    // Sends the rate to the bridges and builds the meter-data set; false when the
+    // Builds the meter-data set and notes the bridges to tell the rate; false when the
     // configuration has neither channels nor groups.
     bool prepare();
+    // Each bridge's meter-data request waits for the bridge's answer, so the poll thread sends
+    // them before its first cycle: a start (every view switch online) then costs its caller no
+    // round trip. A stop ends the telling after the bridge being told.
+    void tellBridgesTheRate();
     bool isOffline() const;
     // False after tracing the refusal when the thread runs; the caller holds the lock.
     bool listMayChange(const char* change) const;
@@ -91,6 +95,11 @@ private:
 
     IMeterDataService::CSetHandle m_set;
     bool m_bHasSet = false;
+    // Written by prepare before the thread starts, read by the thread only.
+    CSTLVector<tagPROP_ADDR_BF> m_bridgesToTell;
+    // Keeps setRate and the poll thread's telling in order, so the last rate told is the
+    // engine's rate.
+    std::mutex m_tellingRate;
     std::vector<IPollSubscriber*> m_subscribers;
     std::atomic<unsigned> m_rate{DEFAULT_RATE};
     std::atomic<bool> m_bRunning{false};

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,11 +144,18 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
     engine.setRate(0);
     ASSERT_TRUE(engine.start());
     EXPECT_TRUE(engine.isRunning());
-    // setRate sends 0 unchanged; preparing sends the slowest real rate 1 instead.
+    EXPECT_EQ(network.clears, 1);
+    // setRate sends 0 unchanged; the poll thread, before its first cycle, sends the slowest
+    // real rate 1 instead, so that a bridge slow to answer never holds up start's caller.
+    pause.awaitPauses(1);
     const std::vector<std::pair<uint32_t, int>> modes = {
         {0x04000000u, 0}, {0x08000000u, 0}, {0x04000000u, 1}, {0x08000000u, 1}};
     EXPECT_EQ(network.meterModes, modes);
-    EXPECT_EQ(network.clears, 1);
+    const std::thread::id caller = std::this_thread::get_id();
+    ASSERT_EQ(network.meterModeThreads.size(), 4u);
+    EXPECT_EQ(network.meterModeThreads[1], caller);
+    EXPECT_NE(network.meterModeThreads[2], caller);
+    EXPECT_EQ(network.meterModeThreads[3], network.meterModeThreads[2]);
     EXPECT_EQ(network.createdChannels,
               (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}));
     EXPECT_EQ(network.createdGroups, std::vector<uint32_t>{0x00020400u});
@@ -170,7 +178,6 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
         EXPECT_NE(faults[2].find("clearSubscribers refused"), std::string::npos) << faults[2];
     }
 
-    pause.awaitPauses(1);
     EXPECT_TRUE(engine.stop());
     EXPECT_FALSE(engine.isRunning());
     EXPECT_EQ(network.deletedSets, std::vector<uint32_t>{7});

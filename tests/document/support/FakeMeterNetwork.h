@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
     std::vector<uint32_t> groups;
 
     std::vector<std::pair<uint32_t, int>> meterModes;
+    std::vector<std::thread::id> meterModeThreads;
     std::vector<uint32_t> createdChannels;
     std::vector<uint32_t> createdGroups;
     std::vector<uint32_t> deletedSets;
@@ -59,6 +61,7 @@ public:
     bool setMeterDataMode(const PA& bridge, int mode) override
     {
         meterModes.emplace_back(bridge.raw, mode);
+        meterModeThreads.push_back(std::this_thread::get_id());
         return true;
     }
     void clearMeterSets() override { ++clears; }
