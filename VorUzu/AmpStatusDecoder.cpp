@@ -4,6 +4,7 @@
 #include "VorUzu/IAmpSwitchWindow.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +63,8 @@ void CAmpStatusDecoder::reset()
     std::fill(std::begin(m_levels), std::end(m_levels), 0);
     m_samples.resize(m_nChannels, 0);
     m_writePositions.resize(m_nChannels, 0);
+    m_bridgedAsOf = 0;
+    m_devicePart.made = false;
 }
 
 unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluster) const
@@ -91,8 +94,19 @@ uint32_t CAmpStatusDecoder::tempCode(const SAmpStatusLayout::SInput& in) const
     return (m_deviceStatus[in.byte] >> in.bit) & 3u;
 }
 
+IAmpSwitchWindow::ChannelBits CAmpStatusDecoder::physicalBridged(IAmpSwitchWindow& switches, uint64_t switchChanges)
+{
+    // The count was read before the switch state: a change in between leaves an older count
+    // kept, so the next record asks again.
+    if (switchChanges != m_bridgedAsOf) {
+        m_bridged = switches.getPhysicalBridged();
+        m_bridgedAsOf = switchChanges;
+    }
+    return m_bridged;
+}
+
 void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
-                                       const SChannelFlags& flags)
+                                       const SChannelFlags& flags, uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getFastMeterRecord();
     for (unsigned k = 0; k < levelByteCount(); ++k)
@@ -117,7 +131,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     // A bridged pair drives one load: either channel's limiter and faults show on both, and the
     // second channel shows the first one's level.
-    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::ChannelBits bridged = physicalBridged(switches, switchChanges);
     for (unsigned first = 0; first + 1 < n; first += 2) {
         if (!isSet(bridged, first))
             continue;
@@ -178,10 +192,56 @@ uint32_t CAmpStatusDecoder::channelInputBits(unsigned channel) const
     return bits;
 }
 
+uint32_t CAmpStatusDecoder::devicePartBits() const
+{
+    return m_layout.inputBits() | Status::POWERED | Status::POWER_WARNING | Status::POWER_FAULT
+           | Status::AVERAGE_LIMITER | Status::DIP_FAULT | Status::DIP_WARNING | Status::NOT_VERIFIED
+           | (m_layout.shortCircuitFromSamples ? Status::SHORT_CIRCUIT : 0u);
+}
+
+bool CAmpStatusDecoder::repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading,
+                                          uint64_t switchChanges, unsigned channels) const
+{
+    const SDevicePart& last = m_devicePart;
+    if (!last.made || last.switchChanges != switchChanges || last.channels != channels
+        || last.fullSamples != m_fullSamples || last.p != (record[INDICATOR_POWER_FLAG_P] != 0)
+        || last.q != (record[INDICATOR_POWER_FLAG_Q] != 0)
+        || std::memcmp(record + INDICATOR_STATUS_BYTES_AT, m_deviceStatus, DEVICE_STATUS_BYTES) != 0)
+        return false;
+    // The same bytes would ask for a read (or drop the state read) when the switches report a
+    // change, when a read is due or when the powered amplifier's switches were never read.
+    const uint8_t d2 = m_deviceStatus[2];
+    const bool powered = d2 & D2_POWERED;
+    return !(d2 & D2_SWITCHES_CHANGED) && !reading.readDue && reading.bitSeen == powered && (!powered || last.known);
+}
+
+void CAmpStatusDecoder::setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
+                                        const SChannelFlags& flags)
+{
+    const uint32_t word = entry.indicatorWord;
+    flags.fault[channel] = (word & Status::FAULTS) != 0;
+    flags.dipFault[channel] = (word & Status::DIP_FAULT) != 0;
+    flags.warning[channel] = (word & Status::WARNINGS) != 0;
+    flags.dipWarning[channel] = (word & (Status::DIP_WARNING | Status::NOT_VERIFIED)) != 0;
+}
+
 void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
-                                     const SSwitchReadFlags& reading, const SChannelFlags& flags)
+                                     const SSwitchReadFlags& reading, const SChannelFlags& flags,
+                                     uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getIndicatorRecord();
+    auto& entries = cluster.getEntries();
+    const unsigned n = decodedChannels(cluster);
+    const uint32_t owned = devicePartBits();
+    if (repeatsDevicePart(record, reading, switchChanges, n)) {
+        // The level codes of the channel part share the word, so the summary flags follow it.
+        for (unsigned i = 0; i < n; ++i) {
+            entries[i].indicatorWord = (entries[i].indicatorWord & ~owned) | m_devicePart.bits[i];
+            setChannelFlags(entries[i], i, flags);
+        }
+        return;
+    }
+
     for (unsigned k = 0; k < DEVICE_STATUS_BYTES; ++k)
         m_deviceStatus[k] = record[INDICATOR_STATUS_BYTES_AT + k];
     const bool p = record[INDICATOR_POWER_FLAG_P] != 0;
@@ -192,13 +252,11 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     const bool known = switches.isKnown();
     const bool changed = switches.isChanged();
     const IAmpSwitchWindow::SDifferences differences = changed ? switches.compare() : IAmpSwitchWindow::SDifferences{};
-    const IAmpSwitchWindow::ChannelBits bridged = switches.getPhysicalBridged();
+    const IAmpSwitchWindow::ChannelBits bridged = physicalBridged(switches, switchChanges);
 
     const uint8_t d2 = m_deviceStatus[2];
     const bool powered = d2 & D2_POWERED;
     const uint32_t inputBits = m_layout.inputBits();
-    auto& entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster);
     for (unsigned i = 0; i < n; ++i) {
         uint32_t word = entries[i].indicatorWord & ~inputBits;
         word = set(word, Status::POWERED, powered);
@@ -229,11 +287,16 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
         uint32_t& word = entries[i].indicatorWord;
         if (m_layout.shortCircuitFromSamples)
             word = set(word, Status::SHORT_CIRCUIT, allSamplesSet(i) && (d2 & D2_SHORT_CIRCUIT_ENABLE));
-        flags.fault[i] = (word & Status::FAULTS) != 0;
-        flags.dipFault[i] = (word & Status::DIP_FAULT) != 0;
-        flags.warning[i] = (word & Status::WARNINGS) != 0;
-        flags.dipWarning[i] = (word & (Status::DIP_WARNING | Status::NOT_VERIFIED)) != 0;
+        setChannelFlags(entries[i], i, flags);
+        m_devicePart.bits[i] = word & owned;
     }
+    m_devicePart.made = true;
+    m_devicePart.p = p;
+    m_devicePart.q = q;
+    m_devicePart.known = known;
+    m_devicePart.channels = n;
+    m_devicePart.switchChanges = switchChanges;
+    m_devicePart.fullSamples = m_fullSamples;
 }
 
 void CAmpStatusDecoder::recordSample(unsigned channel, uint32_t indicatorWord)
@@ -243,6 +306,7 @@ void CAmpStatusDecoder::recordSample(unsigned channel, uint32_t indicatorWord)
     const auto bit = static_cast<uint8_t>(1u << position);
     m_samples[channel] = sample ? m_samples[channel] | bit : m_samples[channel] & ~bit;
     position = (position + 1) % static_cast<int32_t>(SAMPLES);
+    m_fullSamples = set(m_fullSamples, 1u << channel, allSamplesSet(channel));
 }
 
 bool CAmpStatusDecoder::allSamplesSet(unsigned channel) const

@@ -13,14 +13,20 @@
 // Only the channels the device has are decoded, however many entries a cluster holds. Both parts
 // rewrite only the bits they own and leave the rest of each word as it is. The indicator word's
 // summary bits come from the channel flags that the previous device part left.
+//
+// Status seldom changes while levels move with every record, and what the switches say is read
+// from the switch state, which lives apart from the decoder. So the device keeps a count raised
+// with every change of that state and hands it to both parts: the bridged pairs are asked for
+// again only when the count moved, and an indicator record equal to the last one, with the count,
+// the short-circuit samples and the read bookkeeping as they were, writes the bits the last
+// decoding gave instead of asking the switch state again.
 #include "VorUzu/AmpStatusLayout.h"
+#include "VorUzu/IAmpSwitchWindow.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <vector>
-
-class IAmpSwitchWindow;
 
 class CAmpStatusDecoder {
 public:
@@ -50,10 +56,11 @@ public:
     // Status and level bytes to 0; samples kept for the channels the device has.
     void reset();
 
+    // switchChanges: the device's count of changes of the switch state, read before the call.
     void decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
-                        const SChannelFlags& flags);
+                        const SChannelFlags& flags, uint64_t switchChanges);
     void decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
-                      const SSwitchReadFlags& reading, const SChannelFlags& flags);
+                      const SSwitchReadFlags& reading, const SChannelFlags& flags, uint64_t switchChanges);
 
     uint8_t getDeviceStatusByte(unsigned k) const { return k < DEVICE_STATUS_BYTES ? m_deviceStatus[k] : 0; }
     uint8_t getLevelByte(unsigned k) const { return k < LEVEL_BYTES ? m_levels[k] : 0; }
@@ -68,6 +75,14 @@ private:
     uint32_t channelInputBits(unsigned channel) const;
     void recordSample(unsigned channel, uint32_t indicatorWord);
     bool allSamplesSet(unsigned channel) const;
+    IAmpSwitchWindow::ChannelBits physicalBridged(IAmpSwitchWindow& switches, uint64_t switchChanges);
+    // The status word bits the device part sets whatever the word held.
+    uint32_t devicePartBits() const;
+    // Whether the device part of this record would give what it gave last time and ask nothing.
+    bool repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading, uint64_t switchChanges,
+                           unsigned channels) const;
+    static void setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
+                                const SChannelFlags& flags);
 
     const SAmpStatusLayout& m_layout;
     unsigned m_nChannels;
@@ -75,4 +90,22 @@ private:
     uint8_t m_levels[LEVEL_BYTES] = {};
     std::vector<uint8_t> m_samples;  // per channel, one bit per sample
     std::vector<int32_t> m_writePositions;
+    uint32_t m_fullSamples = 0;  // per channel: all samples set
+
+    // The bridged pairs as of a count of switch changes; 0: not asked yet (counts start at 1).
+    uint64_t m_bridgedAsOf = 0;
+    IAmpSwitchWindow::ChannelBits m_bridged = 0;
+
+    // What the last full device part decoded from and gave. m_deviceStatus holds its bytes.
+    struct SDevicePart {
+        bool made = false;
+        bool p = false;
+        bool q = false;
+        bool known = false;
+        unsigned channels = 0;
+        uint64_t switchChanges = 0;
+        uint32_t fullSamples = 0;
+        uint32_t bits[SAmpStatusLayout::MAX_CHANNELS] = {};
+    };
+    SDevicePart m_devicePart;
 };

@@ -31,6 +31,14 @@ CConfiguredDIPSwitchesCtrl<TSwitches>::~CConfiguredDIPSwitchesCtrl()
 }
 
 template <class TSwitches>
+void CConfiguredDIPSwitchesCtrl<TSwitches>::raiseGeneration()
+{
+    m_nGeneration.fetch_add(1, std::memory_order_release);
+    if (m_pAlsoRaised)
+        m_pAlsoRaised->fetch_add(1, std::memory_order_release);
+}
+
+template <class TSwitches>
 bool CConfiguredDIPSwitchesCtrl<TSwitches>::subscribe()
 {
     const tagPROP_ADDR_BF device = m_device.getNodeAddr();
@@ -68,7 +76,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::onPropertyChanged(const tagPROP_ADDR
     const unsigned firstOfPair = channel - (channel - 1) % 2;
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.setBridged(bridged, firstOfPair);
-    m_nGeneration.fetch_add(1, std::memory_order_release);
+    raiseGeneration();
 }
 
 template <class TSwitches>
@@ -76,7 +84,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::load(INode& node)
 {
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_switches.load(node);
-    m_nGeneration.fetch_add(1, std::memory_order_release);
+    raiseGeneration();
 }
 
 template <class TSwitches>
@@ -95,7 +103,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::setDIPSwitches(const TSwitches& swit
         if (m_switches == switches)
             return std::nullopt;
         m_switches = switches;
-        m_nGeneration.fetch_add(1, std::memory_order_release);
+        raiseGeneration();
         return m_switches;
     }();
     if (!stored)

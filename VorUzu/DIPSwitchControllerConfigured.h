@@ -56,16 +56,22 @@ public:
     TSwitches getDIPSwitches();
     // Starts at 1; a set copied after reading it is that generation or a later one.
     uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
-    // What the status decoding reads with every record (the generation), for a prefetch.
-    std::span<const std::byte> getDecodingBytes() const { return std::as_bytes(std::span(&m_nGeneration, 1)); }
+    // A count that is raised with every generation as well, after the set changed: the device
+    // keeps one for both of its sets where its decoding reads it anyway. Set before the
+    // controller is shared; null raises none.
+    void raiseAlso(std::atomic<uint64_t>* count) { m_pAlsoRaised = count; }
 
 private:
+    // Under m_mutex, after the set changed.
+    void raiseGeneration();
+
     CGenericMutex m_mutex;
     std::atomic<uint64_t> m_nGeneration{1};  // raised under m_mutex
     TSwitches m_switches;  // under m_mutex
     IRoot* m_pRoot;
     IDevice& m_device;
     bool m_bSubscribed = false;
+    std::atomic<uint64_t>* m_pAlsoRaised = nullptr;
 };
 
 extern template class CConfiguredDIPSwitchesCtrl<CDIPSwitchesP38>;

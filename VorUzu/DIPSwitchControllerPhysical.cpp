@@ -13,6 +13,13 @@ CPhysicalDIPSwitchesCtrl<TSwitches>::CPhysicalDIPSwitchesCtrl(IDevice& device, u
 }
 
 template <class TSwitches>
+void CPhysicalDIPSwitchesCtrl<TSwitches>::raiseShared()
+{
+    if (m_pAlsoRaised)
+        m_pAlsoRaised->fetch_add(1, std::memory_order_release);
+}
+
+template <class TSwitches>
 bool CPhysicalDIPSwitchesCtrl<TSwitches>::isKnown()
 {
     return m_bKnown.load(std::memory_order_acquire);
@@ -35,6 +42,7 @@ bool CPhysicalDIPSwitchesCtrl<TSwitches>::update(const CSTLVector<unsigned char>
         m_nGeneration.fetch_add(1, std::memory_order_release);
         m_bKnown = true;
         m_bChanged = true;
+        raiseShared();
         return m_switches;
     }();
     CSTLVector<IChannel*> channels;
@@ -51,6 +59,7 @@ void CPhysicalDIPSwitchesCtrl<TSwitches>::clearChanged()
 {
     std::lock_guard<CGenericMutex> guard(m_mutex);
     m_bChanged = false;
+    raiseShared();
 }
 
 template <class TSwitches>

@@ -41,23 +41,24 @@ public:
     TSwitches getDIPSwitches();
     // Starts at 1; a set copied after reading it is that generation or a later one.
     uint64_t getGeneration() const { return m_nGeneration.load(std::memory_order_acquire); }
-    // What the status decoding reads with every record (the lock, the flags, the generation),
-    // for a prefetch.
-    std::span<const std::byte> getDecodingBytes() const
-    {
-        return {reinterpret_cast<const std::byte*>(&m_mutex), reinterpret_cast<const std::byte*>(&m_nGeneration + 1)};
-    }
+    // A count that is raised with every generation and every clearing of the changed flag as
+    // well, after the change: the device keeps one for both of its sets where its decoding
+    // reads it anyway. Set before the controller is shared; null raises none.
+    void raiseAlso(std::atomic<uint64_t>* count) { m_pAlsoRaised = count; }
 
 private:
-    // The members the decoding reads come first, together. The flags and the generation are
-    // written under m_mutex, like the set, and read without it: the decoding asks for them with
-    // every record.
+    // Under m_mutex, after the change.
+    void raiseShared();
+
+    // The flags and the generation are written under m_mutex, like the set, and read without
+    // it: the decoding asks for them whenever the device's count of switch changes moved.
     CGenericMutex m_mutex;
     std::atomic<bool> m_bKnown{false};
     std::atomic<bool> m_bChanged{false};
     std::atomic<uint64_t> m_nGeneration{1};
     TSwitches m_switches;
     IDevice& m_device;
+    std::atomic<uint64_t>* m_pAlsoRaised = nullptr;
 };
 
 extern template class CPhysicalDIPSwitchesCtrl<CDIPSwitchesP38>;

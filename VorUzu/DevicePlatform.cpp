@@ -29,6 +29,8 @@ CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int dev
         makeConfigured();
         makePhysical();
     }
+    m_configured->raiseAlso(&m_switchChanges);
+    m_physical->raiseAlso(&m_switchChanges);
     resetHistories();
 }
 
@@ -155,13 +157,14 @@ void CDevicePlatform<TPlatform>::onStatusData(CMDProcSet::CMDCluster& cluster)
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
 {
-    m_decoder.decodeChannels(cluster, *this, channelFlagSets());
+    m_decoder.decodeChannels(cluster, *this, channelFlagSets(), m_switchChanges.load(std::memory_order_acquire));
 }
 
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
 {
-    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets());
+    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets(),
+                           m_switchChanges.load(std::memory_order_acquire));
 }
 
 template <class TPlatform>
@@ -169,12 +172,10 @@ void CDevicePlatform<TPlatform>::listStatusMemory(std::vector<std::span<const st
 {
     std::lock_guard<std::mutex> guard(m_decodeMutex);
     CDeviceCommon::listStatusMemory(pieces);
-    pieces.push_back(lineAt(static_cast<const IAmpSwitchWindow*>(this)));
-    for (const void* member : {static_cast<const void*>(&m_decodeMutex), static_cast<const void*>(&m_decoder),
-                               static_cast<const void*>(&m_comparison)})
+    // The switch state is asked only after the count of its changes moved: not listed.
+    for (const void* member : {static_cast<const void*>(&m_decodeMutex), static_cast<const void*>(&m_switchChanges),
+                               static_cast<const void*>(&m_decoder)})
         pieces.push_back(lineAt(member));
-    pieces.push_back(m_configured->getDecodingBytes());
-    pieces.push_back(m_physical->getDecodingBytes());
 }
 
 template <class TPlatform>

@@ -12,8 +12,9 @@
 //   PHYSICAL_FIRST        the physical controller is built before the configured one;
 //   SOURCE_FILE           the source named by the error of a device element without "dips".
 //
-// The decoders ask for the comparison of the two switch sets with every record; it is kept with
-// the generations of the two sets it was made from and made again only when either set changed.
+// Both switch controllers raise one count of the device's with every change; the decoder asks
+// for the comparison of the two sets only after that count moved. The comparison is kept with the
+// generations of the two sets it was made from and made again only when either set changed.
 //
 // Threads: the decoders run on the network service's processing thread, everything else under
 // its tree lock; the decoding state (status bytes, samples, the base's channel flags, the kept
@@ -55,8 +56,7 @@ public:
     void resetHistories() override;
     // The base's decoding of both parts under the decoding lock, taken once per record pair.
     void onStatusData(CMDProcSet::CMDCluster& cluster) override;
-    // The base's pieces, the switch window's dispatch, the decoding state and what the switch
-    // controllers' decoding reads.
+    // The base's pieces and the decoding state with the count of switch changes.
     void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
 
     // The configured controller listens to the channels' bridged flags while the device is in
@@ -100,11 +100,13 @@ private:
     const SSwitchComparison& currentComparison();
     CAmpStatusDecoder::SChannelFlags channelFlagSets();
 
-    // Held in the device, not apart from it: the decoding reads their flags and generations with
-    // every record. Made in the platform's order, so optional.
+    // Made in the platform's order, so optional.
     std::optional<CConfiguredDIPSwitchesCtrl<Switches>> m_configured;
     std::optional<CPhysicalDIPSwitchesCtrl<Switches>> m_physical;
     std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
+    // Raised by both switch controllers with every change of their state, beside the decoder
+    // that reads it with every record; starts at 1, which no decoder has seen.
+    std::atomic<uint64_t> m_switchChanges{1};
     CAmpStatusDecoder m_decoder;
     SSwitchComparison m_comparison;
 };

@@ -98,9 +98,12 @@ CTopologyData topologyOf(int subnet, uint32_t key, int devices)
 }
 
 // The pair of one period: every amplifier powered, levels moving, the limiter of some channels
-// on, temperature warnings and a high-impedance channel that come and go with the sequence.
-std::vector<uint8_t> datagramOf(uint32_t key, int devices, uint32_t sequence)
+// on, temperature warnings and a high-impedance channel that come and go with the sequence; with
+// a steady status, as a show mostly runs (and as the bridge simulator sends), the status of the
+// first period in every one.
+std::vector<uint8_t> datagramOf(uint32_t key, int devices, uint32_t sequence, bool steadyStatus)
 {
+    const uint32_t statusSequence = steadyStatus ? 1 : sequence;
     CIndicatorDataMsg indicator;
     CFastMeterDataMsg fast;
     for (CMeterRecordsMsg* m : {static_cast<CMeterRecordsMsg*>(&indicator), static_cast<CMeterRecordsMsg*>(&fast)}) {
@@ -122,8 +125,8 @@ std::vector<uint8_t> datagramOf(uint32_t key, int devices, uint32_t sequence)
             f[6 + 3 * triple] = uint8_t(packed >> 16);
         }
         uint8_t* i = indicator.getRecords().getRecord(d);
-        i[4] = uint8_t(sequence & 1 ? 0x11 : 0x00);              // temperature codes of the pairs
-        i[5] = uint8_t(1u << ((uint32_t(d) + sequence) % 8));    // a high-impedance channel
+        i[4] = uint8_t(statusSequence & 1 ? 0x11 : 0x00);              // temperature codes of the pairs
+        i[5] = uint8_t(1u << ((uint32_t(d) + statusSequence) % 8));    // a high-impedance channel
         i[6] = 0x40;                                             // powered, limiters on
         i[11] = 1;
         i[12] = 0;
@@ -193,7 +196,7 @@ void MeterDrivers(benchmark::State& state)
             Bridge& bridge = bridges[size_t(b)];
             bridge.mds = std::make_unique<CBridgeMDS>(&node->getBindingHub());
             for (uint32_t v = 0; v < VARIANTS; ++v)
-                bridge.datagrams.push_back(datagramOf(key, devices.size(), v + 1));
+                bridge.datagrams.push_back(datagramOf(key, devices.size(), v + 1, state.range(1) != 0));
             if (bridge.datagrams[0].empty() || !bridge.mds->connectService(&service)) {
                 state.SkipWithError("a bridge's meter data could not be set up");
                 return;
@@ -270,7 +273,8 @@ void MeterDrivers(benchmark::State& state)
 // Warm: the rounds follow each other, so much of the drivers' memory is still cached. Cold: as in
 // the running program, where the amplifiers are next touched a gathering (40 ms) of other work
 // later.
-BENCHMARK(MeterDrivers)->Arg(0)->ArgName("cold")->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(MeterDrivers)->Arg(1)->ArgName("cold")->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each with the status changing in every datagram and with a steady status.
+BENCHMARK(MeterDrivers)->Args({0, 0})->Args({0, 1})->ArgNames({"cold", "steady"})->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterDrivers)->Args({1, 0})->Args({1, 1})->ArgNames({"cold", "steady"})->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

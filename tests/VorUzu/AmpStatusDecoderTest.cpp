@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using amptest::fastRecord;
@@ -39,13 +41,27 @@ struct DecoderRig {
     void channels(const amptest::Bytes& record)
     {
         amp.setFast(record);
-        decoder.decodeChannels(amp.cluster(), switches, flags());
+        decoder.decodeChannels(amp.cluster(), switches, flags(), switchChanges());
     }
     void device(const amptest::Bytes& record)
     {
         amp.setIndicator(record);
-        decoder.decodeDevice(amp.cluster(), switches, {readDue, bitSeen}, flags());
+        decoder.decodeDevice(amp.cluster(), switches, {readDue, bitSeen}, flags(), switchChanges());
     }
+    // What the device base's reset does around the decoder's.
+    void reset()
+    {
+        decoder.reset();
+        for (auto* f : {&fault, &dipFault, &warning, &dipWarning})
+            f->reset();
+        bitSeen = false;
+    }
+    // The count of switch changes a device hands over. A rig that hands a new one with every
+    // record has every record decoded in full, as if the switch state changed each time.
+    uint64_t switchChanges() { return everyRecordInFull ? ++fullCount : switches.changes(); }
+
+    bool everyRecordInFull = false;
+    uint64_t fullCount = 0;
 
     CAmpStatusDecoder decoder;
     amptest::CAmpCluster amp;
@@ -389,6 +405,126 @@ TEST(StatusBounds, ResetClearsTheBytes)
         EXPECT_EQ(rig.decoder.getDeviceStatusByte(k), 0);
     for (unsigned k = 0; k < CAmpStatusDecoder::LEVEL_BYTES; ++k)
         EXPECT_EQ(rig.decoder.getLevelByte(k), 0);
+}
+
+// An indicator record equal to the last one writes what the last decoding gave; whatever
+// changed in between (level codes, bridged pairs, switch differences, reads due, the
+// short-circuit samples, a reset, the power flags), the words, the summary flags and the switch
+// reads must be those of decoding every record in full.
+TEST(RepeatedStatusRecords, GiveWhatDecodingInFullGives)
+{
+    using Step = std::function<void(DecoderRig&)>;
+    auto fast = [](amptest::Bytes record) -> Step { return [record](DecoderRig& r) { r.channels(record); }; };
+    auto status = [](amptest::Bytes record) -> Step { return [record](DecoderRig& r) { r.device(record); }; };
+    auto repeat = [](int times, std::vector<Step> steps) {
+        std::vector<Step> all;
+        for (int i = 0; i < times; ++i)
+            all.insert(all.end(), steps.begin(), steps.end());
+        return all;
+    };
+    auto join = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+
+    const auto levels = fastRecord({{true, 5}, {false, 9}, {true, 9}, {false, 1}, {true, 2}, {true, 6}, {false, 0}, {true, 3}});
+    const auto codes = fastRecord({{true, 1}, {true, 2}, {true, 3}, {false, 1}, {true, 5}, {false, 5}, {true, 2}, {true, 5}});
+    const auto low = fastRecord({{false, 1}, {false, 1}, {true, 0}, {false, 2}});
+    const auto high = fastRecord({{false, 2}, {false, 1}, {true, 0}, {false, 2}});
+    const auto eight = indicatorRecord(0x55, 0xA0, 0x40);
+    const auto four = indicatorRecord(D0_OK, D1_OK, D2_ON);
+    const auto fourEnabled = indicatorRecord(D0_OK, D1_OK, D2_ON | 0x20);
+
+    struct Case {
+        const char* what;
+        const SAmpStatusLayout* layout;
+        unsigned channels;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"level codes come and go under a steady status", &SAmpStatusLayout::EIGHT_CHANNEL, 8,
+         repeat(3, {status(eight), fast(codes), status(eight), fast(levels)})},
+        {"a pair bridged and unbridged between equal records", &SAmpStatusLayout::EIGHT_CHANNEL, 8,
+         join({{status(eight), fast(codes), [](DecoderRig& r) { r.bridge(1); }, status(eight)},
+               repeat(2, {fast(levels), status(eight)}),
+               {[](DecoderRig& r) { r.switches.bridged.assign(8, false); }, fast(codes), status(eight), status(eight)}})},
+        {"switch differences reported, then dropped", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         {status(four), [](DecoderRig& r) {
+              r.switches.changed = true;
+              r.switches.major = {false, true, false, false};
+              r.switches.minor = {true, false, false, false};
+          },
+          status(four), fast(low), status(four), [](DecoderRig& r) { r.switches.changed = false; }, status(four),
+          status(four)}},
+        {"a read due again after one failed, refused, then taken", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         {status(four), status(four), [](DecoderRig& r) {
+              r.readDue = true;
+              r.switches.acceptsRead = false;
+          },
+          status(four), status(four), [](DecoderRig& r) { r.switches.acceptsRead = true; }, status(four),
+          status(four)}},
+        {"switches never read until a read completes", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         {[](DecoderRig& r) { r.switches.known = false; }, status(four), status(four),
+          [](DecoderRig& r) { r.switches.known = true; }, status(four), status(four)}},
+        {"short-circuit samples fill up and break under a steady status", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         join({repeat(9, {fast(low), status(fourEnabled)}), {fast(high), status(fourEnabled)},
+               repeat(8, {fast(low), status(fourEnabled)})})},
+        {"a reset between equal records", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         {status(four), fast(low), status(four), [](DecoderRig& r) { r.reset(); }, status(four), fast(low),
+          status(four)}},
+        {"only the power flags change", &SAmpStatusLayout::FOUR_CHANNEL, 4,
+         {status(indicatorRecord(D0_OK, D1_OK, 0x10, 1, 0)), status(indicatorRecord(D0_OK, D1_OK, 0x10, 0, 0)),
+          status(indicatorRecord(D0_OK, D1_OK, 0x10, 0, 0)), status(indicatorRecord(D0_OK, D1_OK, 0x10, 1, 0))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecoderRig rig(*c.layout, c.channels);
+        DecoderRig inFull(*c.layout, c.channels);
+        inFull.everyRecordInFull = true;
+        for (size_t k = 0; k < c.steps.size(); ++k) {
+            c.steps[k](rig);
+            c.steps[k](inFull);
+            for (unsigned ch = 1; ch <= c.channels; ++ch) {
+                EXPECT_EQ(rig.amp.indicatorWord(ch), inFull.amp.indicatorWord(ch)) << "step " << k << " channel " << ch;
+                EXPECT_EQ(rig.amp.statusWord(ch), inFull.amp.statusWord(ch)) << "step " << k << " channel " << ch;
+            }
+            EXPECT_EQ(rig.fault, inFull.fault) << "step " << k;
+            EXPECT_EQ(rig.dipFault, inFull.dipFault) << "step " << k;
+            EXPECT_EQ(rig.warning, inFull.warning) << "step " << k;
+            EXPECT_EQ(rig.dipWarning, inFull.dipWarning) << "step " << k;
+            EXPECT_EQ(rig.switches.reads, inFull.switches.reads) << "step " << k;
+            EXPECT_EQ(rig.switches.clears, inFull.switches.clears) << "step " << k;
+            EXPECT_EQ(rig.readDue, inFull.readDue) << "step " << k;
+            EXPECT_EQ(rig.bitSeen, inFull.bitSeen) << "step " << k;
+        }
+    }
+}
+
+// What the switches say lives apart from the decoder: while their state and the status records
+// stay as they were, the decoder asks it nothing.
+TEST(RepeatedStatusRecords, AskTheSwitchStateOnlyAfterItChanged)
+{
+    DecoderRig rig(SAmpStatusLayout::EIGHT_CHANNEL, 8);
+    rig.switches.changed = true;
+    rig.switches.major.assign(8, true);
+    const auto levels = fastRecord({{true, 5}, {false, 9}, {true, 9}, {false, 1}, {true, 2}, {true, 6}, {false, 0}, {true, 3}});
+    const auto record = indicatorRecord(0x55, 0xA0, 0x40);
+    rig.device(record);
+    for (int i = 0; i < 3; ++i) {
+        rig.channels(levels);
+        rig.device(record);
+    }
+    EXPECT_EQ(rig.switches.compares, 1);
+    EXPECT_EQ(rig.switches.bridgedAsks, 1);
+
+    rig.bridge(3);
+    rig.channels(levels);
+    rig.device(record);
+    EXPECT_EQ(rig.switches.compares, 2);
+    EXPECT_EQ(rig.switches.bridgedAsks, 2);
+    EXPECT_EQ(Ind::level(rig.amp.indicatorWord(4)), Ind::level(rig.amp.indicatorWord(3)));
 }
 
 } // namespace

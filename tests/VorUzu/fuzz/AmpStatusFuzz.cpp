@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool fast = step & 1;
         amp.store(input, fast);
         if (fast)
-            decoder.decodeChannels(amp.cluster(), switches, flags);
+            decoder.decodeChannels(amp.cluster(), switches, flags, switches.changes());
         else
-            decoder.decodeDevice(amp.cluster(), switches, {readDue, bitSeen}, flags);
+            decoder.decodeDevice(amp.cluster(), switches, {readDue, bitSeen}, flags, switches.changes());
 
         const auto& words = amp.cluster().getEntries();
         for (unsigned i = 0; i < words.size(); ++i) {

@@ -3,6 +3,9 @@
 // bridged pairs and the comparison are set by the test, which reads back what the decoder asked.
 #include "VorUzu/IAmpSwitchWindow.h"
 
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace amptest {
@@ -18,6 +21,7 @@ public:
     int clears = 0;
     int reads = 0;
     int compares = 0;
+    int bridgedAsks = 0;
 
     bool isKnown() override { return known; }
     void clearChanged() override
@@ -32,11 +36,23 @@ public:
             ++reads;
         return acceptsRead;
     }
-    ChannelBits getPhysicalBridged() override { return bits(bridged); }
+    ChannelBits getPhysicalBridged() override
+    {
+        ++bridgedAsks;
+        return bits(bridged);
+    }
     SDifferences compare() override
     {
         ++compares;
         return {bits(major), bits(minor)};
+    }
+
+    // The count of switch changes a device would hand the decoder with the state as the test
+    // set it: one number per distinct state, so a state the test set again counts as unchanged.
+    uint64_t changes()
+    {
+        const auto state = std::make_tuple(known, changed, bits(bridged), bits(major), bits(minor));
+        return m_states.try_emplace(state, m_states.size() + 1).first->second;
     }
 
 private:
@@ -47,6 +63,8 @@ private:
             result |= ChannelBits{perChannel[i]} << i;
         return result;
     }
+
+    std::map<std::tuple<bool, bool, ChannelBits, ChannelBits, ChannelBits>, uint64_t> m_states;
 };
 
 } // namespace amptest
