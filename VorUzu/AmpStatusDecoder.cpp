@@ -30,6 +30,10 @@ constexpr uint32_t TEMP_CODE_FAULT = 3;
 // A level below this with the limiter active counts towards a short circuit.
 constexpr uint32_t SHORT_CIRCUIT_LEVEL = 2;
 
+// The decoder keeps the device part's bits of a word and its channels' flags in small fields.
+static_assert((CChannelStatusWord::POWERED << 1) - 1 <= 0xFFFFu, "status words fit 16 bits");
+static_assert(SAmpStatusLayout::MAX_CHANNELS <= 8, "one bit per channel fits a byte");
+
 constexpr uint32_t set(uint32_t word, uint32_t bits, bool on)
 {
     return on ? word | bits : word & ~bits;
@@ -52,7 +56,7 @@ void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 } // namespace
 
 CAmpStatusDecoder::CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount)
-    : m_layout(layout), m_nChannels(std::min(channelCount, layout.channels))
+    : m_layout(layout), m_devicePartBits(devicePartBits(layout)), m_nChannels(std::min(channelCount, layout.channels))
 {
     reset();
 }
@@ -192,11 +196,11 @@ uint32_t CAmpStatusDecoder::channelInputBits(unsigned channel) const
     return bits;
 }
 
-uint32_t CAmpStatusDecoder::devicePartBits() const
+uint32_t CAmpStatusDecoder::devicePartBits(const SAmpStatusLayout& layout)
 {
-    return m_layout.inputBits() | Status::POWERED | Status::POWER_WARNING | Status::POWER_FAULT
+    return layout.inputBits() | Status::POWERED | Status::POWER_WARNING | Status::POWER_FAULT
            | Status::AVERAGE_LIMITER | Status::DIP_FAULT | Status::DIP_WARNING | Status::NOT_VERIFIED
-           | (m_layout.shortCircuitFromSamples ? Status::SHORT_CIRCUIT : 0u);
+           | (layout.shortCircuitFromSamples ? Status::SHORT_CIRCUIT : 0u);
 }
 
 bool CAmpStatusDecoder::repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading,
@@ -232,7 +236,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     const uint8_t* record = cluster.getIndicatorRecord();
     auto& entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
-    const uint32_t owned = devicePartBits();
+    const uint32_t owned = m_devicePartBits;
     if (repeatsDevicePart(record, reading, switchChanges, n)) {
         // The level codes of the channel part share the word, so the summary flags follow it.
         for (unsigned i = 0; i < n; ++i) {
@@ -288,13 +292,13 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
         if (m_layout.shortCircuitFromSamples)
             word = set(word, Status::SHORT_CIRCUIT, allSamplesSet(i) && (d2 & D2_SHORT_CIRCUIT_ENABLE));
         setChannelFlags(entries[i], i, flags);
-        m_devicePart.bits[i] = word & owned;
+        m_devicePart.bits[i] = static_cast<uint16_t>(word & owned);
     }
     m_devicePart.made = true;
     m_devicePart.p = p;
     m_devicePart.q = q;
     m_devicePart.known = known;
-    m_devicePart.channels = n;
+    m_devicePart.channels = static_cast<uint8_t>(n);
     m_devicePart.switchChanges = switchChanges;
     m_devicePart.fullSamples = m_fullSamples;
 }
@@ -306,7 +310,7 @@ void CAmpStatusDecoder::recordSample(unsigned channel, uint32_t indicatorWord)
     const auto bit = static_cast<uint8_t>(1u << position);
     m_samples[channel] = sample ? m_samples[channel] | bit : m_samples[channel] & ~bit;
     position = (position + 1) % static_cast<int32_t>(SAMPLES);
-    m_fullSamples = set(m_fullSamples, 1u << channel, allSamplesSet(channel));
+    m_fullSamples = static_cast<uint8_t>(set(m_fullSamples, 1u << channel, allSamplesSet(channel)));
 }
 
 bool CAmpStatusDecoder::allSamplesSet(unsigned channel) const

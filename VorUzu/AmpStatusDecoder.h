@@ -76,36 +76,39 @@ private:
     void recordSample(unsigned channel, uint32_t indicatorWord);
     bool allSamplesSet(unsigned channel) const;
     IAmpSwitchWindow::ChannelBits physicalBridged(IAmpSwitchWindow& switches, uint64_t switchChanges);
-    // The status word bits the device part sets whatever the word held.
-    uint32_t devicePartBits() const;
+    static uint32_t devicePartBits(const SAmpStatusLayout& layout);
     // Whether the device part of this record would give what it gave last time and ask nothing.
     bool repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading, uint64_t switchChanges,
                            unsigned channels) const;
     static void setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
                                 const SChannelFlags& flags);
 
+    // What every record reads comes first, in 72 bytes: the decoders of thousands of amplifiers
+    // are reached in turn, each far in memory from the last, so every cache line counts.
     const SAmpStatusLayout& m_layout;
+    uint32_t m_devicePartBits;  // the status word bits the device part sets whatever the word held
     unsigned m_nChannels;
     uint8_t m_deviceStatus[DEVICE_STATUS_BYTES] = {};
     uint8_t m_levels[LEVEL_BYTES] = {};
-    std::vector<uint8_t> m_samples;  // per channel, one bit per sample
-    std::vector<int32_t> m_writePositions;
-    uint32_t m_fullSamples = 0;  // per channel: all samples set
+    uint8_t m_fullSamples = 0;  // per channel: all samples set
 
     // The bridged pairs as of a count of switch changes; 0: not asked yet (counts start at 1).
-    uint64_t m_bridgedAsOf = 0;
     IAmpSwitchWindow::ChannelBits m_bridged = 0;
+    uint64_t m_bridgedAsOf = 0;
 
     // What the last full device part decoded from and gave. m_deviceStatus holds its bytes.
     struct SDevicePart {
+        uint64_t switchChanges = 0;
+        uint16_t bits[SAmpStatusLayout::MAX_CHANNELS] = {};  // status words have 14 bits
+        uint8_t channels = 0;
+        uint8_t fullSamples = 0;
         bool made = false;
         bool p = false;
         bool q = false;
         bool known = false;
-        unsigned channels = 0;
-        uint64_t switchChanges = 0;
-        uint32_t fullSamples = 0;
-        uint32_t bits[SAmpStatusLayout::MAX_CHANNELS] = {};
     };
     SDevicePart m_devicePart;
+
+    std::vector<uint8_t> m_samples;  // per channel, one bit per sample
+    std::vector<int32_t> m_writePositions;
 };

@@ -25,6 +25,7 @@
 #include "VorUzu/DIPSwitchControllerPhysical.h"
 #include "VorUzu/DeviceCommon.h"
 #include "VorUzu/IAmpSwitchWindow.h"
+#include "core/Prefetch.h"
 
 #include <mutex>
 #include <optional>
@@ -103,7 +104,8 @@ private:
     // Made in the platform's order, so optional.
     std::optional<CConfiguredDIPSwitchesCtrl<Switches>> m_configured;
     std::optional<CPhysicalDIPSwitchesCtrl<Switches>> m_physical;
-    std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
+    // The lock, the count and what the decoder reads with every record fill two cache lines.
+    alignas(CACHE_LINE_BYTES) std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
     // Raised by both switch controllers with every change of their state, beside the decoder
     // that reads it with every record; starts at 1, which no decoder has seen.
     std::atomic<uint64_t> m_switchChanges{1};
