@@ -125,9 +125,9 @@ std::vector<uint8_t> datagramOf(uint32_t key, int devices, uint32_t sequence, bo
             f[6 + 3 * triple] = uint8_t(packed >> 16);
         }
         uint8_t* i = indicator.getRecords().getRecord(d);
-        i[4] = uint8_t(statusSequence & 1 ? 0x11 : 0x00);              // temperature codes of the pairs
-        i[5] = uint8_t(1u << ((uint32_t(d) + statusSequence) % 8));    // a high-impedance channel
-        i[6] = 0x40;                                             // powered, limiters on
+        i[4] = uint8_t(statusSequence & 1 ? 0x11 : 0x00);            // temperature codes of the pairs
+        i[5] = uint8_t(1u << ((uint32_t(d) + statusSequence) % 8));  // a high-impedance channel
+        i[6] = 0x40;                                                 // powered, limiters on
         i[11] = 1;
         i[12] = 0;
     }
