@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VorUzu/DeviceIdleWait.h"
+#include "VorUzu/ReplyWaitSender.h"
 #include "VorUzu/ServiceLock.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "VorUzu/comm/CmdExecuter.h"
@@ -223,7 +224,8 @@ bool CDeviceCommon::synchronize(bool download, bool flag)
     const int32_t mode = flag ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_ONLINE;
     const int32_t direction = download ? ICmdGenModule::DIRECTION_DOWNLOAD : ICmdGenModule::DIRECTION_UPLOAD;
     m_bSynchronising = true;
-    const bool done = m_pGenerator->execute(*sender, direction, mode);
+    CReplyWaitSender replyWait(*sender);
+    const bool done = m_pGenerator->execute(replyWait, direction, mode);
     m_bSynchronising = false;
     // Modules that the synchronisation brought online prepare what the tree asks for.
     noteIssuerWork();
@@ -408,6 +410,9 @@ bool CDeviceCommon::readTemperatures()
     // wait for the bridge there (under the tree lock, too) would freeze the window for as long as
     // a slow or silent bridge takes to answer or time out.
     CServiceTreeLock lock;
+    // A synchronisation waiting for a reply runs the same reader; it reads afterwards anyway.
+    if (m_bSynchronising)
+        return false;
     const bool requested = m_temperature.requestRead();
     noteIssuerWork();
     return requested;

@@ -20,7 +20,9 @@
 //
 // Threads: binding, synchronisation, change handling and memory-read completion run under the
 // network service's tree lock; the status decoders run on its processing thread. The two switch
-// flags are shared between those sides.
+// flags are shared between those sides. While a synchronisation waits for a reply the service
+// may let other threads into the tree (CReplyWaitSender); it keeps the device and its bridge's
+// periodic step out of their way meanwhile.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -296,7 +296,7 @@ void CNetwork::runServiceLoop()
                 m_bServicedBridgesStale = false;
             }
             for (IBridge* bridge : m_servicedBridges) {
-                if (bridge->isConnected() && !isAttaching(bridge))
+                if (bridge->isConnected() && !isAttaching(bridge) && !isSynchronising(bridge))
                     bridge->service();
             }
         }
@@ -362,7 +362,7 @@ void CNetwork::goOffline()
 bool CNetwork::newConfig()
 {
     CAllLock all(*this);
-    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty())
+    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty() || !m_synchronising.empty())
         return false;
     return m_pRoot->removeAllNodes();
 }

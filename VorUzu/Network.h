@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -104,6 +105,9 @@ public:
     void lockNet() override;
     void unlockNet() override;
     void wakeServiceThread() override;
+    // Only on the thread of a device synchronisation that synchronizeNode runs.
+    bool leaveTreeForReply() override;
+    void reenterTreeAfterReply() override;
 
     // ---- Configuration file content ----------------------------------------------------------------
     // The codes (the exception's line) of a configuration that cannot be loaded; the source
@@ -301,11 +305,19 @@ private:
     static void releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial);
     // Whether connectBridge is attaching the bridge now; under the tree lock.
     bool isAttaching(const IBridge* bridge) const;
+    // Whether a device of the bridge synchronises through synchronizeNode now; under the tree
+    // lock. Its node and the bridge's devices are neither removed nor replaced meanwhile, and
+    // the service loop leaves the bridge alone.
+    bool isSynchronising(const IBridge* bridge) const;
+    // Whether the bridge holding the node at the address is attaching or synchronising.
+    bool isBridgeBusy(const PA& address);
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
     // True when the bridge lists the device type among the types it takes.
     static bool bridgeTakesType(IBridge& bridge, int type);
-    // Synchronises one device or bridge in the direction.
+    // Synchronises one device or bridge in the direction. A device's synchronisation leaves the
+    // tree lock while it waits for each reply, so that readers are not held up by the bridge's
+    // answers.
     bool synchronizeNode(const PA& address, bool download, bool flag);
 
     // Parts, in the order of their creation (ticker first) are destroyed in reverse.
@@ -336,6 +348,14 @@ private:
     bool m_bProcessedBridgesStale = true;
     // The bridges whose attach is running its round trips, under the tree lock.
     std::vector<IBridge*> m_attachingBridges;
+    // The devices synchronising through synchronizeNode, with their bridge and the thread that
+    // runs each; under the tree lock.
+    struct CSynchronising {
+        const IDevice* device;
+        const IBridge* bridge;
+        std::thread::id thread;
+    };
+    std::vector<CSynchronising> m_synchronising;
     // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;

@@ -241,35 +241,35 @@ void CNetwork::CCopyMove::restore(SRemoved& removed)
 bool CNetwork::replaceDeviceByCopy(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, REPLACE_BY_COPY).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, REPLACE_BY_COPY).run(address, target, source);
 }
 
 bool CNetwork::insertDeviceCopy(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, INSERT_COPY).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, INSERT_COPY).run(address, target, source);
 }
 
 bool CNetwork::addDeviceCopy(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, ADD_COPY).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, ADD_COPY).run(address, target, source);
 }
 
 bool CNetwork::replaceDeviceByMove(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, REPLACE_BY_MOVE).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, REPLACE_BY_MOVE).run(address, target, source);
 }
 
 bool CNetwork::insertDeviceMove(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, INSERT_MOVE).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, INSERT_MOVE).run(address, target, source);
 }
 
 bool CNetwork::addDeviceMove(PA& address, const PA& target, const PA& source)
 {
     CAllLock all(*this);
-    return CCopyMove(*this, ADD_MOVE).run(address, target, source);
+    return !isBridgeBusy(target) && !isBridgeBusy(source) && CCopyMove(*this, ADD_MOVE).run(address, target, source);
 }

@@ -159,14 +159,14 @@ bool CNetwork::insertDevice(PA& address, const int& type, const PA& device)
 {
     CAllLock all(*this);
     IBridge* bridge = findParentBridge(device);
-    return bridge && bridge->insertDevice(address, type, device.nodeAddr());
+    return bridge && !isBridgeBusy(device) && bridge->insertDevice(address, type, device.nodeAddr());
 }
 
 bool CNetwork::replaceDevice(PA& address, const int& type, const PA& device)
 {
     CAllLock all(*this);
     IBridge* bridge = findParentBridge(device);
-    return bridge && bridge->replaceDevice(address, type, device.nodeAddr());
+    return bridge && !isBridgeBusy(device) && bridge->replaceDevice(address, type, device.nodeAddr());
 }
 
 bool CNetwork::removeBridge(const PA& address)
@@ -176,8 +176,9 @@ bool CNetwork::removeBridge(const PA& address)
     // its bridge's numbering with a gap (devices go through removeDevice).
     if (!m_pRoot || address == PA_ROOT || m_pRoot->getParent(address) != m_pRoot.get())
         return false;
-    // The attach of a bridge uses its node without the locks until it ends.
-    if (isAttaching(findBridge(address)))
+    // The attach of a bridge, and a synchronisation of one of its devices, use its nodes
+    // without the locks until they end.
+    if (isBridgeBusy(address))
         return false;
     return m_pRoot->deleteNode(address);
 }
@@ -186,7 +187,7 @@ bool CNetwork::removeDevice(const PA& device)
 {
     CAllLock all(*this);
     IBridge* bridge = findParentBridge(device);
-    return bridge && bridge->removeDevice(device.nodeAddr());
+    return bridge && !isBridgeBusy(device) && bridge->removeDevice(device.nodeAddr());
 }
 
 // ---- Enclosing nodes ---------------------------------------------------------------------------

@@ -242,7 +242,7 @@ int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, c
     {
         CTreeLock tree(*this);
         node = findBridge(bridge);
-        if (!node || isAttaching(node))
+        if (!node || isAttaching(node) || isSynchronising(node))
             return IBridge::ATTACH_FAILED;
         m_attachingBridges.push_back(node);
     }
@@ -379,12 +379,28 @@ bool CNetwork::getBridgeRefusals(CBridgeRefusals& refusals, const PA& bridge)
 bool CNetwork::synchronizeNode(const PA& address, bool download, bool flag)
 {
     CTreeLock tree(*this);
+    IBridge* enclosing = findEnclosingBridge(address);
     // An attaching bridge has no settled connection to synchronise over yet.
-    if (isAttaching(findEnclosingBridge(address)))
+    if (isAttaching(enclosing))
         return false;
     if (isDeviceOfBridge(address, address)) {
         IDevice* device = findDevice(address);
-        return device && device->synchronize(download, flag);
+        const auto sameDevice = [device](const CSynchronising& entry) { return entry.device == device; };
+        // The same device from a second thread would run its modules twice at once.
+        if (!device || std::any_of(m_synchronising.begin(), m_synchronising.end(), sameDevice))
+            return false;
+        // Listed, the device outlives the waits for its replies, and this thread may leave the
+        // tree lock during them (leaveTreeForReply). The list ends under the lock again.
+        m_synchronising.push_back({device, enclosing, std::this_thread::get_id()});
+        struct CSynchronisingEnd {
+            std::vector<CSynchronising>& list;
+            const IDevice* device;
+            ~CSynchronisingEnd()
+            {
+                std::erase_if(list, [this](const CSynchronising& entry) { return entry.device == device; });
+            }
+        } end{m_synchronising, device};
+        return device->synchronize(download, flag);
     }
     if (isBridgeAddr(address)) {
         CAllLock all(*this);
@@ -392,6 +408,35 @@ bool CNetwork::synchronizeNode(const PA& address, bool download, bool flag)
         return bridge && bridge->synchronize(download, flag);
     }
     return false;
+}
+
+bool CNetwork::isSynchronising(const IBridge* bridge) const
+{
+    return bridge && std::any_of(m_synchronising.begin(), m_synchronising.end(),
+                                 [bridge](const CSynchronising& entry) { return entry.bridge == bridge; });
+}
+
+bool CNetwork::isBridgeBusy(const PA& address)
+{
+    const IBridge* bridge = findEnclosingBridge(address);
+    return isAttaching(bridge) || isSynchronising(bridge);
+}
+
+bool CNetwork::leaveTreeForReply()
+{
+    // Called under the tree lock, which lists the synchronisations; on any other thread the
+    // lock stays with its caller.
+    const std::thread::id self = std::this_thread::get_id();
+    if (std::none_of(m_synchronising.begin(), m_synchronising.end(),
+                     [self](const CSynchronising& entry) { return entry.thread == self; }))
+        return false;
+    unlock();
+    return true;
+}
+
+void CNetwork::reenterTreeAfterReply()
+{
+    lock();
 }
 
 bool CNetwork::uploadNode(const PA& address, bool flag)

@@ -141,7 +141,7 @@ void CSynchronizeDlg::OnSyncRequest(ui::WPARAM wParam, ui::LPARAM lParam)
     if (!m_document || !(isBridgeNode(item.address) || isDeviceNode(item.address)))
         return;
     // Whether the node still asks for it is read by the worker: this thread would wait here for
-    // the tree, which a synchronisation holds through its bridge's answers.
+    // the tree, which a bridge's synchronisation holds through its answers.
     if (EnqueueSyncRequest(item))
         signalSempaphore(m_wakeUps.handle());
 }

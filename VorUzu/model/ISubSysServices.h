@@ -55,6 +55,12 @@ public:
     virtual void unlockNet() = 0;
     // Wakes the service's event-driven processing thread; never blocks.
     virtual void wakeServiceThread() = 0;
+    // Around a device synchronisation's wait for a reply, on the synchronising thread, which
+    // holds the tree lock: the network service lets other threads into the tree meanwhile when
+    // the synchronisation was started through it (CNetwork::synchronizeNode) and takes the lock
+    // back afterwards. False, with the lock kept, otherwise.
+    virtual bool leaveTreeForReply() { return false; }
+    virtual void reenterTreeAfterReply() {}
 
     // ---- The configuration file's content, below the container element ----------------------
     // Adds the element tree's content to the configuration tree (the caller cleared it first);

@@ -2,8 +2,9 @@
 // simulator, through the real bridge and amplifier node classes. The service connects a
 // configured bridge (open, and secured with a password), binds amplifiers of every platform and
 // one of an unknown model, brings them online, reads their switches and temperatures (a silent
-// bridge holding up neither the reader nor the tree), uploads and downloads their configuration,
-// carries mute, solo and power in both directions, and notices a dropped connection.
+// bridge holding up neither the reader nor the tree), uploads and downloads their configuration
+// (the tree open to other threads while a synchronisation waits for its replies), carries mute,
+// solo and power in both directions, and notices a dropped connection.
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/IDeviceCommonUI.h"
 #include "VorUzu/IDeviceP1UI.h"
@@ -14,6 +15,7 @@
 #include "VorUzu/model/DeviceType.h"
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UCBridgeP21.h"
+#include "core/STLVector.h"
 
 #include "support/SimulatedNetwork.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -233,6 +236,35 @@ TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
     // The amplifier has no solo to report: an upload takes every solo of the device back.
     ASSERT_TRUE(net->uploadNode(devices[kP34], false));
     EXPECT_FALSE(boolAt(channel(kP34, 7), I_SOLO_IND));
+}
+
+TEST_F(DeviceDriversEndToEnd, ASynchronisationWaitingForItsRepliesLeavesTheTreeToOtherThreads)
+{
+    using namespace std::chrono;
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
+    command("fault drop,what=reply");
+    std::future<bool> upload = std::async(std::launch::async, [&] { return net->uploadNode(devices[kP1], true); });
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("fault_drop") > 0; })) << "the upload waits for a reply";
+
+    // The user interface's readers go on while the synchronisation waits for the bridge ...
+    CSTLVector<PA> listed;
+    EXPECT_TRUE(net->getDevices(listed, bridge));
+    EXPECT_EQ(listed.size(), devices.size());
+    EXPECT_EQ(intAt(devices[kP1Second], I_CONN_STATE), 2);
+    // ... while the device and its bridge stay in place, and the device synchronises once at a time.
+    EXPECT_FALSE(net->removeDevice(devices[kP1]));
+    EXPECT_FALSE(net->removeBridge(bridge));
+    EXPECT_FALSE(net->uploadNode(devices[kP1], true));
+    EXPECT_EQ(upload.wait_for(seconds(0)), std::future_status::timeout)
+        << "the calls above waited until the synchronisation had ended";
+
+    command("fault clear");
+    ASSERT_EQ(upload.wait_for(seconds(30)), std::future_status::ready);
+    upload.get();
+    // Whatever the held-up upload came to, the next one synchronises as before.
+    ASSERT_TRUE(net->uploadNode(devices[kP1], true));
+    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), 3);
+    EXPECT_TRUE(net->removeDevice(devices[kP1])) << "an ordinary node once the synchronisation has ended";
 }
 
 TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeConfiguration)
