@@ -424,9 +424,14 @@ bool CBridgeP21::synchronize(bool download, bool flag)
 
 bool CBridgeP21::setMeterDataMode(int mode)
 {
-    m_nMeterDataMode = mode;
-    if (!m_bConnected || !m_pExecuter->isConnected())
-        return true;
+    {
+        CTreeLocked locked;
+        m_nMeterDataMode = mode;
+        if (!m_bConnected || !m_pExecuter->isConnected())
+            return true;
+    }
+    // The round trip runs without the tree lock, as an attach's do: the executer keeps its
+    // sessions in order by itself, and a disconnect meanwhile fails the request.
     CReqMeterDataMsg request;
     request.setMode(mode);
     return m_pExecuter->sendSync(request);

@@ -362,7 +362,7 @@ void CNetwork::goOffline()
 bool CNetwork::newConfig()
 {
     CAllLock all(*this);
-    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty())
+    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty() || !m_requestingBridges.empty())
         return false;
     return m_pRoot->removeAllNodes();
 }

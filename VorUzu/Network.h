@@ -301,6 +301,9 @@ private:
     static void releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial);
     // Whether connectBridge is attaching the bridge now; under the tree lock.
     bool isAttaching(const IBridge* bridge) const;
+    // The node is used without the tree lock (an attach or a meter-data request runs): it may
+    // not be removed meanwhile. Caller holds the tree lock.
+    bool isInUseUnlocked(const IBridge* bridge) const;
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
     // True when the bridge lists the device type among the types it takes.
@@ -336,6 +339,9 @@ private:
     bool m_bProcessedBridgesStale = true;
     // The bridges whose attach is running its round trips, under the tree lock.
     std::vector<IBridge*> m_attachingBridges;
+    // The bridges being told their meter-data mode, once per request in flight (several threads
+    // may ask at once), under the tree lock. The request's round trip runs without the lock.
+    std::vector<IBridge*> m_requestingBridges;
     // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;

@@ -176,8 +176,8 @@ bool CNetwork::removeBridge(const PA& address)
     // its bridge's numbering with a gap (devices go through removeDevice).
     if (!m_pRoot || address == PA_ROOT || m_pRoot->getParent(address) != m_pRoot.get())
         return false;
-    // The attach of a bridge uses its node without the locks until it ends.
-    if (isAttaching(findBridge(address)))
+    // An attach or a meter-data request uses the bridge's node without the locks until it ends.
+    if (isInUseUnlocked(findBridge(address)))
         return false;
     return m_pRoot->deleteNode(address);
 }

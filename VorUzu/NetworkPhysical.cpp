@@ -236,6 +236,12 @@ bool CNetwork::isAttaching(const IBridge* bridge) const
     return std::find(m_attachingBridges.begin(), m_attachingBridges.end(), bridge) != m_attachingBridges.end();
 }
 
+bool CNetwork::isInUseUnlocked(const IBridge* bridge) const
+{
+    return isAttaching(bridge) ||
+           std::find(m_requestingBridges.begin(), m_requestingBridges.end(), bridge) != m_requestingBridges.end();
+}
+
 int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password)
 {
     IBridge* node = nullptr;
@@ -351,9 +357,28 @@ bool CNetwork::getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, con
 
 bool CNetwork::setMeterDataMode(const PA& bridge, int mode)
 {
-    CTreeLock tree(*this);
-    IBridge* node = findBridge(bridge);
-    return node && node->setMeterDataMode(mode);
+    IBridge* node = nullptr;
+    {
+        CTreeLock tree(*this);
+        node = findBridge(bridge);
+        if (!node)
+            return false;
+        m_requestingBridges.push_back(node);
+    }
+    // The bridge's answer takes a round trip, more while the bridge's executer finishes a
+    // session: the views and the service's threads read the tree meanwhile. Listed as
+    // requesting, the node outlives the request: removing it is refused meanwhile.
+    struct CRequestEnd {
+        CNetwork& network;
+        IBridge* node;
+        ~CRequestEnd()
+        {
+            CTreeLock tree(network);
+            network.m_requestingBridges.erase(
+                std::find(network.m_requestingBridges.begin(), network.m_requestingBridges.end(), node));
+        }
+    } end{*this, node};
+    return node->setMeterDataMode(mode);
 }
 
 bool CNetwork::getMeterDataMode(int& mode, const PA& bridge)

@@ -79,6 +79,7 @@ public:
     // The subnet holds its device limit.
     virtual bool isFull() { return true; }
     // Stores the meter-data mode and, while connected, tells the bridge; false when that fails.
+    // The telling's round trip runs without the tree lock: the caller keeps the node meanwhile.
     virtual bool setMeterDataMode(int) { return false; }
     virtual bool getMeterDataMode(int&) { return false; }
     // The one connection to the bridge; null for nodes without one.
