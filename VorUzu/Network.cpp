@@ -355,7 +355,11 @@ void CNetwork::goOffline()
 {
     CAllLock all(*this);
     m_bOnline = false;
-    for (IBridge* bridge : listBridgeNodes())
+    // Every bridge hears its first notice before any waits for the gap to its second.
+    const std::vector<IBridge*> bridges = listBridgeNodes();
+    for (IBridge* bridge : bridges)
+        bridge->announceDisconnect();
+    for (IBridge* bridge : bridges)
         bridge->disconnect();
 }
 
