@@ -144,9 +144,21 @@ bool CBridgeP21::disconnect()
     m_bConnected = false;
     setConnState(STATE_OFFLINE);
     m_mds.reset();
-    if (m_pExecuter->isConnected())
+    // Told ahead, the bridge may have closed the connection already; the second notice goes
+    // all the same.
+    if (m_pExecuter->isConnected() || m_bDisconnectAnnounced)
         m_pExecuter->disconnect();
+    m_bDisconnectAnnounced = false;
     return true;
+}
+
+void CBridgeP21::announceDisconnect()
+{
+    // Only where disconnect goes on to end the connection.
+    if (m_bConnected && getNodeAddr() != PA_NONE && m_pExecuter->isConnected()) {
+        m_pExecuter->announceDisconnect();
+        m_bDisconnectAnnounced = true;
+    }
 }
 
 int CBridgeP21::attachPhysBridge(const CPhysBridgeInfo& bridge, const CSTLString& password)
@@ -424,9 +436,14 @@ bool CBridgeP21::synchronize(bool download, bool flag)
 
 bool CBridgeP21::setMeterDataMode(int mode)
 {
-    m_nMeterDataMode = mode;
-    if (!m_bConnected || !m_pExecuter->isConnected())
-        return true;
+    {
+        CTreeLocked locked;
+        m_nMeterDataMode = mode;
+        if (!m_bConnected || !m_pExecuter->isConnected())
+            return true;
+    }
+    // The round trip runs without the tree lock, as an attach's do: the executer keeps its
+    // sessions in order by itself, and a disconnect meanwhile fails the request.
     CReqMeterDataMsg request;
     request.setMode(mode);
     return m_pExecuter->sendSync(request);

@@ -85,6 +85,7 @@ public:
     bool populateFromTopology() override;
     bool getDeviceBinding(const tagPROP_ADDR_BF& address, CUniqueID& identity) override;
     bool synchronize(bool download, bool flag) override;
+    void announceDisconnect() override;
     bool setMeterDataMode(int mode) override;
     bool getMeterDataMode(int& mode) override;
     CCmdExecuter* getCmdExecuter() override { return m_pExecuter.get(); }
@@ -131,6 +132,9 @@ private:
     CMsgIssuerVec m_issuers;  // the devices asked on the last pass, kept for its room
 
     std::atomic<bool> m_bConnected{false};
+    // announceDisconnect told the bridge, and disconnect has not followed yet; under the
+    // service's locks.
+    bool m_bDisconnectAnnounced = false;
     std::atomic<int> m_nMeterDataMode{0};
     CBridgeCfgMsg m_cfg;        // the bridge's settings as last read, under the service's locks
     CBridgeNetCfgMsg m_netCfg;

@@ -355,14 +355,19 @@ void CNetwork::goOffline()
 {
     CAllLock all(*this);
     m_bOnline = false;
-    for (IBridge* bridge : listBridgeNodes())
+    // Every bridge hears its first notice before any waits for the gap to its second.
+    const std::vector<IBridge*> bridges = listBridgeNodes();
+    for (IBridge* bridge : bridges)
+        bridge->announceDisconnect();
+    for (IBridge* bridge : bridges)
         bridge->disconnect();
 }
 
 bool CNetwork::newConfig()
 {
     CAllLock all(*this);
-    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty() || !m_synchronising.empty())
+    if (m_bOnline || !m_pRoot || !m_attachingBridges.empty() || !m_requestingBridges.empty() ||
+        !m_synchronising.empty())
         return false;
     return m_pRoot->removeAllNodes();
 }

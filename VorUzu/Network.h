@@ -265,6 +265,8 @@ private:
     class CAllLock;
     class CCopyMove;
     class CConfigurationLoad;
+    // Lists a bridge whose node is used without the tree lock for as long as it lives.
+    class CListedWhileUnlocked;
 
     static unsigned processingThreadMain(void* self);
     static unsigned serviceThreadMain(void* self);
@@ -305,11 +307,15 @@ private:
     static void releaseSerialNumber(SerialHolders& holders, const PA& keep, const CSTLString& serial);
     // Whether connectBridge is attaching the bridge now; under the tree lock.
     bool isAttaching(const IBridge* bridge) const;
+    // The node is used without the tree lock (an attach or a meter-data request runs): it may
+    // not be removed meanwhile. Caller holds the tree lock.
+    bool isInUseUnlocked(const IBridge* bridge) const;
     // Whether a device of the bridge synchronises through synchronizeNode now; under the tree
     // lock. Its node and the bridge's devices are neither removed nor replaced meanwhile, and
     // the service loop leaves the bridge alone.
     bool isSynchronising(const IBridge* bridge) const;
-    // Whether the bridge holding the node at the address is attaching or synchronising.
+    // Whether the bridge holding the node at the address is in use without the tree lock or
+    // synchronising.
     bool isBridgeBusy(const PA& address);
     // Clears a device's stored identity with its serial and version texts (refused while bound).
     static void resetIdentity(IDevice& device);
@@ -356,6 +362,9 @@ private:
         std::thread::id thread;
     };
     std::vector<CSynchronising> m_synchronising;
+    // The bridges being told their meter-data mode, once per request in flight (several threads
+    // may ask at once), under the tree lock. The request's round trip runs without the lock.
+    std::vector<IBridge*> m_requestingBridges;
     // The service loop's own list of the bridges, under the tree lock, marked stale by lockAll
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;

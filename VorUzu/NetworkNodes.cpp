@@ -176,8 +176,8 @@ bool CNetwork::removeBridge(const PA& address)
     // its bridge's numbering with a gap (devices go through removeDevice).
     if (!m_pRoot || address == PA_ROOT || m_pRoot->getParent(address) != m_pRoot.get())
         return false;
-    // The attach of a bridge, and a synchronisation of one of its devices, use its nodes
-    // without the locks until they end.
+    // An attach, a meter-data request or a synchronisation of one of its devices uses the
+    // bridge's nodes without the locks until it ends.
     if (isBridgeBusy(address))
         return false;
     return m_pRoot->deleteNode(address);

@@ -44,6 +44,28 @@ tagDEV_MODEL_ID modelIdOf(const CBridgeInfo& info)
 
 } // namespace
 
+// Listed, the bridge's node outlives the work that uses it without the tree lock; the entry ends
+// under the lock again (several threads may list the same bridge, each once).
+class CNetwork::CListedWhileUnlocked {
+public:
+    CListedWhileUnlocked(CNetwork& network, std::vector<IBridge*>& list, IBridge* node)
+        : m_network(network), m_list(list), m_node(node)
+    {
+    }
+    ~CListedWhileUnlocked()
+    {
+        CTreeLock tree(m_network);
+        m_list.erase(std::find(m_list.begin(), m_list.end(), m_node));
+    }
+    CListedWhileUnlocked(const CListedWhileUnlocked&) = delete;
+    CListedWhileUnlocked& operator=(const CListedWhileUnlocked&) = delete;
+
+private:
+    CNetwork& m_network;
+    std::vector<IBridge*>& m_list;
+    IBridge* m_node;
+};
+
 void CNetwork::resetIdentity(IDevice& device)
 {
     if (auto* bind = dynamic_cast<CBindingHub::IBind*>(&device))
@@ -236,6 +258,12 @@ bool CNetwork::isAttaching(const IBridge* bridge) const
     return std::find(m_attachingBridges.begin(), m_attachingBridges.end(), bridge) != m_attachingBridges.end();
 }
 
+bool CNetwork::isInUseUnlocked(const IBridge* bridge) const
+{
+    return isAttaching(bridge) ||
+           std::find(m_requestingBridges.begin(), m_requestingBridges.end(), bridge) != m_requestingBridges.end();
+}
+
 int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, const CSTLString& password)
 {
     IBridge* node = nullptr;
@@ -247,15 +275,7 @@ int CNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& physical, c
         m_attachingBridges.push_back(node);
     }
     // Listed as attaching, the node outlives the attach: removing it is refused meanwhile.
-    struct CAttachEnd {
-        CNetwork& network;
-        IBridge* node;
-        ~CAttachEnd()
-        {
-            CTreeLock tree(network);
-            std::erase(network.m_attachingBridges, node);
-        }
-    } end{*this, node};
+    const CListedWhileUnlocked listed{*this, m_attachingBridges, node};
     return node->attachPhysBridge(physical, password);
 }
 
@@ -351,9 +371,19 @@ bool CNetwork::getPhysDevInfo(CPhysDevInfo& info, const CUniqueID& identity, con
 
 bool CNetwork::setMeterDataMode(const PA& bridge, int mode)
 {
-    CTreeLock tree(*this);
-    IBridge* node = findBridge(bridge);
-    return node && node->setMeterDataMode(mode);
+    IBridge* node = nullptr;
+    {
+        CTreeLock tree(*this);
+        node = findBridge(bridge);
+        if (!node)
+            return false;
+        m_requestingBridges.push_back(node);
+    }
+    // The bridge's answer takes a round trip, more while the bridge's executer finishes a
+    // session: the views and the service's threads read the tree meanwhile. Listed as
+    // requesting, the node outlives the request: removing it is refused meanwhile.
+    const CListedWhileUnlocked listed{*this, m_requestingBridges, node};
+    return node->setMeterDataMode(mode);
 }
 
 bool CNetwork::getMeterDataMode(int& mode, const PA& bridge)
@@ -419,7 +449,7 @@ bool CNetwork::isSynchronising(const IBridge* bridge) const
 bool CNetwork::isBridgeBusy(const PA& address)
 {
     const IBridge* bridge = findEnclosingBridge(address);
-    return isAttaching(bridge) || isSynchronising(bridge);
+    return isInUseUnlocked(bridge) || isSynchronising(bridge);
 }
 
 bool CNetwork::leaveTreeForReply()

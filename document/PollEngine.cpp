@@ -62,11 +62,6 @@ bool CPollEngine::stop()
     joinThread(m_hThread);
     m_hThread = INVALID_THREAD_HANDLE;
     m_bRunning = false;
-    if (m_bHasSet) {
-        m_network.deleteMeterSet(m_set.setNumber);
-        m_set = IMeterDataService::CSetHandle{};
-        m_bHasSet = false;
-    }
     return true;
 }
 
@@ -127,12 +122,15 @@ unsigned CPollEngine::getRate()
 bool CPollEngine::prepare()
 {
     CSTLVector<tagPROP_ADDR_BF> groups;
-    m_network.getGroups(groups);
-
     CSTLVector<tagPROP_ADDR_BF> channels;
     CSTLVector<tagPROP_ADDR_BF>& bridges = m_bridgesToTell;
     CSTLVector<tagPROP_ADDR_BF> devices;
     CSTLVector<tagPROP_ADDR_BF> deviceChannels;
+    // The lists are gathered under one hold of the tree lock: each listing takes it again
+    // without waiting, where thousands of separate takings would each queue behind the
+    // service's threads while the network runs.
+    std::unique_lock<ISubSysServices> tree(m_network);
+    m_network.getGroups(groups);
     m_network.getBridges(bridges, PA_ROOT);
     for (int32_t b = 0; b < bridges.size(); ++b) {
         devices.resize(0);
@@ -143,10 +141,14 @@ bool CPollEngine::prepare()
             for (int32_t c = 0; c < deviceChannels.size(); ++c) channels.push_back(deviceChannels[c]);
         }
     }
+    tree.unlock();
     if (channels.size() == 0 && groups.size() == 0) return false;
+    if (m_bHasSet && channels.isEqual(m_setChannels) && groups.isEqual(m_setGroups)) return true;
 
     m_network.clearMeterSets();
     m_network.createMeterSet(m_set, channels, groups);
+    m_setChannels.assign(channels);
+    m_setGroups.assign(groups);
     m_bHasSet = true;
     return true;
 }

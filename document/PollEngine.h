@@ -76,8 +76,8 @@ private:
 
     static unsigned threadMain(void* self);
     void pollLoop();
-    // Builds the meter-data set and notes the bridges to tell the rate; false when the
-    // configuration has neither channels nor groups.
+    // Builds the meter-data set, or keeps the one made before for the same addresses, and notes
+    // the bridges to tell the rate; false when the configuration has neither channels nor groups.
     bool prepare();
     // Each bridge's meter-data request waits for the bridge's answer, so the poll thread sends
     // them before its first cycle: a start (every view switch online) then costs its caller no
@@ -93,8 +93,14 @@ private:
     IPause& m_pause;
     const CAppState* m_pState = nullptr;
 
+    // The meter-data set outlives a stop: the service keeps it up to date while bridges and
+    // groups change, so a start that gathers the same channels and groups as the set was made
+    // of (every view switch online) takes it up again instead of making it anew, which would
+    // wait for the service's threads. It goes with the service.
     IMeterDataService::CSetHandle m_set;
     bool m_bHasSet = false;
+    CSTLVector<tagPROP_ADDR_BF> m_setChannels;
+    CSTLVector<tagPROP_ADDR_BF> m_setGroups;
     // Written by prepare before the thread starts, read by the thread only.
     CSTLVector<tagPROP_ADDR_BF> m_bridgesToTell;
     // Keeps setRate and the poll thread's telling in order, so the last rate told is the

@@ -62,8 +62,13 @@ FileResult SettingsFile::update(const std::function<bool(SettingsContents&)>& ch
     std::lock_guard<std::mutex> lock(g_writeMutex);
     std::string ignored;
     SettingsContents contents = read(ignored);
+    const std::string before = contents.text();
     if (!change(contents))
         return {false, {}};
+    // Windows store their settings each time they close, mostly unchanged, and every write waits
+    // for the disk twice (the file and its folder): a file that would stay the same is left.
+    if (contents.text() == before)
+        return {true, {}};
     std::error_code error;
     if (m_path.has_parent_path())
         fs::create_directories(m_path.parent_path(), error);

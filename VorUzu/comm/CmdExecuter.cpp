@@ -78,6 +78,11 @@ bool CCmdExecuter::disconnect()
     return true;
 }
 
+void CCmdExecuter::announceDisconnect()
+{
+    m_pSlot->announceDisconnect();
+}
+
 bool CCmdExecuter::isConnected() const
 {
     return m_pNode && m_pNode->isConnected();

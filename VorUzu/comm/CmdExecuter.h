@@ -86,6 +86,8 @@ public:
 
     int connectBridge(const CBridgeInfo& bridge, const CSTLString& password);
     bool disconnect();
+    // Tells the bridge ahead that the disconnect follows (ISlot::announceDisconnect).
+    void announceDisconnect();
     bool isConnected() const;
 
     // The oldest notification (it stays queued). For a bridge status with a status message given,

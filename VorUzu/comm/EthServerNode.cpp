@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kDisconnectGapMs = 10;
+constexpr uint32_t kDisconnectGapMs = 10;
 
 void sleepMs(int ms)
 {
@@ -392,6 +392,7 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
     // The keep-alive counts from the connection, not from when its thread gets to run.
     m_nConnectedAt.store(platform::getTickCount(), std::memory_order_release);
     m_bConnectionStop.store(false, std::memory_order_release);
+    m_bDisconnectAnnounced.store(false, std::memory_order_release);
     m_bConnectionRunning.store(true, std::memory_order_release);
     m_keepAlive.wake.clear();
     setStatusText(true);
@@ -487,23 +488,52 @@ void CEthServerNode::joinConnectionThread()
         joinThread(thread);
 }
 
+bool CEthServerNode::sendDisconnectNotice()
+{
+    uint32_t address;
+    int broadcastSocket;
+    uint16_t bridgePort;
+    uint16_t port;
+    {
+        std::lock_guard<CGenericMutex> lock(m_controlLock);
+        port = m_nPort;
+    }
+    if (!selectedAdapter(address, broadcastSocket, bridgePort))
+        return false;
+    const CEthCtrlDatagram notice(K_IPMSG_DISCONNECT, address, getBridgeIp(), port);
+    sendUnicast(notice.bytes(), CEthCtrlDatagram::SIZE);
+    return true;
+}
+
+void CEthServerNode::announceDisconnect()
+{
+    if (!isConnected() || m_bDisconnectAnnounced.load(std::memory_order_acquire))
+        return;
+    const uint32_t sentAt = platform::getTickCount();
+    if (!sendDisconnectNotice())
+        return;
+    m_nAnnouncedAt.store(sentAt, std::memory_order_release);
+    m_bDisconnectAnnounced.store(true, std::memory_order_release);
+}
+
 bool CEthServerNode::disconnect()
 {
     CEthServer* server = m_pServer.load(std::memory_order_acquire);
-    if (isConnected()) {
-        uint32_t address;
-        int broadcastSocket;
-        uint16_t bridgePort;
-        uint16_t port;
-        {
-            std::lock_guard<CGenericMutex> lock(m_controlLock);
-            port = m_nPort;
+    // An announced disconnect sends its second notice even when the bridge has closed the
+    // connection on the first meanwhile, as the two notices always went together.
+    const bool announced = m_bDisconnectAnnounced.exchange(false, std::memory_order_acq_rel);
+    if (announced || isConnected()) {
+        uint32_t firstAt = m_nAnnouncedAt.load(std::memory_order_acquire);
+        bool firstSent = announced;
+        if (!firstSent) {
+            firstAt = platform::getTickCount();
+            firstSent = sendDisconnectNotice();
         }
-        if (selectedAdapter(address, broadcastSocket, bridgePort)) {
-            const CEthCtrlDatagram notice(K_IPMSG_DISCONNECT, address, getBridgeIp(), port);
-            sendUnicast(notice.bytes(), CEthCtrlDatagram::SIZE);
-            sleepMs(kDisconnectGapMs);
-            sendUnicast(notice.bytes(), CEthCtrlDatagram::SIZE);
+        if (firstSent) {
+            const uint32_t since = platform::ticksSince(firstAt, platform::getTickCount());
+            if (since < kDisconnectGapMs)
+                sleepMs(static_cast<int>(kDisconnectGapMs - since));
+            sendDisconnectNotice();
         }
     }
     m_bConnectionStop.store(true, std::memory_order_release);

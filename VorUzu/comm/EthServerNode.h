@@ -51,6 +51,7 @@ public:
 
     // ISlot
     bool disconnect() override;
+    void announceDisconnect() override;
     bool sendCommand(const CComMsgPacket& packet) override;
     bool takeReply(CComMsgPacket& packet) override;
     void endReplyWait() override { m_router.endReplyWait(); }
@@ -99,6 +100,8 @@ private:
     bool completeConnection(uint16_t bridgePort);
     void endConnecting();
     void closeLeftOverSocket();
+    // One disconnect notice to the bridge over the selected adapter; false without one.
+    bool sendDisconnectNotice();
     void joinConnectionThread();
     void setStatusText(bool connected);
     void notify(int code, const char* text);
@@ -149,6 +152,10 @@ private:
     CKeepAliveSender::CLink m_keepAlive;
 
     std::atomic<bool> m_bConnectionStop{true};
+    // The first disconnect notice went ahead (announceDisconnect) at that tick: the disconnect
+    // sends only the second, once the gap since the first has passed.
+    std::atomic<bool> m_bDisconnectAnnounced{false};
+    std::atomic<uint32_t> m_nAnnouncedAt{0};
     std::atomic<bool> m_bConnectionRunning{false};
     ThreadHandle m_hConnection = INVALID_THREAD_HANDLE;  // under m_threadLock
 };

@@ -6,6 +6,9 @@ class ISlot {
 public:
     // Ends the connection; always true.
     virtual bool disconnect() = 0;
+    // Tells a connected bridge ahead that its connection ends; the disconnect that must follow
+    // then keeps the notices' gap from this notice, so many bridges going at once pass it once.
+    virtual void announceDisconnect() {}
     // Frames the message and sends it to the bridge; true when it was sent.
     virtual bool sendCommand(const CComMsgPacket& packet) = 0;
     // The oldest queued reply; false when none is queued or the bridge is not connected.

@@ -78,7 +78,11 @@ public:
     virtual bool removeAllDevices() { return false; }
     // The subnet holds its device limit.
     virtual bool isFull() { return true; }
+    // Going offline: a connected bridge is told ahead that its disconnect follows, so the
+    // notices' gap passes once for all bridges disconnected together. The disconnect must follow.
+    virtual void announceDisconnect() {}
     // Stores the meter-data mode and, while connected, tells the bridge; false when that fails.
+    // The telling's round trip runs without the tree lock: the caller keeps the node meanwhile.
     virtual bool setMeterDataMode(int) { return false; }
     virtual bool getMeterDataMode(int&) { return false; }
     // The one connection to the bridge; null for nodes without one.

@@ -4,7 +4,8 @@
 // one of an unknown model, brings them online, reads their switches and temperatures (a silent
 // bridge holding up neither the reader nor the tree), uploads and downloads their configuration
 // (the tree open to other threads while a synchronisation waits for its replies), carries mute,
-// solo and power in both directions, and notices a dropped connection.
+// solo and power in both directions, and notices a dropped connection. A meter-data request that
+// waits for a silent bridge holds up only its caller.
 #include "VorUzu/IBridgeP21UI.h"
 #include "VorUzu/IDeviceCommonUI.h"
 #include "VorUzu/IDeviceP1UI.h"
@@ -199,6 +200,30 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
     // Heard again, the next read brings the values.
     command("fault clear");
     ASSERT_TRUE(waitFor([&] { return p1.readTemperatures() && p1.getChannelTemperature(value, 1); }));
+}
+
+TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDataRequest)
+{
+    using namespace std::chrono;
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
+    const int askedBefore = simulatorCount("request_8");
+    command("fault drop,what=reply");
+    std::future<bool> request = std::async(std::launch::async, [this] { return net->setMeterDataMode(bridge, 7); });
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("request_8") > askedBefore; }));
+
+    // The request now waits for its time-out: the tree is read meanwhile, and the bridge stays.
+    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), intAt(devices[kP1Second], I_CONN_STATE));
+    int mode = 0;
+    EXPECT_TRUE(net->getMeterDataMode(mode, bridge));
+    EXPECT_EQ(mode, 7);
+    EXPECT_FALSE(net->removeBridge(bridge)) << "the request still uses the bridge";
+    EXPECT_EQ(request.wait_for(seconds(0)), std::future_status::timeout)
+        << "the calls above waited for the request's round trip";
+    EXPECT_FALSE(request.get()) << "unanswered";
+
+    command("fault clear");
+    EXPECT_TRUE(net->setMeterDataMode(bridge, 25));
+    EXPECT_TRUE(net->removeBridge(bridge)) << "an ordinary node once its requests have ended";
 }
 
 TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -180,9 +181,50 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
 
     EXPECT_TRUE(engine.stop());
     EXPECT_FALSE(engine.isRunning());
-    EXPECT_EQ(network.deletedSets, std::vector<uint32_t>{7});
     EXPECT_TRUE(engine.stop());
-    EXPECT_EQ(network.deletedSets.size(), 1u);
+    EXPECT_TRUE(network.deletedSets.empty()) << "the set outlives a stop";
+}
+
+TEST_F(PollEngineTest, AStartTakesUpTheSetOfTheLastWhileItGathersTheSameAddresses)
+{
+    struct Change {
+        const char* what;
+        std::function<void(FakeMeterNetwork&)> apply;
+        bool newSet;
+    };
+    const Change changes[] = {
+        {"nothing changed", [](FakeMeterNetwork&) {}, false},
+        {"a channel added", [](FakeMeterNetwork& n) { n.tree[0x08000000u][0x08020000u].push_back(0x08020800u); }, true},
+        {"the same again", [](FakeMeterNetwork&) {}, false},
+        {"a group removed", [](FakeMeterNetwork& n) { n.groups.clear(); }, true},
+        {"a channel moved to another device", [](FakeMeterNetwork& n) {
+             n.tree[0x04000000u][0x04040000u].push_back(0x04040800u);
+             n.tree[0x08000000u][0x08020000u].pop_back();
+         }, true},
+    };
+    std::vector<std::string> journal;
+    JournalSubscriber view("view", journal, clock);
+    ASSERT_TRUE(engine.subscribe(&view));
+    ASSERT_TRUE(engine.start());
+    size_t pauses = 1;
+    pause.awaitPauses(pauses);
+    engine.stop();
+    uint32_t servedSet = network.nextSetNumber;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const int clearsBefore = network.clears;
+        const size_t createdBefore = network.createdChannels.size();
+        ++network.nextSetNumber;
+        change.apply(network);
+        ASSERT_TRUE(engine.start());
+        pause.awaitPauses(++pauses);
+        engine.stop();
+        if (change.newSet) servedSet = network.nextSetNumber;
+        EXPECT_EQ(network.clears, clearsBefore + (change.newSet ? 1 : 0));
+        EXPECT_EQ(network.createdChannels.size() > createdBefore, change.newSet);
+        EXPECT_EQ(view.seenSet, servedSet) << "the subscriber is served the set in use";
+    }
+    EXPECT_TRUE(network.deletedSets.empty());
 }
 
 TEST_F(PollEngineTest, EveryoneGetsTheDataBeforeAnyCycleEnds)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,26 @@ TEST(SettingsFileTest, FirstWriteCreatesTheFolderAndAPrivateFile)
     EXPECT_EQ(TempFolder::modeOf(file.path()), 0600u);
     EXPECT_EQ(file.read(problem).value("S", "Secure Connection PW"), "\x13\x23\x33");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.path().parent_path()), {}), 1);  // no temporary left
+}
+
+TEST(SettingsFileTest, AValueWrittenAgainUnchangedLeavesTheFileInPlace)
+{
+    TempFolder temp;
+    SettingsFile file(temp.path() / "settings.ini");
+    ASSERT_TRUE(setOne(file, "S", "A", "1"));
+    // Every write replaces the file by a new one, so the file's identity tells whether one ran.
+    const auto identity = [&] {
+        struct stat status {};
+        return ::stat(file.path().c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+    };
+    const auto written = identity();
+
+    EXPECT_TRUE(setOne(file, "S", "A", "1"));
+    EXPECT_EQ(identity(), written) << "the same value rewrote the file";
+    EXPECT_TRUE(setOne(file, "S", "A", "2"));
+    EXPECT_NE(identity(), written);
+    std::string problem;
+    EXPECT_EQ(file.read(problem).value("S", "A"), "2");
 }
 
 TEST(SettingsFileTest, ADamagedFileReadsWhatItCanAndIsKeptUntilAValueIsWritten)

@@ -1,7 +1,9 @@
 #include "ui/views/CDeviceListView.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -211,17 +213,26 @@ void CDeviceListView::rebuildList()
             if (m_pDevAccess->getPhysDevices(ofBridge, bridge))
                 physical.insert(physical.end(), ofBridge.begin(), ofBridge.end());
         }
-        // Devices bound to a configured device have their row already.
-        std::erase_if(physical, [&](const CPhysDevInfo& device) {
-            CSTLVector<PA> ofBridge;
-            m_pDevAccess->getDevices(ofBridge, PA(static_cast<uint32_t>(device.m_nBridgeAddr)));
-            for (const PA& configured : ofBridge) {
-                CCfgDevInfo info;
-                if (m_pDevAccess->getDevInfo(info, configured) && !info.m_uniqueID.isEmpty() &&
-                    info.m_uniqueID == device.m_uniqueID)
-                    return true;
+        // Devices bound to a configured device have their row already. Each bridge's bound
+        // identities are read once, not once for each of its physical devices: online that is
+        // thousands of devices times each bridge's dozens, every read through the network's lock.
+        std::map<uint32_t, std::vector<CUniqueID>> boundByBridge;
+        const auto boundOf = [&](uint32_t bridge) -> const std::vector<CUniqueID>& {
+            const auto [entry, added] = boundByBridge.try_emplace(bridge);
+            if (added) {
+                CSTLVector<PA> ofBridge;
+                m_pDevAccess->getDevices(ofBridge, PA(bridge));
+                for (const PA& configured : ofBridge) {
+                    CCfgDevInfo info;
+                    if (m_pDevAccess->getDevInfo(info, configured) && !info.m_uniqueID.isEmpty())
+                        entry->second.push_back(info.m_uniqueID);
+                }
             }
-            return false;
+            return entry->second;
+        };
+        std::erase_if(physical, [&](const CPhysDevInfo& device) {
+            const std::vector<CUniqueID>& bound = boundOf(static_cast<uint32_t>(device.m_nBridgeAddr));
+            return std::find(bound.begin(), bound.end(), device.m_uniqueID) != bound.end();
         });
         m_cache->updatePhysicalDevices(physical);
     }

@@ -5,6 +5,10 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 
+#include <mutex>
+
+#include "VorUzu/model/ISubSysServices.h"
+#include "document/INetworkSession.h"
 #include "document/TarnixDoc.h"
 #include "res/Strings.h"
 #include "ui/platform/Dc.h"
@@ -33,6 +37,12 @@ CMeterPane::~CMeterPane()
     // The table goes first: the strips then leave it alone rather than take their tools out of
     // it one by one (a pane of every channel holds about 750,000).
     delete m_toolTips;
+    // Each strip leaves the model's change lists as it goes, taking the service's tree lock:
+    // online, each of thousands of takings would queue behind the service's threads, so the
+    // lock is held once for them all.
+    std::unique_lock<ISubSysServices> tree;
+    if (m_pLeftServices)
+        tree = std::unique_lock<ISubSysServices>(*m_pLeftServices);
     removeAllBlocks();
 }
 
@@ -57,8 +67,11 @@ LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY:
-        if (CTarnixDoc* document = getTarnixDoc(); document && m_subscribed)
-            document->getPollEngine().unsubscribe(this);
+        if (CTarnixDoc* document = getTarnixDoc()) {
+            if (m_subscribed)
+                document->getPollEngine().unsubscribe(this);
+            m_pLeftServices = &document->getFacade().network().services();
+        }
         m_subscribed = false;
         return 0;
     case WM_APP_VIEW_REQUEST: {

@@ -25,6 +25,7 @@
 #include "ui/toolkit/IStripHost.h"
 
 class CTarnixDoc;
+class ISubSysServices;
 
 namespace ui {
 
@@ -127,6 +128,8 @@ private:
     std::vector<Rect> m_paintAreas;
     uint64_t m_layoutCount = 0;
     bool m_subscribed = false;
+    // The network service the strips leave when the pane goes, noted while the pane ends whole.
+    ISubSysServices* m_pLeftServices = nullptr;
 };
 
 template <typename Make>

@@ -393,6 +393,32 @@ TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLast
     EXPECT_EQ(simulatorCount(*sim, "tcp_accepts"), 2);
 }
 
+TEST_F(BridgeTransportTest, AnAnnouncedDisconnectSendsOnlyItsSecondNoticeAndSendsItAfterTheBridgeClosed)
+{
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    CEthServerNode node(nullptr, &server);
+    std::vector<CBridgeInfo> found;
+    ASSERT_TRUE(node.queryForBridges(found));
+    ASSERT_EQ(found.size(), 1u);
+    node.announceDisconnect();  // not connected: nothing is sent
+    EXPECT_EQ(simulatorCount(*sim, "got_DISCONNECT"), 0);
+
+    ASSERT_EQ(node.connect(found[0], CSTLString("")), ISlotServer::CONNECT_OK);
+    node.announceDisconnect();
+    node.announceDisconnect();  // once per connection
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "got_DISCONNECT") == 1; }));
+    // The simulated bridge ends the connection on the first notice; the second goes all the same.
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }));
+    EXPECT_TRUE(node.disconnect());
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "got_DISCONNECT") == 2; }));
+
+    // The next connection starts unannounced: its disconnect sends both notices itself.
+    ASSERT_EQ(node.reconnect(CSTLString("")), ISlotServer::CONNECT_OK);
+    EXPECT_EQ(simulatorCount(*sim, "got_DISCONNECT"), 2) << "the announced disconnect sent one notice";
+    EXPECT_TRUE(node.disconnect());
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "got_DISCONNECT") == 4; }));
+}
+
 TEST_F(BridgeTransportTest, ALostKeepAliveClosesTheConnectionOnTheProgramsSide)
 {
     testsupport::JumpingClock clock;
