@@ -7,6 +7,7 @@
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "core/KeyStrings.h"
+#include "core/Prefetch.h"
 
 namespace {
 
@@ -159,7 +160,17 @@ int COutputGroup::summarize(uint32_t version, IMeterDataService::CMDSummary& sum
     size_t unchanged = 0;
     uint32_t lowest = LEVEL_MASK;
     uint32_t highest = 0;
-    for (const IMeterDataService::CMDValue* record : members) {
+    // The records lie apart on the heap and the poll thread has just written them on its walk
+    // over the bridges: each one waits for memory in turn unless asked for some members ahead
+    // (the group of every channel otherwise took most of the poll thread's time).
+    constexpr size_t kAhead = 16;
+    for (size_t n = 0; n < members.size(); ++n) {
+        // A record may lie across two cache lines: the line of each field read is asked for.
+        if (const IMeterDataService::CMDValue* ahead = n + kAhead < members.size() ? members[n + kAhead] : nullptr) {
+            prefetchBytes(lineAt(&ahead->present));
+            prefetchBytes(lineAt(&ahead->fastMeterWord));
+        }
+        const IMeterDataService::CMDValue* record = members[n];
         if (!record || !record->present) {
             ++absent;
             ++counts[1];  // a member nobody supplies counts as one whose bit 1 is set

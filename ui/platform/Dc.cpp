@@ -107,7 +107,9 @@ Dc::Dc(QPaintDevice* device) : m_painter(device)
 {
     m_state.font.face = "MS Sans Serif";
     m_state.font.height = heightFromPoints(8);
-    m_font = toQFont(m_state.font);
+    // Every paint makes a context: the toolkit's font for the first one is made once.
+    static const QFont startingFont = toQFont(m_state.font);
+    m_font = startingFont;
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     setClip(std::nullopt);
 }
@@ -137,7 +139,7 @@ void Dc::setViewportOrg(int x, int y)
 
 int Dc::saveDc()
 {
-    m_saved.push_back(m_state);
+    m_saved.push_back({m_state, m_font});
     m_painter.save();
     return static_cast<int>(m_saved.size());
 }
@@ -149,11 +151,11 @@ bool Dc::restoreDc(int level)
     if (level < 1 || level > static_cast<int>(m_saved.size()))
         return false;
     while (static_cast<int>(m_saved.size()) >= level) {
-        m_state = m_saved.back();
+        m_state = std::move(m_saved.back().state);
+        m_font = std::move(m_saved.back().font);
         m_saved.pop_back();
         m_painter.restore();
     }
-    m_font = toQFont(m_state.font);
     return true;
 }
 

@@ -177,10 +177,16 @@ private:
     void drawStyledLine(QPoint from, QPoint to);
     void drawTextLine(int x, int baseline, const QString& text, int underlinedIndex);
 
+    // A saved state keeps the toolkit's font made for it: making one again measures the face.
+    struct Saved {
+        State state;
+        QFont font;
+    };
+
     QPainter m_painter;
     State m_state;
     QFont m_font;
-    std::vector<State> m_saved;
+    std::vector<Saved> m_saved;
 };
 
 } // namespace ui

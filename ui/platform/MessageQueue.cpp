@@ -1,9 +1,14 @@
 #include "ui/platform/MessageQueue.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
+#include <QObject>
 #include <QRegion>
 #include <QThread>
 #include <QWidget>
@@ -29,12 +34,73 @@ bool onUiThread()
     return application && QThread::currentThread() == application->thread();
 }
 
+namespace {
+
+// The wake-up posted to the user-interface thread. The toolkit deletes an event once delivered,
+// so its storage is one of a few slots kept for it: a poll thread that asks for a repaint every
+// cycle then allocates nothing. One wake waits at a time; a few more stay alive while nested
+// event loops deliver inside a handler, and only beyond the slots does one come from the heap.
+class WakeEvent final : public QEvent {
+public:
+    WakeEvent() : QEvent(type()) {}
+    static QEvent::Type type()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+};
+
+constexpr std::size_t kWakeSlots = 4;
+alignas(WakeEvent) std::byte g_wakeStorage[kWakeSlots][sizeof(WakeEvent)];
+std::atomic<bool> g_wakeSlotTaken[kWakeSlots];
+
+void* WakeEvent::operator new(std::size_t size)
+{
+    if (size == sizeof(WakeEvent))
+        for (std::size_t slot = 0; slot < kWakeSlots; ++slot)
+            if (!g_wakeSlotTaken[slot].exchange(true, std::memory_order_acquire))
+                return g_wakeStorage[slot];
+    return ::operator new(size);
+}
+
+void WakeEvent::operator delete(void* memory, std::size_t size) noexcept
+{
+    for (std::size_t slot = 0; slot < kWakeSlots; ++slot)
+        if (memory == g_wakeStorage[slot]) {
+            g_wakeSlotTaken[slot].store(false, std::memory_order_release);
+            return;
+        }
+    ::operator delete(memory, size);
+}
+
+// Receives the wake-ups on the user-interface thread.
+class WakeReceiver final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != WakeEvent::type())
+            return QObject::event(event);
+        MessageQueue::instance().deliver();
+        return true;
+    }
+};
+
+} // namespace
+
 void MessageQueue::wake()
 {
     // The queue itself carries the messages; Qt only carries the wake-up, so the hand-over
     // between threads is the queue's own lock.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [] { MessageQueue::instance().deliver(); }, Qt::QueuedConnection);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    std::call_once(m_receiverMade, [this, application] {
+        m_receiver = std::make_unique<WakeReceiver>();
+        m_receiver->moveToThread(application->thread());
+    });
+    QCoreApplication::postEvent(m_receiver.get(), new WakeEvent);
 }
 
 bool MessageQueue::enqueue(std::unique_lock<std::mutex>& lock, Entry entry)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <QObject>
 #include <QRect>
 
 #include "ui/platform/Wnd.h"
@@ -85,6 +86,9 @@ private:
     std::vector<Repaint> m_repaints;
     std::vector<QRect> m_repaintAreas;
     bool m_wakePending = false;
+    // Lives on the user-interface thread and takes the wake-ups there; made at the first wake.
+    std::once_flag m_receiverMade;
+    std::unique_ptr<QObject> m_receiver;
 };
 
 // The program's calls.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 #include "platform/Clock.h"
 #include "ui/platform/Dc.h"
@@ -87,11 +88,12 @@ Rect CBlockPane::blocksExtent() const
     return {0, 0, width, height};
 }
 
-void CBlockPane::setSight(int left, int top, int width)
+void CBlockPane::setSight(int left, int top, int width, int height)
 {
     m_sightLeft = left;
     m_sightTop = top;
     m_sightWidth = width;
+    m_sightHeight = height;
 }
 
 CBlockPane::Span CBlockPane::sight() const
@@ -108,15 +110,20 @@ void CBlockPane::onPollCycle()
     const bool moved = extent != m_extent;
     m_extent = extent;
     const Span inSight = sight();
-    if (inSight.right <= inSight.left)
+    const int shownHeight = m_sightHeight;
+    if (inSight.right <= inSight.left || shownHeight <= 0)
         return;
     const int originX = m_sightLeft;
     const int originY = m_sightTop;
+    const QRect shown(0, 0, inSight.right - inSight.left, shownHeight);
     // The appearances are noted even when the whole window repaints, so that the next cycle
     // repaints only what changes after this one.
     forBlocksMeeting(inSight.left, inSight.right - 1, [&](IIndicatorPaneBlock& block) {
-        if (block.takeChangedAppearance() && !moved && m_window)
-            invalidateAsync(m_window, block.getRect().offset(-originX, -originY).toQRect());
+        if (!block.takeChangedAppearance() || moved || !m_window)
+            return;
+        const QRect area = block.getRect().offset(-originX, -originY).toQRect() & shown;
+        if (!area.isEmpty())
+            invalidateAsync(m_window, area);
     });
     if (moved && m_window)
         invalidateAsync(m_window);

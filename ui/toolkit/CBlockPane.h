@@ -48,9 +48,10 @@ public:
         int right;
     };
     // The part of the surface the window shows: the pane point at the window's top left, and
-    // the width shown (0 while hidden). Until told, the whole surface from the pane's origin.
-    // Any thread.
-    void setSight(int left, int top, int width);
+    // the width and height shown (0 while hidden). Until told, the whole surface from the
+    // pane's origin. A repaint asked for stays inside it, so the window's scroll bars beside it
+    // are not repainted with the strips. Any thread.
+    void setSight(int left, int top, int width, int height);
     Span sight() const;
 
     // Paints the areas (in the pane's coordinates) onto the target, each clipped to itself, a
@@ -95,6 +96,7 @@ private:
     std::atomic<int> m_sightLeft{0};
     std::atomic<int> m_sightTop{0};
     std::atomic<int> m_sightWidth{INT_MAX};
+    std::atomic<int> m_sightHeight{INT_MAX};
     std::vector<IIndicatorPaneBlock*> m_order;
     std::vector<Rect> m_backgroundRegions;  // a paint's, under the lock
     Rect m_orderExtent;

@@ -133,6 +133,7 @@ void CAmpChView::makeMoreStrips()
         setBlockOrder(m_made, extent);
     }
     setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
+    noteSight();
     update();
     if (m_made.size() < m_members.size())
         postMessageOnce(handle(), WM_APP_MAKE_STRIPS);

@@ -134,6 +134,7 @@ void CMeterPane::updateScrollSizes()
         ++m_layoutCount;
     }
     setScrollSizes({extent.width(), std::max(scrollHeight(), extent.height())});
+    noteSight();
     update();
 }
 
@@ -217,7 +218,8 @@ void CMeterPane::paintEvent(QPaintEvent* event)
 void CMeterPane::noteSight()
 {
     const QPoint position = scrollPosition();
-    setSight(position.x(), position.y(), clientSize().width());
+    const QSize client = clientSize();
+    setSight(position.x(), position.y(), client.width(), client.height());
 }
 
 void CMeterPane::resizeEvent(QResizeEvent* event)
@@ -235,7 +237,7 @@ void CMeterPane::showEvent(QShowEvent* event)
 void CMeterPane::hideEvent(QHideEvent* event)
 {
     CScrollView::hideEvent(event);
-    setSight(scrollPosition().x(), scrollPosition().y(), 0);
+    setSight(scrollPosition().x(), scrollPosition().y(), 0, 0);
 }
 
 void CMeterPane::clearFocusExcept(const tagPROP_ADDR_BF& key)

@@ -57,6 +57,9 @@ public:
     void expandFaultWarning(bool expanded);
 
 protected:
+    // Notes the part in sight from the scroll position and the window's size: after a scroll,
+    // a resize, or new scroll sizes (a scroll bar that came or went changes it).
+    void noteSight();
     // Counts the strips' additions and layouts: a strip that came or moved changes it (under
     // the lock).
     uint64_t layoutCount() const { return m_layoutCount; }
@@ -119,8 +122,6 @@ private:
     // strip can be scrolled to when the strip is taller than its row.
     QSize layOut(const std::vector<IIndicatorPaneBlock*>& strips);
 
-    // Notes the span in sight from the scroll position and the window's size.
-    void noteSight();
 
     QPointer<ToolTips> m_toolTips;
     CMeterHeader* m_header = nullptr;

@@ -342,6 +342,26 @@ TEST_F(OutputGroupTest, SummariesCondenseTheMembersFastMeterWords)
         EXPECT_EQ(summary.levels, written ? HIGH_BITS | c.levels : HIGH_BITS | 0x3FF) << c.what;
     }
 
+    // A list as long as a real group's, where the walk reads ahead, with a member that has no
+    // record at all near its end: every member counted once, none read past the list.
+    {
+        const uint32_t changed = 1;
+        std::vector<IMeterDataService::CMDValue> values(40);
+        std::vector<IMeterDataService::CMDValue*> records;
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i].present = true;
+            values[i].fastChanged = &changed;
+            values[i].fastMeterWord = level(static_cast<uint32_t>(i % 20 + 1)) | (i % 2);
+            records.push_back(&values[i]);
+        }
+        records[37] = nullptr;
+        IMeterDataService::CMDSummary summary;
+        EXPECT_EQ(g.summarize(version, summary, records), IMeterDataConcentrator::SUMMARY_WRITTEN);
+        EXPECT_EQ(summary.counts[0], 19u) << "the odd members but the one without a record";
+        EXPECT_EQ(summary.counts[1], 1u) << "the member without a record";
+        EXPECT_EQ(summary.levels & 0x3FF, 20 | level(1));
+    }
+
     // A list of another version is stale: nothing is written.
     IMeterDataService::CMDValue value;
     const uint32_t changedFlag = 1;

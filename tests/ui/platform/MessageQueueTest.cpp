@@ -285,3 +285,50 @@ TEST(MessageQueueTest, ARepaintRequestOfAWindowGoneByDeliveryIsDropped)
     EXPECT_EQ(MessageQueue::instance().pending(), 0u);
     EXPECT_FALSE(invalidateAsync(handle, QRect(0, 0, 5, 5)));
 }
+
+TEST(MessageQueueTest, WakeUpsOfRepeatedCyclesAllocateNothing)
+{
+    // Each cycle finds nothing waiting, so its request has to wake the user-interface thread
+    // anew, as a poll thread's does after the repaint of the cycle before.
+    RecordingWnd window;
+    const auto cycle = [&](int n) {
+        long allocations = -1;
+        std::thread([&] {
+            const long before = threadAllocations;
+            invalidateAsync(window.handle(), QRect(0, 0, 10, 10));
+            allocations = threadAllocations - before;
+        }).join();
+        pumpPosted();
+        EXPECT_EQ(MessageQueue::instance().pending(), 0u) << "cycle " << n;
+        return allocations;
+    };
+    for (int n = 0; n < 3; ++n)
+        cycle(n);
+    for (int n = 3; n < 10; ++n)
+        EXPECT_EQ(cycle(n), 0) << "cycle " << n;
+}
+
+TEST(MessageQueueTest, AWakeUpFromAnotherThreadIsNeverLost)
+{
+    // The poster waits for each message before it posts the next, so every post meets the
+    // user-interface thread somewhere in its delivery: a lost wake-up leaves one undelivered.
+    RecordingWnd window;
+    std::atomic<int> delivered{0};
+    window.onReceive = [&](unsigned, WPARAM, LPARAM) { delivered.fetch_add(1, std::memory_order_release); };
+    constexpr int kRounds = 2000;
+    std::atomic<bool> stuck{false};
+    std::thread poster([&] {
+        for (int round = 0; round < kRounds && !stuck.load(); ++round) {
+            postMessage(window.handle(), WM_APP_PROP_CHANGED, 0, round);
+            if (round % 2 == 0)
+                invalidateAsync(window.handle(), QRect(0, 0, 4, 4));
+            while (delivered.load(std::memory_order_acquire) <= round && !stuck.load())
+                std::this_thread::yield();
+        }
+    });
+    const bool all = pumpUntil([&] { return delivered.load() == kRounds; }, 20000);
+    stuck = !all;
+    poster.join();
+    EXPECT_TRUE(all) << "delivered " << delivered.load() << " of " << kRounds;
+    EXPECT_EQ(MessageQueue::instance().pending(), 0u);
+}

@@ -208,10 +208,17 @@ TEST_F(BlockPane, APollCycleRepaintsOnlyTheStripsInSightWhoseLooksChanged)
     EXPECT_EQ(repaintedBy(nothing), std::vector<int>{});
 
     // Out of sight a change asks for nothing; the window, once it shows the strip, paints it.
-    pane.setSight(0, 0, 2 * width);
+    pane.setSight(0, 0, 2 * width, height);
     EXPECT_EQ(repaintedBy([&] { strips[3]->mute->setOn(false); }), std::vector<int>{});
-    pane.setSight(0, 0, 0);
+    pane.setSight(0, 0, 0, 0);
     EXPECT_EQ(repaintedBy([&] { strips[0]->mute->setOn(true); }), std::vector<int>{}) << "hidden";
+
+    // A window lower than its strips (a scroll bar below them) has only the part it shows
+    // repainted: what lies below, the scroll bar, is left alone.
+    pane.setSight(0, 0, 4 * width, height / 2);
+    repaintedBy([&] { strips[1]->mute->setOn(false); });
+    EXPECT_TRUE(window.region.contains(QPoint(width + width / 2, height / 4)));
+    EXPECT_FALSE(window.region.contains(QPoint(width + width / 2, height / 2 + 1)));
 }
 
 TEST_F(BlockPane, AnLedRepaintsWhenItsHoldEnds)
