@@ -267,6 +267,11 @@ void CMainFrame::onDestroy()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The window goes on while a file loads; the open still runs on the document under it.
+    if (m_document.isOpening()) {
+        event->ignore();
+        return;
+    }
     m_bStarting = true;
     // While locked nothing can have been changed that the user was not asked about.
     if (isLocked()) m_document.SetModifiedFlag(false);

@@ -117,6 +117,8 @@ public:
     CModeToolbar* modeBar() const { return m_pModeBar; }
     CEditToolbar* editBar() const { return m_pEditBar; }
     bool isStarting() const { return m_bStarting; }
+    // Once the frame's first message (WM_APP_INIT) has run.
+    bool isInitialised() const { return m_bInitialised; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -218,7 +218,9 @@ CTarnixDoc* CTarnixApp::activeDocument()
 bool CTarnixApp::openFile(const std::string& path)
 {
     CTarnixDoc* document = activeDocument();
-    if (!document) return false;
+    // One open at a time: the window goes on while the file loads, and a request that reaches
+    // it meanwhile (a recent file) is refused.
+    if (!document || document->isOpening()) return false;
     document->clearOpenError();
     const bool opened = document->openDocument(path);
     if (opened) recentFileList().add(document->GetPathName());
@@ -228,7 +230,7 @@ bool CTarnixApp::openFile(const std::string& path)
 
 void CTarnixApp::OnFileNew()
 {
-    if (CTarnixDoc* document = activeDocument()) document->newDocument();
+    if (CTarnixDoc* document = activeDocument(); document && !document->isOpening()) document->newDocument();
 }
 
 void CTarnixApp::OnFileOpen()
@@ -236,7 +238,9 @@ void CTarnixApp::OnFileOpen()
     ui::FileDialogRequest request;
     request.filter = ui::AppShellBase::fileFilter();
     request.defaultExtension = std::string(res::stringOf<res::IDS_FILE_EXTENSION>());
-    if (CTarnixDoc* document = activeDocument()) document->clearOpenError();
+    CTarnixDoc* document = activeDocument();
+    if (document && document->isOpening()) return;
+    if (document) document->clearOpenError();
     const std::optional<std::string> chosen = ui::uiServices().openFileDialog(request, CMainFrame::mainFrame());
     if (chosen) openFile(*chosen);
 }

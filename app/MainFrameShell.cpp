@@ -1,5 +1,6 @@
 #include "app/MainFrameShell.h"
 
+#include "app/BlockingCall.h"
 #include "app/CEncryptedPasswordValidationDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CReconnectBridgeDlg.h"
@@ -38,4 +39,15 @@ int MainFrameShell::runReconnectDialog(const tagPROP_ADDR_BF& bridge)
 {
     CReconnectBridgeDlg dialog(m_frame.getTarnixDoc(), &m_frame);
     return dialog.reconnectBridge(bridge);
+}
+
+void MainFrameShell::runLongWork(const std::function<void()>& work)
+{
+    // The file of the command line is read before the frame's start has run: the messages the
+    // frame posted for it must find the document loaded, so nothing is dispatched meanwhile.
+    if (!m_frame.isInitialised()) {
+        work();
+        return;
+    }
+    runOffUiThread(&m_frame, nullptr, std::string(), work);
 }

@@ -20,6 +20,9 @@ public:
     void refreshToolbar() override;
     void postSyncRequest(unsigned wParam, const tagPROP_ADDR_BF& address) override;
     int runReconnectDialog(const tagPROP_ADDR_BF& bridge) override;
+    // On a thread of its own, the main window disabled and painting meanwhile; in place before
+    // the frame has started.
+    void runLongWork(const std::function<void()>& work) override;
 
     // The synchronisation dialog's window, which hears the requests; 0 while there is none.
     void setSyncWindow(ui::WndHandle window) { m_syncWindow.store(window); }

@@ -5,7 +5,8 @@
 //
 // The user interface implements it on top of its own seams; tests script it. Every operation
 // is called on the user-interface thread except postSyncRequest, which only posts and never
-// waits for that thread.
+// waits for that thread, and the work handed to runLongWork.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,11 @@ public:
     // The hourglass while a file is read or written; calls come in pairs.
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
+    // Runs long work that touches no window (reading a file, building the model from it) and
+    // returns when it has; an exception it throws is thrown again here. A user interface runs
+    // it on a thread of its own and goes on painting meanwhile, with the input to the document
+    // blocked; without one it runs in place.
+    virtual void runLongWork(const std::function<void()>& work) { work(); }
 
     // True when the main frame exists and shows this shell's document (views are told only then).
     virtual bool hasActiveDocument() = 0;

@@ -1,6 +1,7 @@
 #include "document/TarnixDoc.h"
 
 #include <exception>
+#include <memory>
 
 #include "core/Exception.h"
 #include "document/AppShell.h"
@@ -132,7 +133,7 @@ void CTarnixDoc::DeleteContents()
 
 bool CTarnixDoc::OnNewDocument()
 {
-    if (isDocumentOnline()) return false;
+    if (isDocumentOnline() || m_bOpening) return false;
     setSynchronising(true);
     CDocumentBase::OnNewDocument();
     changeView(CAppState::CAppView(CAppState::CAppView::DEVICE_LIST), false);
@@ -145,21 +146,34 @@ bool CTarnixDoc::OnNewDocument()
 
 bool CTarnixDoc::OnOpenDocument(const std::string& path)
 {
-    // Like a new document, a file replaces the model only while no network runs on it.
-    if (isDocumentOnline()) return false;
+    // Like a new document, a file replaces the model only while no network runs on it; and
+    // one open at a time (the user interface stays live while one runs).
+    if (isDocumentOnline() || m_bOpening) return false;
+    const COpening opening(m_bOpening);
     CWaitCursor wait(getShell());
     try {
-        CXMLDocument file(DATA_FILE_VERSION);
-        if (file.loadFile(path) != CXMLDocument::LOAD_VERIFIED) {
-            m_openError = docstrings::OPEN_FAILED.text;
+        // Read, checked and parsed while the user interface goes on; the current configuration
+        // is kept aside with it, so that a file whose content fails to load leaves it as it was.
+        std::unique_ptr<CXMLDocument> file;
+        std::unique_ptr<CXMLDocument> snapshot;
+        const char* refusal = nullptr;
+        runLongWork([&] {
+            file = std::make_unique<CXMLDocument>(DATA_FILE_VERSION);
+            if (file->loadFile(path) != CXMLDocument::LOAD_VERIFIED) {
+                refusal = docstrings::OPEN_FAILED.text;
+            } else if (const unsigned version = file->getVersion(); version == 0 || version > DATA_FILE_VERSION) {
+                refusal = docstrings::VERSION_UNSUPPORTED.text;
+            } else {
+                snapshot = std::make_unique<CXMLDocument>(DATA_FILE_VERSION);
+                m_facade.saveFacadeStateCopy(*snapshot);
+            }
+            if (refusal) file.reset();
+        });
+        if (refusal) {
+            m_openError = refusal;
             return false;
         }
-        const unsigned version = file.getVersion();
-        if (version == 0 || version > DATA_FILE_VERSION) {
-            m_openError = docstrings::VERSION_UNSUPPORTED.text;
-            return false;
-        }
-        replaceContents(file);
+        replaceContents(std::move(file), std::move(snapshot));
     } catch (...) {
         m_openError = withExceptionText(docstrings::OPEN_EXCEPTION.text, std::current_exception())
                           .substr(0, OPEN_ERROR_LENGTH);
@@ -174,26 +188,32 @@ bool CTarnixDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-void CTarnixDoc::replaceContents(INode& file)
+void CTarnixDoc::replaceContents(std::unique_ptr<CXMLDocument> file, std::unique_ptr<CXMLDocument> snapshot)
 {
-    // The current configuration is kept aside, so that a file whose content fails to load
-    // leaves it as it was.
-    CXMLDocument snapshot(DATA_FILE_VERSION);
-    m_facade.saveFacadeStateCopy(snapshot);
     const bool wasModified = IsModified();
-
+    // The views wait for the broadcast that follows, and polling stops, while the model is
+    // replaced away from the user-interface thread.
     setSynchronising(true);
-    try {
-        DeleteContents();
-        m_facade.loadFacadeState(file);
-    } catch (...) {
-        restoreContents(snapshot);
+    std::exception_ptr failure;
+    runLongWork([&] {
+        try {
+            m_facade.newConfig();
+            m_facade.loadFacadeState(*file);
+        } catch (...) {
+            failure = std::current_exception();
+            restoreContents(*snapshot);
+        }
+        // The old configuration went here, and so do the file's tree and the copy.
+        file.reset();
+        snapshot.reset();
+    });
+    if (failure) {
         SetModifiedFlag(wasModified);
         setSynchronising(false);
         // The configuration is the one it was, at its addresses, but in new nodes: the views
         // take it up again.
         notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
-        throw;
+        std::rethrow_exception(failure);
     }
     setSynchronising(false);
 }
@@ -201,13 +221,22 @@ void CTarnixDoc::replaceContents(INode& file)
 void CTarnixDoc::restoreContents(INode& snapshot)
 {
     try {
-        DeleteContents();
+        m_facade.newConfig();
         m_facade.restoreFacadeStateCopy(snapshot);
     } catch (...) {
         // What the program itself saved a moment ago loads back; should it not, an empty
         // configuration is still better than a part of one.
-        DeleteContents();
+        m_facade.newConfig();
     }
+}
+
+void CTarnixDoc::runLongWork(const std::function<void()>& work)
+{
+    IAppShell* shell = getShell();
+    if (shell)
+        shell->runLongWork(work);
+    else
+        work();
 }
 
 bool CTarnixDoc::OnSaveDocument(const std::string& path)

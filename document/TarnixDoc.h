@@ -11,9 +11,12 @@
 // text. Saving writes a new file and puts it in place only when it is complete.
 //
 // Everything runs on the user-interface thread except the change observer, which only sets the
-// modified flag.
+// modified flag, and the reading of a file and the building of the model from it, which the
+// shell runs on a thread of its own while the user interface goes on.
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
@@ -23,6 +26,7 @@
 #include "document/PollEngine.h"
 #include "document/VorUzuFacade.h"
 
+class CXMLDocument;
 class INetworkSession;
 class IView;
 
@@ -71,7 +75,7 @@ public:
 
     // ---- Framework steps
     void DeleteContents() override;
-    // Both refused while online.
+    // Both refused while online and while an open runs.
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
     bool OnSaveDocument(const std::string& path) override;
@@ -80,6 +84,9 @@ public:
     // and shows it afterwards.
     const std::string& getOpenError() const { return m_openError; }
     void clearOpenError() { m_openError.clear(); }
+    // While an open reads the file and builds the model from it; the user interface goes on
+    // meanwhile, and nothing may close or replace the document.
+    bool isOpening() const { return m_bOpening; }
 
     // ---- Views
     // Tells every registered view but the sender when the main frame shows this document;
@@ -151,12 +158,27 @@ public:
     IAppShell* getShell() override { return CDocumentBase::getShell(); }
 
 private:
-    // Loads the file's content in place of the current configuration; throws what loading
-    // throws, once the previous configuration is back and the views were told.
-    void replaceContents(INode& file);
+    // Raises a flag for one scope.
+    class COpening {
+    public:
+        explicit COpening(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~COpening() { m_flag = false; }
+        COpening(const COpening&) = delete;
+        COpening& operator=(const COpening&) = delete;
+
+    private:
+        bool& m_flag;
+    };
+
+    // Loads the file's content in place of the current configuration, away from the
+    // user-interface thread; throws what loading throws, once the configuration of the snapshot
+    // is back and the views were told.
+    void replaceContents(std::unique_ptr<CXMLDocument> file, std::unique_ptr<CXMLDocument> snapshot);
     // Puts the configuration of the snapshot back after a failed load, every node at the
     // address it had.
     void restoreContents(INode& snapshot);
+    // The shell's long work, or the work in place without a shell.
+    void runLongWork(const std::function<void()>& work);
     bool leaveLock(bool& lock, const char* question, bool notify);
     bool enterLock(bool& lock, bool otherLock, const char* refusal, bool notify);
     int message(const char* text, unsigned flags);
@@ -180,5 +202,6 @@ private:
     bool m_bOperationsLocked = false;
     bool m_bPasswordProtection = false;
     bool m_bTreeViewShown = true;
+    bool m_bOpening = false;
     std::string m_openError;
 };
