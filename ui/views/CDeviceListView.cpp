@@ -1,6 +1,7 @@
 #include "ui/views/CDeviceListView.h"
 
 #include <algorithm>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <vector>
@@ -179,6 +180,10 @@ void CDeviceListView::rebuildList()
         return;
     }
     CPollPause pause(m_pDoc);
+    // The rows read every device through the service, each read taking its tree lock: online,
+    // thousands of separate takings would each queue behind the service's threads, so the lock
+    // is held once for the whole read (after the pause: the poll thread's start takes it too).
+    std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
     m_cache->clear();
     m_cache->clearPowerGroupMemberships();
 
@@ -236,6 +241,7 @@ void CDeviceListView::rebuildList()
         });
         m_cache->updatePhysicalDevices(physical);
     }
+    tree.unlock();
     m_list->setItemCount(m_cache->getRowCount());
     m_cache->unlock();
 

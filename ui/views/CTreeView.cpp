@@ -1,6 +1,7 @@
 #include "ui/views/CTreeView.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -474,7 +475,13 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     m_rebuildPending = false;
     m_relabelPending = false;
     CObjectTree fresh;
-    buildModel(fresh);
+    {
+        // Every node's label and state is read through the service, each read taking its tree
+        // lock: online, tens of thousands of separate takings would each queue behind the
+        // service's threads, so the lock is held once for the whole read.
+        std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
+        buildModel(fresh);
+    }
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
     const int vertical = m_pTree->verticalScrollBar()->value();
