@@ -45,11 +45,14 @@ protected:
         const auto allSynchronised = [&] {
             for (const PA& request : shell.takeSyncRequests())
                 forward(request);
-            uitest::pumpPosted();
+            // The states are read before the dialog's messages are delivered: a batch that set
+            // them had posted its beginning before, so a dialog not shown after the delivery is
+            // one whose batch has ended, however fast the worker ran it.
+            bool synchronised = intAt(bridges[0].node, I_CONN_STATE) == kSynchronised;
             for (const PA& device : bridges[0].devices)
-                if (intAt(device, I_CONN_STATE) != kSynchronised)
-                    return false;
-            return intAt(bridges[0].node, I_CONN_STATE) == kSynchronised && !dialog.isShown();
+                synchronised = synchronised && intAt(device, I_CONN_STATE) == kSynchronised;
+            uitest::pumpPosted();
+            return synchronised && !dialog.isShown();
         };
         ASSERT_TRUE(waitFor([&] { return uitest::pumpUntil(allSynchronised, 100); }, std::chrono::seconds(30)));
         EXPECT_GE(dialog.batchesDone(), 1);
