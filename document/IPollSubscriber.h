@@ -10,5 +10,9 @@ public:
     virtual void onPollData(IMeterDataService::CSetHandle* set) = 0;
     // Once per cycle, after every subscriber had its data.
     virtual void onPollCycle() = 0;
+    // Whether the subscriber reads the groups' summaries: every cycle each group's summary is a
+    // walk over its members' records (the group of every channel among them), made only while
+    // a subscriber reads them.
+    virtual bool readsGroupSummaries() const { return false; }
     virtual ~IPollSubscriber() = default;
 };

@@ -130,7 +130,9 @@ bool CPollEngine::prepare()
     // without waiting, where thousands of separate takings would each queue behind the
     // service's threads while the network runs.
     std::unique_lock<ISubSysServices> tree(m_network);
-    m_network.getGroups(groups);
+    if (std::any_of(m_subscribers.begin(), m_subscribers.end(),
+                    [](const IPollSubscriber* subscriber) { return subscriber->readsGroupSummaries(); }))
+        m_network.getGroups(groups);
     m_network.getBridges(bridges, PA_ROOT);
     for (int32_t b = 0; b < bridges.size(); ++b) {
         devices.resize(0);

@@ -64,8 +64,9 @@ private:
 // the cycle, as slow subscribers would.
 class JournalSubscriber : public IPollSubscriber {
 public:
-    JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock)
-        : m_name(std::move(name)), m_journal(journal), m_clock(clock)
+    JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock,
+                      bool readsSummaries = true)
+        : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries)
     {
     }
     std::atomic<uint32_t> cycleCost{0};
@@ -78,11 +79,13 @@ public:
         m_clock.advance(cycleCost);
     }
     void onPollCycle() override { m_journal.push_back(m_name + " cycle"); }
+    bool readsGroupSummaries() const override { return m_readsSummaries; }
 
 private:
     std::string m_name;
     std::vector<std::string>& m_journal;
     platform::TestClock& m_clock;
+    bool m_readsSummaries;
 };
 
 class PollEngineTest : public ::testing::Test {
@@ -142,6 +145,9 @@ TEST(PollEngineOffline, EmptyConfigurationDoesNotStart)
 
 TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
 {
+    std::vector<std::string> journal;
+    JournalSubscriber groupView("group view", journal, clock);
+    ASSERT_TRUE(engine.subscribe(&groupView));
     engine.setRate(0);
     ASSERT_TRUE(engine.start());
     EXPECT_TRUE(engine.isRunning());
@@ -183,6 +189,36 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
     EXPECT_FALSE(engine.isRunning());
     EXPECT_TRUE(engine.stop());
     EXPECT_TRUE(network.deletedSets.empty()) << "the set outlives a stop";
+}
+
+TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
+{
+    // Each group's summary is a walk over its members' records every cycle: views that show no
+    // group have none made, and a view that shows them brings them back.
+    std::vector<std::string> journal;
+    JournalSubscriber channels("channel list", journal, clock, false);
+    JournalSubscriber groups("group overview", journal, clock, true);
+    const struct {
+        const char* views;
+        std::vector<JournalSubscriber*> subscribers;
+        std::vector<uint32_t> groups;
+    } cases[] = {
+        {"a view without groups", {&channels}, {}},
+        {"the group overview beside it", {&channels, &groups}, {0x00020400u}},
+        {"no view at all", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.views);
+        ASSERT_TRUE(engine.clearSubscribers());
+        for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
+        network.createdGroups.clear();
+        network.createdChannels.clear();
+        ++network.nextSetNumber;
+        ASSERT_TRUE(engine.start());
+        engine.stop();
+        EXPECT_EQ(network.createdGroups, c.groups);
+        EXPECT_FALSE(network.createdChannels.empty()) << "the channels are polled in every view";
+    }
 }
 
 TEST_F(PollEngineTest, AStartTakesUpTheSetOfTheLastWhileItGathersTheSameAddresses)

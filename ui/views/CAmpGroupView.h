@@ -23,6 +23,7 @@ public:
     CGroupIndicatorBlock* findStrip(const tagPROP_ADDR_BF& group);
 
     void onPollData(IMeterDataService::CSetHandle* set) override;
+    bool readsGroupSummaries() const override { return true; }
     void onViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address) override;
 
 protected:
