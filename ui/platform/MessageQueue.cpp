@@ -55,6 +55,10 @@ public:
 constexpr std::size_t kWakeSlots = 4;
 alignas(WakeEvent) std::byte g_wakeStorage[kWakeSlots][sizeof(WakeEvent)];
 std::atomic<bool> g_wakeSlotTaken[kWakeSlots];
+// A wake-up is made on one thread and deleted by the toolkit on the user-interface thread: the
+// toolkit's own hand-over of the event does order the two, but out of sight of the thread
+// checker, so the making is published here and taken up before the event is handled.
+std::atomic<unsigned> g_wakeUpsMade{0};
 
 void* WakeEvent::operator new(std::size_t size)
 {
@@ -82,6 +86,7 @@ public:
     {
         if (event->type() != WakeEvent::type())
             return QObject::event(event);
+        g_wakeUpsMade.load(std::memory_order_acquire);
         MessageQueue::instance().deliver();
         return true;
     }
@@ -100,7 +105,9 @@ void MessageQueue::wake()
         m_receiver = std::make_unique<WakeReceiver>();
         m_receiver->moveToThread(application->thread());
     });
-    QCoreApplication::postEvent(m_receiver.get(), new WakeEvent);
+    auto* wakeUp = new WakeEvent;
+    g_wakeUpsMade.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(m_receiver.get(), wakeUp);
 }
 
 bool MessageQueue::enqueue(std::unique_lock<std::mutex>& lock, Entry entry)

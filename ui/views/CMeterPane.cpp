@@ -39,11 +39,19 @@ CMeterPane::~CMeterPane()
     delete m_toolTips;
     // Each strip leaves the model's change lists as it goes, taking the service's tree lock:
     // online, each of thousands of takings would queue behind the service's threads, so the
-    // lock is held once for them all.
+    // lock is held once for them all. The strips are taken out of the pane first: a strip is
+    // made under the pane's lock and then takes the tree lock, so the two are never taken the
+    // other way round.
+    Blocks leaving;
+    {
+        const auto guard = lock();
+        leaving.swap(blocks());
+    }
+    removeAllBlocks();
     std::unique_lock<ISubSysServices> tree;
     if (m_pLeftServices)
         tree = std::unique_lock<ISubSysServices>(*m_pLeftServices);
-    removeAllBlocks();
+    leaving.clear();
 }
 
 CTarnixDoc* CMeterPane::getTarnixDoc() const { return dynamic_cast<CTarnixDoc*>(getDocument()); }
