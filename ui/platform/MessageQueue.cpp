@@ -49,7 +49,7 @@ public:
         return registered;
     }
     static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
 };
 
 constexpr std::size_t kWakeSlots = 4;
@@ -69,14 +69,14 @@ void* WakeEvent::operator new(std::size_t size)
     return ::operator new(size);
 }
 
-void WakeEvent::operator delete(void* memory, std::size_t size) noexcept
+void WakeEvent::operator delete(void* memory) noexcept
 {
     for (std::size_t slot = 0; slot < kWakeSlots; ++slot)
         if (memory == g_wakeStorage[slot]) {
             g_wakeSlotTaken[slot].store(false, std::memory_order_release);
             return;
         }
-    ::operator delete(memory, size);
+    ::operator delete(memory);
 }
 
 // Receives the wake-ups on the user-interface thread.
