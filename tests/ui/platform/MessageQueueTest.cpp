@@ -25,16 +25,38 @@ namespace {
 thread_local long threadAllocations = 0;
 }
 
+// Qt's libraries call these too, and hand what they allocate to their own threads out of the
+// thread checker's sight: an allocation is published to whichever thread frees it, as the
+// library's own allocator calls are when the checker leaves them unwatched.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+static void publishAllocation(void* memory) { __tsan_release(memory); }
+static void takeUpAllocation(void* memory) { __tsan_acquire(memory); }
+#else
+static void publishAllocation(void*) {}
+static void takeUpAllocation(void*) {}
+#endif
+
 void* operator new(std::size_t size)
 {
     ++threadAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        publishAllocation(memory);
         return memory;
+    }
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    takeUpAllocation(memory);
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    takeUpAllocation(memory);
+    std::free(memory);
+}
 
 namespace {
 
