@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -56,8 +57,9 @@ void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 } // namespace
 
 CAmpStatusDecoder::CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount)
-    : m_layout(layout), m_devicePartBits(devicePartBits(layout)), m_nChannels(std::min(channelCount, layout.channels))
+    : m_layout(&layout), m_devicePartBits(devicePartBits(layout)), m_nChannels(std::min(channelCount, layout.channels))
 {
+    static_assert(std::is_trivially_copyable_v<CAmpStatusDecoder>, "the binding hub moves decoders by their bytes");
     reset();
 }
 
@@ -65,8 +67,6 @@ void CAmpStatusDecoder::reset()
 {
     std::fill(std::begin(m_deviceStatus), std::end(m_deviceStatus), 0);
     std::fill(std::begin(m_levels), std::end(m_levels), 0);
-    m_samples.resize(m_nChannels, 0);
-    m_writePositions.resize(m_nChannels, 0);
     m_bridgedAsOf = 0;
     m_devicePart.made = false;
 }
@@ -78,7 +78,7 @@ unsigned CAmpStatusDecoder::decodedChannels(const CMDProcSet::CMDCluster& cluste
 
 unsigned CAmpStatusDecoder::levelByteCount() const
 {
-    return 3 * ((m_layout.channels + CHANNELS_PER_LEVEL_TRIPLE - 1) / CHANNELS_PER_LEVEL_TRIPLE);
+    return 3 * ((m_layout->channels + CHANNELS_PER_LEVEL_TRIPLE - 1) / CHANNELS_PER_LEVEL_TRIPLE);
 }
 
 uint32_t CAmpStatusDecoder::rawLevelField(unsigned channel) const
@@ -118,14 +118,14 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     auto& entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
-    const uint32_t codeBits = m_layout.levelCodeBits();
+    const uint32_t codeBits = m_layout->levelCodeBits();
     for (unsigned i = 0; i < n; ++i) {
         const uint32_t raw = rawLevelField(i);
         uint32_t level = raw >> 1;
         uint32_t status = entries[i].indicatorWord & ~codeBits;
-        if (level < m_layout.levelCodeCount) {
-            status |= m_layout.levelCodes[level].statusBits;
-            level = m_layout.levelCodes[level].level;
+        if (level < m_layout->levelCodeCount) {
+            status |= m_layout->levelCodes[level].statusBits;
+            level = m_layout->levelCodes[level].level;
         }
         entries[i].indicatorWord = status;
         uint32_t word = entries[i].fastMeterWord & ~(Ind::LIMITER | Ind::LEVEL_MASK);
@@ -148,7 +148,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
-        if (m_layout.shortCircuitFromSamples)
+        if (m_layout->shortCircuitFromSamples)
             recordSample(i, word);
         word &= ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING);
         word = set(word, Ind::FAULT, flags.fault[i]);
@@ -180,7 +180,7 @@ void CAmpStatusDecoder::updateSwitchRead(IAmpSwitchWindow& switches, const SSwit
 
 uint32_t CAmpStatusDecoder::channelInputBits(unsigned channel) const
 {
-    const SAmpStatusLayout::SChannelInputs& in = m_layout.inputs[channel];
+    const SAmpStatusLayout::SChannelInputs& in = m_layout->inputs[channel];
     constexpr int8_t NONE = SAmpStatusLayout::NONE;
     uint32_t bits = 0;
     if (in.dcOk.byte != NONE && !input(in.dcOk))
@@ -203,20 +203,14 @@ uint32_t CAmpStatusDecoder::devicePartBits(const SAmpStatusLayout& layout)
            | (layout.shortCircuitFromSamples ? Status::SHORT_CIRCUIT : 0u);
 }
 
-bool CAmpStatusDecoder::repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading,
-                                          uint64_t switchChanges, unsigned channels) const
+bool CAmpStatusDecoder::repeatsDevicePart(const uint8_t* record, uint64_t switchChanges, unsigned channels) const
 {
+    // The read flags are as the last decoding left them while the count stands.
     const SDevicePart& last = m_devicePart;
-    if (!last.made || last.switchChanges != switchChanges || last.channels != channels
-        || last.fullSamples != m_fullSamples || last.p != (record[INDICATOR_POWER_FLAG_P] != 0)
-        || last.q != (record[INDICATOR_POWER_FLAG_Q] != 0)
-        || std::memcmp(record + INDICATOR_STATUS_BYTES_AT, m_deviceStatus, DEVICE_STATUS_BYTES) != 0)
-        return false;
-    // The same bytes would ask for a read (or drop the state read) when the switches report a
-    // change, when a read is due or when the powered amplifier's switches were never read.
-    const uint8_t d2 = m_deviceStatus[2];
-    const bool powered = d2 & D2_POWERED;
-    return !(d2 & D2_SWITCHES_CHANGED) && !reading.readDue && reading.bitSeen == powered && (!powered || last.known);
+    return last.made && last.quiet && last.switchChanges == switchChanges && last.channels == channels
+           && last.fullSamples == m_fullSamples && last.p == (record[INDICATOR_POWER_FLAG_P] != 0)
+           && last.q == (record[INDICATOR_POWER_FLAG_Q] != 0)
+           && std::memcmp(record + INDICATOR_STATUS_BYTES_AT, m_deviceStatus, DEVICE_STATUS_BYTES) == 0;
 }
 
 void CAmpStatusDecoder::setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
@@ -237,7 +231,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     auto& entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
     const uint32_t owned = m_devicePartBits;
-    if (repeatsDevicePart(record, reading, switchChanges, n)) {
+    if (repeatsDevicePart(record, switchChanges, n)) {
         // The level codes of the channel part share the word, so the summary flags follow it.
         for (unsigned i = 0; i < n; ++i) {
             entries[i].indicatorWord = (entries[i].indicatorWord & ~owned) | m_devicePart.bits[i];
@@ -260,7 +254,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
 
     const uint8_t d2 = m_deviceStatus[2];
     const bool powered = d2 & D2_POWERED;
-    const uint32_t inputBits = m_layout.inputBits();
+    const uint32_t inputBits = m_layout->inputBits();
     for (unsigned i = 0; i < n; ++i) {
         uint32_t word = entries[i].indicatorWord & ~inputBits;
         word = set(word, Status::POWERED, powered);
@@ -289,7 +283,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
 
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].indicatorWord;
-        if (m_layout.shortCircuitFromSamples)
+        if (m_layout->shortCircuitFromSamples)
             word = set(word, Status::SHORT_CIRCUIT, allSamplesSet(i) && (d2 & D2_SHORT_CIRCUIT_ENABLE));
         setChannelFlags(entries[i], i, flags);
         m_devicePart.bits[i] = static_cast<uint16_t>(word & owned);
@@ -297,7 +291,11 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     m_devicePart.made = true;
     m_devicePart.p = p;
     m_devicePart.q = q;
-    m_devicePart.known = known;
+    // The same bytes again would ask for a read (or drop the state read) when the switches
+    // report a change, when a read is due or when the powered amplifier's switches were never
+    // read.
+    m_devicePart.quiet = !(d2 & D2_SWITCHES_CHANGED) && !reading.readDue && reading.bitSeen == powered
+                         && (!powered || known);
     m_devicePart.channels = static_cast<uint8_t>(n);
     m_devicePart.switchChanges = switchChanges;
     m_devicePart.fullSamples = m_fullSamples;
@@ -306,10 +304,10 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
 void CAmpStatusDecoder::recordSample(unsigned channel, uint32_t indicatorWord)
 {
     const bool sample = (indicatorWord & Ind::LIMITER) && Ind::level(indicatorWord) < SHORT_CIRCUIT_LEVEL;
-    int32_t& position = m_writePositions[channel];
+    uint8_t& position = m_writePositions[channel];
     const auto bit = static_cast<uint8_t>(1u << position);
     m_samples[channel] = sample ? m_samples[channel] | bit : m_samples[channel] & ~bit;
-    position = (position + 1) % static_cast<int32_t>(SAMPLES);
+    position = static_cast<uint8_t>((position + 1) % SAMPLES);
     m_fullSamples = static_cast<uint8_t>(set(m_fullSamples, 1u << channel, allSamplesSet(channel)));
 }
 

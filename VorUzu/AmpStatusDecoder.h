@@ -17,16 +17,20 @@
 // Status seldom changes while levels move with every record, and what the switches say is read
 // from the switch state, which lives apart from the decoder. So the device keeps a count raised
 // with every change of that state and hands it to both parts: the bridged pairs are asked for
-// again only when the count moved, and an indicator record equal to the last one, with the count,
-// the short-circuit samples and the read bookkeeping as they were, writes the bits the last
-// decoding gave instead of asking the switch state again.
+// again only when the count moved, and an indicator record equal to the last one, with the count
+// and the short-circuit samples as they were and the read bookkeeping then asking nothing, writes
+// the bits the last decoding gave instead of asking the switch state again. So the count must
+// also move whenever the switch-read flags are written other than by decodeDevice.
+//
+// A decoder is trivially copyable and holds nothing on the heap: the binding hub keeps the
+// decoders of the amplifiers it lays out side by side, one block per bridge, and moves them by
+// copying their bytes.
 #include "VorUzu/AmpStatusLayout.h"
 #include "VorUzu/IAmpSwitchWindow.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include <atomic>
 #include <bitset>
 #include <cstdint>
-#include <vector>
 
 class CAmpStatusDecoder {
 public:
@@ -78,14 +82,13 @@ private:
     IAmpSwitchWindow::ChannelBits physicalBridged(IAmpSwitchWindow& switches, uint64_t switchChanges);
     static uint32_t devicePartBits(const SAmpStatusLayout& layout);
     // Whether the device part of this record would give what it gave last time and ask nothing.
-    bool repeatsDevicePart(const uint8_t* record, const SSwitchReadFlags& reading, uint64_t switchChanges,
-                           unsigned channels) const;
+    bool repeatsDevicePart(const uint8_t* record, uint64_t switchChanges, unsigned channels) const;
     static void setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
                                 const SChannelFlags& flags);
 
     // What every record reads comes first, in 72 bytes: the decoders of thousands of amplifiers
     // are reached in turn, each far in memory from the last, so every cache line counts.
-    const SAmpStatusLayout& m_layout;
+    const SAmpStatusLayout* m_layout;
     uint32_t m_devicePartBits;  // the status word bits the device part sets whatever the word held
     unsigned m_nChannels;
     uint8_t m_deviceStatus[DEVICE_STATUS_BYTES] = {};
@@ -105,10 +108,11 @@ private:
         bool made = false;
         bool p = false;
         bool q = false;
-        bool known = false;
+        // The same bytes would not ask for a switch read nor drop the state read.
+        bool quiet = false;
     };
     SDevicePart m_devicePart;
 
-    std::vector<uint8_t> m_samples;  // per channel, one bit per sample
-    std::vector<int32_t> m_writePositions;
+    uint8_t m_samples[SAmpStatusLayout::MAX_CHANNELS] = {};  // per channel, one bit per sample
+    uint8_t m_writePositions[SAmpStatusLayout::MAX_CHANNELS] = {};
 };

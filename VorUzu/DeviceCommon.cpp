@@ -169,30 +169,31 @@ bool CDeviceCommon::handleReply(bool failed)
 
 // ---- live data
 
-void CDeviceCommon::onStatusData(CMDProcSet::CMDCluster& cluster)
+void CDeviceCommon::onStatusData(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state)
 {
-    if (cluster.isNewFast())
-        decodeChannelStatus(cluster);
-    if (cluster.isNewIndicator())
-        decodeDeviceStatus(cluster);
+    decodeNew(*this, cluster, state);
 }
 
-void CDeviceCommon::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+std::atomic<uint64_t>& CDeviceCommon::switchChanges()
 {
-    // The decoders are reached through the status decoder's dispatch, then the object's own.
-    pieces.push_back(lineAt(static_cast<const CBindingHub::IStatusDecoder*>(this)));
-    pieces.push_back(lineAt(static_cast<const void*>(this)));
-    pieces.push_back(lineAt(&m_bSwitchReadDue));
-    pieces.push_back(lineAt(&m_bSwitchBitSeen));
-    pieces.push_back(std::as_bytes(std::span(m_channelFlags)));
+    // Alone in its cache line: the processing thread reads it with every record.
+    struct alignas(CACHE_LINE_BYTES) SCount {
+        std::atomic<uint64_t> value{1};
+    };
+    static SCount count;
+    return count.value;
+}
+
+void CDeviceCommon::raiseSwitchChanges()
+{
+    switchChanges().fetch_add(1, std::memory_order_release);
 }
 
 void CDeviceCommon::resetHistories()
 {
-    for (CAmpStatusDecoder::ChannelFlags& flags : m_channelFlags)
-        flags.reset();
     m_nDeviceNumber = 0;
     m_bSwitchBitSeen = false;
+    raiseSwitchChanges();
 }
 
 void CDeviceCommon::onMemoryRead(int32_t tag, bool failed)
@@ -204,10 +205,12 @@ void CDeviceCommon::onMemoryRead(int32_t tag, bool failed)
     // bit, and switches still to be taken into the configuration wait for that read.
     if (failed || !m_switchReader.getReadData(bytes) || bytes.size() == 0 || !takeSwitchBytes(bytes, m_bTakeSwitches)) {
         m_bSwitchReadDue = m_bSwitchBitSeen.load();
+        raiseSwitchChanges();
         return;
     }
     m_bTakeSwitches = false;
     m_bSwitchReadDue = false;
+    raiseSwitchChanges();
 }
 
 // ---- synchronisation

@@ -20,14 +20,14 @@
 //
 // Threads: binding, synchronisation, change handling and memory-read completion run under the
 // network service's tree lock; the status decoders run on its processing thread. The two switch
-// flags are shared between those sides. While a synchronisation waits for a reply the service
+// flags are shared between those sides; the tree's side raises the shared count of switch
+// changes after writing them. While a synchronisation waits for a reply the service
 // may let other threads into the tree (CReplyWaitSender); it keeps the device and its bridge's
 // periodic step out of their way meanwhile.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "VorUzu/AmpStatusDecoder.h"
@@ -43,6 +43,7 @@
 #include "VorUzu/comm/Power.h"
 #include "VorUzu/comm/Solo.h"
 #include "VorUzu/model/UCDevice.h"
+#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 class CCmdExecuter;
@@ -79,9 +80,6 @@ public:
     static constexpr int32_t BIND_OFFLINE = 1;
     static constexpr int32_t BIND_ONLINE = 2;
 
-    // The per-channel flags that the platform decoders keep.
-    static constexpr int CHANNEL_FLAG_VECTORS = 4;
-
     // The memory-read tag of the DIP-switch window.
     static constexpr int32_t SWITCH_READ_TAG = 0;
 
@@ -110,9 +108,7 @@ public:
 
     // The channel part of the record first (fast meter), then the device part (indicator),
     // each only when the record brought it new.
-    void onStatusData(CMDProcSet::CMDCluster& cluster) override;
-    // The device's dispatch, its switch-read flags and its channel flags. Platforms add theirs.
-    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
+    void onStatusData(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) override;
 
     // Runs every module's command through the bridge's synchronous sender (download:
     // configuration to amplifier); property 9 becomes 3 with the flag, else 2. False while not
@@ -129,11 +125,11 @@ public:
     // configured switches.
     virtual bool isPhysicallyBridged(int channel) = 0;
     virtual bool isConfiguredBridged(int channel) = 0;
-    // Channel flags cleared, device number 0, switch bit unseen. Platform overrides call it
-    // first.
+    // Device number 0, switch bit unseen. Platform overrides call it first.
     virtual void resetHistories();
-    virtual void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) = 0;
-    virtual void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) = 0;
+    // state: the platform's decoding state that the binding hub keeps (lendStatusState).
+    virtual void decodeChannelStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) = 0;
+    virtual void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) = 0;
 
     // The end of an asynchronous DIP-switch read.
     void onMemoryRead(int32_t tag, bool failed) override;
@@ -145,11 +141,31 @@ public:
     bool getChannelTemperature(unsigned& value, int channel) override;
     bool readTemperatures() override;
 
+    // The count of changes of what the decoders take from the devices besides their records:
+    // the switch state (raised by the platform's switch controllers) and the two switch flags
+    // below when written off the processing thread. One for all devices, so that a record's
+    // decoding reads one line that stays cached instead of a line of each device object; a
+    // change makes every device decode its next records in full once. Starts at 1, which no
+    // decoder has seen.
+    static std::atomic<uint64_t>& switchChanges();
+    // Writes of the switch flags off the processing thread end with this.
+    static void raiseSwitchChanges();
+
     int32_t getBindState() const { return m_nBindState; }
     // The bound amplifier's serial number while online, else 0.
     uint32_t getDeviceNumber() const { return m_nDeviceNumber; }
 
 protected:
+    // The order of onStatusData, for a device whose decoders the caller names without dispatch.
+    template <class TDevice>
+    static void decodeNew(TDevice& device, CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state)
+    {
+        if (cluster.isNewFast())
+            device.decodeChannelStatus(cluster, state);
+        if (cluster.isNewIndicator())
+            device.decodeDeviceStatus(cluster, state);
+    }
+
     // The synchronous sender of the bridge the device sits on (its command executer); null when
     // there is none.
     virtual ISendSync* getBridgeSender();
@@ -162,7 +178,6 @@ protected:
     // while the device is not online, when its modules send nothing.
     void noteIssuerWork();
 
-    CAmpStatusDecoder::ChannelFlags& channelFlags(int vector) { return m_channelFlags[vector]; }
     CTemperature& temperature() { return m_temperature; }
     CMemoryRead& switchReader() { return m_switchReader; }
     CCmdGenerator& generator() { return *m_pGenerator; }
@@ -197,7 +212,6 @@ private:
 
     int32_t m_nBindState = BIND_NONE;
     uint32_t m_nDeviceNumber = 0;
-    CAmpStatusDecoder::ChannelFlags m_channelFlags[CHANNEL_FLAG_VECTORS];
     CTemperature m_temperature;
     CMemoryRead m_switchReader;
     std::unique_ptr<CCmdGenerator> m_pGenerator;

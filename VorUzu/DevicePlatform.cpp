@@ -10,10 +10,12 @@
 #include "core/KeyStrings.h"
 #include "core/Prefetch.h"
 
+#include <new>
+
 template <class TPlatform>
 CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int deviceNumber)
     : CDeviceCommon(TPlatform::PARAMETERS, type, deviceNumber),
-      m_decoder(TPlatform::layout(), getChannelCount())
+      m_returned{this, CAmpStatusDecoder(TPlatform::layout(), getChannelCount()), {}}
 {
     const unsigned channels = getChannelCount();
     auto makeConfigured = [&] {
@@ -29,8 +31,8 @@ CDevicePlatform<TPlatform>::CDevicePlatform(const CGenDevTypeInfo& type, int dev
         makeConfigured();
         makePhysical();
     }
-    m_configured->raiseAlso(&m_switchChanges);
-    m_physical->raiseAlso(&m_switchChanges);
+    m_configured->raiseAlso(&switchChanges());
+    m_physical->raiseAlso(&switchChanges());
     resetHistories();
 }
 
@@ -135,61 +137,54 @@ bool CDevicePlatform<TPlatform>::isConfiguredBridged(int channel)
 template <class TPlatform>
 void CDevicePlatform<TPlatform>::resetHistories()
 {
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
     CDeviceCommon::resetHistories();
-    m_decoder.reset();
     m_physical->clearChanged();
 }
 
 template <class TPlatform>
-CAmpStatusDecoder::SChannelFlags CDevicePlatform<TPlatform>::channelFlagSets()
+typename CDevicePlatform<TPlatform>::SDecoding& CDevicePlatform<TPlatform>::decodingIn(CBindingHub::SStatusState& state)
 {
-    return {channelFlags(0), channelFlags(1), channelFlags(2), channelFlags(3)};
+    return *std::launder(reinterpret_cast<SDecoding*>(state.bytes));
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::onStatusData(CMDProcSet::CMDCluster& cluster)
+void CDevicePlatform<TPlatform>::lendStatusState(CBindingHub::SStatusState& state)
 {
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
-    CDeviceCommon::onStatusData(cluster);
+    // A device is laid out when it comes online or is bound while online: what it decoded before
+    // is stale, only the short-circuit samples carry over.
+    SDecoding& lent = *new (state.bytes) SDecoding(m_returned);
+    lent.decoder.reset();
+    for (CAmpStatusDecoder::ChannelFlags& flags : lent.flags)
+        flags.reset();
+    state.decode = &decodeLent;
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster)
+void CDevicePlatform<TPlatform>::decodeLent(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state)
 {
-    m_decoder.decodeChannels(cluster, *this, channelFlagSets(), m_switchChanges.load(std::memory_order_acquire));
+    decodeNew(*decodingIn(state).device, cluster, state);
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
+void CDevicePlatform<TPlatform>::returnStatusState(const CBindingHub::SStatusState& state)
 {
-    m_decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, channelFlagSets(),
-                           m_switchChanges.load(std::memory_order_acquire));
+    m_returned = *std::launder(reinterpret_cast<const SDecoding*>(state.bytes));
 }
 
 template <class TPlatform>
-void CDevicePlatform<TPlatform>::listStatusMemory(std::vector<std::span<const std::byte>>& pieces)
+void CDevicePlatform<TPlatform>::decodeChannelStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state)
 {
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
-    CDeviceCommon::listStatusMemory(pieces);
-    // The switch state is asked only after the count of its changes moved: not listed.
-    for (const void* member : {static_cast<const void*>(&m_decodeMutex), static_cast<const void*>(&m_switchChanges),
-                               static_cast<const void*>(&m_decoder)})
-        pieces.push_back(lineAt(member));
+    SDecoding& decoding = decodingIn(state);
+    decoding.decoder.decodeChannels(cluster, *this, decoding.channelFlags(),
+                                    switchChanges().load(std::memory_order_acquire));
 }
 
 template <class TPlatform>
-uint8_t CDevicePlatform<TPlatform>::getDeviceStatusByte(unsigned k)
+void CDevicePlatform<TPlatform>::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state)
 {
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
-    return m_decoder.getDeviceStatusByte(k);
-}
-
-template <class TPlatform>
-uint8_t CDevicePlatform<TPlatform>::getLevelByte(unsigned k)
-{
-    std::lock_guard<std::mutex> guard(m_decodeMutex);
-    return m_decoder.getLevelByte(k);
+    SDecoding& decoding = decodingIn(state);
+    decoding.decoder.decodeDevice(cluster, *this, {m_bSwitchReadDue, m_bSwitchBitSeen}, decoding.channelFlags(),
+                                  switchChanges().load(std::memory_order_acquire));
 }
 
 // ---- the switch state as the decoders see it

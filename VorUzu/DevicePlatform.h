@@ -12,14 +12,20 @@
 //   PHYSICAL_FIRST        the physical controller is built before the configured one;
 //   SOURCE_FILE           the source named by the error of a device element without "dips".
 //
-// Both switch controllers raise one count of the device's with every change; the decoder asks
-// for the comparison of the two sets only after that count moved. The comparison is kept with the
+// Both switch controllers raise the devices' shared count of switch changes with every change;
+// the decoder asks for the comparison of the two sets only after that count moved. The comparison is kept with the
 // generations of the two sets it was made from and made again only when either set changed.
 //
+// The decoding state (the decoder with its status bytes and samples, the channel flags its two
+// parts pass each other) is kept by the bridge's binding hub while the device is laid out there,
+// and handed back to the device when it leaves: the device lends it, with its histories reset
+// and its samples kept, each time it is laid out again.
+//
 // Threads: the decoders run on the network service's processing thread, everything else under
-// its tree lock; the decoding state (status bytes, samples, the base's channel flags, the kept
-// comparison) has a lock of its own, and each switch controller guards its set. The decoder lock
-// is taken before a controller's, never the reverse.
+// its tree lock. The decoding state, the state handed back and the kept comparison are touched
+// only by the binding hub's calls (decoding, lending, return), which its lock keeps one at a
+// time; each switch controller guards its set, and the hub's lock is taken before a
+// controller's, never the reverse.
 #include "VorUzu/AmpStatusDecoder.h"
 #include "VorUzu/DIPSwitchControllerConfigured.h"
 #include "VorUzu/DIPSwitchControllerPhysical.h"
@@ -27,8 +33,8 @@
 #include "VorUzu/IAmpSwitchWindow.h"
 #include "core/Prefetch.h"
 
-#include <mutex>
 #include <optional>
+#include <type_traits>
 
 template <class TPlatform>
 class CDevicePlatform : public CDeviceCommon, public TPlatform::UI, private IAmpSwitchWindow {
@@ -53,12 +59,13 @@ public:
     bool takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
     bool isPhysicallyBridged(int channel) override;
     bool isConfiguredBridged(int channel) override;
-    // The base's reset, the decoding state cleared and the switches read no longer current.
+    // The base's reset and the switches read no longer current.
     void resetHistories() override;
-    // The base's decoding of both parts under the decoding lock, taken once per record pair.
-    void onStatusData(CMDProcSet::CMDCluster& cluster) override;
-    // The base's pieces and the decoding state with the count of switch changes.
-    void listStatusMemory(std::vector<std::span<const std::byte>>& pieces) override;
+    // The state handed back last, with its histories reset (the samples kept), decoded by a
+    // plain function that reaches the device only when the switch state changed.
+    void lendStatusState(CBindingHub::SStatusState& state) override;
+    void returnStatusState(const CBindingHub::SStatusState& state) override;
+
 
     // The configured controller listens to the channels' bridged flags while the device is in
     // the tree (it needs the device's address), ahead of the device's own listening.
@@ -71,14 +78,25 @@ public:
     void load(INode& node) override;
     void save(INode& node) override;
 
-    // The last status and level bytes the decoders took.
-    uint8_t getDeviceStatusByte(unsigned k);
-    uint8_t getLevelByte(unsigned k);
-
 private:
-    // Under the decoding lock, which onStatusData holds.
-    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster) override;
-    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster) override;
+    // What the device lends the binding hub.
+    struct SDecoding {
+        CDevicePlatform* device;
+        CAmpStatusDecoder decoder;
+        // Fault, dip fault, warning and dip warning of each channel, as the device part leaves
+        // them for the channel part.
+        CAmpStatusDecoder::ChannelFlags flags[4];
+
+        CAmpStatusDecoder::SChannelFlags channelFlags() { return {flags[0], flags[1], flags[2], flags[3]}; }
+    };
+    static_assert(std::is_trivially_copyable_v<SDecoding> && sizeof(SDecoding) <= CBindingHub::SStatusState::BYTES,
+                  "the binding hub keeps the decoding state in its bytes");
+    static SDecoding& decodingIn(CBindingHub::SStatusState& state);
+    static void decodeLent(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state);
+
+    friend class CDeviceCommon;  // its decodeNew calls the two parts without dispatch
+    void decodeChannelStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) final;
+    void decodeDeviceStatus(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) final;
 
     // The switch state as the decoders see it.
     bool isKnown() override;
@@ -97,18 +115,13 @@ private:
     };
 
     Match matchOf(const Switches& configured, const Switches& physical) const;
-    // The kept comparison, made again first when either set changed; under the decoder lock.
+    // The kept comparison, made again first when either set changed.
     const SSwitchComparison& currentComparison();
-    CAmpStatusDecoder::SChannelFlags channelFlagSets();
 
     // Made in the platform's order, so optional.
     std::optional<CConfiguredDIPSwitchesCtrl<Switches>> m_configured;
     std::optional<CPhysicalDIPSwitchesCtrl<Switches>> m_physical;
-    // The lock, the count and what the decoder reads with every record fill two cache lines.
-    alignas(CACHE_LINE_BYTES) std::mutex m_decodeMutex;  // guards the decoder, the base's channel flags and the comparison
-    // Raised by both switch controllers with every change of their state, beside the decoder
-    // that reads it with every record; starts at 1, which no decoder has seen.
-    std::atomic<uint64_t> m_switchChanges{1};
-    CAmpStatusDecoder m_decoder;
+    // The decoding state as the hub handed it back (or as made) while the hub does not keep it.
+    SDecoding m_returned;
     SSwitchComparison m_comparison;
 };

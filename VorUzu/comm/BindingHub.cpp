@@ -19,7 +19,7 @@ bool isWholeDeviceAddr(const tagPROP_ADDR_BF& a)
            (a.raw & (tagPROP_ADDR_BF::CHANNEL_MASK | tagPROP_ADDR_BF::INDEX_MASK)) == 0;
 }
 
-// How many devices ahead of the one decoding the processor is asked for their memory.
+// How many devices ahead of the one decoding the processor is asked for their words.
 constexpr size_t PREFETCH_DISTANCE = 2;
 
 } // namespace
@@ -85,18 +85,16 @@ CBindingHub::IStatusDecoder* CBindingHub::CMDSBindingReg::getDecoder(size_t k) c
     return m_entries[m_order[k]].device.decoder;
 }
 
-void CBindingHub::CMDSBindingReg::prefetchDecoding(size_t k) const
-{
-    for (uint32_t i = k == 0 ? 0 : m_statusMemoryEnds[k - 1]; i < m_statusMemoryEnds[k]; ++i)
-        prefetchBytes(m_statusMemory[i]);
-}
-
 void CBindingHub::CMDSBindingReg::rebuild(const CTopologyData& topology, const CDevBindingReg& devices)
 {
+    std::vector<IStatusDecoder*> leaving;
+    for (size_t k = 0; k < m_order.size(); ++k)
+        leaving.push_back(getDecoder(k));
+    const std::vector<SStatusState> leavingStates = std::move(m_states);
+
     m_entries.clear();
     m_order.clear();
-    m_statusMemory.clear();
-    m_statusMemoryEnds.clear();
+    m_states.clear();
     for (int32_t i = 0; i < topology.getCount(); ++i) {
         const CDevBindingReg::CEntry* bound = devices.findByUID(topology.getDeviceUID(i));
         // A bridge that lists one identity twice still has one device: it keeps its first place.
@@ -107,12 +105,23 @@ void CBindingHub::CMDSBindingReg::rebuild(const CTopologyData& topology, const C
             entry.meterAddresses.resize(0);
         if (entry.meterAddresses.size() > 0) {
             m_order.push_back(static_cast<uint32_t>(m_entries.size()));
-            if (entry.device.decoder)
-                entry.device.decoder->listStatusMemory(m_statusMemory);
-            m_statusMemoryEnds.push_back(static_cast<uint32_t>(m_statusMemory.size()));
+            m_states.emplace_back();
+            if (IStatusDecoder* decoder = entry.device.decoder) {
+                // A device laid out before keeps its state; its old place is taken off the list.
+                const auto kept = std::find(leaving.begin(), leaving.end(), decoder);
+                if (kept != leaving.end()) {
+                    m_states.back() = leavingStates[static_cast<size_t>(kept - leaving.begin())];
+                    *kept = nullptr;
+                } else {
+                    decoder->lendStatusState(m_states.back());
+                }
+            }
         }
         m_entries.push_back(std::move(entry));
     }
+    for (size_t k = 0; k < leaving.size(); ++k)
+        if (leaving[k])
+            leaving[k]->returnStatusState(leavingStates[k]);
     ++m_nVersion;
 }
 
@@ -308,14 +317,15 @@ int CBindingHub::process(CMDProcSet& set)
         CMDProcSet::CMDCluster* cluster = set.getListedCluster(k);
         if (!cluster)
             break;
-        // A later device's memory and words come in while this one decodes.
-        if (k + PREFETCH_DISTANCE < count) {
-            m_meters.prefetchDecoding(k + PREFETCH_DISTANCE);
-            if (const CMDProcSet::CMDCluster* next = set.getListedCluster(k + PREFETCH_DISTANCE))
-                prefetchBytes(std::as_bytes(std::span(next->getEntries())));
-        }
-        if (IStatusDecoder* decoder = m_meters.getDecoder(k))
-            decoder->onStatusData(*cluster);
+        // A later device's words come in while this one decodes; the states are adjacent,
+        // which the processor follows by itself.
+        if (const CMDProcSet::CMDCluster* next = set.getListedCluster(k + PREFETCH_DISTANCE))
+            prefetchBytes(std::as_bytes(std::span(next->getEntries())));
+        SStatusState& state = m_meters.getStatusState(k);
+        if (state.decode)
+            state.decode(*cluster, state);
+        else if (IStatusDecoder* decoder = m_meters.getDecoder(k))
+            decoder->onStatusData(*cluster, state);
     }
     set.commit();
     return PROCESS_OK;

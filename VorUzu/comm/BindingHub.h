@@ -17,8 +17,9 @@
 // locked operations, one at a time. The meter path (process, getAddressList) and the periodic
 // command step (getMsgIssuers) read the registries from other threads, so the registries sit
 // under a lock of the hub's own. It is a leaf lock: while it is held the hub calls nothing but
-// the devices' channel-address lists, decoders and decoding-memory lists, which only read the
-// device (under at most the device's own decoding lock) and fill their cluster. Devices hear of
+// the devices' channel-address lists, decoders, decoding-memory lists and the lending and
+// return of their decoding state, which only read the device (under at most the device's own
+// decoding lock) and fill their cluster and state. Devices hear of
 // their binding after the lock is released, so a device that writes into the tree on bind or
 // setOnline never holds it. The issuers that getMsgIssuers returns stay
 // valid only while the network service keeps device removal away from the command step.
@@ -29,11 +30,11 @@
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UniqueID.h"
 #include "core/GenericMutex.h"
+#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class CIssuerWork;
@@ -64,17 +65,34 @@ public:
         ~IBind() = default;
     };
 
+    // What a device's decoder keeps from one record to the next (the last bytes, the samples,
+    // what the last decoding gave). While the device is laid out the hub keeps it, in one block
+    // per bridge: a datagram's decoding then walks a few kilobytes of adjacent state instead of
+    // reaching into dozens of device objects that the cache has long let go since the bridge's
+    // last datagram. The bytes are the decoder's own: it makes a trivially copyable object in
+    // them, which the hub moves by copying bytes and never reads.
+    struct alignas(CACHE_LINE_BYTES) SStatusState {
+        static constexpr size_t BYTES = 3 * CACHE_LINE_BYTES - sizeof(void*);
+        // Decodes the cluster's new records with the state, for its decoder: a plain function
+        // reaches neither the device object nor its dispatch, which the cache has let go too.
+        // Null: the hub calls the decoder's onStatusData.
+        void (*decode)(CMDProcSet::CMDCluster& cluster, SStatusState& state) = nullptr;
+        std::byte bytes[BYTES];
+    };
+
     // The decoding side of a device node: fills the words of the cluster's entries from its
     // fast meter record when that is new, from its indicator record when that is new.
     class IStatusDecoder {
     public:
-        virtual void onStatusData(CMDProcSet::CMDCluster& cluster) = 0;
-        // The memory onStatusData uses besides the cluster, in pieces, appended to the list. The
-        // hub lists it when it lays the devices out and asks the processor for one device's
-        // pieces while it decodes a device before it: a datagram's decoders live in thousands of
-        // objects that the cache has long let go since the bridge's last datagram. Nothing is
-        // read through the pieces, so they may outlive what they name. None by default.
-        virtual void listStatusMemory(std::vector<std::span<const std::byte>>&) {}
+        // state: what lendStatusState gave, as the last call left it. Called under the hub's
+        // lock, which guards the state.
+        virtual void onStatusData(CMDProcSet::CMDCluster& cluster, SStatusState& state) = 0;
+        // The device's decoding state as it starts to be kept by the hub, and the function that
+        // decodes with it: the device has just been laid out. Under the hub's lock.
+        virtual void lendStatusState(SStatusState&) {}
+        // The state the hub kept, back to the device that is no longer laid out. Under the
+        // hub's lock.
+        virtual void returnStatusState(const SStatusState&) {}
 
     protected:
         ~IStatusDecoder() = default;
@@ -165,9 +183,10 @@ private:
         // The entries with meter addresses, in entry order: the devices that decode.
         size_t getOrderCount() const { return m_order.size(); }
         IStatusDecoder* getDecoder(size_t k) const;
-        // Asks the processor for the memory the decoder of order entry k uses.
-        void prefetchDecoding(size_t k) const;
-        // One entry per topology position whose identity is bound; a new version.
+        SStatusState& getStatusState(size_t k) { return m_states[k]; }
+        // One entry per topology position whose identity is bound; a new version. A decoding
+        // device that stays laid out keeps its state; one that enters lends its state to the
+        // registry, one that leaves has it returned.
         void rebuild(const CTopologyData& topology, const CDevBindingReg& devices);
 
     private:
@@ -181,9 +200,8 @@ private:
         uint32_t m_nVersion = 0;
         std::vector<CEntry> m_entries;
         std::vector<uint32_t> m_order;
-        // The decoders' memory, in order; order entry k's pieces end at m_statusMemoryEnds[k].
-        std::vector<std::span<const std::byte>> m_statusMemory;
-        std::vector<uint32_t> m_statusMemoryEnds;
+        // The decoding state of order entry k, in order.
+        std::vector<SStatusState> m_states;
     };
 
     // What a device is told after a change, in the order it is told.

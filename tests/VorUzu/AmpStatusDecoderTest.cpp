@@ -42,11 +42,13 @@ struct DecoderRig {
     {
         amp.setFast(record);
         decoder.decodeChannels(amp.cluster(), switches, flags(), switchChanges());
+        leftFlags();
     }
     void device(const amptest::Bytes& record)
     {
         amp.setIndicator(record);
         decoder.decodeDevice(amp.cluster(), switches, {readDue, bitSeen}, flags(), switchChanges());
+        leftFlags();
     }
     // What the device base's reset does around the decoder's.
     void reset()
@@ -56,12 +58,30 @@ struct DecoderRig {
             f->reset();
         bitSeen = false;
     }
-    // The count of switch changes a device hands over. A rig that hands a new one with every
-    // record has every record decoded in full, as if the switch state changed each time.
-    uint64_t switchChanges() { return everyRecordInFull ? ++fullCount : switches.changes(); }
+    // The count of switch changes a device hands over, which moves with the switch state and
+    // with the read flags written outside the decoder, as the device's does. A rig that hands a
+    // new one with every record has every record decoded in full, as if the switch state changed
+    // each time.
+    uint64_t switchChanges()
+    {
+        if (everyRecordInFull)
+            return ++fullCount;
+        if (readDue != decoderReadDue || bitSeen != decoderBitSeen)
+            ++flagWrites;
+        return switches.changes() + (flagWrites << 32);
+    }
+    void leftFlags()
+    {
+        decoderReadDue = readDue;
+        decoderBitSeen = bitSeen;
+    }
 
     bool everyRecordInFull = false;
     uint64_t fullCount = 0;
+    // The read flags as the decoder left them, and how often they were written since by others.
+    bool decoderReadDue = false;
+    bool decoderBitSeen = false;
+    uint64_t flagWrites = 0;
 
     CAmpStatusDecoder decoder;
     amptest::CAmpCluster amp;

@@ -41,6 +41,8 @@ protected:
         device = service.addDevice(service.addBridge(1), kP34);
         ui = dynamic_cast<IDeviceP34UI*>(service->getDeviceUI(device));
         common = dynamic_cast<CDeviceCommon*>(ui);
+        if (common)
+            common->lendStatusState(state);
     }
 
     // One record pair through the amplifier's decoding.
@@ -52,7 +54,7 @@ protected:
         amp.setBoth(amptest::fastRecord({levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6],
                                          levels[7]}),
                     amptest::indicatorRecord(0, 0, kPowered));
-        common->onStatusData(amp.cluster());
+        common->onStatusData(amp.cluster(), state);
     }
 
     void changeConfigured(const std::function<void(CDIPSwitchesP34&)>& change)
@@ -66,6 +68,7 @@ protected:
     tagPROP_ADDR_BF device = PA_NONE;
     IDeviceP34UI* ui = nullptr;
     CDeviceCommon* common = nullptr;
+    CBindingHub::SStatusState state;  // the decoding state, kept here as a binding hub keeps it
     amptest::CAmpCluster amp{kChannels};
 };
 

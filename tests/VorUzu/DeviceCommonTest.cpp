@@ -102,12 +102,10 @@ TEST_F(DeviceCommon, BindingMovesTheStateAndTheDeviceNumberTogether)
     expectState(CDeviceCommon::BIND_ONLINE, 2, kSerial);
     EXPECT_TRUE(device.isOnline());
 
-    // Going offline forgets the number and the platform's histories.
-    device.channelFlags(2)[1] = true;
+    // Going offline forgets the number and the switch bit seen.
     device.m_bSwitchBitSeen = true;
     device.setOnline(false);
     expectState(CDeviceCommon::BIND_OFFLINE, 1, 0);
-    EXPECT_FALSE(device.channelFlags(2)[1]);
     EXPECT_FALSE(device.m_bSwitchBitSeen);
 
     device.setOnline(true);
@@ -413,7 +411,8 @@ TEST_F(DeviceCommon, StatusRecordsReachTheDecodersChannelPartFirst)
         device.decoded.clear();
         CMDProcSet::CMDCluster cluster;
         cluster.setFlagPointers(&c.fast, &c.indicator);
-        device.onStatusData(cluster);
+        CBindingHub::SStatusState state;
+        device.onStatusData(cluster, state);
         EXPECT_EQ(device.decoded, c.decoded) << c.fast << c.indicator;
     }
 }

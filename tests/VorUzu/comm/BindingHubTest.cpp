@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     bool refusesBind = false;  // refuses to bind although it accepted the identity
     bool noChannels = false;   // reports no channel addresses
     std::atomic<int> decodes{0};
+    // The decoding state the hub keeps: how often it was lent, the records decoded with the
+    // state of the last decoding, those of the state returned last (-1: none returned).
+    int lends = 0;
+    int decodedWithState = 0;
+    int returnedDecodes = -1;
 
     bool synchronize(bool, bool) override { return false; }
     bool getChannelAddresses(IVector<tagPROP_ADDR_BF>& addresses) override
@@ -98,9 +104,19 @@ public:
 
     // The records of the tests carry each channel's word as a 16-bit little-endian value from
     // byte 4.
-    void onStatusData(CMDProcSet::CMDCluster& cluster) override
+    void lendStatusState(CBindingHub::SStatusState& state) override
+    {
+        ++lends;
+        new (state.bytes) int(0);
+    }
+    void returnStatusState(const CBindingHub::SStatusState& state) override
+    {
+        returnedDecodes = *std::launder(reinterpret_cast<const int*>(state.bytes));
+    }
+    void onStatusData(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) override
     {
         ++decodes;
+        decodedWithState = ++*std::launder(reinterpret_cast<int*>(state.bytes));
         const uint8_t* record = cluster.getFastMeterRecord();
         size_t channel = 0;
         for (CMDProcSet::CMDCluster::CEntry& entry : cluster.getEntries()) {
@@ -546,6 +562,39 @@ TEST_F(MeterLayoutTest, ABindingChangeLaysTheNextMessageOutAnew)
     EXPECT_EQ(set.getVersion(), version());
     EXPECT_EQ(words(set), (std::vector<uint32_t>{31, 32, 33, 34, 61, 62}));
     EXPECT_EQ(b.decodes.load(), 1);
+}
+
+// The hub keeps a device's decoding state while the device is laid out, whatever happens to the
+// others; the device gets it back when it leaves and lends a state again when it returns.
+TEST_F(MeterLayoutTest, DecodingStateStaysWithTheLaidOutDevice)
+{
+    CMDProcSet set;
+    auto decode = [&] {
+        feed(set, {{11, 12}, {}, {21, 22, 23, 24}, {}, {51, 52}});
+        ASSERT_EQ(hub.process(set), IMDSProcessor::PROCESS_OK);
+    };
+    decode();
+    decode();
+    EXPECT_EQ(a.lends, 1);
+    EXPECT_EQ(a.decodedWithState, 2);
+
+    ASSERT_TRUE(hub.unbindDevice(b.getNodeAddr()));
+    EXPECT_EQ(b.returnedDecodes, 2) << "the state goes back with the device that leaves";
+    decode();
+    EXPECT_EQ(a.lends, 1) << "another device's binding change keeps the state";
+    EXPECT_EQ(a.decodedWithState, 3);
+    EXPECT_EQ(e.decodedWithState, 3);
+
+    hub.setTopology(topology(KEY, {{102, TYPE_2CH}, {}, {}, {105}, {106, TYPE_2CH}}));
+    EXPECT_EQ(a.returnedDecodes, 3);
+    EXPECT_EQ(e.lends, 1) << "a device that stays keeps its state when its place is rebuilt";
+    hub.setTopology(topology(KEY, {{102, TYPE_2CH}, {}, {101}, {105}, {106, TYPE_2CH}}));
+    EXPECT_EQ(a.lends, 2);
+    decode();
+    EXPECT_EQ(a.decodedWithState, 1) << "a device laid out again decodes with the state it lent";
+    EXPECT_EQ(e.decodedWithState, 4);
+    EXPECT_EQ(b.lends, 1);
+    EXPECT_EQ(b.decodes.load(), 2) << "an unbound device is not decoded";
 }
 
 // A message with fewer records than the topology has positions: the devices beyond its records

@@ -184,7 +184,7 @@ void CTestAmp::onMemoryRead(int32_t, bool failed)
     m_switchReads.push_back(read);
 }
 
-void CTestAmp::onStatusData(CMDProcSet::CMDCluster& cluster)
+void CTestAmp::onStatusData(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState&)
 {
     if (m_nSelector != CCmdModuleChannels::SELECTOR_P1)
         return;

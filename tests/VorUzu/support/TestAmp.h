@@ -70,7 +70,7 @@ public:
     IComMsg* takeMessage() override { return m_generator.takeMessage(); }
     bool handleReply(bool failed) override { return m_generator.handleReply(failed); }
 
-    void onStatusData(CMDProcSet::CMDCluster& cluster) override;
+    void onStatusData(CMDProcSet::CMDCluster& cluster, CBindingHub::SStatusState& state) override;
     void onMemoryRead(int32_t context, bool failed) override;
 
     // Property 9.

@@ -26,13 +26,12 @@ public:
     bool takeSwitchBytes(const CSTLVector<unsigned char>& bytes, bool intoConfiguration) override;
     bool isPhysicallyBridged(int channel) override { return pairFlag(physicalPairs, channel); }
     bool isConfiguredBridged(int channel) override { return pairFlag(configuredPairs, channel); }
-    void decodeChannelStatus(CMDProcSet::CMDCluster&) override { decoded.push_back('C'); }
-    void decodeDeviceStatus(CMDProcSet::CMDCluster&) override { decoded.push_back('D'); }
+    void decodeChannelStatus(CMDProcSet::CMDCluster&, CBindingHub::SStatusState&) override { decoded.push_back('C'); }
+    void decodeDeviceStatus(CMDProcSet::CMDCluster&, CBindingHub::SStatusState&) override { decoded.push_back('D'); }
 
     ISendSync* getBridgeSender() override { return sender; }
     bool collectBridgeSession() override { return collect ? collect() : false; }
 
-    using CDeviceCommon::channelFlags;
     using CDeviceCommon::generator;
     using CDeviceCommon::m_bSwitchBitSeen;
     using CDeviceCommon::m_bSwitchReadDue;
