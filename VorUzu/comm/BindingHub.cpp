@@ -95,6 +95,7 @@ void CBindingHub::CMDSBindingReg::rebuild(const CTopologyData& topology, const C
     m_entries.clear();
     m_order.clear();
     m_states.clear();
+    m_states.reserve(static_cast<size_t>(std::max(topology.getCount(), 0)));
     for (int32_t i = 0; i < topology.getCount(); ++i) {
         const CDevBindingReg::CEntry* bound = devices.findByUID(topology.getDeviceUID(i));
         // A bridge that lists one identity twice still has one device: it keeps its first place.
