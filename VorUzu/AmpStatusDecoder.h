@@ -60,7 +60,8 @@ public:
     // Status and level bytes to 0; samples kept for the channels the device has.
     void reset();
 
-    // switchChanges: the device's count of changes of the switch state, read before the call.
+    // switchChanges: a count raised with every change of the device's switch state (it may be
+    // shared with other devices and move more often), read before the call.
     void decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
                         const SChannelFlags& flags, uint64_t switchChanges);
     void decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,

@@ -1,7 +1,8 @@
 // The binding hub of a bridge: binding configured devices to the identities of hand-made
 // topologies, one device per identity and one identity per device, devices going online and
 // offline as their identities come and go, refused bindings, the issuers of online devices, the
-// meter layout per address, removal from the tree, and meter traffic racing binding changes.
+// meter layout per address, the decoding state kept for the laid-out devices, removal from the
+// tree, and meter traffic racing binding changes.
 #include "VorUzu/comm/BindingHub.h"
 
 #include "VorUzu/comm/BridgeMDS.h"
