@@ -87,8 +87,8 @@ private:
     static void setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
                                 const SChannelFlags& flags);
 
-    // What every record reads comes first, in 72 bytes: the decoders of thousands of amplifiers
-    // are reached in turn, each far in memory from the last, so every cache line counts.
+    // What every record reads comes first: the decoders of thousands of amplifiers are reached
+    // in turn, so the fewer cache lines a record touches the better.
     const SAmpStatusLayout* m_layout;
     uint32_t m_devicePartBits;  // the status word bits the device part sets whatever the word held
     unsigned m_nChannels;
