@@ -151,6 +151,7 @@ void CChannelListView::refill()
     if (m_bFilled)
         m_pList->saveColumnWidths(kListId);
     m_pList->setRedraw(false);
+    m_filledMode = m_pDoc->getMode();
 
     CSTLVector<PA> channels;
     for (const PA& channel : CChListCtrlCache::listChannels(*m_pDevices, *m_pProperties))
@@ -269,6 +270,11 @@ void CChannelListView::onViewChange(IView*, int kind, const PA&)
             followSelection();
         return;
     }
+    // A change of the view shown, or of a lock, changes no row; the physical devices that break
+    // ties of the sort come and go with the mode. The switch to this list is such a change:
+    // refilled for it, the list would be filled twice on the way in.
+    if (kind == E_STATE_CHANGED && m_pDoc->getMode() == m_filledMode)
+        return;
     m_pList->setItemCount(0);
     m_cache->lock();
     m_cache->clearRows();
