@@ -145,7 +145,10 @@ void CDeviceListView::onInitialUpdate()
     m_list->setItemCount(0);
     m_clipboard = PA_NONE;
     m_bClipboardCut = false;
-    rebuildList();
+    // A rebuild already asked for (the power view chooses its group before this) comes in its
+    // own turn: rebuilt here as well, the rows would be read twice.
+    if (!m_bRebuildPosted)
+        rebuildList();
     followSelection();
 }
 
@@ -168,7 +171,7 @@ void CDeviceListView::setUpList()
 
 // ---- rebuilding ----
 
-void CDeviceListView::postRebuild() { ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0); }
+void CDeviceListView::postRebuild() { m_bRebuildPosted = ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0) != 0; }
 
 void CDeviceListView::rebuildList()
 {
@@ -179,6 +182,7 @@ void CDeviceListView::rebuildList()
         postRebuild();
         return;
     }
+    m_bRebuildPosted = false;
     CPollPause pause(m_pDoc);
     // The rows read every device through the service, each read taking its tree lock: online,
     // thousands of separate takings would each queue behind the service's threads, so the lock
@@ -313,6 +317,10 @@ PA CDeviceListView::powerGroupOfColumn(int column) const
 
 void CDeviceListView::setPowerGroup(const PA& group)
 {
+    // The group's rows are shown or on their way: the power view hands its choice down again
+    // each time the selection is announced.
+    if (group == m_powerGroup)
+        return;
     m_powerGroup = group;
     m_list->setItemCount(0);
     if (m_cache != nullptr)
