@@ -204,9 +204,13 @@ void CDeviceListView::rebuildList()
     } else {
         m_pPwrAccess->getPwrGroupMembers(devices, m_powerGroup);
     }
+    // Only a user's group can be a column: the system group and the subnets' groups hold every
+    // device between them, thousands of memberships no cell shows.
     CSTLVector<PA> groups;
     m_pPwrAccess->getPwrGroups(groups);
     for (const PA& group : groups) {
+        if (m_pPwrAccess->isSystemPwrGroup(group) || m_pPwrAccess->isSubnetPwrGroup(group))
+            continue;
         CSTLVector<PA> members;
         m_pPwrAccess->getPwrGroupMembers(members, group);
         for (const PA& member : members)
