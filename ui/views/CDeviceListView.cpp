@@ -188,7 +188,6 @@ void CDeviceListView::rebuildList()
     // thousands of separate takings would each queue behind the service's threads, so the lock
     // is held once for the whole read (after the pause: the poll thread's start takes it too).
     std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
-    m_cache->clear();
     m_cache->clearPowerGroupMemberships();
 
     CSTLVector<PA> devices;
@@ -216,7 +215,9 @@ void CDeviceListView::rebuildList()
         for (const PA& member : members)
             m_cache->setPowerGroupMember(member, group, true);
     }
-    m_cache->addRows(devices);
+    // Most rows stay through a change of the configuration (a synchronisation's batch mostly
+    // changes states): theirs are filled again where they are rather than made anew.
+    m_cache->replaceRows(devices);
     if (isOnline()) {
         std::vector<CPhysDevInfo> physical;
         CSTLVector<PA> bridges;
@@ -327,8 +328,6 @@ void CDeviceListView::setPowerGroup(const PA& group)
         return;
     m_powerGroup = group;
     m_list->setItemCount(0);
-    if (m_cache != nullptr)
-        m_cache->clear();
     postRebuild();
 }
 
@@ -448,9 +447,8 @@ void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*addr
     // the window shows, and a file opened from the command line fills it then.
     switch (kind) {
     case E_CONFIG_CHANGED:
+        // No row is shown until the rebuild; the rows are kept for it to fill again.
         m_list->setItemCount(0);
-        if (m_cache != nullptr)
-            m_cache->clear();
         postRebuild();
         break;
     case E_STATE_CHANGED: applyColumnVisibility(); break;
