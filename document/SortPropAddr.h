@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "VorUzu/model/CfgBridgeInfo.h"
-#include "VorUzu/model/CfgDevInfo.h"
-#include "VorUzu/model/PhysDevInfo.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/IVector.h"
 #include "core/STLString.h"
@@ -29,19 +26,22 @@ public:
         E_LABEL = 9,          // label, natural order
     };
 
-    // What the comparison knows of one device (the bridge's, the configured and the physical
-    // device information), gathered once for all of the device's channels.
+    // What the comparison knows of one device, gathered once for all of the device's channels:
+    // the figures or texts of the sort's type only (a list of thousands of devices is sorted
+    // while the user waits), and whether a physical device is bound to it.
     struct CDeviceKeys {
-        CCfgBridgeInfo bridge;
-        CCfgDevInfo device;
-        CPhysDevInfo physical;
+        int32_t subnet = 0;
+        int32_t number = 0;
+        int32_t physicalNumber = 0;
         bool hasPhysical = false;
+        CSTLString text;          // the model, serial number or name
+        CSTLString physicalText;  // the physical model or serial number
     };
-    // What the comparison knows of one address: its own label, or its device's keys.
+    // What the comparison knows of one address: whether it is the root or a top-level group,
+    // and else its device's keys (labels are kept beside, for a sort by label only).
     struct CSortData {
         bool topLevel = false;  // the root and the top-level groups
-        CSTLString label;
-        int32_t device = -1;  // index of its device's keys
+        int32_t device = -1;    // index of its device's keys
     };
 
     // Sorts with the active document's facade; without one nothing can be sorted.
@@ -55,11 +55,12 @@ public:
 private:
     struct Gathered {
         std::vector<CSortData> addresses;  // in the order of the list
+        std::vector<CSTLString> labels;    // in the order of the list, for a sort by label
         std::vector<CDeviceKeys> devices;
     };
 
     Gathered gather(const IVector<tagPROP_ADDR_BF>& addresses, int type);
-    static int compareKeys(const Gathered& keys, const CSortData& a, const CSortData& b, int type);
+    static int compareKeys(const Gathered& keys, uint32_t a, uint32_t b, int type);
 
     CTarnixDoc* m_pDocument;
 };

@@ -1,5 +1,7 @@
 #include "ui/views/CChannelListView.h"
 
+#include <mutex>
+
 #include <QHeaderView>
 #include <QResizeEvent>
 
@@ -151,13 +153,21 @@ void CChannelListView::refill()
     if (m_bFilled)
         m_pList->saveColumnWidths(kListId);
     m_pList->setRedraw(false);
+    m_filledMode = m_pDoc->getMode();
 
     CSTLVector<PA> channels;
-    for (const PA& channel : CChListCtrlCache::listChannels(*m_pDevices, *m_pProperties))
-        channels.push_back(channel);
-    CSortPropAddr(m_pDoc).sort(channels, m_sortOrder, m_bAscending);
-    m_cache->setRows(std::vector<PA>(channels.begin(), channels.end()));
-    m_cache->setGroups(userGroups());
+    {
+        // Every channel and its device are read, each read taking the network's tree lock:
+        // online, tens of thousands of separate takings would each queue behind the service's
+        // threads, so the lock is held once for the whole read (after the pause: the poll
+        // thread's start takes it too).
+        std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
+        for (const PA& channel : CChListCtrlCache::listChannels(*m_pDevices, *m_pProperties))
+            channels.push_back(channel);
+        CSortPropAddr(m_pDoc).sort(channels, m_sortOrder, m_bAscending);
+        m_cache->setRows(std::vector<PA>(channels.begin(), channels.end()));
+        m_cache->setGroups(userGroups());
+    }
     m_cache->unlock();
 
     m_pList->setItemCount(channels.size());
@@ -269,6 +279,11 @@ void CChannelListView::onViewChange(IView*, int kind, const PA&)
             followSelection();
         return;
     }
+    // A change of the view shown, or of a lock, changes no row; the physical devices that break
+    // ties of the sort come and go with the mode. The switch to this list is such a change:
+    // refilled for it, the list would be filled twice on the way in.
+    if (kind == E_STATE_CHANGED && m_pDoc->getMode() == m_filledMode)
+        return;
     m_pList->setItemCount(0);
     m_cache->lock();
     m_cache->clearRows();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
+#include "document/AppState.h"
 #include "document/IPollSubscriber.h"
 #include "document/IView.h"
 #include "ui/platform/CFormView.h"
@@ -119,6 +120,8 @@ private:
 
     int m_menuColumn = -1;
     bool m_bFilled = false;
+    // The document's mode at the last refill: the rows depend on no other part of its state.
+    CAppState::CMode m_filledMode;
     bool m_bSubscribed = false;
 
     // Changes noticed on the model's threads, taken up on the user-interface thread.

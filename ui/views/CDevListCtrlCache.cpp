@@ -243,11 +243,10 @@ void CDevListCtrlCache::clearLocked()
 bool CDevListCtrlCache::fillConfigured(CListCtrlRow& row, const PA& device, const PollRecord* record)
 {
     row.m_cells.resize(CELL_COUNT);
-    PA bridge;
     CCfgBridgeInfo bridgeInfo;
     CCfgDevInfo info;
-    m_pDevices->getContBridge(bridge, device);
-    m_pDevices->getBridgeInfo(bridgeInfo, bridge);
+    // A device's address carries its bridge's: no walk up the tree to find it.
+    m_pDevices->getBridgeInfo(bridgeInfo, PA(device.raw & tagPROP_ADDR_BF::BRIDGE_MASK));
     m_pDevices->getDevInfo(info, device);
     SDeviceState& state = m_states[device.raw];
     state = {info.m_devType, info.m_nChannels, 0, false};

@@ -127,6 +127,7 @@ private:
     int32_t matchImage(const PA& device, const SDeviceState& state, const PollRecord* record);
     int compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const override;
     void clearLocked() override;
+    void clearUnfiledRows() override { m_physicalOnly.clear(); }
 
     CPhysDevInfo m_blankPhysInfo;
     std::vector<std::unique_ptr<CListCtrlRow>> m_physicalOnly;

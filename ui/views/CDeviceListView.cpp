@@ -145,7 +145,10 @@ void CDeviceListView::onInitialUpdate()
     m_list->setItemCount(0);
     m_clipboard = PA_NONE;
     m_bClipboardCut = false;
-    rebuildList();
+    // A rebuild already asked for (the power view chooses its group before this) comes in its
+    // own turn: rebuilt here as well, the rows would be read twice.
+    if (!m_bRebuildPosted)
+        rebuildList();
     followSelection();
 }
 
@@ -168,7 +171,7 @@ void CDeviceListView::setUpList()
 
 // ---- rebuilding ----
 
-void CDeviceListView::postRebuild() { ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0); }
+void CDeviceListView::postRebuild() { m_bRebuildPosted = ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0) != 0; }
 
 void CDeviceListView::rebuildList()
 {
@@ -179,12 +182,12 @@ void CDeviceListView::rebuildList()
         postRebuild();
         return;
     }
+    m_bRebuildPosted = false;
     CPollPause pause(m_pDoc);
     // The rows read every device through the service, each read taking its tree lock: online,
     // thousands of separate takings would each queue behind the service's threads, so the lock
     // is held once for the whole read (after the pause: the poll thread's start takes it too).
     std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
-    m_cache->clear();
     m_cache->clearPowerGroupMemberships();
 
     CSTLVector<PA> devices;
@@ -200,15 +203,21 @@ void CDeviceListView::rebuildList()
     } else {
         m_pPwrAccess->getPwrGroupMembers(devices, m_powerGroup);
     }
+    // Only a user's group can be a column: the system group and the subnets' groups hold every
+    // device between them, thousands of memberships no cell shows.
     CSTLVector<PA> groups;
     m_pPwrAccess->getPwrGroups(groups);
     for (const PA& group : groups) {
+        if (m_pPwrAccess->isSystemPwrGroup(group) || m_pPwrAccess->isSubnetPwrGroup(group))
+            continue;
         CSTLVector<PA> members;
         m_pPwrAccess->getPwrGroupMembers(members, group);
         for (const PA& member : members)
             m_cache->setPowerGroupMember(member, group, true);
     }
-    m_cache->addRows(devices);
+    // Most rows stay through a change of the configuration (a synchronisation's batch mostly
+    // changes states): theirs are filled again where they are rather than made anew.
+    m_cache->replaceRows(devices);
     if (isOnline()) {
         std::vector<CPhysDevInfo> physical;
         CSTLVector<PA> bridges;
@@ -313,10 +322,12 @@ PA CDeviceListView::powerGroupOfColumn(int column) const
 
 void CDeviceListView::setPowerGroup(const PA& group)
 {
+    // The group's rows are shown or on their way: the power view hands its choice down again
+    // each time the selection is announced.
+    if (group == m_powerGroup)
+        return;
     m_powerGroup = group;
     m_list->setItemCount(0);
-    if (m_cache != nullptr)
-        m_cache->clear();
     postRebuild();
 }
 
@@ -436,9 +447,8 @@ void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*addr
     // the window shows, and a file opened from the command line fills it then.
     switch (kind) {
     case E_CONFIG_CHANGED:
+        // No row is shown until the rebuild; the rows are kept for it to fill again.
         m_list->setItemCount(0);
-        if (m_cache != nullptr)
-            m_cache->clear();
         postRebuild();
         break;
     case E_STATE_CHANGED: applyColumnVisibility(); break;

@@ -177,6 +177,8 @@ private:
     int m_rightClickedColumn = -1;
     bool m_bEditing = false;
     bool m_bInitialised = false;
+    // A rebuild waits in the message queue.
+    bool m_bRebuildPosted = false;
     bool m_bSubscribed = false;
     CViewRegistration m_registration{this};
 };

@@ -23,6 +23,35 @@ bool CSortedRowCache::addRows(const IVector<PA>& nodes)
     return true;
 }
 
+void CSortedRowCache::replaceRows(const IVector<PA>& nodes)
+{
+    const std::lock_guard guard(m_lock);
+    m_display.clear();
+    clearUnfiledRows();
+    m_display.reserve(static_cast<size_t>(nodes.size()));
+    // The places are noted again by the sort; until then they mark the nodes already shown.
+    m_indexOfNode.clear();
+    for (int32_t i = 0; i < nodes.size(); ++i) {
+        const PA node = nodes[i];
+        if (!m_indexOfNode.emplace(node.raw, 0).second)
+            continue;
+        CListCtrlRow*& filed = m_rowOfNode[node.raw];
+        if (filed == nullptr)
+            filed = CListCtrlCache::getRow(node, true, nullptr);
+        fillRow(*filed, node);
+        m_display.push_back(filed);
+    }
+    for (auto filed = m_rowOfNode.begin(); filed != m_rowOfNode.end();) {
+        if (m_indexOfNode.count(filed->first) != 0) {
+            ++filed;
+            continue;
+        }
+        CListCtrlCache::removeRow(PA(filed->first));
+        filed = m_rowOfNode.erase(filed);
+    }
+    sortRows();
+}
+
 CListCtrlRow* CSortedRowCache::getRow(int32_t index)
 {
     const std::lock_guard guard(m_lock);

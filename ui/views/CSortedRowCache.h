@@ -27,6 +27,10 @@ public:
     // One filled row per address, then re-sorted; false, and nothing added, when any of them
     // has a row already.
     bool addRows(const IVector<PA>& nodes);
+    // The rows of these nodes and of no other, re-sorted. A node's row filed already is filled
+    // again in place, its cells keeping their storage; rows of nodes not given are deleted, and
+    // so are the rows no address files.
+    void replaceRows(const IVector<PA>& nodes);
     using CListCtrlCache::getRow;
     // The row shown at the index; null past the end.
     CListCtrlRow* getRow(int32_t index);
@@ -50,6 +54,9 @@ protected:
     virtual int compareRows(const CListCtrlRow* a, const CListCtrlRow* b) const = 0;
     // What clear() deletes, with the lock held; a derived cache adds its own rows.
     virtual void clearLocked();
+    // Deletes the shown rows that no address files, with the lock held and after they have
+    // left the shown order.
+    virtual void clearUnfiledRows() {}
 
     // The rest run with the lock held.
     CListCtrlRow* filedRow(const PA& node) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "res/ResourceIds.h"
@@ -189,6 +190,27 @@ TEST_F(ChannelListViewTest, RefillsOnTheDocumentsBroadcastAndOnModelChangesFromA
     uitest::pumpPosted();
     EXPECT_EQ(list().getItemCount(), 15) << "a bridged pair makes one row";
     EXPECT_EQ(list().getItemText(rowOf("Amp 1 E"), 1), "E+F");
+}
+
+TEST_F(ChannelListViewTest, AChangeOfStateRefillsTheRowsOnlyWhenItChangesTheMode)
+{
+    addBridge(1, {"Amp 1"});
+    labelChannels("Amp 1");
+    open();
+    QSignalSpy refills(list().model(), &QAbstractItemModel::modelReset);
+
+    // The frame announces the switch to this list, as it does a lock, as a change of state.
+    ASSERT_TRUE(doc.changeView(CAppState::CAppView(CAppState::CAppView::CHANNEL_LIST), false));
+    ASSERT_TRUE(doc.lockConfiguration(false));
+    doc.notifyViews(nullptr, IView::E_STATE_CHANGED, PA_ROOT);
+    uitest::pumpPosted();
+    EXPECT_EQ(refills.count(), 0) << "neither the view shown nor a lock changes a row";
+
+    ASSERT_TRUE(goOnline());
+    doc.notifyViews(nullptr, IView::E_STATE_CHANGED, PA_ROOT);
+    uitest::pumpPosted();
+    EXPECT_GT(refills.count(), 0) << "the mode brings the physical devices the sort reads";
+    EXPECT_EQ(list().getItemCount(), 8);
 }
 
 TEST_F(ChannelListViewTest, TheSelectionFollowsTheDocumentAndARowSelectsItsChannel)

@@ -88,6 +88,45 @@ TEST_F(DeviceListViewTest, AModeChangeMissedWhileSynchronisingIsCaughtUpByTheReb
         EXPECT_TRUE(list().isColumnHidden(column)) << "offline, column " << column;
 }
 
+// A synchronisation's batch changes the configuration while the document holds the views: a
+// device's state, its name, devices gone and come, a physical device found and then bound. The
+// rebuild after it keeps no row, text or picture of before.
+TEST_F(DeviceListViewTest, TheRebuildAfterASynchronisationShowsWhatItChanged)
+{
+    const PA bridge = addBridge(1, {"a", "b", "gone"});
+    const CPhysDevInfo physical = findDevice(bridge, 60, 9, "00000060", "M30-8");
+    ASSERT_TRUE(goOnline());
+    open();
+    ASSERT_EQ(names(), (std::vector<std::string>{"a", "b", "gone", "Outside configuration"}));
+    const auto synchronise = [&](const std::function<void()>& batch) {
+        doc.setSynchronising(true);
+        batch();
+        doc.setSynchronising(false);
+        view->onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        EXPECT_EQ(list().getItemCount(), 0) << "no row shown until the rebuild";
+        uitest::pumpPosted();
+    };
+
+    synchronise([&] {
+        network.connectionState[deviceNamed("a").raw] = 3;
+        ASSERT_TRUE(doc.getFacade().setProperty(makePA(deviceNamed("b"), I_CANVAS_LABEL), CSTLString("b2")));
+        ASSERT_TRUE(doc.getFacade().removeDevice(deviceNamed("gone")));
+        PA added;
+        ASSERT_TRUE(doc.getFacade().addDevice(added, ListsNetwork::AMP_TYPE, bridge));
+        ASSERT_TRUE(doc.getFacade().setProperty(makePA(added, I_CANVAS_LABEL), CSTLString("new")));
+    });
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b2", "new", "Outside configuration"}));
+    EXPECT_EQ(list().getSubItemImage(rowOf("a"), 5), 16) << "the state the batch brought";
+    EXPECT_EQ(list().getSubItemImage(rowOf("b2"), 5), 14);
+    EXPECT_EQ(list().getItemText(rowOf("a"), 7), "") << "not bound";
+
+    synchronise([&] { bind(deviceNamed("a"), physical); });
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b2", "new"})) << "the found device is bound";
+    EXPECT_EQ(list().getItemText(rowOf("a"), 7), "1 : 9");
+    EXPECT_EQ(list().getItemText(rowOf("a"), 8), "00000060");
+    EXPECT_EQ(list().getSubItemImage(rowOf("a"), 5), 15);
+}
+
 TEST_F(DeviceListViewTest, TheRowTheUserChoosesBecomesTheSelectionAndOtherSelectionsStayAsTheyAre)
 {
     const PA one = addBridge(1, {"Left", "Right"});

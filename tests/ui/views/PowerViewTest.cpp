@@ -3,6 +3,7 @@
 #include "ui/views/CPowerView.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/toolkit/CFixedSplitter.h"
@@ -45,6 +46,29 @@ TEST_F(PowerViewTest, TheUpperPaneIsAtMostHalfTheView)
     }
     open();
     EXPECT_EQ(view->splitter()->rowHeights().front(), 300);
+}
+
+TEST_F(PowerViewTest, OpeningTheViewListsTheChosenGroupsDevicesOnce)
+{
+    addBridge(1, {"a", "b"});
+    addBridge(2, {"c"});
+    // Opened on any selection: the power view chooses the system group itself.
+    for (const PA selection : {PA_ROOT, deviceNamed("b")}) {
+        SCOPED_TRACE(selection.raw);
+        doc.setSelection(selection, false);
+        host.resize(600, 600);
+        view = std::make_unique<CPowerView>(&doc, &host);
+        int listings = 0;
+        ui::CListCtrl4Node& devices = view->deviceList()->list();
+        QObject::connect(devices.model(), &QAbstractItemModel::modelReset, [&] { listings += devices.getItemCount() > 0; });
+        host.show();
+        view->show();
+        view->onInitialUpdate();
+        uitest::pumpPosted();
+        EXPECT_EQ(devices.getItemCount(), 3);
+        EXPECT_EQ(listings, 1) << "each listing reads every device of the group";
+        view.reset();
+    }
 }
 
 TEST_F(PowerViewTest, TheChosenGroupsDevicesAreShownBelow)
