@@ -75,8 +75,10 @@ TEST(TickerTest, AnObjectAddedTwiceIsTickedOncePerRound)
     ASSERT_TRUE(eventually([&] { return once.count() >= 5; }));
     ticker.removeTickable(&twice);
     ticker.removeTickable(&once);
-    // Both are ticked in the same rounds; a second registration would double one of them.
-    EXPECT_EQ(twice.count(), once.count());
+    // Both are ticked in the same rounds; a second registration would double one of them. A
+    // round may be under way as they are removed one after the other, so one may be a tick ahead.
+    EXPECT_LE(twice.count(), once.count() + 1);
+    EXPECT_LE(once.count(), twice.count() + 1);
 }
 
 TEST(TickerTest, DestroyingTheTickerWithObjectsRegisteredEndsItsTicks)
