@@ -40,17 +40,6 @@ const CObjectTree* CObjectTree::find(const CSTLString& name, int kind) const
     return nullptr;
 }
 
-bool CObjectTree::showsLike(const CObjectTree& other) const
-{
-    if (m_nKind != other.m_nKind || m_address != other.m_address || m_nImage != other.m_nImage ||
-        m_children.size() != other.m_children.size() || !m_strName.isEqual(other.m_strName))
-        return false;
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (!m_children[i]->showsLike(*other.m_children[i]))
-            return false;
-    return true;
-}
-
 void CObjectTree::takeOver(CObjectTree& other)
 {
     m_children = std::move(other.m_children);

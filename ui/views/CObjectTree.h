@@ -49,9 +49,6 @@ public:
     // The top-level child of the kind; this node when none has it.
     CObjectTree* findTopLevel(int kind);
 
-    // Whether the other tree has the nodes of this one (kind, address, name and picture) in the
-    // same order, so that a control made from either shows the same.
-    bool showsLike(const CObjectTree& other) const;
     // Takes over the other's name, kind, address, picture and children (the other is left
     // empty); the item is forgotten.
     void takeOver(CObjectTree& other);

@@ -15,8 +15,12 @@ public:
 
     CObjectTree& node() const { return m_node; }
     QVariant data(int column, int role) const override;
-    // Tells the control that the node's name changed, so that it shows the new one.
-    void nameChanged() { emitDataChanged(); }
+    // Tells the control that the node's name or picture changed, so that it shows the new ones.
+    void shownChanged(const QIcon& icon)
+    {
+        m_icon = icon;
+        emitDataChanged();
+    }
 
 private:
     CObjectTree& m_node;

@@ -25,6 +25,7 @@
 #include "ui/toolkit/TreeImageList.h"
 #include "ui/views/CTreeCtrlEx.h"
 #include "ui/views/CTreeItem.h"
+#include "ui/views/ObjectTreeWriter.h"
 
 namespace {
 
@@ -220,6 +221,13 @@ CSTLString CTreeView::label(const PA& node)
     return text;
 }
 
+const CSTLString& CTreeView::readLabel(const PA& node)
+{
+    m_readLabel.assign("");
+    m_pProperties->getProperty(makePA(node, I_CANVAS_LABEL), m_readLabel);
+    return m_readLabel;
+}
+
 bool CTreeView::isBridged(const PA& channel)
 {
     bool bridged = false;
@@ -233,22 +241,21 @@ int CTreeView::groupImage(const PA& group)
                                                                                                 : kFolderImage;
 }
 
-int CTreeView::channelImage(const PA& channel)
+int CTreeView::channelImage(const PA& channel, bool bridged)
 {
-    if (!isBridged(channel))
+    if (!bridged)
         return kChannelImage;
     return channel.channel() % 2 == 1 ? kBridgedOddImage : kBridgedEvenImage;
 }
 
-CSTLString CTreeView::channelText(const PA& channel)
+const CSTLString& CTreeView::channelText(const PA& channel, bool bridged, const char* name)
 {
     const uint32_t number = channel.channel();
-    CSTLString text;
-    if (isBridged(channel))
-        text.format("%c+%c: [ %s ]", channelLetter(number), channelLetter(number + 1), label(channel).c_str());
+    if (bridged)
+        m_readText.format("%c+%c: [ %s ]", channelLetter(number), channelLetter(number + 1), name);
     else
-        text.format("%c: [ %s ]", channelLetter(number), label(channel).c_str());
-    return text;
+        m_readText.format("%c: [ %s ]", channelLetter(number), name);
+    return m_readText;
 }
 
 void CTreeView::sortByLabel(std::vector<PA>& addresses)
@@ -267,6 +274,7 @@ void CTreeView::sortByLabel(std::vector<PA>& addresses)
 void CTreeView::buildTree()
 {
     clearControl();
+    readNetwork();
     buildModel(m_root);
     fillControl();
 }
@@ -275,24 +283,54 @@ void CTreeView::buildModel(CObjectTree& root)
 {
     root.clear();
     root.m_strName = "Configuration";
+    ObjectTreeWriter out(root, ObjectTreeWriter::Mode::E_BUILD);
+    writeModel(out, root);
+}
+
+void CTreeView::writeModel(ObjectTreeWriter& out, CObjectTree& root)
+{
+    addChannelGroups(out, out.child(root, Kind::E_CHANNEL_GROUPS, PA_ROOT, "Channel Groups", kFolderImage));
+    addPowerGroups(out, out.child(root, Kind::E_POWER_GROUPS, PA_ROOT, "Power Groups", kFolderImage));
+    addNetwork(out, out.child(root, Kind::E_NETWORK, PA_ROOT, "Quillnet Network", kNetworkImage));
+}
+
+void CTreeView::readNetwork()
+{
     CSTLVector<PA> list;
     m_pDevices->getBridges(list, PA_ROOT);
     std::vector<PA> bridges = toVector(list);
     if (m_pDoc->getSortGroups())
         sortByLabel(bridges);
-
-    CObjectTree* channelFolder = root.createChild("Channel Groups", Kind::E_CHANNEL_GROUPS, PA_ROOT);
-    channelFolder->m_nImage = kFolderImage;
-    addChannelGroups(*channelFolder);
-    CObjectTree* powerFolder = root.createChild("Power Groups", Kind::E_POWER_GROUPS, PA_ROOT);
-    powerFolder->m_nImage = kFolderImage;
-    addPowerGroups(*powerFolder);
-    CObjectTree* network = root.createChild("Quillnet Network", Kind::E_NETWORK, PA_ROOT);
-    network->m_nImage = kNetworkImage;
-    addNetwork(*network, bridges);
+    m_facts.clear();
+    CSortPropAddr sorter(m_pDoc);
+    for (const PA& bridge : bridges) {
+        m_facts.addSubnet(bridge);
+        CSTLVector<PA> devices;
+        m_pDevices->getDevices(devices, bridge);
+        sorter.sort(devices, m_deviceSortType, m_bDeviceSortAscending);
+        for (const PA& device : toVector(devices)) {
+            CCfgDevInfo info;
+            m_pDevices->getDevInfo(info, device);
+            m_facts.addDevice(device, info.m_strName.c_str(), readLabel(device).c_str(), info.m_nChannels);
+            for (int number = 1; number <= info.m_nChannels; ++number) {
+                const PA channel = withChannel(device, static_cast<uint32_t>(number));
+                const bool bridged = isBridged(channel);
+                m_facts.addChannel(readLabel(channel).c_str(), bridged);
+            }
+        }
+    }
 }
 
-void CTreeView::addChannelGroups(CObjectTree& folder)
+CTreeView::ChannelShown CTreeView::channelShown(const PA& channel)
+{
+    if (const TreeNetworkFacts::Channel* facts = m_facts.findChannel(channel))
+        return {m_facts.text(facts->label), facts->bridged};
+    // A member the network read did not meet is read on its own.
+    const bool bridged = isBridged(channel);
+    return {readLabel(channel).c_str(), bridged};
+}
+
+void CTreeView::addChannelGroups(ObjectTreeWriter& out, CObjectTree& folder)
 {
     CSTLVector<PA> list;
     m_pGroups->getGroups(list);
@@ -307,24 +345,26 @@ void CTreeView::addChannelGroups(CObjectTree& folder)
     }
     for (const std::vector<PA>* part : {&all, &subnets, &users}) {
         for (const PA& group : *part) {
-            CObjectTree* node = folder.createChild(label(group), Kind::E_CHANNEL_GROUP, group);
-            node->m_nImage = groupImage(group);
+            if (out.reshaped())
+                return;
+            const int image = groupImage(group);
+            CObjectTree& node = out.child(folder, Kind::E_CHANNEL_GROUP, group, readLabel(group).c_str(), image);
             CSTLVector<PA> memberList;
             m_pGroups->getGroupMembers(memberList, group);
             std::vector<PA> members = toVector(memberList);
             if (sorted)
                 sortByLabel(members);
             for (const PA& channel : members) {
-                if (channel.channel() % 2 == 0 && isBridged(channel))
+                const ChannelShown shown = channelShown(channel);
+                if (channel.channel() % 2 == 0 && shown.bridged)
                     continue;  // shown with the first channel of its pair
-                CObjectTree* member = node->createChild(label(channel), Kind::E_GROUP_CHANNEL, channel);
-                member->m_nImage = channelImage(channel);
+                out.child(node, Kind::E_GROUP_CHANNEL, channel, shown.label, channelImage(channel, shown.bridged));
             }
         }
     }
 }
 
-void CTreeView::addPowerGroups(CObjectTree& folder)
+void CTreeView::addPowerGroups(ObjectTreeWriter& out, CObjectTree& folder)
 {
     CSTLVector<PA> list;
     m_pPwrGroups->getPwrGroups(list);
@@ -341,38 +381,41 @@ void CTreeView::addPowerGroups(CObjectTree& folder)
     }
     for (const std::vector<PA>* part : {&system, &subnets, &users}) {
         for (const PA& group : *part) {
-            CObjectTree* node = folder.createChild(label(group), Kind::E_POWER_GROUP, group);
-            node->m_nImage = groupImage(group);
+            if (out.reshaped())
+                return;
+            const int image = groupImage(group);
+            CObjectTree& node = out.child(folder, Kind::E_POWER_GROUP, group, readLabel(group).c_str(), image);
             CSTLVector<PA> memberList;
             m_pPwrGroups->getPwrGroupMembers(memberList, group);
             std::vector<PA> members = toVector(memberList);
             if (sorted)
                 sortByLabel(members);
-            for (const PA& device : members)
-                node->createChild(label(device), Kind::E_GROUP_DEVICE, device)->m_nImage = kDeviceImage;
+            for (const PA& device : members) {
+                const TreeNetworkFacts::Device* facts = m_facts.findDevice(device);
+                const char* name = facts != nullptr ? m_facts.text(facts->label) : readLabel(device).c_str();
+                out.child(node, Kind::E_GROUP_DEVICE, device, name, kDeviceImage);
+            }
         }
     }
 }
 
-void CTreeView::addNetwork(CObjectTree& folder, const std::vector<PA>& bridges)
+void CTreeView::addNetwork(ObjectTreeWriter& out, CObjectTree& folder)
 {
-    CSortPropAddr sorter(m_pDoc);
-    for (const PA& bridge : bridges) {
-        CObjectTree* subnet = folder.createChild(label(bridge), Kind::E_SUBNET, bridge);
-        subnet->m_nImage = kSubnetImage;
-        CSTLVector<PA> devices;
-        m_pDevices->getDevices(devices, bridge);
-        sorter.sort(devices, m_deviceSortType, m_bDeviceSortAscending);
-        for (const PA& device : toVector(devices)) {
-            CCfgDevInfo info;
-            m_pDevices->getDevInfo(info, device);
-            CObjectTree* node = subnet->createChild(info.m_strName, Kind::E_DEVICE, device);
-            node->m_nImage = kDeviceImage;
-            for (int number = 1; number <= info.m_nChannels; ++number) {
-                const PA channel = withChannel(device, static_cast<uint32_t>(number));
-                if (number % 2 == 0 && isBridged(channel))
+    for (const TreeNetworkFacts::Subnet& subnetFacts : m_facts.subnets()) {
+        if (out.reshaped())
+            return;
+        const PA bridge = subnetFacts.address;
+        CObjectTree& subnet = out.child(folder, Kind::E_SUBNET, bridge, readLabel(bridge).c_str(), kSubnetImage);
+        for (uint32_t d = subnetFacts.firstDevice; d < subnetFacts.firstDevice + subnetFacts.devices; ++d) {
+            const TreeNetworkFacts::Device& device = m_facts.device(d);
+            CObjectTree& node = out.child(subnet, Kind::E_DEVICE, device.address, m_facts.text(device.name), kDeviceImage);
+            for (int number = 1; number <= device.channels; ++number) {
+                const TreeNetworkFacts::Channel& facts = m_facts.channel(device.firstChannel + static_cast<uint32_t>(number) - 1);
+                if (number % 2 == 0 && facts.bridged)
                     continue;
-                node->createChild(channelText(channel), Kind::E_CHANNEL, channel)->m_nImage = channelImage(channel);
+                const PA channel = withChannel(device.address, static_cast<uint32_t>(number));
+                out.child(node, Kind::E_CHANNEL, channel, channelText(channel, facts.bridged, m_facts.text(facts.label)).c_str(),
+                          channelImage(channel, facts.bridged));
             }
         }
     }
@@ -405,11 +448,16 @@ bool CTreeView::opensWhenMade(const CObjectTree& node) const
     return node.m_pParent == nullptr || m_states.isOpen(node);
 }
 
-QTreeWidgetItem* CTreeView::makeItem(CObjectTree& node)
+QIcon CTreeView::iconOf(const CObjectTree& node) const
 {
     const int image = ui::getTreeImageIndex(node.m_nImage != 0 ? node.m_nImage : kNoImage);
     const bool known = image >= 0 && static_cast<size_t>(image) < m_icons.size();
-    auto* item = new CTreeItem(node, known ? m_icons[static_cast<size_t>(image)] : QIcon());
+    return known ? m_icons[static_cast<size_t>(image)] : QIcon();
+}
+
+QTreeWidgetItem* CTreeView::makeItem(CObjectTree& node)
+{
+    auto* item = new CTreeItem(node, iconOf(node));
     node.m_pItem = item;
     if (node.m_children.empty())
         return item;
@@ -475,12 +523,25 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     m_rebuildPending = false;
     m_relabelPending = false;
     CObjectTree fresh;
+    std::optional<ObjectTreeWriter> check;
     {
         // Every node's label and state is read through the service, each read taking its tree
         // lock: online, tens of thousands of separate takings would each queue behind the
         // service's threads, so the lock is held once for the whole read.
         std::unique_lock<ISubSysServices> tree(m_pDoc->getFacade().network().services());
-        buildModel(fresh);
+        // The network is read first, once: the groups show its devices and channels again.
+        readNetwork();
+        // Most changes leave every node where it was (a synchronisation that brought names or
+        // nothing new): the model is checked against the configuration first, and built afresh
+        // only when its shape changed.
+        if (m_root.m_pItem != nullptr) {
+            check.emplace(m_root, ObjectTreeWriter::Mode::E_CHECK);
+            writeModel(*check, m_root);
+            if (!check->finish())
+                check.reset();
+        }
+        if (!check)
+            buildModel(fresh);
     }
     m_pTree->setUpdatesEnabled(false);
     const int horizontal = m_pTree->horizontalScrollBar()->value();
@@ -488,9 +549,11 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     const bool announce = m_bAnnounceSelection;
     m_bAnnounceSelection = false;
     QTreeWidgetItem* selected = nullptr;
-    if (m_root.m_pItem != nullptr && fresh.showsLike(m_root)) {
-        // Nothing the tree shows changed (a synchronisation that brought no new configuration):
-        // the control keeps its items, and with them every branch as it is.
+    if (check) {
+        // The control keeps its items, and with them every branch as it is; the nodes whose
+        // name or picture changed show the new ones.
+        for (const ObjectTreeWriter::Change& change : check->changes())
+            showChange(change);
         const QList<QTreeWidgetItem*> chosen = m_pTree->selectedItems();
         selected = chosen.isEmpty() ? nullptr : chosen.front();
         if (selected == nullptr)
@@ -520,6 +583,15 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     m_pTree->setUpdatesEnabled(true);
 }
 
+void CTreeView::showChange(const ObjectTreeWriter::Change& change)
+{
+    CObjectTree& node = *change.node;
+    node.m_strName = change.name;
+    node.m_nImage = change.image;
+    if (node.m_pItem != nullptr)
+        static_cast<CTreeItem*>(node.m_pItem)->shownChanged(iconOf(node));
+}
+
 CObjectTree* CTreeView::findNode(CObjectTree& from, const NodeRef& ref) const
 {
     if (from.m_nKind == ref.kind && from.m_address == ref.address)
@@ -537,9 +609,14 @@ void CTreeView::relabel(CObjectTree& node)
     const int kind = node.m_nKind;
     const bool labelled = kind == Kind::E_GROUP_CHANNEL || kind == Kind::E_DEVICE || kind == Kind::E_CHANNEL;
     if (labelled) {
-        node.m_strName = kind == Kind::E_CHANNEL ? channelText(node.m_address) : label(node.m_address);
+        if (kind == Kind::E_CHANNEL) {
+            const bool bridged = isBridged(node.m_address);
+            node.m_strName = channelText(node.m_address, bridged, readLabel(node.m_address).c_str());
+        } else {
+            node.m_strName = readLabel(node.m_address);
+        }
         if (node.m_pItem != nullptr)
-            static_cast<CTreeItem*>(node.m_pItem)->nameChanged();
+            static_cast<CTreeItem*>(node.m_pItem)->shownChanged(iconOf(node));
     }
     for (const auto& child : node.m_children)
         relabel(*child);

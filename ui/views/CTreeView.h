@@ -23,7 +23,9 @@
 #include "document/IView.h"
 #include "ui/platform/CView.h"
 #include "ui/views/CObjectTree.h"
+#include "ui/views/ObjectTreeWriter.h"
 #include "ui/views/TreeItemStates.h"
+#include "ui/views/TreeNetworkFacts.h"
 
 class CTarnixDoc;
 class CTreeCtrlEx;
@@ -97,7 +99,11 @@ private:
     // ---- building (CTreeView.cpp)
     void declareCommands();
     void buildImageList();
+    // Builds the model under the root, from the network as last read and the groups.
     void buildModel(CObjectTree& root);
+    // Writes the model node by node in the tree's order, from the network as last read
+    // (readNetwork) and the groups, read now; a check that finds the model reshaped stops early.
+    void writeModel(ObjectTreeWriter& out, CObjectTree& root);
     void buildTree();
     void rebuildKeepingState(std::optional<NodeRef> select);
     CObjectTree* findNode(CObjectTree& from, const NodeRef& ref) const;
@@ -113,6 +119,9 @@ private:
     // The item of the node, and those of its children when the node is to be open (the root,
     // or recorded open).
     QTreeWidgetItem* makeItem(CObjectTree& node);
+    QIcon iconOf(const CObjectTree& node) const;
+    // Shows the node's new name and picture on its item, if it has one.
+    void showChange(const ObjectTreeWriter::Change& change);
     bool opensWhenMade(const CObjectTree& node) const;
     void addChildItems(CObjectTree& node);
     // Makes the items of the node's children, unless made, under its item (which the control
@@ -125,15 +134,28 @@ private:
     QTreeWidgetItem* itemOf(CObjectTree& node);
     static bool hasChildItems(const CObjectTree& node);
     void relabel(CObjectTree& node);
-    void addChannelGroups(CObjectTree& folder);
-    void addPowerGroups(CObjectTree& folder);
-    void addNetwork(CObjectTree& folder, const std::vector<PA>& bridges);
+    void addChannelGroups(ObjectTreeWriter& out, CObjectTree& folder);
+    void addPowerGroups(ObjectTreeWriter& out, CObjectTree& folder);
+    void addNetwork(ObjectTreeWriter& out, CObjectTree& folder);
+    // Reads the subnets, their devices and channels into m_facts, in the order the network
+    // shows them.
+    void readNetwork();
+    // A channel's label and whether it is bridged, as the network read found them.
+    struct ChannelShown {
+        const char* label;
+        bool bridged;
+    };
+    ChannelShown channelShown(const PA& channel);
     void sortByLabel(std::vector<PA>& addresses);
     CSTLString label(const PA& node);
+    // The node's label read into the view's own text, which the next read replaces: reading
+    // the whole configuration copies no name it does not keep.
+    const CSTLString& readLabel(const PA& node);
     bool isBridged(const PA& channel);
     int groupImage(const PA& group);
-    int channelImage(const PA& channel);
-    CSTLString channelText(const PA& channel);
+    static int channelImage(const PA& channel, bool bridged);
+    // The channel's letters and label, in a text of the view's own that the next call replaces.
+    const CSTLString& channelText(const PA& channel, bool bridged, const char* label);
     void restoreSelection();
     // Selects, without announcing it, the item of a selection made elsewhere.
     void followSelection();
@@ -203,6 +225,10 @@ private:
     std::array<std::unique_ptr<ui::CPopupMenu>, M_COUNT> m_menus;
     PA m_selection = PA_ROOT;
     std::function<void(const PA&)> m_reconnect;
+    // Where each read of the configuration leaves a label and a channel's text.
+    CSTLString m_readLabel;
+    CSTLString m_readText;
+    TreeNetworkFacts m_facts;
 
     // Drag state.
     QTreeWidgetItem* m_pDragItem = nullptr;

@@ -16,6 +16,11 @@
 // more than the tree itself: target at most 2), and unchanged_ms, a rebuild after the last with
 // nothing changed.
 //
+// Taking up the broadcast after a synchronisation batch, with the tree as a user keeps it (the
+// folders and one subnet open, a device of it current): batch_ms, the batch changed nothing the
+// tree shows; relabel_ms, it renamed a device of every bridge (what a batch bringing the
+// amplifiers' own names does). The tree must show the new names afterwards.
+//
 // Opening the file with that tree shown, as File > Open does after a new document: the document
 // reads the file (load_ms) and the tree takes up the new configuration (tree_ms: the broadcast
 // that follows the open and whatever the load's change notifications queued for it). x_load is
@@ -27,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -143,6 +149,54 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
     state.counters["unchanged_ms"] = unchanged;
 }
 
+void BM_TreeAfterSynchronisation(benchmark::State& state)
+{
+    offscreenApplication();
+    LargestShow show("volmara-bench-tree-sync");
+    QWidget host;
+    host.resize(300, 800);
+    host.show();
+    require(show.doc().OnNewDocument());
+    require(show.doc().OnOpenDocument(show.path().string()));
+    CTreeView view(&show.doc(), &host);
+    view.onInitialUpdate();
+    view.resize(host.size());
+    CTreeCtrlEx& tree = view.treeCtrl();
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    for (int folder = 0; folder < root->childCount(); ++folder)
+        root->child(folder)->setExpanded(true);
+    QTreeWidgetItem* subnet = root->child(2)->child(0);
+    subnet->setExpanded(true);
+    tree.setCurrentItem(subnet->child(0));
+
+    CVorUzuFacade& facade = show.doc().getFacade();
+    std::vector<tagPROP_ADDR_BF> renamed;
+    for (int bridge = 0; bridge < root->child(2)->childCount(); ++bridge) {
+        const CObjectTree& node = *CTreeCtrlEx::nodeOf(root->child(2)->child(bridge));
+        renamed.push_back(node.m_children[DEVICES / 2]->m_address);
+    }
+    int round = 0;
+    double batch = 0;
+    double relabel = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        batch = millisecondsSince(start);
+        const std::string name = "Amp " + std::to_string(++round);
+        for (const tagPROP_ADDR_BF& device : renamed)
+            require(facade.setProperty(makePA(device, I_CANVAS_LABEL), CSTLString(name.c_str())));
+        start = Clock::now();
+        view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        relabel = millisecondsSince(start);
+        state.SetIterationTime((batch + relabel) / 1000.0);
+        // Whichever way the tree took the change up, the shown device has its new name.
+        const CObjectTree* shown = CTreeCtrlEx::nodeOf(tree.topLevelItem(0)->child(2)->child(0))->m_children[DEVICES / 2].get();
+        require(shown->m_pItem != nullptr && shown->m_pItem->text(0).toStdString() == name);
+    }
+    state.counters["batch_ms"] = batch;
+    state.counters["relabel_ms"] = relabel;
+}
+
 void BM_TreeAfterOpen(benchmark::State& state)
 {
     offscreenApplication();
@@ -185,4 +239,5 @@ void BM_TreeAfterOpen(benchmark::State& state)
 
 BENCHMARK(BM_TreeFillAgainstLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRebuildKeepingState)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeAfterSynchronisation)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeAfterOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -607,6 +607,103 @@ TEST_F(TreeViewTest, ARebuildKeepsOpenBranchesTheCurrentItemAndTheScrolling)
     }
 }
 
+// A synchronisation that changed only names leaves every node where it was: the broadcast after
+// it shows the new names on the items the tree has (the same items, so nothing the user opened,
+// selected or scrolled to moves), in the network and in every group that shows the node, and
+// on the nodes of branches without items once they are opened. A change in the shape (here a
+// channel pair bridged, which shows the pair once) still reaches the tree.
+TEST_F(TreeViewTest, TheBroadcastAfterASynchronisationShowsItsChangesOnTheItemsKept)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TreeViewTest&)> change;
+        std::vector<std::pair<std::function<QTreeWidgetItem*(TreeViewTest&)>, std::string>> shown;
+        bool itemsKept;
+    };
+    const auto setLabel = [](std::function<PA(TreeViewTest&)> node, const char* text) {
+        return [node, text](TreeViewTest& t) {
+            ASSERT_TRUE(t.doc.getFacade().setProperty(makePA(node(t), I_CANVAS_LABEL), CSTLString(text)));
+        };
+    };
+    const auto amp1 = [](TreeViewTest& t) { return t.deviceNamed("Amp 1"); };
+    const auto amp1a = [](TreeViewTest& t) { return t.channel("Amp 1", 1); };
+    const auto amp3c = [](TreeViewTest& t) { return t.channel("Amp 3", 3); };
+    const auto subnet2 = [](TreeViewTest& t) { return t.bridge2; };
+    const std::vector<Case> cases{
+        {"a device renamed: the network and its power groups", setLabel(amp1, "Left"),
+         {{[&](TreeViewTest& t) { return t.item(Kind::E_DEVICE, amp1(t)); }, "Left"},
+          {[&](TreeViewTest& t) { return t.memberItem(t.stage, amp1(t)); }, "Left"}},
+         true},
+        {"a channel renamed: the network and the user's group", setLabel(amp1a, "Kick"),
+         {{[&](TreeViewTest& t) { return t.item(Kind::E_CHANNEL, amp1a(t)); }, "A: [ Kick ]"},
+          {[&](TreeViewTest& t) { return t.memberItem(t.front, amp1a(t)); }, "Kick"}},
+         true},
+        {"a subnet renamed", setLabel(subnet2, "Balcony"),
+         {{[&](TreeViewTest& t) { return t.item(Kind::E_SUBNET, subnet2(t)); }, "Balcony"}}, true},
+        {"a channel pair bridged",
+         [&](TreeViewTest& t) {
+             ASSERT_TRUE(t.doc.getFacade().setProperty(makePA(amp3c(t), I_BRIDGE), true));
+             ASSERT_TRUE(t.doc.getFacade().setProperty(makePA(t.channel("Amp 3", 4), I_BRIDGE), true));
+         },
+         {{[&](TreeViewTest& t) { return t.item(Kind::E_CHANNEL, amp3c(t)); }, "C+D: [ Amp 3 C ]"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetShow();
+        showTree();
+        // Opened as a user would; the subnet groups never are, so their members have no items.
+        for (const int kind : {Kind::E_CHANNEL_GROUPS, Kind::E_POWER_GROUPS, Kind::E_NETWORK})
+            folder(kind)->setExpanded(true);
+        for (const PA& subnet : {bridge1, bridge2})
+            item(Kind::E_SUBNET, subnet)->setExpanded(true);
+        for (const char* device : {"Amp 1", "Amp 2", "Amp 3"})
+            item(Kind::E_DEVICE, deviceNamed(device))->setExpanded(true);
+        item(Kind::E_CHANNEL_GROUP, front)->setExpanded(true);
+        item(Kind::E_POWER_GROUP, stage)->setExpanded(true);
+        ASSERT_EQ(folder(Kind::E_CHANNEL_GROUPS)->child(1)->childCount(), 0);
+        CTreeCtrlEx& tree = view->treeCtrl();
+        QTreeWidgetItem* current = item(Kind::E_CHANNEL, channel("Amp 2", 5));
+        tree.setCurrentItem(current);
+        QScrollBar& scroll = *tree.verticalScrollBar();
+        ASSERT_GT(scroll.maximum(), 10);
+        scroll.setValue(7);
+        std::vector<const QTreeWidgetItem*> before;
+        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+            before.push_back(*it);
+
+        // While synchronising the tree waits for the broadcast that follows.
+        doc.setSynchronising(true);
+        c.change(*this);
+        uitest::pumpPosted();
+        doc.setSynchronising(false);
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+
+        for (const auto& [shownOn, text] : c.shown) {
+            const QTreeWidgetItem* changed = shownOn(*this);
+            ASSERT_NE(changed, nullptr);
+            EXPECT_EQ(changed->text(0).toStdString(), text);
+        }
+        std::vector<const QTreeWidgetItem*> after;
+        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+            after.push_back(*it);
+        EXPECT_EQ(after == before, c.itemsKept);
+        EXPECT_EQ(CTreeCtrlEx::nodeOf(tree.currentItem())->m_address, channel("Amp 2", 5));
+        EXPECT_EQ(scroll.value(), 7);
+        EXPECT_TRUE(item(Kind::E_DEVICE, deviceNamed("Amp 2"))->isExpanded());
+        EXPECT_FALSE(folder(Kind::E_CHANNEL_GROUPS)->child(1)->isExpanded());
+        // A subnet group opened afterwards shows its members as they are now.
+        for (int group = 1; group <= 2; ++group) {
+            QTreeWidgetItem* subnetGroup = folder(Kind::E_CHANNEL_GROUPS)->child(group);
+            subnetGroup->setExpanded(true);
+            for (int member = 0; member < subnetGroup->childCount(); ++member) {
+                const CObjectTree* shown = CTreeCtrlEx::nodeOf(subnetGroup->child(member));
+                EXPECT_EQ(subnetGroup->child(member)->text(0).toStdString(), label(shown->m_address));
+            }
+        }
+        closeTree();
+    }
+}
+
 // A label changed elsewhere is shown at once by relabelling the items; a rebuild afterwards
 // must show the label as it is then, even when it went back to what the tree was built with.
 // A new configuration's network is an empty folder; opened then, it must still be open when the
