@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 using namespace metertest;
 
 namespace {
@@ -86,6 +89,34 @@ TEST(MDProcSetTest, MergeFoldsFlagsAndKeepsPeaks)
             EXPECT_EQ(value.fastMeterWord, c.foldedFast);
             EXPECT_EQ(value.indicatorWord, c.foldedIndicator);
         }
+    }
+}
+
+// Each address folds with its own word in the newer set, not a neighbour's, across devices.
+TEST(MDProcSetTest, MergeFoldsEachAddressWithItsOwnWord)
+{
+    const uint32_t frontLevels[] = {1, 7, 3, 30};
+    const uint32_t newerLevels[] = {5, 2, 3, 31};
+    LaidOutSet front, newer;
+    front.store(1, 0, 0);
+    newer.store(2, 0, 0);
+    // The store writes one word everywhere: give every address its own level and flag.
+    for (auto [laid, levels] : {std::pair{&front, frontLevels}, std::pair{&newer, newerLevels}}) {
+        size_t i = 0;
+        for (size_t k = 0; k < laid->set.getClusterListSize(); ++k) {
+            for (auto& entry : laid->set.getListedCluster(k)->getEntries()) {
+                entry.fastMeterWord = levels[i] << 5 | (laid == &front ? 1u << i : 0u);
+                entry.indicatorWord = (levels[i] & 3u) << 7;
+                ++i;
+            }
+        }
+    }
+    ASSERT_TRUE(front.set.merge(newer.set));
+    const std::vector<Value> values = readAll(front.set, 4);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(values[i].fastMeterWord, std::max(frontLevels[i], newerLevels[i]) << 5 | 1u << i);
+        EXPECT_EQ(values[i].indicatorWord, std::max(frontLevels[i] & 3u, newerLevels[i] & 3u) << 7);
     }
 }
 
