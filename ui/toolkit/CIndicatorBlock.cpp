@@ -200,14 +200,6 @@ void CIndicatorBlock::killItemFocus()
         entry.second->setFocus(false);
 }
 
-bool CIndicatorBlock::anyItemFocused() const
-{
-    for (const auto& entry : m_items)
-        if (entry.second->hasFocus())
-            return true;
-    return false;
-}
-
 bool CIndicatorBlock::createToolTip(ToolTips* tips)
 {
     if (!tips)
@@ -224,7 +216,10 @@ bool CIndicatorBlock::addItem(int id, CIndicatorItem* item)
     if (!owned)
         return false;
     owned->assignId(id);
-    m_items[id] = std::move(owned);  // an item stored under the id before is deleted
+    std::unique_ptr<CIndicatorItem>& slot = m_items[id];
+    if (slot && slot.get() == m_focusedItem)
+        m_focusedItem = nullptr;
+    slot = std::move(owned);  // an item stored under the id before is deleted
     if (!m_toolTips)
         return false;
     m_toolTips->addTool(toolId(id), toolArea(m_rect, item->getRect()), std::string());
@@ -241,6 +236,7 @@ void CIndicatorBlock::clearFocusFlags()
 {
     for (auto& entry : m_items)
         entry.second->clearFocusFlag();
+    m_focusedItem = nullptr;
 }
 
 bool CIndicatorBlock::setLedHoldTime(float seconds)

@@ -74,7 +74,8 @@ public:
     virtual bool isVisibleIn(const Dc& target, int x, int y) const;
     bool containsPoint(QPoint point) const { return m_rect.containsWithEdges(point); }
     void killItemFocus();
-    bool anyItemFocused() const;
+    // Kept as the item that took it rather than asked of every item: every draw asks.
+    bool anyItemFocused() const { return m_focusedItem != nullptr; }
     bool setInputDisabled(bool disabled)
     {
         m_inputDisabled = disabled;
@@ -94,6 +95,8 @@ public:
     CIndicatorItem* getItem(int id) const;
     // Clears the focused flag of every item, without any other effect.
     void clearFocusFlags();
+    // Only an item of the block tells this, when it took the focus.
+    void noteFocusedItem(const CIndicatorItem* item) { m_focusedItem = item; }
     // The hold time of every LED of the block; false when any refused it.
     bool setLedHoldTime(float seconds);
     bool drawsItemsOpaque() const { return m_drawItemsOpaque; }
@@ -111,6 +114,7 @@ private:
     QPointer<ToolTips> m_toolTips;
     unsigned m_toolBase;  // this block's range of tool ids in the shared table
     std::map<int, std::unique_ptr<CIndicatorItem>> m_items;
+    const CIndicatorItem* m_focusedItem = nullptr;  // the one item holding the focus, if any
     Rect m_rect;
     int m_background = -1;
     int m_focusedBackground = -1;
