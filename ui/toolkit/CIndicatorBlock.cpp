@@ -47,12 +47,17 @@ void CIndicatorBlock::draw(Dc& target, int x, int y)
         entry.second->draw(target, x, y);
 }
 
-uint64_t CIndicatorBlock::appearance() const
+uint64_t CIndicatorBlock::frameAppearance() const
 {
     const int background = m_focusedBackground >= 0 && anyItemFocused() ? m_focusedBackground : m_background;
-    uint64_t folded = foldAppearance(0, static_cast<uint32_t>(background));
-    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top));
-    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+    const uint64_t folded = foldAppearance(0, static_cast<uint32_t>(background));
+    return foldAppearance(foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top)),
+                          (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+}
+
+uint64_t CIndicatorBlock::appearance() const
+{
+    uint64_t folded = frameAppearance();
     for (const auto& entry : m_items)
         folded = foldAppearance(folded, entry.second->appearance());
     return folded;

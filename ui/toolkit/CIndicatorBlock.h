@@ -3,6 +3,7 @@
 // strip of a channel or a group, the text strip beside a meter view, a panel of a detail page.
 // It owns its items by id, draws a skin background behind them (a second one while an item has
 // the focus) and shows tool tips for them.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +34,16 @@ public:
     // What the next draw would show, folded into a number: the background, the place and every
     // item's appearance.
     uint64_t appearance() const;
+    // The same of the background and the place alone.
+    uint64_t frameAppearance() const;
+    // Calls visit with every item, in ascending id order.
+    template <typename Visit>
+    void forEachItem(Visit visit) const
+    {
+        for (const auto& entry : m_items)
+            visit(static_cast<const CIndicatorItem&>(*entry.second));
+    }
+    size_t itemCount() const { return m_items.size(); }
     // Whether an item changes its look as time passes by itself.
     bool anyItemMoving() const;
     // True when the block then has a width and height of at least one pixel.
