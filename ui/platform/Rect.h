@@ -29,6 +29,16 @@ struct Rect {
                right < other.right ? right : other.right, bottom < other.bottom ? bottom : other.bottom};
         return r.isEmpty() ? Rect{} : r;
     }
+    // The rectangle around both; an empty one adds nothing.
+    constexpr Rect united(const Rect& other) const
+    {
+        if (other.isEmpty())
+            return *this;
+        if (isEmpty())
+            return other;
+        return {left < other.left ? left : other.left, top < other.top ? top : other.top,
+                right > other.right ? right : other.right, bottom > other.bottom ? bottom : other.bottom};
+    }
     constexpr bool operator==(const Rect&) const = default;
 
     QRect toQRect() const { return QRect(left, top, width(), height()); }

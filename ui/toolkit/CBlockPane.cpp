@@ -116,15 +116,28 @@ void CBlockPane::onPollCycle()
     const int originX = m_sightLeft;
     const int originY = m_sightTop;
     const QRect shown(0, 0, inSight.right - inSight.left, shownHeight);
+    // The changed parts of side by side blocks go as one rectangle around them: a cycle changes
+    // the meter of every strip in sight, and a clip of each piece would cost the paint a few
+    // allocations of the toolkit's, where the rectangle around a row of meters is still less
+    // than their strips. An unchanged block between ends the rectangle.
+    Rect run;
+    int runRight = 0;
+    const auto askForRun = [&] {
+        const QRect area = run.offset(-originX, -originY).toQRect() & shown;
+        if (!area.isEmpty() && !moved && m_window)
+            invalidateAsync(m_window, area);
+        run = {};
+    };
     // The appearances are noted even when the whole window repaints, so that the next cycle
     // repaints only what changes after this one.
     forBlocksMeeting(inSight.left, inSight.right - 1, [&](IIndicatorPaneBlock& block) {
-        if (!block.takeChangedAppearance() || moved || !m_window)
-            return;
-        const QRect area = block.getRect().offset(-originX, -originY).toQRect() & shown;
-        if (!area.isEmpty())
-            invalidateAsync(m_window, area);
+        const Rect changed = block.takeChangedArea();
+        if (changed.isEmpty() || block.getRect().left != runRight)
+            askForRun();
+        run = run.united(changed);
+        runRight = block.getRect().right;
     });
+    askForRun();
     if (moved && m_window)
         invalidateAsync(m_window);
 }

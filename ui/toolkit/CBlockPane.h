@@ -1,7 +1,8 @@
 #pragma once
 // The strips of one meter view, side by side from left to right in address order: painted over
 // a tiled background, their meters animated by the time between paints. Once per poll cycle the
-// strips in sight that look different since the last cycle are repainted, and only those.
+// parts of the strips in sight that look different since the last cycle are repainted (a new
+// value repaints its item, a falling meter itself), and only those.
 //
 // Threads: the poll thread (the views' onPollData and onPollCycle) changes item state and the
 // map only under the pane's lock and never paints: it asks the window to repaint areas (which
@@ -34,8 +35,9 @@ public:
     ~CBlockPane() override;
 
     // Once per poll cycle, on the poll thread: when the blocks' extent changed since it was last
-    // stored, stores it and asks the window to repaint whole; otherwise asks it to repaint the
-    // blocks in sight whose appearance changed since the last cycle (nothing is painted here).
+    // stored, stores it and asks the window to repaint whole; otherwise asks it to repaint, of
+    // the blocks in sight, the parts whose appearance changed since the last cycle (nothing is
+    // painted here).
     void onPollCycle() override;
 
     // The window to invalidate; 0 for none.

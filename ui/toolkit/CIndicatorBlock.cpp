@@ -47,12 +47,17 @@ void CIndicatorBlock::draw(Dc& target, int x, int y)
         entry.second->draw(target, x, y);
 }
 
-uint64_t CIndicatorBlock::appearance() const
+uint64_t CIndicatorBlock::frameAppearance() const
 {
     const int background = m_focusedBackground >= 0 && anyItemFocused() ? m_focusedBackground : m_background;
-    uint64_t folded = foldAppearance(0, static_cast<uint32_t>(background));
-    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top));
-    folded = foldAppearance(folded, (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+    const uint64_t folded = foldAppearance(0, static_cast<uint32_t>(background));
+    return foldAppearance(foldAppearance(folded, (uint64_t(uint32_t(m_rect.left)) << 32) | uint32_t(m_rect.top)),
+                          (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
+}
+
+uint64_t CIndicatorBlock::appearance() const
+{
+    uint64_t folded = frameAppearance();
     for (const auto& entry : m_items)
         folded = foldAppearance(folded, entry.second->appearance());
     return folded;
@@ -200,14 +205,6 @@ void CIndicatorBlock::killItemFocus()
         entry.second->setFocus(false);
 }
 
-bool CIndicatorBlock::anyItemFocused() const
-{
-    for (const auto& entry : m_items)
-        if (entry.second->hasFocus())
-            return true;
-    return false;
-}
-
 bool CIndicatorBlock::createToolTip(ToolTips* tips)
 {
     if (!tips)
@@ -224,7 +221,10 @@ bool CIndicatorBlock::addItem(int id, CIndicatorItem* item)
     if (!owned)
         return false;
     owned->assignId(id);
-    m_items[id] = std::move(owned);  // an item stored under the id before is deleted
+    std::unique_ptr<CIndicatorItem>& slot = m_items[id];
+    if (slot && slot.get() == m_focusedItem)
+        m_focusedItem = nullptr;
+    slot = std::move(owned);  // an item stored under the id before is deleted
     if (!m_toolTips)
         return false;
     m_toolTips->addTool(toolId(id), toolArea(m_rect, item->getRect()), std::string());
@@ -241,6 +241,7 @@ void CIndicatorBlock::clearFocusFlags()
 {
     for (auto& entry : m_items)
         entry.second->clearFocusFlag();
+    m_focusedItem = nullptr;
 }
 
 bool CIndicatorBlock::setLedHoldTime(float seconds)

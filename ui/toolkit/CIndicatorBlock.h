@@ -3,6 +3,7 @@
 // strip of a channel or a group, the text strip beside a meter view, a panel of a detail page.
 // It owns its items by id, draws a skin background behind them (a second one while an item has
 // the focus) and shows tool tips for them.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +34,16 @@ public:
     // What the next draw would show, folded into a number: the background, the place and every
     // item's appearance.
     uint64_t appearance() const;
+    // The same of the background and the place alone.
+    uint64_t frameAppearance() const;
+    // Calls visit with every item, in ascending id order.
+    template <typename Visit>
+    void forEachItem(Visit visit) const
+    {
+        for (const auto& entry : m_items)
+            visit(static_cast<const CIndicatorItem&>(*entry.second));
+    }
+    size_t itemCount() const { return m_items.size(); }
     // Whether an item changes its look as time passes by itself.
     bool anyItemMoving() const;
     // True when the block then has a width and height of at least one pixel.
@@ -74,7 +85,8 @@ public:
     virtual bool isVisibleIn(const Dc& target, int x, int y) const;
     bool containsPoint(QPoint point) const { return m_rect.containsWithEdges(point); }
     void killItemFocus();
-    bool anyItemFocused() const;
+    // Kept as the item that took it rather than asked of every item: every draw asks.
+    bool anyItemFocused() const { return m_focusedItem != nullptr; }
     bool setInputDisabled(bool disabled)
     {
         m_inputDisabled = disabled;
@@ -94,6 +106,8 @@ public:
     CIndicatorItem* getItem(int id) const;
     // Clears the focused flag of every item, without any other effect.
     void clearFocusFlags();
+    // Only an item of the block tells this, when it took the focus.
+    void noteFocusedItem(const CIndicatorItem* item) { m_focusedItem = item; }
     // The hold time of every LED of the block; false when any refused it.
     bool setLedHoldTime(float seconds);
     bool drawsItemsOpaque() const { return m_drawItemsOpaque; }
@@ -111,6 +125,7 @@ private:
     QPointer<ToolTips> m_toolTips;
     unsigned m_toolBase;  // this block's range of tool ids in the shared table
     std::map<int, std::unique_ptr<CIndicatorItem>> m_items;
+    const CIndicatorItem* m_focusedItem = nullptr;  // the one item holding the focus, if any
     Rect m_rect;
     int m_background = -1;
     int m_focusedBackground = -1;

@@ -67,6 +67,8 @@ void CIndicatorItem::setFocus(bool focused)
     if (m_owner)
         m_owner->clearFocusFlags();
     m_focused = focused;
+    if (m_owner && focused)
+        m_owner->noteFocusedItem(this);
 }
 
 void CIndicatorItem::setHidden(bool hidden) { m_hidden = hidden; }

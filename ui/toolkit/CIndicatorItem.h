@@ -53,6 +53,8 @@ public:
     virtual uint64_t appearance() const;
     // Whether the item changes its look as time passes by itself (a meter falling).
     virtual bool isMoving() const { return false; }
+    // The pixels a draw may touch, in the block's coordinates: the item's rectangle.
+    virtual Rect drawnArea() const { return m_rect; }
 
     // Store the flag; true when the face now current exists.
     virtual bool setOn(bool on);

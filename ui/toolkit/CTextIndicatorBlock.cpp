@@ -58,6 +58,12 @@ Rect CTextIndicatorBlock::textRect(int x, int y) const
             block.top + item.bottom + 1 + y};
 }
 
+Rect CTextIndicatorBlock::drawnArea() const
+{
+    const Rect block = getOwner() ? getOwner()->getRect() : Rect{};
+    return textRect(-block.left, -block.top);
+}
+
 void CTextIndicatorBlock::draw(Dc& target, int x, int y)
 {
     const GdiFont* font = m_font < 0 ? nullptr : getFontPool()->font(m_font);

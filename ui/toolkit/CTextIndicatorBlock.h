@@ -24,6 +24,8 @@ public:
     bool setTextById(unsigned stringId);
     const std::string& getText() const { return m_text; }
     uint64_t appearance() const override;
+    // The text's room reaches a pixel beyond the rectangle, or to the block's edge.
+    Rect drawnArea() const override;
     // False when the pool gives no font.
     bool setFont(int points, const char* face, double angle, int weight, bool italic, bool underline);
     void setTextAlign(unsigned flags) { m_align = flags; }

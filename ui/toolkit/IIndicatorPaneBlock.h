@@ -1,6 +1,7 @@
 #pragma once
 // A block that lives in a block pane: a strip with meters the pane animates by elapsed time.
 #include <cstdint>
+#include <vector>
 
 #include "ui/toolkit/CIndicatorBlock.h"
 
@@ -12,22 +13,25 @@ public:
     // Lets the meters fall for the seconds since the last paint.
     virtual void advanceMeters(float seconds) = 0;
 
-    // Whether the block looks other than when this last answered true (a new value, an LED's
-    // hold over) or a meter of it still falls; true the first time. The pane repaints only such
-    // blocks. Under the pane's lock.
-    bool takeChangedAppearance()
-    {
-        const uint64_t now = appearance();
-        if (m_appearanceNoted && now == m_notedAppearance && !anyItemMoving())
-            return false;
-        m_notedAppearance = now;
-        m_appearanceNoted = true;
-        return true;
-    }
+    // The part of the block, in the pane's coordinates, that looks other than when this last
+    // answered: every item with a new look (a new value, an LED's hold over), where it was and
+    // where it is, and every meter that still falls. The whole block the first time, and when
+    // its background or place changed or an item came or went; empty when nothing changed. The
+    // pane repaints only that part (a meter is a tenth of its strip). Under the pane's lock.
+    Rect takeChangedArea();
 
 private:
-    uint64_t m_notedAppearance = 0;
+    struct NotedItem {
+        const CIndicatorItem* item;
+        uint64_t appearance;
+        Rect drawn;
+    };
+    // Notes the frame and every item as they are now; the whole block.
+    Rect noteWhole(uint64_t frame);
+
+    uint64_t m_notedFrame = 0;
     bool m_appearanceNoted = false;
+    std::vector<NotedItem> m_notedItems;  // in id order; keeps its room from cycle to cycle
 };
 
 } // namespace ui

@@ -54,7 +54,8 @@ struct FedBridge {
 };
 
 // The network service as the poll engine uses it: bridges 1 to `bridges`, each of `devices`
-// devices of `channels` channels, no groups, and the meter-data service.
+// devices of `channels` channels, the groups given (none until given), and the meter-data
+// service.
 class FedNetwork : public nettest::CIdleServices {
 public:
     FedNetwork(CMeterDataService& service, uint32_t bridges, uint32_t devices, uint32_t channels)
@@ -84,9 +85,11 @@ public:
     }
     bool getGroups(AddressList& list) override
     {
-        list.resize(0);
+        list = m_groups;
         return true;
     }
+    // The groups' summaries come from their concentrators, registered with the service.
+    void setGroups(const CSTLVector<PA>& groups) { m_groups.assign(groups); }
     bool setMeterDataMode(const PA&, int) override { return true; }
     void createMeterSet(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses,
                         const CSTLVector<PA>& groups) override
@@ -101,6 +104,7 @@ private:
     uint32_t m_bridges;
     uint32_t m_devices;
     uint32_t m_channels;
+    CSTLVector<PA> m_groups;
 };
 
 // Runs one poll cycle per go: the poll thread's CPU time of each cycle is taken when it pauses.

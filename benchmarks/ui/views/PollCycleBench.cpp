@@ -6,6 +6,9 @@
 // and paints. Every channel carries a non-zero indicator word; the meters move every cycle, the
 // indicator words either stay (steady) or change every cycle (changing).
 //
+// The configuration's channel groups (the All group and one per subnet) are the set's groups,
+// summarised by the groups themselves, for the views that read the summaries.
+//
 // Views (first argument): 0 the device list, 1 the power view (power groups above the device
 // list), 2 the channel list, 3 the group overview (group strips above rows of channel strips of
 // the All group). Figures in CPU time of each thread at 25 cycles a second: poll_core_pct (the
@@ -26,6 +29,8 @@
 #include <QWidget>
 
 #include "VorUzu/ChannelStatusWords.h"
+#include "VorUzu/model/IMeterDataConcentrator.h"
+#include "VorUzu/model/Root.h"
 #include "benchmarks/document/support/PollFeed.h"
 #include "document/AppState.h"
 #include "ui/platform/MessageQueue.h"
@@ -152,6 +157,16 @@ void PollCycle(benchmark::State& state)
         require(bridges.back()->mds.connectService(&service));
     }
     pollfeed::FedNetwork network(service, BRIDGES, DEVICES, CHANNELS);
+    CSTLVector<tagPROP_ADDR_BF> groups;
+    doc.getFacade().getGroups(groups);
+    require(groups.size() == static_cast<int32_t>(BRIDGES) + 1);
+    auto* showNetwork = dynamic_cast<CNetwork*>(&doc.getFacade().network().services());
+    require(showNetwork != nullptr);
+    for (int32_t g = 0; g < groups.size(); ++g) {
+        auto* group = dynamic_cast<IMeterDataConcentrator*>(showNetwork->getRootNode()->findNode(groups[g]));
+        require(group != nullptr && service.addSource(group, groups[g]));
+    }
+    network.setGroups(groups);
     CAppState online;
     online.setMode(CAppState::CMode(CAppState::CMode::ONLINE));
     pollfeed::CyclePause pause;

@@ -159,8 +159,8 @@ TEST_F(BlockPane, APollCycleRepaintsOnlyTheStripsInSightWhoseLooksChanged)
     }
     const int width = strips[0]->getWidth();
     const int height = strips[0]->getHeight();
-    // One poll cycle, then what the window repainted for it: the strips whose middle it covered
-    // (none when it did not paint).
+    // One poll cycle, then what the window repainted for it: the strips it met (none when it
+    // did not paint).
     const auto repaintedBy = [&](const std::function<void()>& change) {
         {
             const auto guard = pane.lock();
@@ -174,7 +174,7 @@ TEST_F(BlockPane, APollCycleRepaintsOnlyTheStripsInSightWhoseLooksChanged)
         uitest::pumpPosted();
         EXPECT_TRUE(uitest::pumpUntil([&] { return window.paints > paintsBefore; }));
         for (int n = 0; n < static_cast<int>(strips.size()); ++n)
-            if (window.region.contains(QPoint(n * width + width / 2, height / 2)))
+            if (window.region.intersects(QRect(n * width, 0, width, height)))
                 repainted.push_back(n);
         return repainted;
     };
@@ -216,9 +216,72 @@ TEST_F(BlockPane, APollCycleRepaintsOnlyTheStripsInSightWhoseLooksChanged)
     // A window lower than its strips (a scroll bar below them) has only the part it shows
     // repainted: what lies below, the scroll bar, is left alone.
     pane.setSight(0, 0, 4 * width, height / 2);
-    repaintedBy([&] { strips[1]->mute->setOn(false); });
-    EXPECT_TRUE(window.region.contains(QPoint(width + width / 2, height / 4)));
-    EXPECT_FALSE(window.region.contains(QPoint(width + width / 2, height / 2 + 1)));
+    repaintedBy([&] { strips[1]->meter->setLevels(20.0f, 0.0f); });
+    const Rect meter = strips[1]->meter->getRect().offset(width, 0);
+    ASSERT_LT(meter.top, height / 4);
+    ASSERT_GT(meter.bottom, height / 2 + 1);
+    EXPECT_TRUE(window.region.contains(QPoint(meter.left, height / 4)));
+    EXPECT_FALSE(window.region.contains(QPoint(meter.left, height / 2 + 1)));
+}
+
+TEST_F(BlockPane, APollCycleRepaintsOnlyThePartOfAStripThatChanged)
+{
+    PaneWindow window(&pane);
+    window.show();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return window.paints > 0; }));
+    pane.setWindow(window.handle());
+    std::vector<StripBlock*> strips{addStrip(1, "A"), addStrip(2, "B")};
+    {
+        const auto guard = pane.lock();
+        pane.setBlockOrder({strips.begin(), strips.end()});
+    }
+    const int width = strips[0]->getWidth();
+    // One poll cycle; the region the window repainted for it (empty when it did not paint).
+    const auto repaintedBy = [&](const std::function<void()>& change) {
+        {
+            const auto guard = pane.lock();
+            change();
+        }
+        const int paintsBefore = window.paints;
+        pane.onPollCycle();
+        if (MessageQueue::instance().pending() == 0)
+            return QRegion();
+        uitest::pumpPosted();
+        EXPECT_TRUE(uitest::pumpUntil([&] { return window.paints > paintsBefore; }));
+        return window.region;
+    };
+    const auto inSecond = [&](const Rect& itemArea) { return QRegion(itemArea.offset(width, 0).toQRect()); };
+    repaintedBy([] {});  // laid out: the whole window
+
+    const Rect muteArea = strips[1]->mute->getRect();
+    EXPECT_EQ(repaintedBy([&] { strips[1]->mute->setOn(true); }), inSecond(muteArea)) << "a button";
+    // The label's text reaches a pixel beyond its rectangle, which is repainted with it.
+    const Rect label = strips[1]->text->getRect();
+    EXPECT_EQ(repaintedBy([&] { strips[1]->text->setText("C"); }),
+              inSecond({label.left, label.top, label.right + 1, label.bottom + 1}))
+        << "a label";
+    const Rect meterArea = strips[1]->meter->getRect();
+    EXPECT_EQ(repaintedBy([&] { strips[1]->meter->setLevels(20.0f, 0.0f); }), inSecond(meterArea)) << "a meter";
+    time.clock.advance(40);
+    EXPECT_EQ(repaintedBy([] {}), inSecond(meterArea)) << "the meter falling";
+    // A moved item leaves a hole where it was: both places are repainted.
+    const Rect ledWas = strips[1]->ok->getRect();
+    const Rect ledIs = ledWas.offset(0, 100);
+    const QRegion moved = repaintedBy([&] { strips[1]->ok->moveTo({ledIs.left, ledIs.top}); });
+    EXPECT_TRUE(moved.contains(inSecond(ledWas).boundingRect()));
+    EXPECT_TRUE(moved.contains(inSecond(ledIs).boundingRect()));
+    EXPECT_FALSE(moved.intersects(QRect(0, 0, width, strips[0]->getHeight()))) << "the first strip";
+    // The changed parts of strips side by side are repainted as the rectangle around them.
+    const Rect firstMeter = strips[0]->meter->getRect();
+    EXPECT_EQ(repaintedBy([&] {
+                  strips[0]->meter->setLevels(31.0f, 0.0f);
+                  strips[1]->meter->setLevels(31.0f, 0.0f);
+              }),
+              QRegion(QRect(QPoint(firstMeter.left, firstMeter.top), QPoint(width + meterArea.right - 1, meterArea.bottom - 1))))
+        << "two meters side by side";
+    // A new background (the focus came) repaints the whole strip.
+    const QRegion focused = repaintedBy([&] { strips[1]->solo->setFocus(true); });
+    EXPECT_TRUE(((QRegion(strips[1]->getRect().toQRect()) & QRegion(window.rect())) - focused).isEmpty());
 }
 
 TEST_F(BlockPane, AnLedRepaintsWhenItsHoldEnds)
@@ -318,6 +381,35 @@ TEST_F(BlockPane, WithTheirOrderAPaintLooksOnlyAtTheStripsMeetingItsArea)
     time.clock.advance(40);
     painted(area);
     EXPECT_EQ(advancedStrips(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(BlockPane, APaintOfSeveralPiecesDrawsEachAsAWholePaintAndNoStripBetween)
+{
+    std::vector<StripBlock*> strips;
+    for (uint16_t channel = 1; channel <= 3; ++channel)
+        strips.push_back(addStrip(channel, "S", channel == 2, channel == 3));
+    {
+        const auto guard = pane.lock();
+        pane.setBlockOrder({strips.begin(), strips.end()});
+    }
+    const Rect surface{0, 0, 3 * strips[0]->getWidth(), strips[0]->getHeight()};
+    const QImage whole = painted(surface);
+    // The meters of the first and the last strip, as a poll cycle asks for them.
+    const std::vector<Rect> pieces{strips[0]->meter->getRect().offset(strips[0]->getRect().left, 0),
+                                   strips[2]->meter->getRect().offset(strips[2]->getRect().left, 0)};
+    QImage image = filledImage(surface.width(), surface.height(), RGB(0, 0, 0));
+    {
+        Dc dc(&image);
+        pane.paint(dc, pieces, 0, 0);
+    }
+    for (const Rect& piece : pieces)
+        for (int y = piece.top; y < piece.bottom; y += 7)
+            for (int x = piece.left; x < piece.right; ++x)
+                ASSERT_EQ(image.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    const Rect between = strips[1]->getRect();
+    for (int y = between.top; y < between.bottom; y += 11)
+        for (int x = between.left; x < between.right; x += 5)
+            ASSERT_EQ(pixelAt(image, x, y), RGB(0, 0, 0)) << "the middle strip met no piece: " << x << "," << y;
 }
 
 TEST_F(BlockPane, RendersStripsSideBySideOverThePaneBackground)

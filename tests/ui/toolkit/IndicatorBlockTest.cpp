@@ -1,5 +1,7 @@
 // Indicator blocks: layout from the skin, the focused background, hit-testing on the edges,
 // input routed to the right item, owned items and tool tips shared by the blocks of a window.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -81,6 +83,31 @@ TEST_F(IndicatorBlock, DrawsTheFocusedBackgroundOnlyWhileAnItemHasTheFocus)
     EXPECT_TRUE(block.anyItemFocused());
     block.killItemFocus();
     EXPECT_EQ(drawnAtProbe(), normal.pixel(*probe));
+}
+
+TEST_F(IndicatorBlock, TheBlockHoldsNoFocusOnceItsItemLostItAnyWay)
+{
+    const struct {
+        const char* way;
+        std::function<void()> loseIt;
+    } cases[] = {
+        {"the item lets it go", [&] { mute->setFocus(false); }},
+        {"the flags are cleared", [&] { block.clearFocusFlags(); }},
+        {"the block kills it", [&] { block.killItemFocus(); }},
+        {"another item takes its id", [&] { block.addItem(3, new CButtonIndicatorBlock(&block)); }},
+    };
+    for (const auto& c : cases) {
+        auto* holder = static_cast<CButtonIndicatorBlock*>(block.getItem(3));
+        holder->setFocus(true);
+        ASSERT_TRUE(block.anyItemFocused()) << c.way;
+        c.loseIt();
+        EXPECT_FALSE(block.anyItemFocused()) << c.way;
+    }
+    // Another item's focus going leaves the holder's alone.
+    mute = static_cast<CButtonIndicatorBlock*>(block.getItem(3));
+    mute->setFocus(true);
+    block.addItem(2, new CButtonIndicatorBlock(&block));
+    EXPECT_TRUE(block.anyItemFocused());
 }
 
 TEST_F(IndicatorBlock, TheFocusedIconLightsWithTheBlock)
