@@ -260,13 +260,28 @@ const CSTLString& CTreeView::channelText(const PA& channel, bool bridged, const 
 
 void CTreeView::sortByLabel(std::vector<PA>& addresses)
 {
-    std::vector<std::pair<CSTLString, PA>> keyed;
+    // Channels' and devices' labels come from the network read; others (subnets, groups) are read
+    // here into room made first, so the keys' texts stay where they are.
+    std::vector<CSTLString> read;
+    read.reserve(addresses.size());
+    std::vector<std::pair<const char*, PA>> keyed;
     keyed.reserve(addresses.size());
-    for (const PA& address : addresses)
-        keyed.emplace_back(label(address), address);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return naturalCompare(a.first.c_str(), b.first.c_str()) < 0;
-    });
+    for (const PA& address : addresses) {
+        const char* known = nullptr;
+        if (const TreeNetworkFacts::Channel* channel = m_facts.findChannel(address))
+            known = m_facts.text(channel->label);
+        else if (const TreeNetworkFacts::Device* device = m_facts.findDevice(address))
+            known = m_facts.text(device->label);
+        if (known == nullptr)
+            known = read.emplace_back(label(address)).c_str();
+        keyed.emplace_back(known, address);
+    }
+    const auto before = [](const auto& a, const auto& b) { return naturalCompare(a.first, b.first) < 0; };
+    // A group's members mostly come in label order already (channels named by number): one pass
+    // that finds them sorted spares the sort's copies and comparisons on every rebuild.
+    if (std::is_sorted(keyed.begin(), keyed.end(), before))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), before);
     for (size_t i = 0; i < keyed.size(); ++i)
         addresses[i] = keyed[i].second;
 }

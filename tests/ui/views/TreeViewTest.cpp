@@ -89,6 +89,32 @@ TEST_F(TreeViewTest, WithoutSortingGroupsKeepTheFacadesOrderButTheAutomaticOnesC
     }
 }
 
+TEST_F(TreeViewTest, GroupMembersFollowTheirLabelsInNaturalOrderWhenGroupsAreSorted)
+{
+    makeShow();
+    // Labels whose natural order is neither the members' addresses nor plain text order.
+    auto& facade = doc.getFacade();
+    facade.setProperty(makePA(channel("Amp 1", 1), I_CANVAS_LABEL), CSTLString("Zed"));
+    facade.setProperty(makePA(channel("Amp 2", 1), I_CANVAS_LABEL), CSTLString("Amp 10"));
+    facade.setProperty(makePA(channel("Amp 2", 2), I_CANVAS_LABEL), CSTLString("Amp 9"));
+    facade.setGroupMember(front, channel("Amp 2", 1), true);
+    facade.setGroupMember(front, channel("Amp 2", 2), true);
+    facade.setProperty(makePA(deviceNamed("Amp 1"), I_CANVAS_LABEL), CSTLString("Rack 12"));
+    facade.setProperty(makePA(deviceNamed("Amp 2"), I_CANVAS_LABEL), CSTLString("Rack 3"));
+    facade.addPwrGroupMember(stage, deviceNamed("Amp 2"));
+    for (const bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted);
+        doc.setSortGroups(sorted);
+        openTree();
+        EXPECT_EQ(childTexts(item(Kind::E_CHANNEL_GROUP, front)),
+                  sorted ? (std::vector<std::string>{"Amp 9", "Amp 10", "Zed"})
+                         : (std::vector<std::string>{"Zed", "Amp 10", "Amp 9"}));
+        EXPECT_EQ(childTexts(item(Kind::E_POWER_GROUP, stage)),
+                  sorted ? (std::vector<std::string>{"Rack 3", "Rack 12"}) : (std::vector<std::string>{"Rack 12", "Rack 3"}));
+        closeTree();
+    }
+}
+
 // ---- drag and drop ----
 
 struct DropCase {
