@@ -99,21 +99,36 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
     state.counters["heap_mb"] = heap;
 }
 
+// The show opened into the document, and a tree view over it filled in a shown window.
+struct OpenedShow {
+    explicit OpenedShow(const char* folder) : show(folder)
+    {
+        host.resize(300, 800);
+        host.show();
+        require(show.doc().OnNewDocument());
+        require(show.doc().OnOpenDocument(show.path().string()));
+    }
+    CTreeView& fillTree()
+    {
+        view = std::make_unique<CTreeView>(&show.doc(), &host);
+        view->onInitialUpdate();
+        view->resize(host.size());
+        return *view;
+    }
+
+    LargestShow show;
+    QWidget host;
+    std::unique_ptr<CTreeView> view;
+};
+
 void BM_TreeRebuildKeepingState(benchmark::State& state)
 {
     offscreenApplication();
-    LargestShow show("volmara-bench-tree-rebuild");
-    QWidget host;
-    host.resize(300, 800);
-    host.show();
-    require(show.doc().OnNewDocument());
-    require(show.doc().OnOpenDocument(show.path().string()));
+    OpenedShow opened("volmara-bench-tree-rebuild");
 
     // The tree filled with every branch open: a branch's items are made when it opens.
     auto start = Clock::now();
-    CTreeView view(&show.doc(), &host);
-    view.onInitialUpdate();
-    view.resize(host.size());
+    CTreeView& view = opened.fillTree();
     CTreeCtrlEx& tree = view.treeCtrl();
     tree.expandAll();
     const double fill = millisecondsSince(start);
@@ -129,7 +144,7 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
     double rebuild = 0;
     for (auto _ : state) {
         const CSTLString name(("Round " + std::to_string(++round)).c_str());
-        require(show.doc().getFacade().setProperty(makePA(renamed, I_CANVAS_LABEL), name));
+        require(opened.show.doc().getFacade().setProperty(makePA(renamed, I_CANVAS_LABEL), name));
         start = Clock::now();
         view.onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
         rebuild = millisecondsSince(start);
@@ -152,15 +167,8 @@ void BM_TreeRebuildKeepingState(benchmark::State& state)
 void BM_TreeAfterSynchronisation(benchmark::State& state)
 {
     offscreenApplication();
-    LargestShow show("volmara-bench-tree-sync");
-    QWidget host;
-    host.resize(300, 800);
-    host.show();
-    require(show.doc().OnNewDocument());
-    require(show.doc().OnOpenDocument(show.path().string()));
-    CTreeView view(&show.doc(), &host);
-    view.onInitialUpdate();
-    view.resize(host.size());
+    OpenedShow opened("volmara-bench-tree-sync");
+    CTreeView& view = opened.fillTree();
     CTreeCtrlEx& tree = view.treeCtrl();
     QTreeWidgetItem* root = tree.topLevelItem(0);
     for (int folder = 0; folder < root->childCount(); ++folder)
@@ -169,7 +177,7 @@ void BM_TreeAfterSynchronisation(benchmark::State& state)
     subnet->setExpanded(true);
     tree.setCurrentItem(subnet->child(0));
 
-    CVorUzuFacade& facade = show.doc().getFacade();
+    CVorUzuFacade& facade = opened.show.doc().getFacade();
     std::vector<tagPROP_ADDR_BF> renamed;
     for (int bridge = 0; bridge < root->child(2)->childCount(); ++bridge) {
         const CObjectTree& node = *CTreeCtrlEx::nodeOf(root->child(2)->child(bridge));
@@ -200,15 +208,9 @@ void BM_TreeAfterSynchronisation(benchmark::State& state)
 void BM_TreeAfterOpen(benchmark::State& state)
 {
     offscreenApplication();
-    LargestShow show("volmara-bench-tree-open");
-    QWidget host;
-    host.resize(300, 800);
-    host.show();
-    require(show.doc().OnNewDocument());
-    require(show.doc().OnOpenDocument(show.path().string()));
-    CTreeView view(&show.doc(), &host);
-    view.onInitialUpdate();
-    view.resize(host.size());
+    OpenedShow opened("volmara-bench-tree-open");
+    LargestShow& show = opened.show;
+    CTreeView& view = opened.fillTree();
     view.treeCtrl().expandAll();
 
     double load = 0;
