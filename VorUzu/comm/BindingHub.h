@@ -17,11 +17,10 @@
 // locked operations, one at a time. The meter path (process, getAddressList) and the periodic
 // command step (getMsgIssuers) read the registries from other threads, so the registries sit
 // under a lock of the hub's own. It is a leaf lock: while it is held the hub calls nothing but
-// the devices' channel-address lists, decoders, decoding-memory lists and the lending and
-// return of their decoding state, which only read the device (under at most the device's own
-// decoding lock) and fill their cluster and state. Devices hear of
-// their binding after the lock is released, so a device that writes into the tree on bind or
-// setOnline never holds it. The issuers that getMsgIssuers returns stay
+// the devices' channel-address lists, decoders and the lending and return of their decoding
+// state, which only read the device (under at most a switch controller's lock) and fill their
+// cluster and state. Devices hear of their binding after the lock is released, so a device that
+// writes into the tree on bind or setOnline never holds it. The issuers that getMsgIssuers returns stay
 // valid only while the network service keeps device removal away from the command step.
 #include "VorUzu/comm/IMDSProcessor.h"
 #include "VorUzu/comm/MDProcSet.h"
