@@ -55,22 +55,6 @@ uint64_t CIndicatorBlock::frameAppearance() const
                           (uint64_t(uint32_t(m_rect.right)) << 32) | uint32_t(m_rect.bottom));
 }
 
-uint64_t CIndicatorBlock::appearance() const
-{
-    uint64_t folded = frameAppearance();
-    for (const auto& entry : m_items)
-        folded = foldAppearance(folded, entry.second->appearance());
-    return folded;
-}
-
-bool CIndicatorBlock::anyItemMoving() const
-{
-    for (const auto& entry : m_items)
-        if (entry.second->isMoving())
-            return true;
-    return false;
-}
-
 bool CIndicatorBlock::setBackground(int normal, int focused)
 {
     m_background = normal;

@@ -31,10 +31,8 @@ public:
 
     // (x, y) is the offset of the window's coordinate space on the target.
     virtual void draw(Dc& target, int x, int y);
-    // What the next draw would show, folded into a number: the background, the place and every
-    // item's appearance.
-    uint64_t appearance() const;
-    // The same of the background and the place alone.
+    // What the next draw would show of the block itself, folded into a number: the background
+    // and the place (the items answer for their own look).
     uint64_t frameAppearance() const;
     // Calls visit with every item, in ascending id order.
     template <typename Visit>
@@ -44,8 +42,6 @@ public:
             visit(static_cast<const CIndicatorItem&>(*entry.second));
     }
     size_t itemCount() const { return m_items.size(); }
-    // Whether an item changes its look as time passes by itself.
-    bool anyItemMoving() const;
     // True when the block then has a width and height of at least one pixel.
     virtual bool setBackground(int normal, int focused);
     // The block takes the rectangle of its backgrounds (the focused one wins), every item the
