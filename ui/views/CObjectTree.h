@@ -4,6 +4,11 @@
 // picture it shows and the control's item that shows it. The control makes the items of a
 // branch only when the branch is first opened (or something inside it is selected): until then
 // its nodes have no item.
+//
+// The nodes below a root are kept in the root's store, in blocks: a large show's hundred
+// thousand nodes are made and let go in a few hundred allocations instead of one each, which
+// File > Open and every change of the tree's shape would otherwise spend on the heap.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -33,13 +38,16 @@ public:
         E_NETWORK = 12,         // the "Quillnet Network" folder
     };
 
-    CObjectTree() = default;
+    CObjectTree();
+    ~CObjectTree();
     CObjectTree(const CObjectTree&) = delete;
     CObjectTree& operator=(const CObjectTree&) = delete;
 
-    // Appends a child and returns it.
-    CObjectTree* createChild(const CSTLString& name, int kind, const PA& address);
-    // Deletes every child and forgets name, kind, address and item.
+    // Appends a child and returns it; it lives as long as the root's store.
+    CObjectTree* createChild(const char* name, int kind, const PA& address);
+    // Room for this many children in all, so that appending them moves no list.
+    void reserveChildren(size_t count) { m_children.reserve(count); }
+    // On a root: deletes every node below and forgets name, kind, address and item.
     void clear();
 
     // The first node with the address, depth first from this node; null when none.
@@ -49,8 +57,8 @@ public:
     // The top-level child of the kind; this node when none has it.
     CObjectTree* findTopLevel(int kind);
 
-    // Takes over the other's name, kind, address, picture and children (the other is left
-    // empty); the item is forgotten.
+    // Roots only: takes over the other's name, kind, address, picture and children with their
+    // store (the other is left empty); this root's nodes go, and its item is forgotten.
     void takeOver(CObjectTree& other);
 
     CSTLString m_strName;
@@ -59,5 +67,14 @@ public:
     QTreeWidgetItem* m_pItem = nullptr;  // null while the node's branch has no items
     int m_nImage = 0;
     CObjectTree* m_pParent = nullptr;
-    std::vector<std::unique_ptr<CObjectTree>> m_children;
+    // Owned by the root's store, not by this node.
+    std::vector<CObjectTree*> m_children;
+
+private:
+    class Store;
+
+    CObjectTree& root();
+
+    // Set on a root once it has nodes below it.
+    std::unique_ptr<Store> m_store;
 };

@@ -369,6 +369,7 @@ void CTreeView::addChannelGroups(ObjectTreeWriter& out, CObjectTree& folder)
             std::vector<PA> members = toVector(memberList);
             if (sorted)
                 sortByLabel(members);
+            out.expectChildren(node, members.size());
             for (const PA& channel : members) {
                 const ChannelShown shown = channelShown(channel);
                 if (channel.channel() % 2 == 0 && shown.bridged)
@@ -405,6 +406,7 @@ void CTreeView::addPowerGroups(ObjectTreeWriter& out, CObjectTree& folder)
             std::vector<PA> members = toVector(memberList);
             if (sorted)
                 sortByLabel(members);
+            out.expectChildren(node, members.size());
             for (const PA& device : members) {
                 const TreeNetworkFacts::Device* facts = m_facts.findDevice(device);
                 const char* name = facts != nullptr ? m_facts.text(facts->label) : readLabel(device).c_str();
@@ -421,9 +423,11 @@ void CTreeView::addNetwork(ObjectTreeWriter& out, CObjectTree& folder)
             return;
         const PA bridge = subnetFacts.address;
         CObjectTree& subnet = out.child(folder, Kind::E_SUBNET, bridge, readLabel(bridge).c_str(), kSubnetImage);
+        out.expectChildren(subnet, subnetFacts.devices);
         for (uint32_t d = subnetFacts.firstDevice; d < subnetFacts.firstDevice + subnetFacts.devices; ++d) {
             const TreeNetworkFacts::Device& device = m_facts.device(d);
             CObjectTree& node = out.child(subnet, Kind::E_DEVICE, device.address, m_facts.text(device.name), kDeviceImage);
+            out.expectChildren(node, static_cast<size_t>(device.channels));
             for (int number = 1; number <= device.channels; ++number) {
                 const TreeNetworkFacts::Channel& facts = m_facts.channel(device.firstChannel + static_cast<uint32_t>(number) - 1);
                 if (number % 2 == 0 && facts.bridged)

@@ -16,6 +16,12 @@ CObjectTree& ObjectTreeWriter::child(CObjectTree& parent, int kind, const PA& ad
     return *node;
 }
 
+void ObjectTreeWriter::expectChildren(CObjectTree& node, size_t count)
+{
+    if (!m_checking)
+        node.reserveChildren(count);
+}
+
 CObjectTree& ObjectTreeWriter::checked(CObjectTree& parent, int kind, const PA& address, const char* name,
                                        int image)
 {

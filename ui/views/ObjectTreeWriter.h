@@ -5,6 +5,7 @@
 // (same kind and address, same children in the same order) the model keeps its nodes and their
 // items, and only the names and pictures that differ are noted for the caller to show. A read
 // that changed nothing, as after most synchronisations, then makes no node and copies no name.
+#include <cstddef>
 #include <vector>
 
 #include "VorUzu/model/PropAddr.h"
@@ -31,6 +32,9 @@ public:
     // check finds the model reshaped it follows nothing more: the result is a stand-in, and the
     // reader may stop (reshaped()).
     CObjectTree& child(CObjectTree& parent, int kind, const PA& address, const char* name, int image);
+    // Building, makes room for the children the node is about to get (at most this many);
+    // checking leaves the node as it is.
+    void expectChildren(CObjectTree& node, size_t count);
     // Ends a check: a node left with children that were not read is reshaped too. Returns
     // whether the model still stands as read.
     bool finish();

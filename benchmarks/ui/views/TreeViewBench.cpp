@@ -198,7 +198,7 @@ void BM_TreeAfterSynchronisation(benchmark::State& state)
         relabel = millisecondsSince(start);
         state.SetIterationTime((batch + relabel) / 1000.0);
         // Whichever way the tree took the change up, the shown device has its new name.
-        const CObjectTree* shown = CTreeCtrlEx::nodeOf(tree.topLevelItem(0)->child(2)->child(0))->m_children[DEVICES / 2].get();
+        const CObjectTree* shown = CTreeCtrlEx::nodeOf(tree.topLevelItem(0)->child(2)->child(0))->m_children[DEVICES / 2];
         require(shown->m_pItem != nullptr && shown->m_pItem->text(0).toStdString() == name);
     }
     state.counters["batch_ms"] = batch;

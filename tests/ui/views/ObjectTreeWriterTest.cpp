@@ -87,7 +87,7 @@ TEST_F(ObjectTreeWriterTest, BuildingMakesTheNodesAsReadUnderTheirParents)
 {
     EXPECT_EQ(rowsOf(root), configuration());
     const CObjectTree& device = *root.m_children[1]->m_children[0]->m_children[0];
-    EXPECT_EQ(device.m_pParent, root.m_children[1]->m_children[0].get());
+    EXPECT_EQ(device.m_pParent, root.m_children[1]->m_children[0]);
     EXPECT_EQ(device.m_children[1]->m_pParent, &device);
 }
 
@@ -97,8 +97,8 @@ TEST_F(ObjectTreeWriterTest, ACheckKeepsTheNodesAndNotesOnlyWhatTheyShowDifferen
     read[3].name = "Kick";   // a group's channel
     read[7].image = 202;     // the device's picture
     read[9].name = "B: [ Kick ]";
-    const CObjectTree* member = root.m_children[0]->m_children[0]->m_children[1].get();
-    const CObjectTree* device = root.m_children[1]->m_children[0]->m_children[0].get();
+    const CObjectTree* member = root.m_children[0]->m_children[0]->m_children[1];
+    const CObjectTree* device = root.m_children[1]->m_children[0]->m_children[0];
 
     ObjectTreeWriter out(root, ObjectTreeWriter::Mode::E_CHECK);
     write(out, root, read);
@@ -156,6 +156,40 @@ TEST_F(ObjectTreeWriterTest, AnyOtherReadIsANewShapeAndLeavesTheModelAlone)
         EXPECT_TRUE(out.changes().empty());
         EXPECT_EQ(rowsOf(root), configuration());
     }
+}
+
+TEST_F(ObjectTreeWriterTest, ARootTakingOverAnotherModelKeepsItsNodesOnceTheOtherIsGone)
+{
+    // More nodes than one block of the store holds, so that the model spans several; a rebuild
+    // writes a new shape under a root of its own and hands it to the view's root.
+    std::vector<Row> larger = configuration();
+    for (uint32_t device = 2; device <= 300; ++device) {
+        const uint32_t address = 0x04000000 | (device << 16);
+        larger.push_back({3, Kind::E_DEVICE, address, "Amp " + std::to_string(device) + " of the stage left", 205});
+        for (uint32_t channel = 1; channel <= 4; ++channel)
+            larger.push_back({4, Kind::E_CHANNEL, address | (channel << 10), "channel of a longer name", 300});
+    }
+    {
+        CObjectTree fresh;
+        fresh.m_strName = "Configuration";
+        ObjectTreeWriter out(fresh, ObjectTreeWriter::Mode::E_BUILD);
+        write(out, fresh, larger);
+        root.takeOver(fresh);
+        EXPECT_TRUE(fresh.m_children.empty());
+    }
+    EXPECT_STREQ(root.m_strName.c_str(), "Configuration");
+    EXPECT_EQ(rowsOf(root), larger);
+    for (const CObjectTree* top : root.m_children)
+        EXPECT_EQ(top->m_pParent, &root);
+
+    // Taken over again, the nodes it held go and the new ones stay.
+    {
+        CObjectTree fresh;
+        ObjectTreeWriter out(fresh, ObjectTreeWriter::Mode::E_BUILD);
+        write(out, fresh, configuration());
+        root.takeOver(fresh);
+    }
+    EXPECT_EQ(rowsOf(root), configuration());
 }
 
 } // namespace
