@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+namespace {
+
+// The place of a node's entry that is being worked out.
+constexpr int32_t kNotShown = -1;
+
+} // namespace
+
 CSortedRowCache::~CSortedRowCache() = default;
 
 bool CSortedRowCache::addRows(const IVector<PA>& nodes)
@@ -28,13 +35,20 @@ void CSortedRowCache::replaceRows(const IVector<PA>& nodes)
     const std::lock_guard guard(m_lock);
     m_display.clear();
     clearUnfiledRows();
-    m_display.reserve(static_cast<size_t>(nodes.size()));
+    const auto count = static_cast<size_t>(nodes.size());
+    m_display.reserve(count);
+    m_rowOfNode.reserve(count);
+    m_indexOfNode.reserve(count);
     // The places are noted again by the sort; until then they mark the nodes already shown.
-    m_indexOfNode.clear();
+    // The entries are written over rather than made again (see sortRows()).
+    for (auto& entry : m_indexOfNode)
+        entry.second = kNotShown;
     for (int32_t i = 0; i < nodes.size(); ++i) {
         const PA node = nodes[i];
-        if (!m_indexOfNode.emplace(node.raw, 0).second)
+        int32_t& place = m_indexOfNode.try_emplace(node.raw, kNotShown).first->second;
+        if (place != kNotShown)
             continue;
+        place = 0;
         CListCtrlRow*& filed = m_rowOfNode[node.raw];
         if (filed == nullptr)
             filed = CListCtrlCache::getRow(node, true, nullptr);
@@ -42,7 +56,8 @@ void CSortedRowCache::replaceRows(const IVector<PA>& nodes)
         m_display.push_back(filed);
     }
     for (auto filed = m_rowOfNode.begin(); filed != m_rowOfNode.end();) {
-        if (m_indexOfNode.count(filed->first) != 0) {
+        const auto shown = m_indexOfNode.find(filed->first);
+        if (shown != m_indexOfNode.end() && shown->second != kNotShown) {
             ++filed;
             continue;
         }
@@ -114,10 +129,19 @@ void CSortedRowCache::sortRows()
     // unguarded quick sort handed such a comparison may run past the rows.
     std::stable_sort(m_display.begin(), m_display.end(),
                      [this](const CListCtrlRow* a, const CListCtrlRow* b) { return compareRows(a, b) < 0; });
-    m_indexOfNode.clear();
+    // The places are written over the entries already there (a list of tens of thousands of
+    // rows would otherwise let go of an entry and make it again for every row); a node no
+    // longer shown loses its entry, and a row shown twice keeps its first place.
+    for (auto& entry : m_indexOfNode)
+        entry.second = kNotShown;
     for (size_t i = 0; i < m_display.size(); ++i) {
         const CListCtrlRow* row = m_display[i];
-        if (m_rowOfNode.count(row->m_key.raw) != 0 && m_rowOfNode.at(row->m_key.raw) == row)
-            m_indexOfNode.emplace(row->m_key.raw, static_cast<int32_t>(i));
+        const auto filed = m_rowOfNode.find(row->m_key.raw);
+        if (filed == m_rowOfNode.end() || filed->second != row)
+            continue;
+        const auto [entry, added] = m_indexOfNode.try_emplace(row->m_key.raw, static_cast<int32_t>(i));
+        if (!added && entry->second == kNotShown)
+            entry->second = static_cast<int32_t>(i);
     }
+    std::erase_if(m_indexOfNode, [](const auto& entry) { return entry.second == kNotShown; });
 }

@@ -72,6 +72,32 @@ TEST_F(DevListCtrlCacheTest, AddingRefusesADeviceThatHasARowAlready)
     EXPECT_EQ(cache.getRow(-1), nullptr);
 }
 
+TEST_F(DevListCtrlCacheTest, ReplacingKeepsTheRowsGivenAgainAndPlacesEveryNodeByTheNewOrder)
+{
+    addBridge(1, {"a", "b", "c", "d"});
+    cache.setSortOrder(Cache::SORT_NAME, true);
+    cache.replaceRows(addresses({"c", "a", "b"}));
+    ASSERT_EQ(order(), "a b c");
+    const CListCtrlRow* kept = cache.getRow(cache.findRow(deviceNamed("b")));
+
+    // One node again, one gone, one new and one given twice.
+    cache.replaceRows(addresses({"d", "b", "a", "d"}));
+    EXPECT_EQ(order(), "a b d") << "a node given twice has one row";
+    EXPECT_EQ(cache.getRow(cache.findRow(deviceNamed("b"))), kept) << "filled again in place";
+    EXPECT_EQ(cache.findRow(deviceNamed("a")), 0);
+    EXPECT_EQ(cache.findRow(deviceNamed("b")), 1);
+    EXPECT_EQ(cache.findRow(deviceNamed("d")), 2);
+    EXPECT_EQ(cache.findRow(deviceNamed("c")), -1) << "a node left out has no place";
+    EXPECT_FALSE(cache.hasRow(deviceNamed("c")));
+
+    cache.setSortOrder(Cache::SORT_NAME, false);
+    EXPECT_EQ(cache.findRow(deviceNamed("d")), 0);
+    EXPECT_EQ(cache.findRow(deviceNamed("a")), 2);
+    cache.replaceRows(addresses({}));
+    EXPECT_EQ(cache.getRowCount(), 0);
+    EXPECT_EQ(cache.findRow(deviceNamed("a")), -1);
+}
+
 TEST_F(DevListCtrlCacheTest, ConfiguredCellsComeFromTheConfiguration)
 {
     addBridge(7, {"Left", "Right"});
