@@ -1,16 +1,28 @@
 #include "ui/views/CObjectTree.h"
 
-#include <utility>
-
 class CObjectTree::Store {
 public:
+    // A node in the state of a new one, in the next free place.
     CObjectTree* make()
     {
-        if (m_used == kBlockNodes || m_blocks.empty()) {
-            m_blocks.push_back(std::make_unique<CObjectTree[]>(kBlockNodes));
+        if (m_used == kBlockNodes) {
+            ++m_block;
             m_used = 0;
         }
-        return &m_blocks.back()[m_used++];
+        if (m_block == m_blocks.size())
+            m_blocks.push_back(std::make_unique<CObjectTree[]>(kBlockNodes));
+        CObjectTree* node = &m_blocks[m_block][m_used++];
+        // A place used before keeps its name's and children's storage.
+        node->m_children.clear();
+        node->m_pItem = nullptr;
+        node->m_nImage = 0;
+        return node;
+    }
+    // Every place free again; the blocks stay, their memory in use already.
+    void reuse()
+    {
+        m_block = 0;
+        m_used = 0;
     }
 
 private:
@@ -19,6 +31,7 @@ private:
     static constexpr size_t kBlockNodes = 1024;
 
     std::vector<std::unique_ptr<CObjectTree[]>> m_blocks;
+    size_t m_block = 0;
     size_t m_used = 0;
 };
 
@@ -51,7 +64,10 @@ CObjectTree* CObjectTree::createChild(const char* name, int kind, const PA& addr
 void CObjectTree::clear()
 {
     m_children.clear();
-    m_store.reset();
+    // A rebuild of a new shape writes the new nodes over the old ones: memory the process has
+    // touched before, where fresh memory would be faulted in a page at a time.
+    if (m_store)
+        m_store->reuse();
     m_strName = "";
     m_nKind = E_ROOT;
     m_address = PA_ROOT;
@@ -76,19 +92,6 @@ const CObjectTree* CObjectTree::find(const CSTLString& name, int kind) const
         if (const CObjectTree* found = child->find(name, kind))
             return found;
     return nullptr;
-}
-
-void CObjectTree::takeOver(CObjectTree& other)
-{
-    m_children = std::exchange(other.m_children, {});
-    m_store = std::move(other.m_store);
-    for (CObjectTree* child : m_children)
-        child->m_pParent = this;
-    m_strName = other.m_strName;
-    m_nKind = other.m_nKind;
-    m_address = other.m_address;
-    m_nImage = other.m_nImage;
-    m_pItem = nullptr;
 }
 
 CObjectTree* CObjectTree::findTopLevel(int kind)

@@ -6,8 +6,9 @@
 // its nodes have no item.
 //
 // The nodes below a root are kept in the root's store, in blocks: a large show's hundred
-// thousand nodes are made and let go in a few hundred allocations instead of one each, which
-// File > Open and every change of the tree's shape would otherwise spend on the heap.
+// thousand nodes are made in a hundred allocations instead of one each, which File > Open and
+// every change of the tree's shape would otherwise spend on the heap, and a new shape is
+// written over the places of the old.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -47,7 +48,8 @@ public:
     CObjectTree* createChild(const char* name, int kind, const PA& address);
     // Room for this many children in all, so that appending them moves no list.
     void reserveChildren(size_t count) { m_children.reserve(count); }
-    // On a root: deletes every node below and forgets name, kind, address and item.
+    // On a root: ends every node below (their places in the store are made again by the next
+    // nodes) and forgets name, kind, address and item.
     void clear();
 
     // The first node with the address, depth first from this node; null when none.
@@ -56,10 +58,6 @@ public:
     const CObjectTree* find(const CSTLString& name, int kind) const;
     // The top-level child of the kind; this node when none has it.
     CObjectTree* findTopLevel(int kind);
-
-    // Roots only: takes over the other's name, kind, address, picture and children with their
-    // store (the other is left empty); this root's nodes go, and its item is forgotten.
-    void takeOver(CObjectTree& other);
 
     CSTLString m_strName;
     int m_nKind = E_ROOT;

@@ -541,7 +541,11 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
     // queues a second pass over the tree for after its broadcast.)
     m_rebuildPending = false;
     m_relabelPending = false;
-    CObjectTree fresh;
+    m_pTree->setUpdatesEnabled(false);
+    const int horizontal = m_pTree->horizontalScrollBar()->value();
+    const int vertical = m_pTree->verticalScrollBar()->value();
+    const bool announce = m_bAnnounceSelection;
+    m_bAnnounceSelection = false;
     std::optional<ObjectTreeWriter> check;
     {
         // Every node's label and state is read through the service, each read taking its tree
@@ -559,14 +563,14 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
             if (!check->finish())
                 check.reset();
         }
-        if (!check)
-            buildModel(fresh);
+        if (!check) {
+            // The items go with the old model, whose state is kept for the new one; the new
+            // shape is then written over the old model's nodes.
+            m_states.record(m_root);
+            clearControl();
+            buildModel(m_root);
+        }
     }
-    m_pTree->setUpdatesEnabled(false);
-    const int horizontal = m_pTree->horizontalScrollBar()->value();
-    const int vertical = m_pTree->verticalScrollBar()->value();
-    const bool announce = m_bAnnounceSelection;
-    m_bAnnounceSelection = false;
     QTreeWidgetItem* selected = nullptr;
     if (check) {
         // The control keeps its items, and with them every branch as it is; the nodes whose
@@ -579,9 +583,6 @@ void CTreeView::rebuildKeepingState(std::optional<NodeRef> select)
             m_pTree->setCurrentItem(nullptr);
         m_root.m_pItem->setExpanded(true);
     } else {
-        m_states.record(m_root);
-        clearControl();
-        m_root.takeOver(fresh);
         fillControl();
         if (m_states.hasSelected()) {
             CObjectTree* node = findRecordedSelection(m_root);

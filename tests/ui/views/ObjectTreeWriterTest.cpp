@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QTreeWidgetItem>
+
 #include "ui/views/ObjectTreeWriter.h"
 
 namespace {
@@ -158,10 +160,10 @@ TEST_F(ObjectTreeWriterTest, AnyOtherReadIsANewShapeAndLeavesTheModelAlone)
     }
 }
 
-TEST_F(ObjectTreeWriterTest, ARootTakingOverAnotherModelKeepsItsNodesOnceTheOtherIsGone)
+TEST_F(ObjectTreeWriterTest, ANewShapeWrittenOverALargerOneShowsOnlyWhatItWasGiven)
 {
     // More nodes than one block of the store holds, so that the model spans several; a rebuild
-    // writes a new shape under a root of its own and hands it to the view's root.
+    // of a new shape clears the root and writes the new nodes over the places of the old.
     std::vector<Row> larger = configuration();
     for (uint32_t device = 2; device <= 300; ++device) {
         const uint32_t address = 0x04000000 | (device << 16);
@@ -169,27 +171,41 @@ TEST_F(ObjectTreeWriterTest, ARootTakingOverAnotherModelKeepsItsNodesOnceTheOthe
         for (uint32_t channel = 1; channel <= 4; ++channel)
             larger.push_back({4, Kind::E_CHANNEL, address | (channel << 10), "channel of a longer name", 300});
     }
-    {
-        CObjectTree fresh;
-        fresh.m_strName = "Configuration";
-        ObjectTreeWriter out(fresh, ObjectTreeWriter::Mode::E_BUILD);
-        write(out, fresh, larger);
-        root.takeOver(fresh);
-        EXPECT_TRUE(fresh.m_children.empty());
+    const auto rewrite = [this](const std::vector<Row>& rows) {
+        root.clear();
+        root.m_strName = "Configuration";
+        ObjectTreeWriter out(root, ObjectTreeWriter::Mode::E_BUILD);
+        write(out, root, rows);
+    };
+    rewrite(larger);
+    ASSERT_EQ(rowsOf(root), larger);
+    // A shown model's nodes have items.
+    QTreeWidgetItem item;
+    std::vector<CObjectTree*> nodes{&root};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->m_pItem = &item;
+        nodes.insert(nodes.end(), nodes[i]->m_children.begin(), nodes[i]->m_children.end());
     }
-    EXPECT_STREQ(root.m_strName.c_str(), "Configuration");
-    EXPECT_EQ(rowsOf(root), larger);
-    for (const CObjectTree* top : root.m_children)
-        EXPECT_EQ(top->m_pParent, &root);
 
-    // Taken over again, the nodes it held go and the new ones stay.
-    {
-        CObjectTree fresh;
-        ObjectTreeWriter out(fresh, ObjectTreeWriter::Mode::E_BUILD);
-        write(out, fresh, configuration());
-        root.takeOver(fresh);
+    // Smaller, and its nodes in other places: a device and its channels where a group stood.
+    std::vector<Row> smaller = configuration();
+    smaller.erase(smaller.begin() + 1, smaller.begin() + 5);
+    smaller.insert(smaller.begin() + 1, {2, Kind::E_CHANNEL_GROUP, 0x00020C00, "Side", 0});
+    rewrite(smaller);
+    EXPECT_EQ(rowsOf(root), smaller);
+    EXPECT_EQ(root.m_pItem, nullptr);
+    std::vector<const CObjectTree*> shown{&root};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i]->m_pItem, nullptr) << shown[i]->m_strName.c_str() << " has no item yet";
+        for (const CObjectTree* child : shown[i]->m_children) {
+            EXPECT_EQ(child->m_pParent, shown[i]);
+            shown.push_back(child);
+        }
     }
-    EXPECT_EQ(rowsOf(root), configuration());
+    EXPECT_EQ(shown.size(), smaller.size() + 1);
+
+    rewrite(larger);
+    EXPECT_EQ(rowsOf(root), larger) << "the places are made again past the smaller shape";
 }
 
 } // namespace
