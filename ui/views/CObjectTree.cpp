@@ -2,7 +2,7 @@
 
 class CObjectTree::Store {
 public:
-    // A node in the state of a new one, in the next free place.
+    // The next free place, without item, picture or children; the caller sets the rest.
     CObjectTree* make()
     {
         if (m_used == kBlockNodes) {
