@@ -189,38 +189,48 @@ bool CMDProcSet::hasUnreadData() const
     return (m_fast.valid && !m_fast.taken) || (m_indicator.valid && !m_indicator.taken);
 }
 
-void CMDProcSet::mergePart(CPart& into, const CPart& newer)
+CMDProcSet::CFold CMDProcSet::foldFor(const CPart& into, const CPart& newer)
+{
+    const CPartKind& kind = *into.kind;
+    if (!newer.valid)
+        return {~0u, 0u, 0u};  // the word stays
+    if (!into.valid)
+        return {0u, ~0u, 0u};  // the newer word replaces it
+    // Flags OR-ed, the field at its peak, the other bits kept.
+    return {~kind.maxMask, kind.orMask, kind.maxMask};
+}
+
+void CMDProcSet::finishMerge(CPart& into, const CPart& newer)
 {
     if (!newer.valid)
         return;
-    const CPartKind& kind = *into.kind;
-    const size_t count = std::min(into.values.size(), newer.values.size());
-    if (into.valid) {
-        const uint32_t kept = ~(kind.orMask | kind.maxMask);
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t* word = into.values[i];
-            if (word == nullptr)
-                continue;
-            const uint32_t other = newer.values[i] != nullptr ? *newer.values[i] : 0;
-            *word = (*word & kept) | ((*word | other) & kind.orMask)
-                    | std::max(*word & kind.maxMask, other & kind.maxMask);
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            if (into.values[i] != nullptr)
-                *into.values[i] = newer.values[i] != nullptr ? *newer.values[i] : 0;
-        }
-        into.valid = true;
-    }
+    into.valid = true;
     into.sequence = newer.sequence;
 }
 
 bool CMDProcSet::merge(const CMDProcSet& newer)
 {
-    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey)
+    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey
+        || newer.m_clusters.size() != m_clusters.size())
         return false;
-    mergePart(m_fast, newer.m_fast);
-    mergePart(m_indicator, newer.m_indicator);
+    // The same version, key and record count give the same layout: the k-th listed cluster of
+    // each set holds the same addresses in the same order. Walking the clusters' entries folds
+    // both words of an address at once from memory that lies together, where the address-order
+    // word pointers would be read (four lists of them) for every address.
+    const CFold fast = foldFor(m_fast, newer.m_fast);
+    const CFold indicator = foldFor(m_indicator, newer.m_indicator);
+    const size_t clusters = std::min(m_clusterList.size(), newer.m_clusterList.size());
+    for (size_t k = 0; k < clusters; ++k) {
+        std::vector<CMDCluster::CEntry>& into = m_clusterList[k]->m_entries;
+        const std::vector<CMDCluster::CEntry>& from = newer.m_clusterList[k]->m_entries;
+        const size_t count = std::min(into.size(), from.size());
+        for (size_t j = 0; j < count; ++j) {
+            into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
+            into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
+        }
+    }
+    finishMerge(m_fast, newer.m_fast);
+    finishMerge(m_indicator, newer.m_indicator);
     return true;
 }
 

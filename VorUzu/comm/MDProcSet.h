@@ -15,6 +15,7 @@
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -86,7 +87,7 @@ public:
     // Offers the parts that the message just stored brought.
     void commit();
     // Folds the newer set into this one; false (nothing changed) when the two are laid out for
-    // another version or topology key. The taken flags stay.
+    // another version, topology key or record count. The taken flags stay.
     bool merge(const CMDProcSet& newer);
     // outputs[i]'s word := the word of the set's address i, for as many outputs as both have.
     void copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
@@ -146,7 +147,18 @@ private:
 
     bool store(CPart& part, uint32_t sequence, const CMsgRecords& records);
     static void commitPart(CPart& part);
-    static void mergePart(CPart& into, const CPart& newer);
+    // How merge turns a word and the newer set's word of the same address into one.
+    struct CFold {
+        uint32_t wordMask;   // the word's bits kept
+        uint32_t otherMask;  // the newer word's bits OR-ed in
+        uint32_t maxMask;    // the field that keeps the larger value
+        uint32_t apply(uint32_t word, uint32_t other) const
+        {
+            return (word & wordMask) | (other & otherMask) | std::max(word & maxMask, other & maxMask);
+        }
+    };
+    static CFold foldFor(const CPart& into, const CPart& newer);
+    static void finishMerge(CPart& into, const CPart& newer);
     static void copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
     static bool takePart(CPart& part, uint32_t& readerSequence,
                          const std::vector<IMeterDataService::CMDValue*>& outputs);
