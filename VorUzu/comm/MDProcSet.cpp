@@ -11,9 +11,18 @@ namespace {
 constexpr size_t ENTRIES_RESERVED = 8;
 } // namespace
 
+template <uint32_t Size, uint8_t (CMDProcSet::CMDCluster::*Record)[Size]>
+void CMDProcSet::storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records)
+{
+    for (CMDCluster& cluster : clusters) {
+        std::memcpy(cluster.*Record, records, Size);
+        records += Size;
+    }
+}
+
 const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
     FAST_RECORD_SIZE,
-    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_fastMeterRecord; },
+    &CMDProcSet::storeRecordsOf<FAST_RECORD_SIZE, &CMDCluster::m_fastMeterRecord>,
     &CMDCluster::CEntry::fastMeterWord,
     &IMeterDataService::CMDValue::fastMeterWord,
     0x001Fu,  // bits 0-4
@@ -22,7 +31,7 @@ const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
 
 const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
     INDICATOR_RECORD_SIZE,
-    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_indicatorRecord; },
+    &CMDProcSet::storeRecordsOf<INDICATOR_RECORD_SIZE, &CMDCluster::m_indicatorRecord>,
     &CMDCluster::CEntry::indicatorWord,
     &IMeterDataService::CMDValue::indicatorWord,
     0x3E7Fu,  // bits 0-6 and 9-13
@@ -110,8 +119,8 @@ bool CMDProcSet::store(CPart& part, uint32_t sequence, const CMsgRecords& record
     if (records.getRecordSize() != kind.recordSize || records.getCount() < 0
         || static_cast<size_t>(records.getCount()) != m_clusters.size())
         return false;
-    for (size_t i = 0; i < m_clusters.size(); ++i)
-        std::memcpy(kind.record(m_clusters[i]), records.getRecord(static_cast<int32_t>(i)), kind.recordSize);
+    if (!m_clusters.empty())
+        kind.storeRecords(m_clusters, records.getRecord(0));
     part.fresh = true;
     part.pendingSequence = sequence;
     return true;

@@ -123,7 +123,8 @@ private:
     // What the fast meter part and the indicator part differ in.
     struct CPartKind {
         uint32_t recordSize;
-        uint8_t* (*record)(CMDCluster&);
+        // Copies a message's records (one block, count as the clusters) into the clusters.
+        void (*storeRecords)(std::vector<CMDCluster>& clusters, const uint8_t* records);
         uint32_t CMDCluster::CEntry::*entryWord;
         uint32_t IMeterDataService::CMDValue::*valueWord;
         uint32_t orMask;   // flag bits, OR-ed by merge
@@ -146,6 +147,9 @@ private:
     };
 
     bool store(CPart& part, uint32_t sequence, const CMsgRecords& records);
+    // The record size known when compiled: each record's copy is a few moves, not a call.
+    template <uint32_t Size, uint8_t (CMDCluster::*Record)[Size]>
+    static void storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records);
     static void commitPart(CPart& part);
     // How merge turns a word and the newer set's word of the same address into one.
     struct CFold {
