@@ -54,6 +54,42 @@ void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
     second = (second & ~bits) | shared;
 }
 
+// The four summary flags of the decoded channels, gathered as bits and written to the device's
+// flags once per record: a read-modify-write per flag set instead of one per channel and flag.
+class ChannelFlagBits {
+public:
+    void add(unsigned channel, uint32_t indicatorWord)
+    {
+        const auto bit = static_cast<uint8_t>(1u << channel);
+        if (indicatorWord & Status::FAULTS)
+            m_fault |= bit;
+        if (indicatorWord & Status::DIP_FAULT)
+            m_dipFault |= bit;
+        if (indicatorWord & Status::WARNINGS)
+            m_warning |= bit;
+        if (indicatorWord & (Status::DIP_WARNING | Status::NOT_VERIFIED))
+            m_dipWarning |= bit;
+    }
+    // The flags of the first `channels` channels; those of channels not decoded stay.
+    void store(const CAmpStatusDecoder::SChannelFlags& flags, unsigned channels) const
+    {
+        const CAmpStatusDecoder::ChannelFlags decoded((1u << channels) - 1u);
+        const auto put = [&decoded](CAmpStatusDecoder::ChannelFlags& into, uint8_t bits) {
+            into = (into & ~decoded) | CAmpStatusDecoder::ChannelFlags(bits);
+        };
+        put(flags.fault, m_fault);
+        put(flags.dipFault, m_dipFault);
+        put(flags.warning, m_warning);
+        put(flags.dipWarning, m_dipWarning);
+    }
+
+private:
+    uint8_t m_fault = 0;
+    uint8_t m_dipFault = 0;
+    uint8_t m_warning = 0;
+    uint8_t m_dipWarning = 0;
+};
+
 } // namespace
 
 CAmpStatusDecoder::CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount)
@@ -213,16 +249,6 @@ bool CAmpStatusDecoder::repeatsDevicePart(const uint8_t* record, uint64_t switch
            && std::memcmp(record + INDICATOR_STATUS_BYTES_AT, m_deviceStatus, DEVICE_STATUS_BYTES) == 0;
 }
 
-void CAmpStatusDecoder::setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
-                                        const SChannelFlags& flags)
-{
-    const uint32_t word = entry.indicatorWord;
-    flags.fault[channel] = (word & Status::FAULTS) != 0;
-    flags.dipFault[channel] = (word & Status::DIP_FAULT) != 0;
-    flags.warning[channel] = (word & Status::WARNINGS) != 0;
-    flags.dipWarning[channel] = (word & (Status::DIP_WARNING | Status::NOT_VERIFIED)) != 0;
-}
-
 void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
                                      const SSwitchReadFlags& reading, const SChannelFlags& flags,
                                      uint64_t switchChanges)
@@ -233,10 +259,12 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     const uint32_t owned = m_devicePartBits;
     if (repeatsDevicePart(record, switchChanges, n)) {
         // The level codes of the channel part share the word, so the summary flags follow it.
+        ChannelFlagBits summary;
         for (unsigned i = 0; i < n; ++i) {
             entries[i].indicatorWord = (entries[i].indicatorWord & ~owned) | m_devicePart.bits[i];
-            setChannelFlags(entries[i], i, flags);
+            summary.add(i, entries[i].indicatorWord);
         }
+        summary.store(flags, n);
         return;
     }
 
@@ -281,13 +309,15 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
             *word = (*word & ~Status::TEMP_LEVEL_MASK) | ((shown << Status::TEMP_LEVEL_SHIFT) & inputBits);
     }
 
+    ChannelFlagBits summary;
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].indicatorWord;
         if (m_layout->shortCircuitFromSamples)
             word = set(word, Status::SHORT_CIRCUIT, allSamplesSet(i) && (d2 & D2_SHORT_CIRCUIT_ENABLE));
-        setChannelFlags(entries[i], i, flags);
+        summary.add(i, word);
         m_devicePart.bits[i] = static_cast<uint16_t>(word & owned);
     }
+    summary.store(flags, n);
     m_devicePart.made = true;
     m_devicePart.p = p;
     m_devicePart.q = q;

@@ -84,8 +84,6 @@ private:
     static uint32_t devicePartBits(const SAmpStatusLayout& layout);
     // Whether the device part of this record would give what it gave last time and ask nothing.
     bool repeatsDevicePart(const uint8_t* record, uint64_t switchChanges, unsigned channels) const;
-    static void setChannelFlags(const CMDProcSet::CMDCluster::CEntry& entry, unsigned channel,
-                                const SChannelFlags& flags);
 
     // What every record reads comes first: the decoders of thousands of amplifiers are reached
     // in turn, so the fewer cache lines a record touches the better.

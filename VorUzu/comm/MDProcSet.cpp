@@ -11,9 +11,18 @@ namespace {
 constexpr size_t ENTRIES_RESERVED = 8;
 } // namespace
 
+template <uint32_t Size, uint8_t (CMDProcSet::CMDCluster::*Record)[Size]>
+void CMDProcSet::storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records)
+{
+    for (CMDCluster& cluster : clusters) {
+        std::memcpy(cluster.*Record, records, Size);
+        records += Size;
+    }
+}
+
 const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
     FAST_RECORD_SIZE,
-    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_fastMeterRecord; },
+    &CMDProcSet::storeRecordsOf<FAST_RECORD_SIZE, &CMDCluster::m_fastMeterRecord>,
     &CMDCluster::CEntry::fastMeterWord,
     &IMeterDataService::CMDValue::fastMeterWord,
     0x001Fu,  // bits 0-4
@@ -22,7 +31,7 @@ const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
 
 const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
     INDICATOR_RECORD_SIZE,
-    [](CMDCluster& cluster) -> uint8_t* { return cluster.m_indicatorRecord; },
+    &CMDProcSet::storeRecordsOf<INDICATOR_RECORD_SIZE, &CMDCluster::m_indicatorRecord>,
     &CMDCluster::CEntry::indicatorWord,
     &IMeterDataService::CMDValue::indicatorWord,
     0x3E7Fu,  // bits 0-6 and 9-13
@@ -110,8 +119,8 @@ bool CMDProcSet::store(CPart& part, uint32_t sequence, const CMsgRecords& record
     if (records.getRecordSize() != kind.recordSize || records.getCount() < 0
         || static_cast<size_t>(records.getCount()) != m_clusters.size())
         return false;
-    for (size_t i = 0; i < m_clusters.size(); ++i)
-        std::memcpy(kind.record(m_clusters[i]), records.getRecord(static_cast<int32_t>(i)), kind.recordSize);
+    if (!m_clusters.empty())
+        kind.storeRecords(m_clusters, records.getRecord(0));
     part.fresh = true;
     part.pendingSequence = sequence;
     return true;
@@ -189,38 +198,48 @@ bool CMDProcSet::hasUnreadData() const
     return (m_fast.valid && !m_fast.taken) || (m_indicator.valid && !m_indicator.taken);
 }
 
-void CMDProcSet::mergePart(CPart& into, const CPart& newer)
+CMDProcSet::CFold CMDProcSet::foldFor(const CPart& into, const CPart& newer)
+{
+    const CPartKind& kind = *into.kind;
+    if (!newer.valid)
+        return {~0u, 0u, 0u};  // the word stays
+    if (!into.valid)
+        return {0u, ~0u, 0u};  // the newer word replaces it
+    // Flags OR-ed, the field at its peak, the other bits kept.
+    return {~kind.maxMask, kind.orMask, kind.maxMask};
+}
+
+void CMDProcSet::finishMerge(CPart& into, const CPart& newer)
 {
     if (!newer.valid)
         return;
-    const CPartKind& kind = *into.kind;
-    const size_t count = std::min(into.values.size(), newer.values.size());
-    if (into.valid) {
-        const uint32_t kept = ~(kind.orMask | kind.maxMask);
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t* word = into.values[i];
-            if (word == nullptr)
-                continue;
-            const uint32_t other = newer.values[i] != nullptr ? *newer.values[i] : 0;
-            *word = (*word & kept) | ((*word | other) & kind.orMask)
-                    | std::max(*word & kind.maxMask, other & kind.maxMask);
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            if (into.values[i] != nullptr)
-                *into.values[i] = newer.values[i] != nullptr ? *newer.values[i] : 0;
-        }
-        into.valid = true;
-    }
+    into.valid = true;
     into.sequence = newer.sequence;
 }
 
 bool CMDProcSet::merge(const CMDProcSet& newer)
 {
-    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey)
+    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey
+        || newer.m_clusters.size() != m_clusters.size())
         return false;
-    mergePart(m_fast, newer.m_fast);
-    mergePart(m_indicator, newer.m_indicator);
+    // The same version, key and record count give the same layout: the k-th listed cluster of
+    // each set holds the same addresses in the same order. Walking the clusters' entries folds
+    // both words of an address at once from memory that lies together, where the address-order
+    // word pointers would be read (four lists of them) for every address.
+    const CFold fast = foldFor(m_fast, newer.m_fast);
+    const CFold indicator = foldFor(m_indicator, newer.m_indicator);
+    const size_t clusters = std::min(m_clusterList.size(), newer.m_clusterList.size());
+    for (size_t k = 0; k < clusters; ++k) {
+        std::vector<CMDCluster::CEntry>& into = m_clusterList[k]->m_entries;
+        const std::vector<CMDCluster::CEntry>& from = newer.m_clusterList[k]->m_entries;
+        const size_t count = std::min(into.size(), from.size());
+        for (size_t j = 0; j < count; ++j) {
+            into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
+            into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
+        }
+    }
+    finishMerge(m_fast, newer.m_fast);
+    finishMerge(m_indicator, newer.m_indicator);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -86,7 +87,7 @@ public:
     // Offers the parts that the message just stored brought.
     void commit();
     // Folds the newer set into this one; false (nothing changed) when the two are laid out for
-    // another version or topology key. The taken flags stay.
+    // another version, topology key or record count. The taken flags stay.
     bool merge(const CMDProcSet& newer);
     // outputs[i]'s word := the word of the set's address i, for as many outputs as both have.
     void copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
@@ -122,7 +123,8 @@ private:
     // What the fast meter part and the indicator part differ in.
     struct CPartKind {
         uint32_t recordSize;
-        uint8_t* (*record)(CMDCluster&);
+        // Copies a message's records (one block, count as the clusters) into the clusters.
+        void (*storeRecords)(std::vector<CMDCluster>& clusters, const uint8_t* records);
         uint32_t CMDCluster::CEntry::*entryWord;
         uint32_t IMeterDataService::CMDValue::*valueWord;
         uint32_t orMask;   // flag bits, OR-ed by merge
@@ -145,8 +147,22 @@ private:
     };
 
     bool store(CPart& part, uint32_t sequence, const CMsgRecords& records);
+    // The record size known when compiled: each record's copy is a few moves, not a call.
+    template <uint32_t Size, uint8_t (CMDCluster::*Record)[Size]>
+    static void storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records);
     static void commitPart(CPart& part);
-    static void mergePart(CPart& into, const CPart& newer);
+    // How merge turns a word and the newer set's word of the same address into one.
+    struct CFold {
+        uint32_t wordMask;   // the word's bits kept
+        uint32_t otherMask;  // the newer word's bits OR-ed in
+        uint32_t maxMask;    // the field that keeps the larger value
+        uint32_t apply(uint32_t word, uint32_t other) const
+        {
+            return (word & wordMask) | (other & otherMask) | std::max(word & maxMask, other & maxMask);
+        }
+    };
+    static CFold foldFor(const CPart& into, const CPart& newer);
+    static void finishMerge(CPart& into, const CPart& newer);
     static void copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
     static bool takePart(CPart& part, uint32_t& readerSequence,
                          const std::vector<IMeterDataService::CMDValue*>& outputs);

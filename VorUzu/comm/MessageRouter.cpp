@@ -6,7 +6,6 @@
 #include "core/Trace.h"
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -27,14 +26,6 @@ CRouteScratch& routeScratch()
     if (!scratch)
         scratch = std::make_unique<CRouteScratch>();
     return *scratch;
-}
-
-// Decodes the message into the latest message of its kind, under that message's lock.
-template <typename Message>
-bool decodeLatest(const CComMsgPacket& packet, Message& latest, CGenericMutex& lock)
-{
-    std::lock_guard<CGenericMutex> guard(lock);
-    return packet.serialize(latest);
 }
 
 } // namespace
@@ -85,15 +76,15 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
         switch (message.getMsgId()) {
         case CBridgeStatusMsg::MSG_ID:
             event = IServerSlotOwner::EV_BRIDGE_STATUS;
-            taken = decodeLatest(message, m_bridgeStatus, m_statusMsgLock);
+            taken = message.serialize(m_bridgeStatus);
             break;
         case CFastMeterDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_FAST_METER;
-            taken = decodeLatest(message, m_fastMeterData, m_fastMeterLock);
+            taken = message.serialize(m_fastMeterData);
             break;
         case CIndicatorDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_INDICATOR;
-            taken = decodeLatest(message, m_indicatorData, m_indicatorLock);
+            taken = message.serialize(m_indicatorData);
             break;
         default:
             event = IServerSlotOwner::EV_REPLY;
@@ -133,18 +124,15 @@ void CMessageRouter::addRefusals(CBridgeRefusals& refusals) const
 
 void CMessageRouter::getFastMeterData(CFastMeterDataMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_fastMeterLock);
     out = &m_fastMeterData;
 }
 
 void CMessageRouter::getIndicatorData(CIndicatorDataMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_indicatorLock);
     out = &m_indicatorData;
 }
 
 void CMessageRouter::getBridgeStatus(CBridgeStatusMsg*& out)
 {
-    std::lock_guard<CGenericMutex> lock(m_statusMsgLock);
     out = &m_bridgeStatus;
 }

@@ -15,7 +15,6 @@
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "VorUzu/comm/MsgQueue.h"
-#include "core/GenericMutex.h"
 
 #include <atomic>
 #include <cstddef>
@@ -48,6 +47,7 @@ public:
     void reset();
     bool takeReply(CComMsgPacket& packet) { return m_replies.pop(packet); }
 
+    // The latest message of each kind, for the owner's handler of its event.
     void getFastMeterData(CFastMeterDataMsg*& out);
     void getIndicatorData(CIndicatorDataMsg*& out);
     void getBridgeStatus(CBridgeStatusMsg*& out);
@@ -74,10 +74,9 @@ private:
     std::atomic<uint32_t> m_nUndecodable{0};
 
     CMsgQueue m_replies;
+    // The latest message of each kind, written by route and read by the owner's handler of its
+    // event inside route: only ever touched by the one thread routing, so they need no lock.
     CFastMeterDataMsg m_fastMeterData;
     CIndicatorDataMsg m_indicatorData;
     CBridgeStatusMsg m_bridgeStatus;
-    CGenericMutex m_fastMeterLock;
-    CGenericMutex m_indicatorLock;
-    CGenericMutex m_statusMsgLock;
 };

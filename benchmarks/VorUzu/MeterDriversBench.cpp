@@ -210,8 +210,14 @@ void MeterDrivers(benchmark::State& state)
     // again before the refresh, outside the measured time.
     std::vector<uint8_t> evicting(state.range(0) != 0 ? EVICTING_BYTES : 0);
     uint32_t round = 0;
+    uint32_t refreshes = 0;
+    // Folding: the refresh comes every other round, so every other round's data is folded into
+    // data the reader has not taken yet, as when two datagrams of a bridge come between refreshes.
+    const bool folding = state.range(2) != 0;
     auto runRound = [&](double& receiveSeconds, double& refreshSeconds, uint64_t& allocated) {
-        const uint32_t variant = round++ % VARIANTS;
+        const uint32_t variant = round % VARIANTS;
+        const bool refresh = !folding || round % 2 == 1;
+        ++round;
         evictCaches(evicting);
         const uint64_t allocationsBefore = allocations::count.load();
         const double start = threadSeconds();
@@ -219,10 +225,14 @@ void MeterDrivers(benchmark::State& state)
         for (Bridge& bridge : bridges)
             ok &= bridge.intake.receive(bridge.datagrams[variant], *bridge.mds);
         receiveSeconds = threadSeconds() - start;
-        evictCaches(evicting);
-        const double received = threadSeconds();
-        ok &= service.refreshSet(set.setNumber);
-        refreshSeconds = threadSeconds() - received;
+        refreshSeconds = 0;
+        if (refresh) {
+            evictCaches(evicting);
+            const double received = threadSeconds();
+            ok &= service.refreshSet(set.setNumber);
+            refreshSeconds = threadSeconds() - received;
+            ++refreshes;
+        }
         allocated = allocations::count.load() - allocationsBefore;
         return ok;
     };
@@ -244,6 +254,7 @@ void MeterDrivers(benchmark::State& state)
     }
 
     uint64_t allocations = 0;
+    refreshes = 0;
     double totalReceive = 0, totalRefresh = 0;
     for (auto _ : state) {
         if (!runRound(receiveSeconds, refreshSeconds, allocated))
@@ -258,7 +269,7 @@ void MeterDrivers(benchmark::State& state)
     const double rounds = double(state.iterations());
     const double datagrams = rounds * double(bridges.size());
     const double perDatagram = totalReceive / datagrams;
-    const double perRefresh = totalRefresh / rounds;
+    const double perRefresh = refreshes > 0 ? totalRefresh / double(refreshes) : 0.0;
     const double corePct = 100.0 * (double(bridges.size()) * DATAGRAMS_PER_SECOND * perDatagram
                                     + REFRESHES_PER_SECOND * perRefresh);
     state.SetItemsProcessed(int64_t(datagrams));
@@ -273,8 +284,9 @@ void MeterDrivers(benchmark::State& state)
 // Warm: the rounds follow each other, so much of the drivers' memory is still cached. Cold: as in
 // the running program, where the amplifiers are next touched a gathering (40 ms) of other work
 // later.
-// Each with the status changing in every datagram and with a steady status.
-BENCHMARK(MeterDrivers)->Args({0, 0})->Args({0, 1})->ArgNames({"cold", "steady"})->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(MeterDrivers)->Args({1, 0})->Args({1, 1})->ArgNames({"cold", "steady"})->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each with the status changing in every datagram and with a steady status; cold and steady
+// also with every other round's data folded.
+BENCHMARK(MeterDrivers)->Args({0, 0, 0})->Args({0, 1, 0})->ArgNames({"cold", "steady", "fold"})->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterDrivers)->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1})->ArgNames({"cold", "steady", "fold"})->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -141,6 +141,15 @@ TEST(MDProcSetTest, MergeTakesAPartTheFrontDoesNotOfferAndRefusesAnotherLayout)
     otherKey.store(3, 0x10, 0x10);
     EXPECT_FALSE(front.set.merge(otherVersion.set));
     EXPECT_FALSE(front.set.merge(otherKey.set));
+    // A message of the same key and layout version but fewer records lays out fewer devices:
+    // its clusters do not line up with the front's.
+    LaidOutSet fewerRecords;
+    fewerRecords.set.prepare(0x42, 1);
+    fewerRecords.set.setup(5, fewerRecords.addresses, fewerRecords.positions);
+    ASSERT_TRUE(fewerRecords.set.setFastMeterData(3, fastMeterMsg(3, 0x42, DeviceWords(1)).getRecords()));
+    fewerRecords.set.getListedCluster(0)->getEntries()[0].fastMeterWord = 0x10;
+    fewerRecords.set.commit();
+    EXPECT_FALSE(front.set.merge(fewerRecords.set));
     EXPECT_EQ(readAll(front.set, 4)[0].fastMeterWord, 0x0002u);
     EXPECT_EQ(front.set.getFastSequence(), 2u);
 }
