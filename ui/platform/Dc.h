@@ -7,10 +7,11 @@
 // Coordinates are pixels; rectangles exclude their right and bottom edges, lines exclude their
 // end point, and one-pixel pens are drawn pixel by pixel so that what lands where is exact.
 //
-// Fills and images cut themselves to a rectangular clip: the painter is clipped only for what
-// cannot (text, shapes, lines) or when the clip is no rectangle. Clipping the painter, and its
-// own saved states, allocate every time, and a paint of meter strips clips each of its areas
-// and the tiles of its background: saving, restoring and clipping here allocate nothing.
+// Fills, images and thin lines cut themselves to a rectangular clip: the painter is clipped only
+// for what cannot (text, shapes, wide lines) or when the clip is no rectangle. Clipping the
+// painter, and saving its state, allocate every time, and a paint of meter strips clips each of
+// its areas and the tiles of its background: saving, restoring and clipping here allocate
+// nothing.
 #include <cstddef>
 #include <memory_resource>
 #include <optional>
