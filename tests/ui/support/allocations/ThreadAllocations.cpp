@@ -31,26 +31,62 @@ namespace uitest {
 bool countsMalloc() { return false; }
 } // namespace uitest
 
-void* operator new(std::size_t size)
+// Every form is replaced: the address checker would see memory of one of its own forms freed
+// through these as a mismatch.
+namespace {
+void* allocate(std::size_t size, std::size_t alignment)
 {
     ++t_allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    size = size == 0 ? 1 : size;
+    void* memory = alignment <= alignof(std::max_align_t)
+                       ? std::malloc(size)
+                       : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (memory)
         publishAllocation(memory);
-        return memory;
-    }
-    throw std::bad_alloc();
+    return memory;
 }
 
-void operator delete(void* memory) noexcept
+void release(void* memory) noexcept
 {
     takeUpAllocation(memory);
     std::free(memory);
 }
-void operator delete(void* memory, std::size_t) noexcept
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment)
 {
-    takeUpAllocation(memory);
-    std::free(memory);
+    if (void* memory = allocate(size, alignment))
+        return memory;
+    throw std::bad_alloc();
 }
+} // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateOrThrow(size, std::size_t(alignment)); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateOrThrow(size, std::size_t(alignment)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocate(size, std::size_t(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocate(size, std::size_t(alignment));
+}
+
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release(memory); }
 
 #else
 
