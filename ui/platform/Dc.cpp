@@ -111,7 +111,7 @@ Dc::Dc(QPaintDevice* device) : m_painter(device)
     static const QFont startingFont = toQFont(m_state.font);
     m_font = startingFont;
     m_painter.setRenderHint(QPainter::Antialiasing, false);
-    setClip(std::nullopt);
+    m_saved.reserve(kInlineLevels);
 }
 
 Dc::~Dc() = default;
@@ -133,14 +133,13 @@ void Dc::selectNullBrush() { m_state.brush.reset(); }
 
 void Dc::setViewportOrg(int x, int y)
 {
-    const QTransform& t = m_painter.worldTransform();
-    m_painter.translate(x - t.dx(), y - t.dy());
+    m_state.origin = QPoint(x, y);
+    m_painter.setWorldTransform(QTransform::fromTranslate(x, y));
 }
 
 int Dc::saveDc()
 {
     m_saved.push_back({m_state, m_font});
-    m_painter.save();
     return static_cast<int>(m_saved.size());
 }
 
@@ -150,55 +149,135 @@ bool Dc::restoreDc(int level)
         level = static_cast<int>(m_saved.size()) + 1 + level;
     if (level < 1 || level > static_cast<int>(m_saved.size()))
         return false;
+    const QPoint origin = m_state.origin;
     while (static_cast<int>(m_saved.size()) >= level) {
         m_state = std::move(m_saved.back().state);
         m_font = std::move(m_saved.back().font);
         m_saved.pop_back();
-        m_painter.restore();
     }
+    if (m_state.origin != origin)
+        m_painter.setWorldTransform(QTransform::fromTranslate(m_state.origin.x(), m_state.origin.y()));
+    if (m_painterClipped)
+        applyPainterClip();
     return true;
 }
 
-QRegion Dc::deviceRegion(const Rect& rect) const
-{
-    const QTransform& t = m_painter.worldTransform();
-    return QRegion(rect.toQRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())));
-}
+Rect Dc::deviceRect() const { return {0, 0, m_painter.device()->width(), m_painter.device()->height()}; }
 
 QRegion Dc::clipOrDevice() const
 {
-    return m_state.clip ? *m_state.clip
-                        : QRegion(0, 0, m_painter.device()->width(), m_painter.device()->height());
+    switch (m_state.clip) {
+    case Clip::Region:
+        return m_state.clipRegion;
+    case Clip::Rect:
+        return QRegion(m_state.clipRect.toQRect());
+    case Clip::None:
+        break;
+    }
+    return QRegion(deviceRect().toQRect());
 }
 
-void Dc::setClip(std::optional<QRegion> clip)
+void Dc::setClipRect(const Rect& deviceClip)
 {
-    m_state.clip = std::move(clip);
-    // The painter takes its clip in the current coordinates. Removing the clip is done by
-    // clipping to the whole device: a painter whose clipping was switched off mishandles a
-    // region set afterwards.
-    const QTransform& t = m_painter.worldTransform();
-    m_painter.setClipRegion(clipOrDevice().translated(-static_cast<int>(t.dx()), -static_cast<int>(t.dy())));
+    m_state.clip = Clip::Rect;
+    m_state.clipRect = deviceClip;
+    m_state.clipRegion = QRegion();
+    if (m_painterClipped)
+        applyPainterClip();
 }
 
-void Dc::intersectClipRect(const Rect& rect) { setClip(clipOrDevice().intersected(deviceRegion(rect))); }
+void Dc::setClipRegion(QRegion deviceClip)
+{
+    m_state.clip = Clip::Region;
+    m_state.clipRegion = std::move(deviceClip);
+    if (m_painterClipped)
+        applyPainterClip();
+}
 
-void Dc::excludeClipRect(const Rect& rect) { setClip(clipOrDevice().subtracted(deviceRegion(rect))); }
+void Dc::clipPainter()
+{
+    if (!m_painterClipped) {
+        m_painterClipped = true;
+        applyPainterClip();
+    }
+}
+
+void Dc::applyPainterClip()
+{
+    // The painter takes its clip in the current coordinates. No clip is the whole device: a
+    // painter whose clipping was switched off mishandles a region set afterwards.
+    const QPoint origin = m_state.origin;
+    if (m_state.clip == Clip::Region)
+        m_painter.setClipRegion(m_state.clipRegion.translated(-origin));
+    else
+        m_painter.setClipRect((m_state.clip == Clip::Rect ? m_state.clipRect : deviceRect()).toQRect().translated(-origin));
+}
+
+void Dc::intersectClipRect(const Rect& rect)
+{
+    const Rect onDevice = rect.offset(m_state.origin.x(), m_state.origin.y());
+    if (m_state.clip == Clip::Region)
+        setClipRegion(m_state.clipRegion.intersected(onDevice.toQRect()));
+    else
+        setClipRect((m_state.clip == Clip::Rect ? m_state.clipRect : deviceRect()).intersect(onDevice));
+}
+
+void Dc::excludeClipRect(const Rect& rect)
+{
+    setClipRegion(clipOrDevice().subtracted(rect.offset(m_state.origin.x(), m_state.origin.y()).toQRect()));
+}
 
 void Dc::selectClipRect(const std::optional<Rect>& rect)
 {
-    setClip(rect ? std::optional<QRegion>(deviceRegion(*rect)) : std::nullopt);
+    if (rect) {
+        setClipRect(rect->offset(m_state.origin.x(), m_state.origin.y()));
+        return;
+    }
+    m_state.clip = Clip::None;
+    m_state.clipRegion = QRegion();
+    if (m_painterClipped)
+        applyPainterClip();
 }
 
 bool Dc::rectVisible(const Rect& rect) const
 {
-    return !rect.isEmpty() && clipOrDevice().intersects(deviceRegion(rect));
+    if (rect.isEmpty())
+        return false;
+    const Rect onDevice = rect.offset(m_state.origin.x(), m_state.origin.y());
+    switch (m_state.clip) {
+    case Clip::Region:
+        return m_state.clipRegion.intersects(onDevice.toQRect());
+    case Clip::Rect:
+        return !m_state.clipRect.intersect(onDevice).isEmpty();
+    case Clip::None:
+        break;
+    }
+    return !deviceRect().intersect(onDevice).isEmpty();
+}
+
+Rect Dc::clipped(const Rect& rect)
+{
+    // A clipped painter cuts to the clip itself (and to a text's rectangle, in its turned
+    // coordinates).
+    if (m_painterClipped)
+        return rect;
+    switch (m_state.clip) {
+    case Clip::Region:
+        clipPainter();
+        return rect;
+    case Clip::Rect:
+        return rect.intersect(m_state.clipRect.offset(-m_state.origin.x(), -m_state.origin.y()));
+    case Clip::None:
+        break;
+    }
+    return rect;
 }
 
 void Dc::fillPixels(const Rect& rect, COLORREF colour)
 {
-    if (!rect.isEmpty())
-        m_painter.fillRect(rect.toQRect(), toQColor(colour));
+    const Rect shown = clipped(rect);
+    if (!shown.isEmpty())
+        m_painter.fillRect(shown.toQRect(), toQColor(colour));
 }
 
 void Dc::fillSolidRect(const Rect& rect, COLORREF colour) { fillPixels(rect, colour); }
@@ -234,6 +313,7 @@ void Dc::rectangle(const Rect& rect)
 
 void Dc::roundRect(const Rect& rect, int ellipseWidth, int ellipseHeight)
 {
+    clipPainter();
     m_painter.save();
     if (m_state.pen.style == PS_NULL)
         m_painter.setPen(Qt::NoPen);
@@ -249,6 +329,7 @@ void Dc::polygon(std::span<const QPoint> points)
 {
     if (points.size() < 2)
         return;
+    clipPainter();
     m_painter.save();
     if (m_state.pen.style == PS_NULL)
         m_painter.setPen(Qt::NoPen);
@@ -268,6 +349,7 @@ void Dc::lineTo(int x, int y)
         if (m_state.pen.width == 1) {
             drawStyledLine(m_state.position, to);
         } else {
+            clipPainter();
             m_painter.save();
             m_painter.setPen(QPen(toQColor(m_state.pen.colour), m_state.pen.width, Qt::SolidLine, Qt::SquareCap));
             m_painter.drawLine(m_state.position, to);
@@ -281,8 +363,6 @@ void Dc::drawStyledLine(QPoint from, QPoint to)
 {
     const DashPattern& pattern =
         kDashPatterns[static_cast<std::size_t>(std::clamp(m_state.pen.style, 0, static_cast<int>(PS_DASHDOTDOT)))];
-    const QColor ink = toQColor(m_state.pen.colour);
-    const QColor gap = toQColor(m_state.bkColour);
     const bool fillGaps = m_state.bkMode == OPAQUE && pattern.count > 1;
 
     // Bresenham, the end point left out.
@@ -294,7 +374,7 @@ void Dc::drawStyledLine(QPoint from, QPoint to)
     while (x != to.x() || y != to.y()) {
         const bool drawn = run % 2 == 0;
         if (drawn || fillGaps)
-            m_painter.fillRect(x, y, 1, 1, drawn ? ink : gap);
+            fillPixels({x, y, x + 1, y + 1}, drawn ? m_state.pen.colour : m_state.bkColour);
         if (pattern.count > 1 && ++inRun == pattern.runs[static_cast<std::size_t>(run)]) {
             inRun = 0;
             run = (run + 1) % pattern.count;
@@ -311,7 +391,7 @@ void Dc::drawStyledLine(QPoint from, QPoint to)
     }
 }
 
-void Dc::setPixel(int x, int y, COLORREF colour) { m_painter.fillRect(x, y, 1, 1, toQColor(colour)); }
+void Dc::setPixel(int x, int y, COLORREF colour) { fillPixels({x, y, x + 1, y + 1}, colour); }
 
 void Dc::drawEdge(Rect& rect, unsigned edge, unsigned flags)
 {
@@ -357,15 +437,36 @@ void Dc::drawEdge(Rect& rect, unsigned edge, unsigned flags)
 
 void Dc::bitBlt(int x, int y, int width, int height, const QImage& source, int sourceX, int sourceY)
 {
+    const Rect shown = clipped({x, y, x + width, y + height});
+    if (shown.isEmpty())
+        return;
     const QPainter::CompositionMode mode = m_painter.compositionMode();
     m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter.drawImage(QPoint(x, y), source, QRect(sourceX, sourceY, width, height));
+    m_painter.drawImage(QPoint(shown.left, shown.top), source,
+                        QRect(sourceX + shown.left - x, sourceY + shown.top - y, shown.width(), shown.height()));
     m_painter.setCompositionMode(mode);
+}
+
+void Dc::drawImage(int x, int y, const QImage& source)
+{
+    const Rect shown = clipped({x, y, x + source.width(), y + source.height()});
+    if (!shown.isEmpty())
+        m_painter.drawImage(QPoint(shown.left, shown.top), source,
+                            QRect(shown.left - x, shown.top - y, shown.width(), shown.height()));
 }
 
 void Dc::transparentBlt(int x, int y, int width, int height, const QImage& source, int sourceX,
                         int sourceY, COLORREF key)
 {
+    const Rect shown = clipped({x, y, x + width, y + height});
+    if (shown.isEmpty())
+        return;
+    sourceX += shown.left - x;
+    sourceY += shown.top - y;
+    x = shown.left;
+    y = shown.top;
+    width = shown.width();
+    height = shown.height();
     QImage part = source.copy(sourceX, sourceY, width, height).convertToFormat(QImage::Format_ARGB32);
     const uint32_t keyPixel = toArgbPixel(key) & 0x00FFFFFFu;
     for (int row = 0; row < part.height(); ++row) {
@@ -408,6 +509,7 @@ void Dc::extTextOut(int x, int y, unsigned options, const std::optional<Rect>& r
     const int ascent = metrics.ascent();
     const int cellHeight = metrics.height();
 
+    clipPainter();
     m_painter.save();
     // Rotated text turns about its reference point.
     if (m_state.font.escapement != 0) {
@@ -480,6 +582,7 @@ int Dc::drawText(const QString& text, Rect& rect, unsigned format)
     else if (singleLine && (format & DT_BOTTOM))
         top = rect.bottom - lineHeight;
 
+    clipPainter();
     m_painter.save();
     if (!(format & DT_NOCLIP))
         m_painter.setClipRect(rect.toQRect(), Qt::IntersectClip);

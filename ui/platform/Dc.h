@@ -6,6 +6,14 @@
 //
 // Coordinates are pixels; rectangles exclude their right and bottom edges, lines exclude their
 // end point, and one-pixel pens are drawn pixel by pixel so that what lands where is exact.
+//
+// Fills, images and thin lines cut themselves to a rectangular clip: the painter is clipped only
+// for what cannot (text, shapes, wide lines) or when the clip is no rectangle. Clipping the
+// painter, and saving its state, allocate every time, and a paint of meter strips clips each of
+// its areas and the tiles of its background: saving, restoring and clipping here allocate
+// nothing.
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -85,7 +93,12 @@ public:
     Dc& operator=(const Dc&) = delete;
     ~Dc();
 
-    QPainter& painter() { return m_painter; }
+    // The painter, clipped as the context is, for drawing the context does not offer.
+    QPainter& painter()
+    {
+        clipPainter();
+        return m_painter;
+    }
 
     // Attributes; each setter returns the previous value.
     COLORREF setTextColor(COLORREF colour);
@@ -131,8 +144,10 @@ public:
     // what was drawn.
     void drawEdge(Rect& rect, unsigned edge, unsigned flags);
 
-    // Images: copied as they are, or with the pixels of the key colour left out.
+    // Images: copied as they are, drawn over what is there by their alpha, or with the pixels
+    // of the key colour left out.
     void bitBlt(int x, int y, int width, int height, const QImage& source, int sourceX, int sourceY);
+    void drawImage(int x, int y, const QImage& source);
     void transparentBlt(int x, int y, int width, int height, const QImage& source, int sourceX,
                         int sourceY, COLORREF key);
 
@@ -157,6 +172,7 @@ private:
         int width = 1;
         COLORREF colour = RGB(0, 0, 0);
     };
+    enum class Clip { None, Rect, Region };
     struct State {
         COLORREF textColour = RGB(0, 0, 0);
         COLORREF bkColour = RGB(255, 255, 255);
@@ -166,12 +182,25 @@ private:
         Pen pen;
         std::optional<COLORREF> brush = RGB(255, 255, 255);
         QPoint position;
-        std::optional<QRegion> clip;  // in device pixels; nothing: the whole device
+        QPoint origin;  // where the call's (0, 0) lies on the device
+        // In device pixels: nothing (the whole device), a rectangle, or a region (only what an
+        // excluded rectangle leaves makes one).
+        Clip clip = Clip::None;
+        Rect clipRect;
+        QRegion clipRegion;
     };
 
-    QRegion deviceRegion(const Rect& rect) const;
+    Rect deviceRect() const;
     QRegion clipOrDevice() const;
-    void setClip(std::optional<QRegion> clip);
+    void setClipRect(const Rect& deviceClip);
+    void setClipRegion(QRegion deviceClip);
+    // The painter carries the clip from the first drawing that needs it on; once it does, every
+    // change of the clip reaches it as well.
+    void clipPainter();
+    void applyPainterClip();
+    // The part of a rectangle (in the call's coordinates) inside a rectangular clip; once the
+    // painter clips (always with a region) the rectangle stays whole.
+    Rect clipped(const Rect& rect);
     void fillPixels(const Rect& rect, COLORREF colour);
     // A one-pixel line from..to, the end excluded, in the pen's style.
     void drawStyledLine(QPoint from, QPoint to);
@@ -182,11 +211,16 @@ private:
         State state;
         QFont font;
     };
+    // Paints save a few levels deep: their room is inside the context.
+    static constexpr std::size_t kInlineLevels = 4;
 
     QPainter m_painter;
     State m_state;
     QFont m_font;
-    std::vector<Saved> m_saved;
+    bool m_painterClipped = false;
+    alignas(Saved) std::byte m_savedRoom[kInlineLevels * sizeof(Saved)];
+    std::pmr::monotonic_buffer_resource m_savedMemory{m_savedRoom, sizeof m_savedRoom};
+    std::pmr::vector<Saved> m_saved{&m_savedMemory};
 };
 
 } // namespace ui

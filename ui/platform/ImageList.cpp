@@ -31,7 +31,7 @@ bool ImageList::draw(Dc& dc, int index, int x, int y) const
     const QImage& picture = image(index);
     if (picture.isNull())
         return false;
-    dc.painter().drawImage(QPoint(x, y), picture);
+    dc.drawImage(x, y, picture);
     return true;
 }
 

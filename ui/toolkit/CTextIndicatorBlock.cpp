@@ -84,7 +84,7 @@ void CTextIndicatorBlock::draw(Dc& target, int x, int y)
         Dc dc(&m_picture);
         drawText(dc, *font, rect.offset(-rect.left, -rect.top));
     }
-    target.painter().drawImage(QPoint(rect.left, rect.top), m_picture);
+    target.drawImage(rect.left, rect.top, m_picture);
 }
 
 void CTextIndicatorBlock::drawText(Dc& target, const GdiFont& font, const Rect& rect) const

@@ -14,6 +14,9 @@
 // the All group). Figures in CPU time of each thread at 25 cycles a second: poll_core_pct (the
 // poll thread: refresh and the view's subscribers), ui_core_pct (posted messages and paints),
 // core_pct their sum; the baseline is one core, the target for the whole process under 10%.
+// ui_allocs_per_cycle: the user-interface thread's allocations per cycle (malloc and operator
+// new), less those of a turn of the event loop with nothing to deliver or paint
+// (ui_allocs_idle_turn, the benchmark's own loop and timer).
 #include "benchmarks/ui/views/support/LargestShow.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +35,7 @@
 #include "VorUzu/model/IMeterDataConcentrator.h"
 #include "VorUzu/model/Root.h"
 #include "benchmarks/document/support/PollFeed.h"
+#include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "document/AppState.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -199,14 +203,21 @@ void PollCycle(benchmark::State& state)
         uiTurn();
     }
 
+    long idleTurn = uitest::threadAllocations();
+    uiTurn();
+    idleTurn = uitest::threadAllocations() - idleTurn;
+
     double pollSeconds = 0;
     double uiSeconds = 0;
+    long uiAllocations = 0;
     for (auto _ : state) {
         ++cycle;
         for (auto& bridge : bridges)
             bridge->send(cycle);
         const double polled = pause.runCycle();
+        const long allocationsBefore = uitest::threadAllocations();
         const double painted = uiTurn();
+        uiAllocations += uitest::threadAllocations() - allocationsBefore;
         pollSeconds += polled;
         uiSeconds += painted;
         state.SetIterationTime(polled + painted);
@@ -227,6 +238,8 @@ void PollCycle(benchmark::State& state)
     state.counters["poll_core_pct"] = pollSeconds * perCycle;
     state.counters["ui_core_pct"] = uiSeconds * perCycle;
     state.counters["core_pct"] = (pollSeconds + uiSeconds) * perCycle;
+    state.counters["ui_allocs_per_cycle"] = double(uiAllocations) / double(state.iterations()) - double(idleTurn);
+    state.counters["ui_allocs_idle_turn"] = double(idleTurn);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // opaque mode show exactly the cell the text occupies), so results do not hang on glyph shapes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include "ui/platform/Dc.h"
 #include "ui/platform/SysColors.h"
@@ -175,6 +179,96 @@ TEST(DcTest, RestoringASavedStateRestoresClipAndAttributes)
         dc.fillSolidRect({10, 10, 20, 20}, kInk);
     }
     EXPECT_TRUE(coversExactly(image, {10, 10, 20, 20}, kInk));
+}
+
+TEST(DcTest, ImagesAndFillsShowOnlyInsideTheClipAtAnyOrigin)
+{
+    // Fills and images cut themselves to a rectangular clip rather than clip the painter: each
+    // case draws the same picture through the context and through a painter clipped to the
+    // same pixels, and the two must agree everywhere.
+    QImage opaqueSource(30, 20, QImage::Format_RGB32);
+    QImage alphaSource(30, 20, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            opaqueSource.setPixelColor(x, y, QColor(8 * x, 12 * y, 90));
+            alphaSource.setPixelColor(x, y, QColor(200, 8 * x, 12 * y, (x + y) % 3 == 0 ? 0 : 255));
+        }
+    const QPoint origin(7, 5);
+    const auto draw = [&](Dc& dc) {
+        dc.fillSolidRect({-20, 0, 150, 10}, kInk);
+        dc.bitBlt(25, 15, 25, 18, opaqueSource, 4, 2);
+        dc.drawImage(55, 30, alphaSource);
+        dc.bitBlt(-6, 40, 30, 20, opaqueSource, 0, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Dc&)> clip;
+        QRegion onDevice;  // the same clip in device pixels
+    };
+    const std::vector<Case> cases{
+        {"a rectangle", [](Dc& dc) { dc.intersectClipRect({30, 20, 70, 45}); }, QRegion(37, 25, 40, 25)},
+        {"two rectangles met",
+         [](Dc& dc) {
+             dc.intersectClipRect({0, 0, 70, 45});
+             dc.intersectClipRect({30, -5, 90, 60});
+         },
+         QRegion(37, 5, 40, 45)},
+        {"a rectangle chosen at the left edge", [](Dc& dc) { dc.selectClipRect(Rect{-7, 38, 10, 60}); },
+         QRegion(0, 43, 17, 22)},
+        {"a rectangle taken out",
+         [](Dc& dc) {
+             dc.intersectClipRect({0, 0, 90, 60});
+             dc.excludeClipRect({30, 20, 40, 30});
+         },
+         QRegion(7, 5, 90, 60).subtracted(QRegion(37, 25, 10, 10))},
+        {"a rectangle after text clipped the painter",
+         [](Dc& dc) {
+             dc.intersectClipRect({0, 0, 90, 60});
+             dc.selectFont(kArial8);
+             dc.setBkMode(TRANSPARENT);
+             dc.textOut(200, 200, QStringLiteral("x"));
+             dc.intersectClipRect({30, 20, 70, 45});
+         },
+         QRegion(37, 25, 40, 25)},
+        {"nothing", [](Dc&) {}, QRegion(0, 0, 120, 80)},
+    };
+    for (const Case& c : cases) {
+        QImage image = paper();
+        {
+            Dc dc(&image);
+            dc.setViewportOrg(origin.x(), origin.y());
+            c.clip(dc);
+            draw(dc);
+        }
+        QImage expected = paper();
+        {
+            QPainter painter(&expected);
+            painter.setClipRegion(c.onDevice);
+            painter.translate(origin);
+            painter.fillRect(QRect(-20, 0, 170, 10), toQColor(kInk));
+            painter.drawImage(QPoint(25, 15), opaqueSource, QRect(4, 2, 25, 18));
+            painter.drawImage(QPoint(55, 30), alphaSource);
+            painter.drawImage(QPoint(-6, 40), opaqueSource);
+        }
+        EXPECT_EQ(image, expected) << c.name;
+    }
+}
+
+TEST(DcTest, RestoringASavedStateRestoresTheOriginAndTheClipOfThePainter)
+{
+    QImage image = paper();
+    {
+        Dc dc(&image);
+        dc.intersectClipRect({0, 0, 60, 60});
+        const int level = dc.saveDc();
+        dc.setViewportOrg(20, 20);
+        dc.intersectClipRect({0, 0, 10, 10});
+        // Text makes the painter clip: what it holds must follow the restore too.
+        dc.textOut(0, 0, QStringLiteral(" "));
+        EXPECT_TRUE(dc.restoreDc(level));
+        dc.fillSolidRect({0, 0, 100, 100}, kInk);
+    }
+    EXPECT_TRUE(coversExactly(image, {0, 0, 60, 60}, kInk));
 }
 
 TEST(DcTest, WordBreakPutsEachWordThatDoesNotFitOnTheNextLine)

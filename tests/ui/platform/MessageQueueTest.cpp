@@ -3,60 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
 #include <QPaintEvent>
 
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "ui/platform/MessageQueue.h"
 
 using namespace ui;
 using uitest::pumpPosted;
 using uitest::pumpUntil;
 using uitest::ReceivedMessage;
+using uitest::threadAllocations;
 using uitest::RecordingWnd;
-
-// Allocations through operator new, by thread: a poll thread's repaint requests must make none.
-namespace {
-thread_local long threadAllocations = 0;
-}
-
-// Qt's libraries call these too, and hand what they allocate to their own threads out of the
-// thread checker's sight: an allocation is published to whichever thread frees it, as the
-// library's own allocator calls are when the checker leaves them unwatched.
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-static void publishAllocation(void* memory) { __tsan_release(memory); }
-static void takeUpAllocation(void* memory) { __tsan_acquire(memory); }
-#else
-static void publishAllocation(void*) {}
-static void takeUpAllocation(void*) {}
-#endif
-
-void* operator new(std::size_t size)
-{
-    ++threadAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        publishAllocation(memory);
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    takeUpAllocation(memory);
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    takeUpAllocation(memory);
-    std::free(memory);
-}
 
 namespace {
 
@@ -279,12 +241,12 @@ TEST(MessageQueueTest, RepeatedRepaintRequestsOfAWindowAllocateNothingAndAreasSt
     window.paints = 0;
     long allocations = -1;
     std::thread([&] {
-        const long before = threadAllocations;
+        const long before = threadAllocations();
         for (int cycle = 0; cycle < 3; ++cycle) {
             invalidateAsync(window.handle(), left);
             invalidateAsync(window.handle(), right);
         }
-        allocations = threadAllocations - before;
+        allocations = threadAllocations() - before;
     }).join();
     EXPECT_EQ(allocations, 0);
     ASSERT_TRUE(pumpUntil([&] { return window.paints > 0; }));
@@ -316,9 +278,9 @@ TEST(MessageQueueTest, WakeUpsOfRepeatedCyclesAllocateNothing)
     const auto cycle = [&](int n) {
         long allocations = -1;
         std::thread([&] {
-            const long before = threadAllocations;
+            const long before = threadAllocations();
             invalidateAsync(window.handle(), QRect(0, 0, 10, 10));
-            allocations = threadAllocations - before;
+            allocations = threadAllocations() - before;
         }).join();
         pumpPosted();
         EXPECT_EQ(MessageQueue::instance().pending(), 0u) << "cycle " << n;

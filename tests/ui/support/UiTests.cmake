@@ -34,6 +34,12 @@ if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
   target_compile_definitions(volmara_ui_test_main PRIVATE VOLMARA_UI_FONTCONFIG="${VOLMARA_UI_FONTCONFIG}")
 endif()
 
+# Counting each thread's allocations replaces the process's allocation functions, so only the
+# folders whose tests count (and the benchmarks that count) link it, as an object library that is
+# always linked whole.
+add_library(volmara_ui_test_allocations OBJECT EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/allocations/ThreadAllocations.cpp)
+target_include_directories(volmara_ui_test_allocations PUBLIC ${PROJECT_SOURCE_DIR})
+
 function(volmara_add_ui_test_folder name)
   cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "LIBS;LABELS" ${ARGN})
   set(bridge_ports "")

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "tests/ui/support/RecordingWnd.h"
+#include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "tests/ui/toolkit/support/IndicatorFixtures.h"
 #include "ui/platform/Dc.h"
 #include "ui/platform/MessageQueue.h"
@@ -410,6 +411,54 @@ TEST_F(BlockPane, APaintOfSeveralPiecesDrawsEachAsAWholePaintAndNoStripBetween)
     for (int y = between.top; y < between.bottom; y += 11)
         for (int x = between.left; x < between.right; x += 5)
             ASSERT_EQ(pixelAt(image, x, y), RGB(0, 0, 0)) << "the middle strip met no piece: " << x << "," << y;
+}
+
+TEST_F(BlockPane, RepaintsOfStripsAllocateNothingOnceTheirLabelsAreLaidOut)
+{
+    // A poll cycle repaints the meters of the strips in sight many times a second: neither the
+    // clip of each piece, nor the pane's background beside and below the strips, nor the items
+    // may allocate.
+    std::vector<StripBlock*> strips;
+    for (uint16_t channel = 1; channel <= 3; ++channel)
+        strips.push_back(addStrip(channel, "Strip", channel == 2, channel == 3));
+    {
+        const auto guard = pane.lock();
+        pane.setBlockOrder({strips.begin(), strips.end()});
+    }
+    const int width = 3 * strips[0]->getWidth();
+    const Rect surface{0, 0, width + 30, strips[0]->getHeight() + 20};
+    std::vector<Rect> meters;
+    for (StripBlock* strip : strips)
+        meters.push_back(strip->meter->getRect().offset(strip->getRect().left, 0));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<Rect> areas;
+    };
+    const std::vector<Case> cases{
+        {"the whole surface, nothing changed", [] {}, {surface}},
+        {"the whole surface, a button lit and an item focused",
+         [&] { strips[0]->solo->setOn(true); strips[2]->mute->setFocus(true); }, {surface}},
+        {"the meters, nothing changed", [] {}, meters},
+        {"the meters, new levels", [&] { for (StripBlock* s : strips) s->meter->setLevels(25.0f, 0.0f); }, meters},
+        {"the meters, falling", [&] { time.clock.advance(40); }, meters},
+        {"the meters, one rising again", [&] { strips[1]->meter->setLevels(30.0f, 0.0f); }, meters},
+    };
+    for (StripBlock* strip : strips)
+        strip->advanced.reserve(cases.size());  // the fixture's record of the meters' advances
+    QImage image = filledImage(surface.width(), surface.height(), RGB(0, 0, 0));
+    Dc dc(&image);
+    pane.paint(dc, surface, 0, 0);
+    for (const Case& c : cases) {
+        c.change();
+        const long before = uitest::threadAllocations();
+        pane.paint(dc, c.areas, 0, 0);
+        EXPECT_EQ(uitest::threadAllocations() - before, 0) << c.name;
+    }
+    // The meters repainted alone show what a paint of everything shows (the last paint fell on
+    // the same millisecond: it drew the meters as they still are).
+    EXPECT_EQ(image, painted(surface));
 }
 
 TEST_F(BlockPane, RendersStripsSideBySideOverThePaneBackground)
