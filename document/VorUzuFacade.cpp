@@ -159,18 +159,22 @@ bool CVorUzuFacade::newConfig()
 bool CVorUzuFacade::goOnline()
 {
     IOwner* owner = m_pOwner.load();
-    if (owner != nullptr && owner->getSyncDirection() == 0) {
-        const PA all = snapshot().allGroup;
-        CSTLVector<PA> groups;
-        net().getGroups(groups);
-        for (int32_t i = 0; i < groups.size(); ++i) {
-            if (all == PA_ROOT || groups[i] != all) continue;
-            // Toggling the solo makes the network clear every solo before it is read back.
-            setProperty(makePA(all, I_SOLO_GRP_IND), 1);
-            setProperty(makePA(all, I_SOLO_GRP_IND), 0);
-        }
-    }
+    if (owner != nullptr && owner->getSyncDirection() == 0)
+        resetSolos();
     return m_network.goOnline();
+}
+
+void CVorUzuFacade::resetSolos()
+{
+    const PA all = snapshot().allGroup;
+    CSTLVector<PA> groups;
+    net().getGroups(groups);
+    for (int32_t i = 0; i < groups.size(); ++i) {
+        if (all == PA_ROOT || groups[i] != all) continue;
+        // Toggling the solo makes the network clear every solo before it is read back.
+        setProperty(makePA(all, I_SOLO_GRP_IND), 1);
+        setProperty(makePA(all, I_SOLO_GRP_IND), 0);
+    }
 }
 
 // ---- IDeviceAccess: forwarded ----------------------------------------------------------------

@@ -63,6 +63,9 @@ public:
     bool newConfig();
     // Clears the All group's solo first when synchronising from the network, then goes online.
     bool goOnline();
+    // Sets the All group's solo and clears it again, so that the network clears every solo and
+    // the amplifiers are sent the cleared solo once online. Nothing without an All group.
+    void resetSolos();
 
     // ---- IDeviceAccess ---------------------------------------------------------------------------
     bool getBridges(AddressList& list, const PA& node) override;

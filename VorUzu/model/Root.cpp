@@ -619,30 +619,13 @@ void CRoot::CNotificationEntry::add(IUcaChangeNotify* listener, tagPROP_ADDR_BF 
         m_listeners.push_back(listener);
     if (interest == PA_NONE)
         return;
-    auto [list, made] = m_slotsByInterest.try_emplace(interest.raw);
+    auto [list, made] = m_slotsByInterest.tryEmplace(interest.raw);
     if (made) {
         ++m_nSlotListsMade;
-        noteInterest(interest.raw);
+        noteShape(interest.raw);
     }
-    if (!list->second.contains(place->second))
-        list->second.insert(place->second);
-}
-
-void CRoot::CNotificationEntry::noteInterest(uint32_t interest)
-{
-    m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest));
-    if (m_seen.empty()) {
-        if (m_slotsByInterest.size() < SEEN_FROM_LISTS)
-            return;
-        m_seen.assign((1u << 16) / 64, 0);
-        for (const auto& list : m_slotsByInterest) {
-            const uint32_t bit = seenBit(list.first);
-            m_seen[bit / 64] |= uint64_t{1} << (bit % 64);
-        }
-        return;
-    }
-    const uint32_t bit = seenBit(interest);
-    m_seen[bit / 64] |= uint64_t{1} << (bit % 64);
+    if (!list->contains(place->second))
+        list->insert(place->second);
 }
 
 bool CRoot::CNotificationEntry::remove(IUcaChangeNotify* listener)
@@ -659,12 +642,12 @@ bool CRoot::CNotificationEntry::removeInterest(IUcaChangeNotify* listener, tagPR
                                                bool dispatching)
 {
     const auto place = m_places.find(listener);
-    const auto list = m_slotsByInterest.find(interest.raw);
-    if (place == m_places.end() || list == m_slotsByInterest.end() || !list->second.contains(place->second))
+    CSlotList* list = m_slotsByInterest.find(interest.raw);
+    if (place == m_places.end() || !list || !list->contains(place->second))
         return false;
-    list->second.erase(place->second);
-    if (list->second.empty() && !dispatching)
-        m_slotsByInterest.erase(list);
+    list->erase(place->second);
+    if (list->empty() && !dispatching)
+        m_slotsByInterest.erase(interest.raw);
     return true;
 }
 
@@ -683,33 +666,30 @@ void CRoot::CNotificationEntry::squeeze()
         m_listeners[kept++] = m_listeners[slot];
     }
     m_listeners.resize(kept);
-    for (auto list = m_slotsByInterest.begin(); list != m_slotsByInterest.end();) {
-        list->second.renumber(newSlot);
-        list = list->second.empty() ? m_slotsByInterest.erase(list) : std::next(list);
-    }
-    // The shapes and the seen set start again from the interests left.
+    m_slotsByInterest.keepOnly([&newSlot](uint32_t, CSlotList& list) {
+        list.renumber(newSlot);
+        return !list.empty();
+    });
+    // The shapes start again from the interests left.
     ++m_nSlotListsMade;
     m_shapes = 0;
-    m_seen.clear();
-    for (const auto& list : m_slotsByInterest)
-        noteInterest(list.first);
+    m_slotsByInterest.forEach([this](uint32_t interest, const CSlotList&) { noteShape(interest); });
 }
 
 void CRoot::CNotificationEntry::dropNullSlots(uint32_t interest)
 {
-    const auto list = m_slotsByInterest.find(interest);
-    if (list == m_slotsByInterest.end())
+    CSlotList* list = m_slotsByInterest.find(interest);
+    if (!list)
         return;
-    list->second.keepOnly([this](uint32_t slot) { return m_listeners[slot] != nullptr; });
-    if (list->second.empty())
-        m_slotsByInterest.erase(list);
+    list->keepOnly([this](uint32_t slot) { return m_listeners[slot] != nullptr; });
+    if (list->empty())
+        m_slotsByInterest.erase(interest);
     ++m_nSlotListsMade;
 }
 
 const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(uint32_t interest) const
 {
-    const auto found = m_slotsByInterest.find(interest);
-    return found == m_slotsByInterest.end() ? nullptr : &found->second;
+    return m_slotsByInterest.find(interest);
 }
 
 // ---- subscription ----
@@ -734,6 +714,7 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
     if (!entry) {
         m_entryAt.emplace(filter.raw, static_cast<uint32_t>(m_entries.size()));
         entry = &m_entries.emplace_back(filter);
+        ++m_nEntriesOfShape[CNotificationEntry::shapeOf(filter.raw)];
     }
     entry->add(listener, interest);
     if (filter != PA_ROOT) {
@@ -812,6 +793,7 @@ void CRoot::compactEntries()
             continue;  // compacted away already
         if (entry.liveCount() == 0) {
             m_entryAt.erase(live);
+            --m_nEntriesOfShape[CNotificationEntry::shapeOf(entry.m_filter.raw)];
             entry = CNotificationEntry(entry.m_filter);
             ++m_nDeadEntries;
         } else {
@@ -972,6 +954,8 @@ void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t re
     std::array<uint32_t, 9> positions;
     size_t nPositions = 0;
     for (size_t f = 0; f < nFilters; ++f) {
+        if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0)
+            continue;
         if (const auto found = m_entryAt.find(filters[f]); found != m_entryAt.end())
             positions[nPositions++] = found->second;
     }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VorUzu/model/AddressTable.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/UcaBool.h"
 #include "VorUzu/model/UcaTrigger.h"
@@ -81,16 +82,9 @@ public:
         // nobody has it.
         const CSlotList* slotsOf(uint32_t interest) const;
         // False when no listener has the interest; true when one may have it. Most addresses
-        // that a dispatch asks for have no listener, and this answers without a look-up.
-        bool mayHave(uint32_t interest) const
-        {
-            if (!((m_shapes >> shapeOf(interest)) & 1u))
-                return false;
-            if (m_seen.empty())
-                return true;
-            const uint32_t bit = seenBit(interest);
-            return (m_seen[bit / 64] >> (bit % 64)) & 1u;
-        }
+        // that a dispatch asks for are of a shape that no interest has, and this answers
+        // without a look-up.
+        bool mayHave(uint32_t interest) const { return (m_shapes >> shapeOf(interest)) & 1u; }
         // Drops the null slots from the slot list of the interest (and the list, if that
         // empties it). Only while no dispatch runs.
         void dropNullSlots(uint32_t interest);
@@ -100,13 +94,8 @@ public:
         tagPROP_ADDR_BF m_filter;
         std::vector<IUcaChangeNotify*> m_listeners;
 
-    private:
-        // A bit of the seen set per interest (interests of one bit share it).
-        static uint32_t seenBit(uint32_t interest) { return (interest * 0x9E3779B1u) >> 16; }
-        // Notes the interest in the shapes and the seen set; the set is made once the lists are
-        // many, when a look-up stops being cheap.
-        void noteInterest(uint32_t interest);
-        static constexpr size_t SEEN_FROM_LISTS = 64;
+        // Which of the address's fields are set, as a number 0..15: an address of a shape that
+        // no interest (or filter) has can have none.
         static uint32_t shapeOf(uint32_t address)
         {
             return uint32_t((address & tagPROP_ADDR_BF::BRIDGE_MASK) != 0) |
@@ -115,16 +104,18 @@ public:
                    uint32_t((address & tagPROP_ADDR_BF::INDEX_MASK) != 0) << 3;
         }
 
+    private:
+        void noteShape(uint32_t interest) { m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest)); }
+
         // Each listener's slot in m_listeners.
         std::unordered_map<IUcaChangeNotify*, uint32_t> m_places;
         // The slot lists by interest. A listener that unsubscribes leaves its slot in them
-        // (m_listeners holds null there) until squeeze renumbers them.
-        std::unordered_map<uint32_t, CSlotList> m_slotsByInterest;
+        // (m_listeners holds null there) until squeeze renumbers them. Lists move when one is
+        // made (counted) or erased (never while a dispatch runs).
+        CAddressTable<CSlotList> m_slotsByInterest;
         uint32_t m_nSlotListsMade = 0;
-        // Which shapes of interests there are (bit per shape), and a set of bits of the
-        // interests there are (empty while the lists are few).
+        // Which shapes of interests there are (bit per shape).
         uint16_t m_shapes = 0;
-        std::vector<uint64_t> m_seen;
     };
 
     // While it lives, a node that would take the first free number of its kind takes the
@@ -324,6 +315,9 @@ private:
     std::vector<CNotificationEntry> m_entries;
     // The position of the live entry of each filter.
     std::unordered_map<uint32_t, uint32_t> m_entryAt;
+    // The live entries by the shape of their filter: most of the filters that could hear an
+    // address are of a shape that no listener subscribes under, and are not looked up.
+    std::array<uint32_t, 16> m_nEntriesOfShape{};
     size_t m_nDeadEntries = 0;
     // The filters other than the root's address that each listener has a place under, so that
     // unsubscribeAll visits the listener's own entries and not every entry (a view of the

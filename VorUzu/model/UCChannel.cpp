@@ -18,9 +18,8 @@ CUCDevice::CChannel::~CChannel() = default;
 
 bool CUCDevice::CChannel::ownSolo()
 {
-    bool solo = false;
-    getProperty(I_SOLO_IND, solo);
-    return solo;
+    // From the block itself: every channel hears the solo-changed trigger and asks this.
+    return m_soloBlock.ownSolo();
 }
 
 void CUCDevice::CChannel::setSoloQuietly(bool solo)

@@ -64,8 +64,14 @@ CGroupIndicatorBlock::CGroupIndicatorBlock(const PA& group, IPropertyAccess& pro
     m_isAllGroup = m_groups.isAllGroup(m_address);
     m_faultSigns.reserve(kSignsPerList);
     m_warningSigns.reserve(kSignsPerList);
-    // A subnet group follows its bridge too, so it hears every change.
-    m_network.subscribe(this, m_isSubnetGroup ? PA_ROOT : m_address);
+    // A subnet group follows its bridge too, and every strip the solo-active value. Under these
+    // filters and not the whole tree's: a subnet group of each of 63 bridges hearing every
+    // change made the solo reset going online 63 calls per channel change.
+    m_network.subscribe(this, m_address);
+    if (m_isSubnetGroup) {
+        m_network.subscribe(this, m_bridge);
+        m_network.subscribe(this, makePA(PA_ROOT, I_SOLO_ACTIVE));
+    }
 }
 
 CGroupIndicatorBlock::~CGroupIndicatorBlock() { leaveNetwork(); }

@@ -213,6 +213,51 @@ TEST_F(OutputGroupTest, GroupSoloIsExclusiveWithChannelsAndOtherGroups)
     EXPECT_FALSE(boolAt(bridgeA, I_SOLO_ACTIVE));
 }
 
+// A group solo set and cleared again, as going online resets every solo: what listeners under
+// every kind of filter hear, in order. The whole tree's listener hears every change; one under
+// a member's amplifier hears that amplifier's; one with an interest hears only that; one under a
+// bridge without members hears its copy of the solo-active value; filters of another channel, of
+// a property nobody changes and of an amplifier that is not there hear nothing.
+TEST_F(OutputGroupTest, SoloSetAndClearedIsHeardByTheFiltersThatMatchIt)
+{
+    const tagPROP_ADDR_BF group = createGroup();
+    ASSERT_TRUE(addMembers(groupAt(group), {a1, a2, b1}));
+    const tagPROP_ADDR_BF bridgeC = addBridge(3);
+    modeltest::CRecorder amplifierA, totalOfB1, bridgeOfNone, otherChannel, otherIndex, noAmplifier;
+    root.subscribe(&amplifierA, devA);
+    root.subscribe(&totalOfB1, PA_ROOT, makePA(b1, I_SOLO_TOT));
+    root.subscribe(&bridgeOfNone, bridgeC);
+    root.subscribe(&otherChannel, b2);
+    root.subscribe(&otherIndex, makePA(devA, I_MUTE_IND));
+    root.subscribe(&noAmplifier, withDevice(bridgeC, 1));
+    recorder.take();
+
+    ASSERT_TRUE(set(group, I_SOLO_GRP_IND, true));
+    ASSERT_TRUE(set(group, I_SOLO_GRP_IND, false));
+
+    // Each turn: the root's solo-active value and its copies in the bridges, the solo-changed
+    // trigger, each member's group solo and total, the group's own value last.
+    const Events turn{changed(PA_ROOT, I_SOLO_ACTIVE), changed(bridgeA, I_SOLO_ACTIVE),
+                      changed(bridgeB, I_SOLO_ACTIVE), changed(bridgeC, I_SOLO_ACTIVE),
+                      changed(PA_ROOT, I_SOLO_CHANGED), changed(a1, I_SOLO_GRP),
+                      changed(a1, I_SOLO_TOT),        changed(a2, I_SOLO_GRP),
+                      changed(a2, I_SOLO_TOT),        changed(b1, I_SOLO_GRP),
+                      changed(b1, I_SOLO_TOT),        changed(group, I_SOLO_GRP_IND)};
+    const auto twice = [](const Events& events) {
+        Events both = events;
+        both.insert(both.end(), events.begin(), events.end());
+        return both;
+    };
+    EXPECT_EQ(recorder.take(), twice(turn));
+    EXPECT_EQ(amplifierA.take(), twice({changed(a1, I_SOLO_GRP), changed(a1, I_SOLO_TOT), changed(a2, I_SOLO_GRP),
+                                        changed(a2, I_SOLO_TOT)}));
+    EXPECT_EQ(totalOfB1.take(), twice({changed(b1, I_SOLO_TOT)}));
+    EXPECT_EQ(bridgeOfNone.take(), twice({changed(bridgeC, I_SOLO_ACTIVE)}));
+    EXPECT_EQ(otherChannel.take(), Events{});
+    EXPECT_EQ(otherIndex.take(), Events{});
+    EXPECT_EQ(noAmplifier.take(), Events{});
+}
+
 TEST_F(OutputGroupTest, DeletingASoloedGroupEndsTheSolo)
 {
     const tagPROP_ADDR_BF group = createGroup();
