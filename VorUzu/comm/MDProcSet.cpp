@@ -1,6 +1,7 @@
 #include "VorUzu/comm/MDProcSet.h"
 
 #include "VorUzu/comm/MsgRecords.h"
+#include "core/Prefetch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -231,7 +232,12 @@ bool CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService
     uint32_t IMeterDataService::CMDValue::*word = part.kind->valueWord;
     const size_t count = std::min(outputs.size(), part.values.size());
     uint32_t changedBits = 0;
+    // The outputs lie apart on the heap, and reading one (to tell a change) waits for its cache
+    // line where a mere store would not: they are asked for some records ahead.
+    constexpr size_t ahead = 48;
     for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            prefetchBytes(lineAt(&(outputs[i + ahead]->*word)));
         uint32_t& output = outputs[i]->*word;
         const uint32_t value = part.values[i] != nullptr ? *part.values[i] : 0;
         changedBits |= output ^ value;
