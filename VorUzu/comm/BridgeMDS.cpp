@@ -132,6 +132,14 @@ void CBridgeMDS::getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& 
 int CBridgeMDS::getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                                const std::vector<IMeterDataService::CMDValue*>& outputs)
 {
+    uint32_t changedWords = 0;
+    return takeChanges(version, fastSequence, indicatorSequence, outputs, changedWords);
+}
+
+int CBridgeMDS::takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                            const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords)
+{
+    changedWords = 0;
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
     CMDProcSet& front = m_buffer.getFront();
     if (!front.hasUnreadData()) {
@@ -144,8 +152,11 @@ int CBridgeMDS::getChangeState(uint32_t version, uint32_t& fastSequence, uint32_
     } else if (front.getVersion() != version) {
         return CHANGE_STALE_LIST;
     }
-    const bool fast = front.takeFast(fastSequence, outputs);
-    const bool indicator = front.takeIndicator(indicatorSequence, outputs);
+    bool fastFlags = false;
+    bool indicatorWords = false;
+    const bool fast = front.takeFast(fastSequence, outputs, fastFlags);
+    const bool indicator = front.takeIndicator(indicatorSequence, outputs, indicatorWords);
+    changedWords = (fastFlags ? WORDS_FAST_FLAGS : 0u) | (indicatorWords ? WORDS_INDICATOR : 0u);
     if (fast && indicator)
         return CHANGE_BOTH;
     if (fast)

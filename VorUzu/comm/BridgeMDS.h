@@ -54,6 +54,8 @@ public:
     void getAddressList(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) override;
     int getChangeState(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                        const std::vector<IMeterDataService::CMDValue*>& outputs) override;
+    int takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                    const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords) override;
 
     // Fast meter messages refused because their record count differed from their indicator
     // message's.

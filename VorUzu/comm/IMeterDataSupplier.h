@@ -35,4 +35,21 @@ public:
     // bridge asks the processor for the next supplier's while it reads this one (the bytes are
     // prefetched, never read). Asked once, when the supplier is added; none by default.
     virtual std::span<const std::byte> getOwnBytes() const { return {}; }
+    // getChangeState, also telling which words it changed in the outputs beyond the fast meter
+    // level (WORDS_*). Without a look at the words every part taken counts as changed.
+    enum : uint32_t {
+        WORDS_INDICATOR = 1,   // an indicator word
+        WORDS_FAST_FLAGS = 2,  // the flags of a fast meter word
+    };
+    virtual int takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                            const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords)
+    {
+        const int result = getChangeState(version, fastSequence, indicatorSequence, outputs);
+        changedWords = 0;
+        if (result == CHANGE_FAST || result == CHANGE_BOTH)
+            changedWords |= WORDS_FAST_FLAGS;
+        if (result == CHANGE_INDICATOR || result == CHANGE_BOTH)
+            changedWords |= WORDS_INDICATOR;
+        return result;
+    }
 };

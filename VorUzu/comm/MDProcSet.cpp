@@ -1,6 +1,7 @@
 #include "VorUzu/comm/MDProcSet.h"
 
 #include "VorUzu/comm/MsgRecords.h"
+#include "core/Prefetch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,7 @@ const CMDProcSet::CPartKind CMDProcSet::FAST_KIND = {
     &IMeterDataService::CMDValue::fastMeterWord,
     0x001Fu,  // bits 0-4
     0x03E0u,  // bits 5-9, the level
+    0x03E0u,  // the level
 };
 
 const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
@@ -36,6 +38,7 @@ const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
     &IMeterDataService::CMDValue::indicatorWord,
     0x3E7Fu,  // bits 0-6 and 9-13
     0x0180u,  // bits 7-8
+    0u,
 };
 
 CMDProcSet::CMDCluster::CMDCluster()
@@ -243,12 +246,23 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
     return true;
 }
 
-void CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs)
+bool CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs)
 {
     uint32_t IMeterDataService::CMDValue::*word = part.kind->valueWord;
     const size_t count = std::min(outputs.size(), part.values.size());
-    for (size_t i = 0; i < count; ++i)
-        outputs[i]->*word = part.values[i] != nullptr ? *part.values[i] : 0;
+    uint32_t changedBits = 0;
+    // The outputs lie apart on the heap, and reading one (to tell a change) waits for its cache
+    // line where a mere store would not: they are asked for some records ahead.
+    constexpr size_t ahead = 48;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            prefetchBytes(lineAt(&(outputs[i + ahead]->*word)));
+        uint32_t& output = outputs[i]->*word;
+        const uint32_t value = part.values[i] != nullptr ? *part.values[i] : 0;
+        changedBits |= output ^ value;
+        output = value;
+    }
+    return (changedBits & ~part.kind->movingMask) != 0;
 }
 
 void CMDProcSet::copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const
@@ -262,25 +276,27 @@ void CMDProcSet::copyIndicatorValues(const std::vector<IMeterDataService::CMDVal
 }
 
 bool CMDProcSet::takePart(CPart& part, uint32_t& readerSequence,
-                          const std::vector<IMeterDataService::CMDValue*>& outputs)
+                          const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords)
 {
+    changedWords = false;
     if (!part.valid || part.sequence == readerSequence)
         return false;
     readerSequence = part.sequence;
     part.taken = true;
-    copyPart(part, outputs);
+    changedWords = copyPart(part, outputs);
     return true;
 }
 
-bool CMDProcSet::takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs)
+bool CMDProcSet::takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
+                          bool& changedWords)
 {
-    return takePart(m_fast, readerSequence, outputs);
+    return takePart(m_fast, readerSequence, outputs, changedWords);
 }
 
 bool CMDProcSet::takeIndicator(uint32_t& readerSequence,
-                               const std::vector<IMeterDataService::CMDValue*>& outputs)
+                               const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords)
 {
-    return takePart(m_indicator, readerSequence, outputs);
+    return takePart(m_indicator, readerSequence, outputs, changedWords);
 }
 
 void CMDProcSet::getAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) const

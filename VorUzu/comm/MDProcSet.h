@@ -116,8 +116,12 @@ public:
     uint32_t getIndicatorSequence() const { return m_indicator.sequence; }
     // Marks the part taken and copies it (as copyFastValues) when its sequence differs from the
     // reader's, which then becomes the set's; true when the part was new to the reader.
-    bool takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs);
-    bool takeIndicator(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs);
+    // changedWords tells whether the copy changed an output's word in more than the fast meter
+    // level (any bit of an indicator word).
+    bool takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
+                  bool& changedWords);
+    bool takeIndicator(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
+                       bool& changedWords);
 
 private:
     // What the fast meter part and the indicator part differ in.
@@ -127,8 +131,9 @@ private:
         void (*storeRecords)(std::vector<CMDCluster>& clusters, const uint8_t* records);
         uint32_t CMDCluster::CEntry::*entryWord;
         uint32_t IMeterDataService::CMDValue::*valueWord;
-        uint32_t orMask;   // flag bits, OR-ed by merge
-        uint32_t maxMask;  // the field that keeps the larger value
+        uint32_t orMask;      // flag bits, OR-ed by merge
+        uint32_t maxMask;     // the field that keeps the larger value
+        uint32_t movingMask;  // bits that move with nearly every message: no news to a reader
     };
     static const CPartKind FAST_KIND;
     static const CPartKind INDICATOR_KIND;
@@ -163,9 +168,10 @@ private:
     };
     static CFold foldFor(const CPart& into, const CPart& newer);
     static void finishMerge(CPart& into, const CPart& newer);
-    static void copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
+    // True when an output's word changed outside the kind's moving bits.
+    static bool copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
     static bool takePart(CPart& part, uint32_t& readerSequence,
-                         const std::vector<IMeterDataService::CMDValue*>& outputs);
+                         const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords);
 
     std::vector<CMDCluster> m_clusters;
     std::vector<CMDCluster*> m_clusterList;

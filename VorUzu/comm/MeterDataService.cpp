@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -24,7 +25,8 @@ public:
     CMDSet(const CMDSet&) = delete;
     CMDSet& operator=(const CMDSet&) = delete;
 
-    void fillHandle(CSetHandle& handle) const;
+    // Makes the runs again first when they are stale.
+    void fillHandle(CSetHandle& handle);
     void refresh();
 
     bool appendAddresses(const AddressList& addresses);
@@ -56,6 +58,12 @@ private:
     // Makes a record no provider supplies any more an orphan while a list refers to it.
     void dropRecord(CMDValue* record);
     void freeUnreferencedOrphans();
+    // The address list's runs are made again before a client reads them.
+    void noteLayoutChange() { m_bRunsStale = true; }
+    void makeRuns();
+    // The provider slot whose records' flags the record points to, or the slot count for an
+    // orphan.
+    uint32_t slotOf(const CMDValue& record) const;
     // Whether the provider registry maps the address to this slot and position.
     bool isTarget(tagPROP_ADDR_BF address, uint32_t slot, uint32_t position) const;
     // Whether a given address is already in the list.
@@ -76,6 +84,8 @@ private:
     std::vector<uint32_t> m_fastChanged;       // records point here: never resized
     std::vector<uint32_t> m_indicatorChanged;  // the same
     std::vector<uint32_t> m_used;
+    std::vector<uint32_t> m_indicatorChanges;  // runs point here: never resized
+    std::vector<uint32_t> m_flagChanges;       // the same
     // Per summary, the member records in the order of the concentrator's member list.
     std::vector<std::vector<CMDValue*>> m_groupMembers;
     // An address may have more than one orphan when two providers once listed it.
@@ -83,7 +93,11 @@ private:
     // The changed flags of orphans: always 0.
     const uint32_t m_nNoFastChange = 0;
     const uint32_t m_nNoIndicatorChange = 0;
+    // The change counters of orphans' runs: always 0.
+    const uint32_t m_nNoWordChanges = 0;
     std::vector<CMDValue*> m_values;
+    CValueRuns m_runs;
+    bool m_bRunsStale = true;
     std::vector<CMDSummary*> m_summaries;
 };
 
@@ -95,7 +109,9 @@ CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
       m_indicatorSequence(MAX_PROVIDERS, 0),
       m_fastChanged(MAX_PROVIDERS, 0),
       m_indicatorChanged(MAX_PROVIDERS, 0),
-      m_used(MAX_PROVIDERS, 0)
+      m_used(MAX_PROVIDERS, 0),
+      m_indicatorChanges(MAX_PROVIDERS, 0),
+      m_flagChanges(MAX_PROVIDERS, 0)
 {
     m_pProviders->enterSet(this);
     m_pSources->enterSet(this);
@@ -115,10 +131,41 @@ CMeterDataService::CMDSet::~CMDSet()
         delete summary;
 }
 
-void CMeterDataService::CMDSet::fillHandle(CSetHandle& handle) const
+void CMeterDataService::CMDSet::fillHandle(CSetHandle& handle)
 {
+    if (m_bRunsStale)
+        makeRuns();
     handle.values = &m_values;
     handle.summaries = &m_summaries;
+    handle.runs = &m_runs;
+}
+
+uint32_t CMeterDataService::CMDSet::slotOf(const CMDValue& record) const
+{
+    const uint32_t* first = m_indicatorChanged.data();
+    const std::less<const uint32_t*> before;
+    if (before(record.indicatorChanged, first) || !before(record.indicatorChanged, first + MAX_PROVIDERS))
+        return MAX_PROVIDERS;
+    return static_cast<uint32_t>(record.indicatorChanged - first);
+}
+
+void CMeterDataService::CMDSet::makeRuns()
+{
+    m_runs.runs.clear();
+    uint32_t runSlot = 0;
+    for (size_t k = 0; k < m_values.size(); ++k) {
+        const uint32_t slot = slotOf(*m_values[k]);
+        if (!m_runs.runs.empty() && slot == runSlot) {
+            ++m_runs.runs.back().count;
+            continue;
+        }
+        runSlot = slot;
+        const bool orphan = slot == MAX_PROVIDERS;
+        m_runs.runs.push_back({k, 1, orphan ? &m_nNoWordChanges : &m_indicatorChanges[slot],
+                               orphan ? &m_nNoWordChanges : &m_flagChanges[slot]});
+    }
+    ++m_runs.layout;
+    m_bRunsStale = false;
 }
 
 CMeterDataService::CMDValue* CMeterDataService::CMDSet::makeRecord(tagPROP_ADDR_BF address, uint32_t slot)
@@ -182,6 +229,7 @@ void CMeterDataService::CMDSet::useSlot(uint32_t slot)
     m_fastChanged[slot] = 0;
     m_indicatorChanged[slot] = 0;
     m_used[slot] = 1;
+    noteLayoutChange();
     std::vector<CMDValue*>& records = m_providerRecords[slot];
     records.clear();
     records.reserve(static_cast<size_t>(list.size()));
@@ -260,7 +308,13 @@ void CMeterDataService::CMDSet::refresh()
             prefetchBytes(m_pProviders->getSlot(next).ownBytes);
         uint32_t fastSequence = m_fastSequence[slot];
         uint32_t indicatorSequence = m_indicatorSequence[slot];
-        const int result = m_pProviders->getChangeState(slot, fastSequence, indicatorSequence, m_providerRecords[slot]);
+        uint32_t changedWords = 0;
+        const int result =
+            m_pProviders->getChangeState(slot, fastSequence, indicatorSequence, m_providerRecords[slot], changedWords);
+        if (changedWords & IMeterDataSupplier::WORDS_INDICATOR)
+            ++m_indicatorChanges[slot];
+        if (changedWords & IMeterDataSupplier::WORDS_FAST_FLAGS)
+            ++m_flagChanges[slot];
         const bool fast = result == IMeterDataSupplier::CHANGE_FAST || result == IMeterDataSupplier::CHANGE_BOTH;
         const bool indicator = result == IMeterDataSupplier::CHANGE_INDICATOR || result == IMeterDataSupplier::CHANGE_BOTH;
         m_fastChanged[slot] = fast ? 1 : 0;
@@ -283,6 +337,9 @@ void CMeterDataService::CMDSet::refresh()
             m_pSources->updateSource(summary.groupAddress);
         summary.updated = result == IMeterDataConcentrator::SUMMARY_WRITTEN;
     }
+    // A stale list met above may have moved records to other providers.
+    if (m_bRunsStale)
+        makeRuns();
 }
 
 bool CMeterDataService::CMDSet::appendAddresses(const AddressList& addresses)
@@ -292,6 +349,7 @@ bool CMeterDataService::CMDSet::appendAddresses(const AddressList& addresses)
     m_values.reserve(m_values.size() + static_cast<size_t>(addresses.size()));
     for (int32_t i = 0; i < addresses.size(); ++i)
         m_values.push_back(resolve(addresses[i]));
+    noteLayoutChange();
     return true;
 }
 
@@ -373,6 +431,7 @@ bool CMeterDataService::CMDSet::removeAddresses(const AddressList& addresses)
             kept.push_back(m_values[k]);
     }
     m_values.swap(kept);
+    noteLayoutChange();
     freeUnreferencedOrphans();
     return true;
 }
@@ -410,6 +469,7 @@ void CMeterDataService::CMDSet::replaceAddresses(const AddressList& addresses)
     for (CMDValue* value : m_values)
         --value->references;
     m_values.swap(values);
+    noteLayoutChange();
     freeUnreferencedOrphans();
 }
 
@@ -432,6 +492,7 @@ void CMeterDataService::CMDSet::editAddresses(const AddressList& addresses)
             values.push_back(resolve(addresses[i]));
     }
     m_values.swap(values);
+    noteLayoutChange();
     freeUnreferencedOrphans();
 }
 
@@ -456,6 +517,7 @@ void CMeterDataService::CMDSet::onProviderRemoved(uint32_t slot)
         dropRecord(record);
     m_providerRecords[slot].clear();
     m_used[slot] = 0;
+    noteLayoutChange();
 }
 
 void CMeterDataService::CMDSet::onProviderUpdated(uint32_t slot)
@@ -466,6 +528,7 @@ void CMeterDataService::CMDSet::onProviderUpdated(uint32_t slot)
     }
     // Each address keeps its record across the move (its last position in the old list is the
     // one lists referred to); the records of addresses that left become orphans.
+    noteLayoutChange();
     std::vector<CMDValue*> old;
     old.swap(m_providerRecords[slot]);
     std::map<tagPROP_ADDR_BF, size_t> byAddress;
@@ -605,12 +668,14 @@ bool CMeterDataService::CProviderReg::remove(IMeterDataSupplier* supplier)
 
 int CMeterDataService::CProviderReg::getChangeState(uint32_t slot, uint32_t& fastSequence,
                                                     uint32_t& indicatorSequence,
-                                                    const std::vector<CMDValue*>& records)
+                                                    const std::vector<CMDValue*>& records, uint32_t& changedWords)
 {
+    changedWords = 0;
     CSlot& entry = m_slots[slot];
     if (entry.supplier == nullptr)
         return IMeterDataSupplier::CHANGE_NONE;
-    const int result = entry.supplier->getChangeState(entry.version, fastSequence, indicatorSequence, records);
+    const int result =
+        entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords);
     if (result == IMeterDataSupplier::CHANGE_STALE_LIST)
         updateProvider(slot);
     return result;

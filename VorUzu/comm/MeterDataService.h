@@ -70,9 +70,9 @@ private:
         bool add(IMeterDataSupplier* supplier);
         bool remove(IMeterDataSupplier* supplier);
         // The supplier's news for the slot, or 1 for a free slot; a stale list (0) is fetched
-        // again at once.
+        // again at once. changedWords as IMeterDataSupplier::takeChanges gives it.
         int getChangeState(uint32_t slot, uint32_t& fastSequence, uint32_t& indicatorSequence,
-                           const std::vector<CMDValue*>& records);
+                           const std::vector<CMDValue*>& records, uint32_t& changedWords);
         // Fetches the slot's list again; the sets remap their records when its version changed.
         void updateProvider(uint32_t slot);
         void updateAll();

@@ -52,12 +52,33 @@ public:
         uint32_t levels = 0;
     };
 
+    // Positions first to first + count - 1 of a set's address list, whose records one provider
+    // supplies (or none: orphans). Its counters count up at each refresh that changed a word of
+    // those records in more than the fast meter level, which moves with nearly every message:
+    // a reader that saw the same counts may pass the run by.
+    struct CValueRun {
+        size_t first = 0;
+        size_t count = 0;
+        const uint32_t* indicatorChanges = nullptr;  // an indicator word changed
+        const uint32_t* flagChanges = nullptr;       // a fast meter word's flags changed
+    };
+
+    // The runs of a set's address list. layout counts up whenever the list or its runs change,
+    // or a record comes or goes with its provider: a reader that saw another layout reads every
+    // record again.
+    struct CValueRuns {
+        uint32_t layout = 0;
+        std::vector<CValueRun> runs;
+    };
+
     // A set as its client holds it. The two lists stay valid (and in the order the client gave)
-    // until the client changes them or deletes the set.
+    // until the client changes them or deletes the set; the runs are made again by the refresh
+    // after a change.
     struct CSetHandle {
         uint32_t setNumber = 0;
         const std::vector<CMDValue*>* values = nullptr;
         const std::vector<CMDSummary*>* summaries = nullptr;
+        const CValueRuns* runs = nullptr;
     };
 
     virtual ~IMeterDataService() = default;

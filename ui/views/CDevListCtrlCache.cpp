@@ -115,32 +115,37 @@ void CDevListCtrlCache::noteFlags(const PollRecord& record)
                                    (word & CChannelStatusWord::DIP_WARNING) != 0};
 }
 
-bool CDevListCtrlCache::takePollRecords(const std::vector<PollRecord*>& records)
+bool CDevListCtrlCache::takePollRecords(const std::vector<PollRecord*>& records,
+                                        const IMeterDataService::CValueRuns* runs)
 {
     const std::lock_guard guard(m_lock);
-    collectChanges(records);
+    collectChanges(records, runs);
     if (m_touched.empty())
         return false;
     // A row's images come from the last record of its device with a non-zero word: the one
-    // that would have refilled it last had every such record refilled it in turn.
+    // that would have refilled it last had every such record refilled it in turn. A device's
+    // records share its bridge's runs, so the places read hold all of a touched device's.
     m_deciding.assign(m_touched.size(), nullptr);
     // A device's channels mostly follow one another: its place among the touched devices is
     // looked up once per run.
     uint32_t runDevice = 0;
     const PollRecord** runDeciding = nullptr;
-    for (const PollRecord* record : records) {
-        if (record == nullptr || record->indicatorWord == 0)
-            continue;
-        const uint32_t device = deviceOf(record->address).raw;
-        if (runDevice != device) {
-            runDevice = device;
-            const auto found = std::lower_bound(m_touched.begin(), m_touched.end(), device);
-            runDeciding = found != m_touched.end() && *found == device
-                              ? &m_deciding[static_cast<size_t>(found - m_touched.begin())]
-                              : nullptr;
+    for (const auto& [first, end] : m_read) {
+        for (size_t i = first; i < end; ++i) {
+            const PollRecord* record = records[i];
+            if (record == nullptr || record->indicatorWord == 0)
+                continue;
+            const uint32_t device = deviceOf(record->address).raw;
+            if (runDevice != device) {
+                runDevice = device;
+                const auto found = std::lower_bound(m_touched.begin(), m_touched.end(), device);
+                runDeciding = found != m_touched.end() && *found == device
+                                  ? &m_deciding[static_cast<size_t>(found - m_touched.begin())]
+                                  : nullptr;
+            }
+            if (runDeciding != nullptr)
+                *runDeciding = record;
         }
-        if (runDeciding != nullptr)
-            *runDeciding = record;
     }
     bool changed = false;
     for (size_t i = 0; i < m_touched.size(); ++i) {
@@ -151,12 +156,50 @@ bool CDevListCtrlCache::takePollRecords(const std::vector<PollRecord*>& records)
     return changed;
 }
 
-void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records)
+bool CDevListCtrlCache::runsHold(const std::vector<PollRecord*>& records,
+                                 const IMeterDataService::CValueRuns* runs) const
+{
+    return runs != nullptr && runs->layout == m_seenLayout && m_seenRunChanges.size() == runs->runs.size() &&
+           m_seen.size() == records.size();
+}
+
+void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records,
+                                       const IMeterDataService::CValueRuns* runs)
 {
     m_touched.clear();
-    if (m_seen.size() != records.size())
-        m_seen.resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
+    m_read.clear();
+    // A device refilled without live data takes its images from wherever its records lie.
+    if (m_awaitingLive.empty() && runsHold(records, runs)) {
+        for (size_t r = 0; r < runs->runs.size(); ++r) {
+            const IMeterDataService::CValueRun& run = runs->runs[r];
+            const uint32_t changes = *run.indicatorChanges;
+            if (changes == m_seenRunChanges[r])
+                continue;
+            m_seenRunChanges[r] = changes;
+            const size_t end = std::min(records.size(), run.first + run.count);
+            collectChanges(records, run.first, end);
+            m_read.emplace_back(run.first, end);
+        }
+    } else {
+        if (m_seen.size() != records.size())
+            m_seen.resize(records.size());
+        collectChanges(records, 0, records.size());
+        m_read.emplace_back(0, records.size());
+        m_seenLayout = runs != nullptr ? runs->layout : 0;
+        m_seenRunChanges.clear();
+        if (runs != nullptr)
+            for (const IMeterDataService::CValueRun& run : runs->runs)
+                m_seenRunChanges.push_back(*run.indicatorChanges);
+    }
+    m_touched.insert(m_touched.end(), m_awaitingLive.begin(), m_awaitingLive.end());
+    m_awaitingLive.clear();
+    std::sort(m_touched.begin(), m_touched.end());
+    m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+}
+
+void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records, size_t first, size_t end)
+{
+    for (size_t i = first; i < end; ++i) {
         const PollRecord* record = records[i];
         if (record == nullptr)
             continue;
@@ -178,10 +221,6 @@ void CDevListCtrlCache::collectChanges(const std::vector<PollRecord*>& records)
         if (m_touched.empty() || m_touched.back() != device)
             m_touched.push_back(device);
     }
-    m_touched.insert(m_touched.end(), m_awaitingLive.begin(), m_awaitingLive.end());
-    m_awaitingLive.clear();
-    std::sort(m_touched.begin(), m_touched.end());
-    m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
 }
 
 void CDevListCtrlCache::updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices)

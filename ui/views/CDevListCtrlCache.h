@@ -80,8 +80,10 @@ public:
     // or presence differs from the last cycle's at its place in the set touches its device's
     // row, and only the row's live images (power and match) are worked out again; a row
     // refilled since the last cycle takes its images again whatever changed. True when any
-    // cell changed.
-    bool takePollRecords(const std::vector<PollRecord*>& records);
+    // cell changed. With the set's runs, a run whose indicator words no refresh changed since
+    // the last cycle is passed by without reading its records.
+    bool takePollRecords(const std::vector<PollRecord*>& records,
+                         const IMeterDataService::CValueRuns* runs = nullptr);
     // Replaces every physical-only row by one per record.
     void updatePhysicalDevices(const std::vector<CPhysDevInfo>& devices);
 
@@ -120,8 +122,12 @@ private:
     // The power and match images of a configured row from the record; the texts stay.
     bool fillLiveImages(CListCtrlRow& row, const PA& device, const PollRecord& record);
     void noteFlags(const PollRecord& record);
-    // Notes the records that changed since the last cycle and the devices they touch.
-    void collectChanges(const std::vector<PollRecord*>& records);
+    // Notes the records that changed since the last cycle and the devices they touch, and the
+    // places read (m_read).
+    void collectChanges(const std::vector<PollRecord*>& records, const IMeterDataService::CValueRuns* runs);
+    void collectChanges(const std::vector<PollRecord*>& records, size_t first, size_t end);
+    // Whether the runs are the ones noted last cycle, for these records.
+    bool runsHold(const std::vector<PollRecord*>& records, const IMeterDataService::CValueRuns* runs) const;
     bool fillPhysicalOnly(CListCtrlRow& row);
     int32_t powerImage(const SDeviceState& state, const PollRecord* record);
     int32_t matchImage(const PA& device, const SDeviceState& state, const PollRecord* record);
@@ -136,6 +142,11 @@ private:
     std::unordered_map<uint32_t, SDeviceState> m_states;
     // The poll thread's view of the last cycle, by place in the set.
     std::vector<SSeen> m_seen;
+    // The layout of the runs last read (0: none) and each run's indicator count then.
+    uint32_t m_seenLayout = 0;
+    std::vector<uint32_t> m_seenRunChanges;
+    // The places one cycle read, [first, end) each.
+    std::vector<std::pair<size_t, size_t>> m_read;
     // Devices refilled without live data since the last cycle.
     std::set<uint32_t> m_awaitingLive;
     // One cycle's touched devices (sorted) and the record that decides each one's images; kept

@@ -433,7 +433,7 @@ void CDeviceListView::onPollData(IMeterDataService::CSetHandle* set)
     // A cycle that finds the rows busy is left out: the next one brings what changed since.
     if (!m_cache->tryLock())
         return;
-    const bool changed = m_cache->takePollRecords(*set->values);
+    const bool changed = m_cache->takePollRecords(*set->values, set->runs);
     m_cache->unlock();
     if (changed)
         ui::invalidateAsync(m_list->handle());

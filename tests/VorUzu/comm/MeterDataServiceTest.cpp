@@ -201,6 +201,77 @@ TEST_F(MeterDataServiceTest, OnlyTheBridgeThatSentIsMarkedChanged)
     EXPECT_EQ(value(0).fastMeterWord, 0u);
 }
 
+// A set's address list comes in runs, one per stretch of one bridge's records (orphans in
+// runs of their own), whose counters count a refresh only when it changed a word in more than
+// the fast meter level: a reader passes unchanged bridges by without reading their records.
+TEST_F(MeterDataServiceTest, RunsCountOnlyWordsThatChangedBeyondTheLevel)
+{
+    Bridge first(1, 1), second(2, 1), later(3, 1);
+    ASSERT_TRUE(first.mds.connectService(&service));
+    ASSERT_TRUE(second.mds.connectService(&service));
+    service.createSet(handle, addressList({first.channel(1, 1), first.channel(1, 2), later.channel(1, 1),
+                                           second.channel(1, 1)}),
+                      AddressList());
+    ASSERT_NE(handle.runs, nullptr);
+    const auto spans = [&] {
+        std::vector<std::pair<size_t, size_t>> out;
+        for (const IMeterDataService::CValueRun& run : handle.runs->runs)
+            out.emplace_back(run.first, run.count);
+        return out;
+    };
+    using Spans = std::vector<std::pair<size_t, size_t>>;
+    EXPECT_EQ(spans(), (Spans{{0, 2}, {2, 1}, {3, 1}})) << "the orphan of the bridge not yet there parts the runs";
+    const IMeterDataService::CValueRun firstRun = handle.runs->runs[0];
+    const IMeterDataService::CValueRun orphanRun = handle.runs->runs[1];
+
+    struct Step {
+        const char* what;
+        bool sends;
+        uint16_t fast;
+        uint16_t indicator;
+        uint32_t indicatorChanges;  // counted after the step
+        uint32_t flagChanges;
+    };
+    const Step steps[] = {
+        {"the first data", true, fastWord(0x01, 3), 0x10, 1, 1},
+        {"only the level moves", true, fastWord(0x01, 20), 0x10, 1, 1},
+        {"the same words again", true, fastWord(0x01, 20), 0x10, 1, 1},
+        {"a fast meter flag", true, fastWord(0x03, 20), 0x10, 1, 2},
+        {"an indicator bit", true, fastWord(0x03, 20), 0x30, 2, 2},
+        {"no message", false, 0, 0, 2, 2},
+        {"flags and indicator back", true, fastWord(0x01, 7), 0x10, 3, 3},
+    };
+    for (const Step& step : steps) {
+        if (step.sends)
+            first.send(step.fast, step.indicator);
+        second.send(fastWord(0x01, 5), 0x10);
+        ASSERT_TRUE(service.refreshSet(handle.setNumber));
+        EXPECT_EQ(*firstRun.indicatorChanges, step.indicatorChanges) << step.what;
+        EXPECT_EQ(*firstRun.flagChanges, step.flagChanges) << step.what;
+        EXPECT_EQ(*handle.runs->runs[2].indicatorChanges, 1u) << step.what << ": the other bridge sent the same";
+        EXPECT_EQ(*orphanRun.indicatorChanges + *orphanRun.flagChanges, 0u) << step.what;
+    }
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 7)) << "every word still copied";
+    EXPECT_EQ(value(1).indicatorWord, 0x10u);
+
+    // The orphan's bridge comes: the refresh makes the runs again under a new layout.
+    const uint32_t layout = handle.runs->layout;
+    ASSERT_TRUE(later.mds.connectService(&service));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_NE(handle.runs->layout, layout);
+    EXPECT_EQ(spans(), (Spans{{0, 2}, {2, 1}, {3, 1}}));
+    EXPECT_NE(handle.runs->runs[1].indicatorChanges, orphanRun.indicatorChanges) << "now the bridge's counter";
+    later.send(fastWord(0x02, 1), 0x04);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(*handle.runs->runs[1].indicatorChanges, 1u);
+
+    // A change of the list is a new layout too, its runs made before the handle comes back.
+    const uint32_t listed = handle.runs->layout;
+    ASSERT_TRUE(service.appendSetAddresses(handle, addressList({second.channel(1, 2)})));
+    EXPECT_NE(handle.runs->layout, listed);
+    EXPECT_EQ(spans(), (Spans{{0, 2}, {2, 1}, {3, 2}}));
+}
+
 // The refresh steps from one bridge the set uses to the next: bridges it does not use, before,
 // between and after them, and a slot freed by a bridge that left are passed over, and every used
 // bridge's data still arrives.

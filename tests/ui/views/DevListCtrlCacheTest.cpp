@@ -225,6 +225,57 @@ TEST_F(DevListCtrlCacheTest, APollCycleTouchesOnlyTheLiveImagesOfRowsWhoseRecord
     EXPECT_EQ(cell("other", Cache::CELL_ON).m_nImage, Cache::IMG_ON_UNPOWERED);
 }
 
+// With the set's runs, a cycle reads only the records of runs whose indicator counter moved
+// since it last read them; a new layout, and a row waiting for its live images, read them all.
+TEST_F(DevListCtrlCacheTest, ACycleReadsOnlyTheRunsWhoseIndicatorWordsChanged)
+{
+    addBridge(1, {"amp", "other"});
+    const PA amp = deviceNamed("amp");
+    const PA other = deviceNamed("other");
+    for (const PA& device : {amp, other})
+        ASSERT_TRUE(doc.getFacade().setProperty(makePA(device, I_DESIRED_PWR_ON), true));
+    ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
+    PollSet set({amp, other});
+    set.setWords(CChannelStatusWord::POWERED);
+    uint32_t ampChanges = 0;
+    uint32_t otherChanges = 0;
+    IMeterDataService::CValueRuns runs;
+    runs.layout = 1;
+    runs.runs = {{0, 8, &ampChanges, &ampChanges}, {8, 8, &otherChanges, &otherChanges}};
+    const auto image = [&](const std::string& name) { return cell(name, Cache::CELL_ON).m_nImage; };
+    const uint32_t fault = CChannelStatusWord::POWERED | CChannelStatusWord::POWER_FAULT;
+
+    EXPECT_TRUE(cache.takePollRecords(set.records(), &runs)) << "the first cycle reads every record";
+    EXPECT_EQ(image("amp"), Cache::IMG_ON_UNPOWERED);
+
+    // A word that changed without its run's counter is not read: proof that the run is passed by.
+    set.at(amp, 8).indicatorWord = fault;
+    EXPECT_FALSE(cache.takePollRecords(set.records(), &runs));
+    EXPECT_EQ(image("amp"), Cache::IMG_ON_UNPOWERED);
+    ++ampChanges;
+    EXPECT_TRUE(cache.takePollRecords(set.records(), &runs));
+    EXPECT_EQ(image("amp"), Cache::IMG_ON_FAULT);
+
+    // The other run's change shows while the first run, its counter still, is passed by.
+    set.at(amp, 8).indicatorWord = CChannelStatusWord::POWERED;
+    set.at(other, 8).indicatorWord = fault;
+    ++otherChanges;
+    EXPECT_TRUE(cache.takePollRecords(set.records(), &runs));
+    EXPECT_EQ(image("other"), Cache::IMG_ON_FAULT);
+    EXPECT_EQ(image("amp"), Cache::IMG_ON_FAULT);
+
+    // A new layout reads every record whatever the counters say.
+    runs.layout = 2;
+    EXPECT_TRUE(cache.takePollRecords(set.records(), &runs));
+    EXPECT_EQ(image("amp"), Cache::IMG_ON_UNPOWERED);
+
+    // A refilled row takes its images in the next cycle though no counter moved.
+    EXPECT_TRUE(cache.updateRow(other, nullptr));
+    EXPECT_EQ(image("other"), Cache::IMG_ON);
+    EXPECT_TRUE(cache.takePollRecords(set.records(), &runs));
+    EXPECT_EQ(image("other"), Cache::IMG_ON_FAULT);
+}
+
 // A cycle leaves the images that refilling the row from each record with a non-zero word in
 // turn would leave: the last such record of the device decides the power image, and a word of
 // 0 keeps the flags its channel had.
