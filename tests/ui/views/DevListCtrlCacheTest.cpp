@@ -56,6 +56,14 @@ protected:
     {
         return cache.getRow(cache.findRow(deviceNamed(name)))->m_cells[column];
     }
+    // Rows for "amp" and "other" of one bridge, both asked to be powered on.
+    void listTwoPoweredDevices()
+    {
+        addBridge(1, {"amp", "other"});
+        for (const PA& device : addresses({"amp", "other"}))
+            ASSERT_TRUE(doc.getFacade().setProperty(makePA(device, I_DESIRED_PWR_ON), true));
+        ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
+    }
 
     Cache cache;
 };
@@ -188,12 +196,9 @@ TEST_F(DevListCtrlCacheTest, StatusAndMatchFollowTheConnectionAndEveryChannel)
 
 TEST_F(DevListCtrlCacheTest, APollCycleTouchesOnlyTheLiveImagesOfRowsWhoseRecordsChanged)
 {
-    addBridge(1, {"amp", "other"});
+    ASSERT_NO_FATAL_FAILURE(listTwoPoweredDevices());
     const PA amp = deviceNamed("amp");
     const PA other = deviceNamed("other");
-    for (const PA& device : {amp, other})
-        ASSERT_TRUE(doc.getFacade().setProperty(makePA(device, I_DESIRED_PWR_ON), true));
-    ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
     PollSet set({amp, other});
     set.setWords(CChannelStatusWord::POWERED);
     EXPECT_TRUE(cache.takePollRecords(set.records()));
@@ -229,12 +234,9 @@ TEST_F(DevListCtrlCacheTest, APollCycleTouchesOnlyTheLiveImagesOfRowsWhoseRecord
 // since it last read them; a new layout, and a row waiting for its live images, read them all.
 TEST_F(DevListCtrlCacheTest, ACycleReadsOnlyTheRunsWhoseIndicatorWordsChanged)
 {
-    addBridge(1, {"amp", "other"});
+    ASSERT_NO_FATAL_FAILURE(listTwoPoweredDevices());
     const PA amp = deviceNamed("amp");
     const PA other = deviceNamed("other");
-    for (const PA& device : {amp, other})
-        ASSERT_TRUE(doc.getFacade().setProperty(makePA(device, I_DESIRED_PWR_ON), true));
-    ASSERT_TRUE(cache.addRows(addresses({"amp", "other"})));
     PollSet set({amp, other});
     set.setWords(CChannelStatusWord::POWERED);
     uint32_t ampChanges = 0;
