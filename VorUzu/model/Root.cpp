@@ -696,8 +696,8 @@ const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(u
 
 CRoot::CNotificationEntry* CRoot::entryOf(tagPROP_ADDR_BF filter)
 {
-    const auto found = m_entryAt.find(filter.raw);
-    return found == m_entryAt.end() ? nullptr : &m_entries[found->second];
+    const uint32_t* position = entryPositionOf(filter.raw);
+    return position ? &m_entries[*position] : nullptr;
 }
 
 bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
@@ -708,11 +708,12 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
 bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
                       const tagPROP_ADDR_BF& interest)
 {
-    if (!listener)
+    // The address that names no node is no filter (the index of entries cannot hold it).
+    if (!listener || filter == PA_NONE)
         return false;
     CNotificationEntry* entry = entryOf(filter);
     if (!entry) {
-        m_entryAt.emplace(filter.raw, static_cast<uint32_t>(m_entries.size()));
+        *m_entryAt.tryEmplace(filter.raw).first = static_cast<uint32_t>(m_entries.size());
         entry = &m_entries.emplace_back(filter);
         ++m_nEntriesOfShape[CNotificationEntry::shapeOf(filter.raw)];
     }
@@ -743,11 +744,12 @@ void CRoot::listenerRemoved(uint32_t position)
 
 bool CRoot::unsubscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)
 {
-    const auto found = m_entryAt.find(filter.raw);
-    if (found == m_entryAt.end())
+    const uint32_t* found = entryPositionOf(filter.raw);
+    if (!found)
         return false;
-    if (m_entries[found->second].remove(listener)) {
-        listenerRemoved(found->second);
+    const uint32_t position = *found;
+    if (m_entries[position].remove(listener)) {
+        listenerRemoved(position);
         forgetFilter(listener, filter);
     }
     compactEntries();
@@ -765,9 +767,9 @@ bool CRoot::unsubscribeAll(IUcaChangeNotify* listener)
 {
     bool found = false;
     const auto removeFrom = [&](uint32_t filter) {
-        const auto at = m_entryAt.find(filter);
-        if (at != m_entryAt.end() && m_entries[at->second].remove(listener)) {
-            listenerRemoved(at->second);
+        const uint32_t* at = entryPositionOf(filter);
+        if (at && m_entries[*at].remove(listener)) {
+            listenerRemoved(*at);
             found = true;
         }
     };
@@ -788,11 +790,11 @@ void CRoot::compactEntries()
         return;
     for (const uint32_t position : m_touched) {
         CNotificationEntry& entry = m_entries[position];
-        const auto live = m_entryAt.find(entry.m_filter.raw);
-        if (live == m_entryAt.end() || live->second != position)
+        const uint32_t* live = entryPositionOf(entry.m_filter.raw);
+        if (!live || *live != position)
             continue;  // compacted away already
         if (entry.liveCount() == 0) {
-            m_entryAt.erase(live);
+            m_entryAt.erase(entry.m_filter.raw);
             --m_nEntriesOfShape[CNotificationEntry::shapeOf(entry.m_filter.raw)];
             entry = CNotificationEntry(entry.m_filter);
             ++m_nDeadEntries;
@@ -807,12 +809,12 @@ void CRoot::compactEntries()
         return;
     uint32_t kept = 0;
     for (uint32_t position = 0; position < m_entries.size(); ++position) {
-        const auto live = m_entryAt.find(m_entries[position].m_filter.raw);
-        if (live == m_entryAt.end() || live->second != position)
+        uint32_t* live = entryPositionOf(m_entries[position].m_filter.raw);
+        if (!live || *live != position)
             continue;
         if (kept != position)
             m_entries[kept] = std::move(m_entries[position]);
-        live->second = kept++;
+        *live = kept++;
     }
     m_entries.erase(m_entries.begin() + kept, m_entries.end());
     m_nDeadEntries = 0;
@@ -956,8 +958,8 @@ void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t re
     for (size_t f = 0; f < nFilters; ++f) {
         if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0)
             continue;
-        if (const auto found = m_entryAt.find(filters[f]); found != m_entryAt.end())
-            positions[nPositions++] = found->second;
+        if (const uint32_t* found = entryPositionOf(filters[f]))
+            positions[nPositions++] = *found;
     }
     std::sort(positions.begin(), positions.begin() + nPositions);
     const size_t existing = m_entries.size();

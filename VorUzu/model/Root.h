@@ -313,8 +313,11 @@ private:
     // In order of first subscription. Entries compacted away stay in the vector, without
     // listeners and out of m_entryAt, until they are half of it.
     std::vector<CNotificationEntry> m_entries;
-    // The position of the live entry of each filter.
-    std::unordered_map<uint32_t, uint32_t> m_entryAt;
+    // The position of the live entry of each filter. Looked up for each filter that may hear a
+    // change: with a strip under each channel's address, a standard unordered map's misses were
+    // a third of a change's dispatch.
+    CAddressTable<uint32_t> m_entryAt;
+    uint32_t* entryPositionOf(uint32_t filter) { return filter == PA_NONE.raw ? nullptr : m_entryAt.find(filter); }
     // The live entries by the shape of their filter: most of the filters that could hear an
     // address are of a shape that no listener subscribes under, and are not looked up.
     std::array<uint32_t, 16> m_nEntriesOfShape{};

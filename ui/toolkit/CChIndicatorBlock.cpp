@@ -70,6 +70,22 @@ const Sign kWarningSigns[] = {
 constexpr int kOfflineSign = 1514;  // "OfflineWarningSign"
 constexpr unsigned kAddressBit10 = 1u << 10;
 
+bool isMuteOrSolo(int index)
+{
+    switch (index) {
+    case I_MUTE_IND:
+    case I_MUTE_GRP_SUM:
+    case I_MUTE_SUBNET_SUM:
+    case I_MUTE_IND_TOT:
+    case I_SOLO_GRP:
+    case I_SOLO_IND:
+    case I_SOLO_TOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 CChIndicatorBlock::CChIndicatorBlock(const PA& channel, IPropertyAccess& properties, INetworkSession& network)
@@ -77,10 +93,13 @@ CChIndicatorBlock::CChIndicatorBlock(const PA& channel, IPropertyAccess& propert
 {
     m_faultSigns.reserve(10);
     m_warningSigns.reserve(10);
-    // What the strip shows comes from its amplifier and its channels, and from the root's solo
-    // (another channel's solo mutes this one): it hears those and not every change of the
-    // network, which a view of the whole network's strips would pay once per strip.
-    m_network.subscribe(this, withChannel(channel, 0));
+    // What the strip shows comes from its channel, its amplifier's connection state and the
+    // root's solo (another channel's solo mutes this one): it hears those alone. Under the
+    // amplifier's whole address each change of a channel reached the eight strips of its
+    // amplifier, so the solo reset going online called every strip of a view of the whole
+    // network eight times per channel change.
+    m_network.subscribe(this, channel);
+    m_network.subscribe(this, makePA(withChannel(channel, 0), I_CONN_STATE));
     m_network.subscribe(this, makePA(PA_ROOT, I_SOLO_ACTIVE));
 }
 
@@ -386,31 +405,34 @@ void CChIndicatorBlock::reapplyDisabledRule()
 
 void CChIndicatorBlock::markChanged(unsigned changes)
 {
-    m_pendingChanges.fetch_or(changes);
-    postMessageOnce(m_window, WM_APP_PROP_CHANGED);
+    // One message takes every change that waits: the pane applies the strips' changes when it
+    // comes, so a strip with changes waiting already leaves the queue's lock alone.
+    if (m_pendingChanges.fetch_or(changes) == 0)
+        postMessageOnce(m_window, WM_APP_PROP_CHANGED);
 }
 
 void CChIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
 {
     if (!m_created)
         return;
+    const int index = address.propIndex();
+    if (address.nodeAddr() == m_address) {
+        // A mute or solo changes the buttons alone: the solo reset going online changes two of
+        // them on every channel, and a whole refresh of each strip made the turn after it long.
+        unsigned changes = isMuteOrSolo(index) ? CHANGE_MUTE_SOLO : CHANGE_REFRESH;
+        if (index == I_BRIDGE)
+            changes |= CHANGE_ICON;
+        if (index == I_BRIDGE_PHYS)
+            changes |= CHANGE_DISABLED_RULE;
+        markChanged(changes);
+        return;
+    }
     const uint32_t deviceBits = tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK;
     const bool sameDevice = (address.raw & deviceBits) == (m_address.raw & deviceBits);
-    const bool ownProperty = address.nodeAddr() == m_address;
-    unsigned changes = 0;
-    if (sameDevice && address.channel() == 0 && address.propIndex() == I_CONN_STATE)
-        changes |= CHANGE_DISABLED_RULE | CHANGE_REFRESH;
-    if (ownProperty && address.propIndex() == I_BRIDGE)
-        changes |= CHANGE_ICON;
-    if (ownProperty && address.propIndex() == I_BRIDGE_PHYS)
-        changes |= CHANGE_DISABLED_RULE;
-    if (sameDevice) {
-        if (address.channel() == m_address.channel())
-            changes |= CHANGE_REFRESH;
-        markChanged(changes);
-    } else if (address.propIndex() == I_SOLO_ACTIVE) {
+    if (sameDevice && address.channel() == 0 && index == I_CONN_STATE)
+        markChanged(CHANGE_DISABLED_RULE | CHANGE_REFRESH);
+    else if (!sameDevice && index == I_SOLO_ACTIVE)
         markChanged(CHANGE_MUTE_SOLO);
-    }
 }
 
 void CChIndicatorBlock::applyModelChanges()

@@ -114,6 +114,9 @@ TEST_F(NotificationTest, SubscriptionBookkeeping)
     EXPECT_TRUE(root.unsubscribeAll(&recorder));
     EXPECT_FALSE(root.unsubscribeAll(&recorder));
     EXPECT_FALSE(root.subscribe(nullptr, PA_ROOT));
+    // The address of no node is no filter: refused, and never looked up as one.
+    EXPECT_FALSE(root.subscribe(&recorder, PA_NONE));
+    EXPECT_FALSE(root.unsubscribe(&recorder, PA_NONE));
     root.setPropertyByAddr(power, false);
     EXPECT_TRUE(recorder.take().empty());
 }

@@ -5,13 +5,17 @@
 #include "tests/ui/views/support/MeterFixtures.h"
 
 #include "VorUzu/ChannelStatusWords.h"
+#include "VorUzu/model/UCDevice.h"
 #include "ui/toolkit/CButtonIndicatorBlock.h"
 #include "ui/toolkit/CChIndicatorBlock.h"
 #include "ui/toolkit/CLedIndicatorBlock.h"
+#include "ui/toolkit/CTextIndicatorBlock.h"
 #include "ui/toolkit/CVUIndicatorItem.h"
 #include "ui/views/CAmpChView.h"
 
 #include <QScrollBar>
+
+#include <functional>
 
 namespace metertest {
 namespace {
@@ -19,6 +23,11 @@ namespace {
 using ui::CChIndicatorBlock;
 using I = CChannelIndicatorWord;
 using W = CChannelStatusWord;
+
+// Writes an amplifier's connection state as the driver classes do (read-only in the tree).
+struct DeviceDriver : CUCDevice {
+    static CUcaInt& stateOf(CUCDevice& device) { return (device.*&DeviceDriver::connState)(); }
+};
 
 class ChannelStripTest : public MeterPaneTest<ui::CAmpChView> {
 protected:
@@ -120,6 +129,67 @@ TEST_F(ChannelStripTest, FollowsMuteAndSoloSetElsewhere)
     pump();
     EXPECT_FALSE(lit(first, CChIndicatorBlock::ID_MUTE));
     EXPECT_FALSE(lit(other, CChIndicatorBlock::ID_SOLO));
+}
+
+// The strip hears its own channel, its amplifier's connection state and the root's solo-active
+// value, and no other change of the tree: each change it acts on still reaches it, and a change
+// of its own channel that is neither mute nor solo still refreshes the rest of it.
+TEST_F(ChannelStripTest, ShowsEachChangeItActsOn)
+{
+    const PA target = channel(amps[0], 1);
+    auto face = [this, target](int id) { return item(target, id).getCurrentFace(); };
+    auto setConnectionState = [this](int state) {
+        auto* device = dynamic_cast<CUCDevice*>(network.root().findNode(amps[0]));
+        ASSERT_NE(device, nullptr);
+        DeviceDriver::stateOf(*device).setValue(state, true);
+    };
+    struct Case {
+        const char* change;
+        std::function<bool()> apply;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"its label",
+         [&] { return doc.getFacade().setProperty(makePA(target, I_CANVAS_LABEL), CSTLString("Left fill")); },
+         [&] {
+             EXPECT_EQ(static_cast<ui::CTextIndicatorBlock&>(item(target, CChIndicatorBlock::ID_LABEL)).getText(),
+                       "Left fill");
+         }},
+        {"a solo of a group it is in",
+         [&] { return setInt(allGroup(), I_SOLO_GRP_IND, 1); },
+         [&] {
+             EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_SOLO));
+             EXPECT_EQ(face(CChIndicatorBlock::ID_SOLO), 3522) << "soloed through its group";
+             EXPECT_NE(face(CChIndicatorBlock::ID_MUTE), 3544) << "its own solo mutes it not";
+         }},
+        {"a mute of a group it is in",
+         [&] { return setInt(userGroup("Fills", {target}), I_MUTE_GRP_IND, 1); },
+         [&] {
+             EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_MUTE));
+             EXPECT_EQ(face(CChIndicatorBlock::ID_MUTE), 3544) << "muted through its group";
+         }},
+        {"its amplifier's connection lost while online",
+         [&] {
+             setConnectionState(1);
+             return true;
+         },
+         [&] {
+             EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_WARNING));
+             EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_OK));
+         }},
+    };
+    // Online with its amplifier connected first, so that what the switch itself refreshes is done
+    // before the first change.
+    setConnectionState(2);
+    setOnline(true);
+    pump();
+    ASSERT_FALSE(lit(target, CChIndicatorBlock::ID_WARNING));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(c.apply());
+        pump();
+        c.check();
+    }
 }
 
 TEST_F(ChannelStripTest, ClickingMuteSetsTheModelAndShowsWhatItTook)
