@@ -171,7 +171,10 @@ void CDeviceListView::setUpList()
 
 // ---- rebuilding ----
 
-void CDeviceListView::postRebuild() { m_bRebuildPosted = ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, 0, 0) != 0; }
+void CDeviceListView::postRebuild(RebuildTurn turn)
+{
+    m_bRebuildPosted = ui::postMessageOnce(handle(), ui::WM_APP_LIST_UPDATE, static_cast<ui::WPARAM>(turn), 0) != 0;
+}
 
 void CDeviceListView::rebuildList()
 {
@@ -446,11 +449,18 @@ void CDeviceListView::onViewChange(IView* /*sender*/, int kind, const PA& /*addr
     // Contents and state are taken in even while hidden: the view of the start is made before
     // the window shows, and a file opened from the command line fills it then.
     switch (kind) {
-    case E_CONFIG_CHANGED:
+    case E_CONFIG_CHANGED: {
         // No row is shown until the rebuild; the rows are kept for it to fill again.
+        const bool showedRows = m_list->getItemCount() > 0;
         m_list->setItemCount(0);
-        postRebuild();
+        // The turn announcing a configuration (a file opened) also rebuilds the tree; the first
+        // fill, tens of milliseconds at the largest networks, would follow it straight away and
+        // the window system's events would wait behind both. Going round the queue once more
+        // lets them in between. A list that showed rows is filled in the very next turn: the
+        // repaint that runs in between would show it empty.
+        postRebuild(showedRows ? RebuildTurn::next : RebuildTurn::afterWindowEvents);
         break;
+    }
     case E_STATE_CHANGED: applyColumnVisibility(); break;
     case E_SELECTION_CHANGED:
         // The list's own choice is already shown.
@@ -480,7 +490,16 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
 {
     const PA address(static_cast<uint32_t>(lParam));
     switch (message) {
-    case ui::WM_APP_LIST_UPDATE: rebuildList(); return 0;
+    case ui::WM_APP_LIST_UPDATE:
+        // The turn that went round the queue: the rows come in the next one, unless a rebuild
+        // already ran meanwhile.
+        if (static_cast<RebuildTurn>(wParam) == RebuildTurn::afterWindowEvents) {
+            if (m_bRebuildPosted)
+                postRebuild();
+        } else {
+            rebuildList();
+        }
+        return 0;
     case ui::WM_APP_LIST_UPDATE_ROW: refreshRow(address.nodeAddr()); return 0;
     case ui::WM_APP_PROP_CHANGED:
         if (address.propIndex() == I_CHANGED_STRUCTURE)

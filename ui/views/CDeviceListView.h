@@ -104,7 +104,10 @@ private:
     bool getCell(int item, int subItem, std::string& text, int& image) override;
     void setUpList();
     void rebuildList();
-    void postRebuild();
+    // The turn of the posted rebuild: the next one, or the one after the window system's events
+    // that wait behind the turn posting it.
+    enum class RebuildTurn : ui::WPARAM { next = 0, afterWindowEvents = 1 };
+    void postRebuild(RebuildTurn turn = RebuildTurn::next);
     void rebuildPowerGroupColumns();
     void applyColumnVisibility();
     void sortByColumn(int column);

@@ -3,6 +3,7 @@
 #include "ui/views/CDeviceListView.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -704,6 +705,41 @@ TEST_F(DeviceListViewTest, AConfigurationLoadedBeforeTheWindowShowsIsListed)
     view->show();
     uitest::pumpPosted();
     EXPECT_EQ(names(), (std::vector<std::string>{"Left", "Right"}));
+}
+
+// A configuration announced (a file opened) is taken up in the turn that also rebuilds the tree;
+// what the window system sent meanwhile is handled after the next turn of the queue, and the
+// repaint runs there too. An empty list waits for that before it fills, so the two long turns
+// are not run back to back; a list that showed rows fills in that very turn, so no repaint
+// shows it empty or with the old configuration's rows.
+TEST_F(DeviceListViewTest, ANewConfigurationIsListedWithoutTheOldRowsEverShown)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> afterTheNextTurn;
+    };
+    const std::vector<std::string> fresh{"New1", "New2"};
+    for (const Case& c : {Case{"from an empty list", {}, {}}, Case{"over a listed configuration", {"Old"}, fresh}}) {
+        SCOPED_TRACE(c.what);
+        std::optional<PA> old;
+        if (!c.before.empty())
+            old = addBridge(1, c.before);
+        open();
+        ASSERT_EQ(names(), c.before);
+        if (old) {
+            ASSERT_TRUE(network.removeBridge(*old));
+        }
+        const PA added = addBridge(2, fresh);
+        doc.notifyViews(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+        EXPECT_EQ(names(), std::vector<std::string>{}) << "the old rows are gone at once";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(names(), c.afterTheNextTurn) << "the next turn of the queue";
+        uitest::pumpPosted();
+        EXPECT_EQ(names(), fresh);
+        view.reset();
+        ASSERT_TRUE(network.removeBridge(added));
+    }
 }
 
 TEST_F(DeviceListViewTest, ARebuildWhileThePollThreadHoldsTheRowsIsRetriedByAMessage)
