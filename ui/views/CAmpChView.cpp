@@ -17,7 +17,12 @@ constexpr int kStripBackground = 3509;  // "ChRightBackgrnd": the strips' height
 constexpr unsigned kAddressBit10 = 1u << 10;
 // The changed flag of a record that a strip coming into sight takes whole.
 const uint32_t kFresh = 1;
+
+bool isFresh(const IMeterDataService::CMDValue* value)
+{
+    return value && ((value->fastChanged && *value->fastChanged) || (value->indicatorChanged && *value->indicatorChanged));
 }
+} // namespace
 
 CAmpChView::CAmpChView(CDocumentBase* document, QWidget* parent) : CMeterPane(document, parent) {}
 
@@ -183,17 +188,12 @@ void CAmpChView::onPollData(IMeterDataService::CSetHandle* set)
     }
 }
 
-namespace {
-bool isFresh(const IMeterDataService::CMDValue* value)
-{
-    return value && ((value->fastChanged && *value->fastChanged) || (value->indicatorChanged && *value->indicatorChanged));
-}
-} // namespace
-
 bool CAmpChView::serve(const Records& records, const IMeterDataService::CValueRuns* runs, Span inSight)
 {
-    if (!m_runsNoted || (runs ? runs->layout : 0) != m_notedRunLayout ||
-        (!m_runPlaces.empty() && runs->runs.size() != m_runPlaces.size()))
+    const bool runsHold = runs == nullptr ? m_runPlaces.empty()
+                                          : runs->layout == m_notedRunLayout &&
+                                                (m_runPlaces.empty() || runs->runs.size() == m_runPlaces.size());
+    if (!m_runsNoted || !runsHold)
         notePlacesOfRuns(runs);
     bool settled = false;
     if (m_runPlaces.empty())
