@@ -17,7 +17,12 @@ constexpr int kStripBackground = 3509;  // "ChRightBackgrnd": the strips' height
 constexpr unsigned kAddressBit10 = 1u << 10;
 // The changed flag of a record that a strip coming into sight takes whole.
 const uint32_t kFresh = 1;
+
+bool isFresh(const IMeterDataService::CMDValue* value)
+{
+    return value && ((value->fastChanged && *value->fastChanged) || (value->indicatorChanged && *value->indicatorChanged));
 }
+} // namespace
 
 CAmpChView::CAmpChView(CDocumentBase* document, QWidget* parent) : CMeterPane(document, parent) {}
 
@@ -177,43 +182,110 @@ void CAmpChView::onPollData(IMeterDataService::CSetHandle* set)
     const Records& records = *set->values;
     const Span inSight = sight();
     const auto guard = lock();
-    if (!placesHold(records) || !serve(records, inSight)) {
+    if (!placesHold(records) || !serve(records, set->runs, inSight)) {
         notePlaces(records);
-        serve(records, inSight);
+        serve(records, set->runs, inSight);
     }
 }
 
-bool CAmpChView::serve(const Records& records, Span inSight)
+bool CAmpChView::serve(const Records& records, const IMeterDataService::CValueRuns* runs, Span inSight)
 {
-    for (SPlace& place : m_places) {
+    const bool runsHold = runs == nullptr ? m_runPlaces.empty()
+                                          : runs->layout == m_notedRunLayout &&
+                                                (m_runPlaces.empty() || runs->runs.size() == m_runPlaces.size());
+    if (!m_runsNoted || !runsHold)
+        notePlacesOfRuns(runs);
+    bool settled = false;
+    if (m_runPlaces.empty())
+        return servePlaces(records, 0, m_places.size(), inSight, settled);
+    for (size_t r = 0; r < m_runPlaces.size(); ++r) {
+        SRunPlaces& run = m_runPlaces[r];
+        const uint32_t flagChanges = *runs->runs[r].flagChanges;
+        const bool seen = run.left < inSight.right && run.right > inSight.left;
+        if (!seen && run.settled && flagChanges == run.flagChanges) {
+            // The records of a run share their provider's changed flags: its first tells.
+            if (run.begin < run.end)
+                run.missed = run.missed || isFresh(records[m_places[run.begin].place]);
+            continue;
+        }
+        if (run.missed) {
+            for (size_t i = run.begin; i < run.end; ++i)
+                m_places[i].missed = true;
+            run.missed = false;
+        }
+        run.flagChanges = flagChanges;
+        if (!servePlaces(records, run.begin, run.end, inSight, run.settled))
+            return false;
+    }
+    return true;
+}
+
+bool CAmpChView::servePlaces(const Records& records, size_t first, size_t end, Span inSight, bool& settled)
+{
+    settled = true;
+    for (size_t i = first; i < end; ++i) {
+        SPlace& place = m_places[i];
         const IMeterDataService::CMDValue* value = records[place.place];
         if (!value || value->address != place.address)
             return false;
-        const bool fresh = (value->fastChanged && *value->fastChanged) ||
-                           (value->indicatorChanged && *value->indicatorChanged);
+        const bool fresh = isFresh(value);
         const uint32_t flags = value->fastMeterWord & ~CChannelIndicatorWord::LEVEL_MASK;
         if (place.left >= inSight.right || place.right <= inSight.left) {
             // Out of sight the meter and the signs may lag; the faults and warnings that the
             // pane's commands look at may not.
             place.missed = place.missed || fresh;
-            if (!fresh || flags == place.flags)
-                continue;
-            place.strip->updateIndicators(*value);
+            if (fresh && flags != place.flags) {
+                place.strip->updateIndicators(*value);
+                place.flags = flags;
+                place.missed = false;
+            }
         } else if (fresh) {
             place.strip->updateIndicators(*value);
+            place.flags = flags;
+            place.missed = false;
         } else if (place.missed) {
             // Come into sight: the last record, which came fresh out of sight, taken whole.
             IMeterDataService::CMDValue whole = *value;
             whole.fastChanged = &kFresh;
             whole.indicatorChanged = &kFresh;
             place.strip->updateIndicators(whole);
-        } else {
-            continue;
+            place.flags = flags;
+            place.missed = false;
         }
-        place.flags = flags;
-        place.missed = false;
+        // A strip that has not yet taken its record's flags keeps its run walked.
+        settled = settled && flags == place.flags;
     }
     return true;
+}
+
+void CAmpChView::notePlacesOfRuns(const IMeterDataService::CValueRuns* runs)
+{
+    m_runPlaces.clear();
+    m_runsNoted = true;
+    m_notedRunLayout = runs ? runs->layout : 0;
+    if (!runs)
+        return;
+    const auto placeBefore = [](const SPlace& place, size_t at) { return place.place < at; };
+    size_t nextFirst = 0;
+    size_t placed = 0;
+    for (const IMeterDataService::CValueRun& run : runs->runs) {
+        if (run.first < nextFirst || run.flagChanges == nullptr) {
+            m_runPlaces.clear();
+            return;
+        }
+        nextFirst = run.first + run.count;
+        SRunPlaces noted;
+        noted.begin = size_t(std::lower_bound(m_places.begin(), m_places.end(), run.first, placeBefore) - m_places.begin());
+        noted.end = size_t(std::lower_bound(m_places.begin(), m_places.end(), nextFirst, placeBefore) - m_places.begin());
+        for (size_t i = noted.begin; i < noted.end; ++i) {
+            noted.left = i == noted.begin ? m_places[i].left : std::min(noted.left, m_places[i].left);
+            noted.right = i == noted.begin ? m_places[i].right : std::max(noted.right, m_places[i].right);
+        }
+        placed += noted.end - noted.begin;
+        m_runPlaces.push_back(noted);
+    }
+    if (placed != m_places.size())
+        m_runPlaces.clear();
 }
 
 bool CAmpChView::placesHold(const Records& records)
@@ -235,6 +307,7 @@ void CAmpChView::notePlaces(const Records& records)
     }
     m_notedStrips = blocks().size();
     m_notedLayout = layoutCount();
+    m_runsNoted = false;
     m_notedRecords = records.size();
 }
 

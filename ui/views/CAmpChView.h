@@ -71,20 +71,44 @@ private:
         uint32_t flags = 0;
         bool missed = false;
     };
+    // The places of the records of one run of the set (one bridge's, mostly), their span on
+    // the surface, the run's count of flag changes when last walked, whether every strip then
+    // held its record's flags, and whether a fresh record passed while the run was not walked.
+    struct SRunPlaces {
+        size_t begin = 0;
+        size_t end = 0;
+        int left = 0;
+        int right = 0;
+        uint32_t flagChanges = 0;
+        bool settled = false;
+        bool missed = false;
+    };
     // Whether the noted places may still hold: the strips, their layout and the set's length
     // are those of the noting (under the lock).
     bool placesHold(const Records& records);
     // Notes every strip's record by its first place in the set (under the lock).
     void notePlaces(const Records& records);
-    // Gives the strips their records; false, and the places to be noted again, when a place
-    // no longer holds its strip's record (under the lock).
-    bool serve(const Records& records, Span inSight);
+    // Sorts the places into the set's runs; none when the runs do not cover the places one
+    // after the other (under the lock).
+    void notePlacesOfRuns(const IMeterDataService::CValueRuns* runs);
+    // Gives the strips their records, walking only the runs in sight or whose flags moved;
+    // false, and the places to be noted again, when a place no longer holds its strip's record
+    // (under the lock).
+    bool serve(const Records& records, const IMeterDataService::CValueRuns* runs, Span inSight);
+    // Gives the strips of places first to end - 1 their records; settled tells whether each
+    // of them now holds its record's flags.
+    bool servePlaces(const Records& records, size_t first, size_t end, Span inSight, bool& settled);
 
     // A cycle walks the strips' places rather than looking every record of the network up;
     // only the strips in sight take every fresh record, the others only a fresh change of their
     // fault and warning flags, and a strip that comes into sight after it let fresh records
     // pass takes the last one whole.
     std::vector<SPlace> m_places;
+    // A run out of sight whose flags did not move since its last walk is passed by; empty when
+    // the set has no runs to go by, and every place is walked.
+    std::vector<SRunPlaces> m_runPlaces;
+    uint32_t m_notedRunLayout = 0;
+    bool m_runsNoted = false;
     size_t m_notedStrips = 0;
     size_t m_notedRecords = 0;
     uint64_t m_notedLayout = 0;

@@ -294,6 +294,56 @@ TEST_F(ChannelStripTest, AStripOutOfSightTakesFaultsAtOnceAndItsMeterWhenScrolle
     EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_WARNING));
 }
 
+// With the set's runs a cycle passes by a run out of sight whose flags did not move; what the
+// strips there let pass must still reach them: a first record that came stale, the meter
+// when they come into sight, and faults after the set's runs were made again.
+TEST_F(ChannelStripTest, AStripOutOfSightInAStillRunStillTakesWhatItLetPass)
+{
+    const PA neighbour = channel(amps[1], 7);
+    const PA target = channel(amps[1], 8);
+    ASSERT_GE(strip(neighbour).getRect().left, view->clientSize().width()) << "out of sight";
+    uint32_t neighbourFlagChanges = 0;
+    uint32_t targetFlagChanges = 0;
+    uint32_t layout = 1;
+    bool oneRun = false;
+    const auto cycle = [&](uint32_t word, bool fresh) {
+        ChannelRecord other(neighbour, indicatorWord(3), 0, true);
+        ChannelRecord record(target, word, 0, fresh);
+        std::vector<IMeterDataService::CMDValue*> values{&other.value, &record.value};
+        IMeterDataService::CValueRuns runs;
+        runs.layout = layout;
+        if (oneRun)
+            runs.runs = {{0, 2, &neighbourFlagChanges, &neighbourFlagChanges}};
+        else
+            runs.runs = {{0, 1, &neighbourFlagChanges, &neighbourFlagChanges},
+                         {1, 1, &targetFlagChanges, &targetFlagChanges}};
+        std::vector<IMeterDataService::CMDSummary*> summaries;
+        IMeterDataService::CSetHandle set{0, &values, &summaries, &runs};
+        view->onPollData(&set);
+    };
+
+    oneRun = true;
+    cycle(indicatorWord(31), false);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP)) << "a stale record is not taken";
+    cycle(indicatorWord(31), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "the first fresh record, its run's flags still";
+
+    // The target's record now comes from a provider of its own, whose flags moved.
+    oneRun = false;
+    ++layout;
+    ++targetFlagChanges;
+    cycle(indicatorWord(5, I::FAULT), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_FAULT)) << "a fault, after the set's runs were made again";
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP));
+    cycle(indicatorWord(31, I::FAULT), true);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP)) << "out of sight the meter may lag";
+
+    view->horizontalBar()->setValue(view->horizontalBar()->maximum());
+    ASSERT_LT(strip(target).getRect().left, view->scrollPosition().x() + view->clientSize().width()) << "in sight";
+    cycle(indicatorWord(31, I::FAULT), false);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "the record it let pass, taken in sight";
+}
+
 TEST_F(ChannelStripTest, DetailsPostsOneViewRequestAndStaysUnlit)
 {
     const PA target = channel(amps[1], 7);
