@@ -351,8 +351,13 @@ class Program:
         try:
             subprocess.run([self.run.xshot, shot, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]],
                            timeout=30, capture_output=True)
-            return subprocess.run([PYTHON, SCREEN_PROBE, "view", shot], timeout=30, capture_output=True,
+            seen = subprocess.run([PYTHON, SCREEN_PROBE, "view", shot], timeout=30, capture_output=True,
                                   text=True).stdout.strip() or "unknown"
+            if seen == "unknown" and self.run.options.keep:
+                # Kept so the probe's colours can be checked against what the window really showed.
+                self.run.unknown_shots += 1
+                shutil.copy(shot, os.path.join(self.run.work, "unknown-%d.png" % self.run.unknown_shots))
+            return seen
         except (KeyError, subprocess.TimeoutExpired):
             return "unknown"
 
@@ -404,6 +409,7 @@ class Run:
         os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
         self.screen = None
         self.results = {}
+        self.unknown_shots = 0
 
     def fresh_settings(self):
         folder = os.path.join(self.work, "config", "volmara")

@@ -75,17 +75,18 @@ def rgb(text):
     return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
 
 
-# What tells the main views apart, seen in the column right of every list's columns and of the
-# overview's group strips (x 800): the device list's column-group band over its header row, the
-# channel list's header row alone, the power view's caption over the group list with the device
-# list's band further down, the overview's empty group area, the details' header box above the
-# tabs. A view missing leaves the tree's dock over the whole window: none of these.
+# What tells the main views apart, whatever the size of the show. Mostly seen in the column right
+# of every list's columns (x 800): the device list's column-group band over its header row, the
+# channel list's header row alone, the power view's caption over the group list's header, the
+# details' header box above the tabs. The overview is seen in its left column (x 200), where the
+# first buttons of its group pane stand: right of it, a large show's group strips fill the window.
+# A view missing leaves the tree's dock over the whole window: none of these.
 VIEWS = {
     "device list": [(800, 66, "9db3c8"), (800, 85, "efefef"), (800, 150, "ffffff")],
     "channel list": [(800, 60, "efefef"), (800, 63, "efefef"), (800, 65, "efefef"), (800, 69, "efefef"),
                      (800, 85, "ffffff")],
-    "power view": [(800, 66, "e6eef6"), (800, 85, "efefef"), (800, 206, "9db3c8")],
-    "group overview": [(800, 58, "d6e2ef"), (800, 93, "d6e2ef"), (800, 395, "d6e2ef")],
+    "power view": [(800, 58, "e6eef6"), (800, 66, "e6eef6"), (800, 85, "efefef"), (200, 58, "e6eef6")],
+    "group overview": [(200, 58, "eaf1f8"), (200, 78, "9db3c8"), (200, 82, "ffffff"), (200, 98, "9db3c8")],
     "details": [(800, 58, "1f2d3d"), (800, 66, "d6e2ef"), (800, 89, "1f2d3d"), (800, 93, "eaf1f8")],
 }
 
