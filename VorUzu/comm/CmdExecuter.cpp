@@ -153,7 +153,7 @@ bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
 }
 
 template <typename Message>
-void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message)
+void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, Message& message)
 {
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
@@ -173,7 +173,9 @@ void CCmdExecuter::pushMeter(CMeterQueue<Message>& queue, const Message& message
         }
         auto& slot = queue.slots[(queue.head + count) % limit];
         slot.first = queue.nextSerial++;
-        slot.second = message;
+        // The records move into the slot; the connection decodes its next message over the
+        // block the slot held.
+        slot.second.takeFrom(message);
         queue.count.store(count + 1, std::memory_order_release);
     }
     if (m_pReady)

@@ -144,7 +144,7 @@ private:
         bool empty() const { return count.load(std::memory_order_acquire) == 0; }
 
         std::mutex mutex;
-        std::vector<std::pair<uint64_t, Message>> slots;  // serial, copy
+        std::vector<std::pair<uint64_t, Message>> slots;  // serial, message
         size_t head = 0;   // the oldest entry
         std::atomic<size_t> count{0};
         uint64_t nextSerial = 0;
@@ -152,7 +152,7 @@ private:
     };
 
     template <typename Message>
-    void pushMeter(CMeterQueue<Message>& queue, const Message& message);
+    void pushMeter(CMeterQueue<Message>& queue, Message& message);
     template <typename Message>
     static bool frontMeter(CMeterQueue<Message>& queue, Message& out);
     template <typename Message>

@@ -256,10 +256,28 @@ bool CEthServer::awaitsReply(int32_t adapterId)
     return false;
 }
 
+void CEthServer::dispatch(const platform::DatagramSlot* slots, int count, int32_t adapterId)
+{
+    // The nodes are called under the registry lock, so none can be unregistered and destroyed
+    // while it handles a datagram; taken once per read, not per datagram. The owners' handlers of
+    // events 3 to 6 run inside this lock: they must never create or destroy a node, nor wait for
+    // a thread that does (see IServerSlotOwner).
+    std::lock_guard<CGenericMutex> lock(m_registryLock);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(slots[i].buffer);
+        const size_t length = slots[i].length;
+        if (length == 0)
+            continue;  // an empty datagram is no message, an oversized one was refused
+        if (CEthCtrlDatagram::isControl(bytes, length))
+            dispatchControlMsg(bytes, slots[i].fromIp, adapterId);
+        else
+            dispatchDataPacket(bytes, length, slots[i].fromIp, adapterId);
+    }
+}
+
 void CEthServer::dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId)
 {
     const CEthCtrlDatagram datagram = CEthCtrlDatagram::fromBytes(bytes);
-    std::lock_guard<CGenericMutex> lock(m_registryLock);
     for (IEthServerNode* node : m_nodes) {
         if (node->getAdapterId() != adapterId)
             continue;
@@ -270,11 +288,6 @@ void CEthServer::dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32
 
 void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId)
 {
-    // The node is called under the registry lock, so it cannot be unregistered and destroyed
-    // while it handles the datagram. Its owner's handlers of events 3 to 6 run inside this lock:
-    // they must never create or destroy a node, nor wait for a thread that does (see
-    // IServerSlotOwner).
-    std::lock_guard<CGenericMutex> lock(m_registryLock);
     if (IEthServerNode* node = findConnectedNode(sender, adapterId))
         node->onDataPacket(bytes, length, sender);
 }
@@ -364,18 +377,10 @@ int CEthServer::drain(CAdapter& adapter, platform::DatagramSlot* slots)
     int total = 0;
     for (int call = 0; call < kBatchesPerDrain && !adapter.stopRequested.load(std::memory_order_acquire); ++call) {
         const int read = ReceiveBatch(adapter.info.receiveSocket, slots, kBatchSlots);
-        for (int i = 0; i < read; ++i) {
-            const uint8_t* bytes = static_cast<const uint8_t*>(slots[i].buffer);
-            const size_t length = slots[i].length;
-            if (length == 0)
-                continue;  // an empty datagram is no message, an oversized one was refused
-            if (CEthCtrlDatagram::isControl(bytes, length))
-                dispatchControlMsg(bytes, slots[i].fromIp, adapter.info.adapterId);
-            else
-                dispatchDataPacket(bytes, length, slots[i].fromIp, adapter.info.adapterId);
-        }
-        if (read > 0)
+        if (read > 0) {
+            dispatch(slots, read, adapter.info.adapterId);
             total += read;
+        }
         // A short read has emptied the socket: no further call to find nothing.
         if (read < kBatchSlots)
             break;

@@ -100,13 +100,16 @@ public:
     // so that the reply is read the moment it arrives.
     void replyAwaited(int32_t adapterId);
 
-    // Passes a control datagram to every node on the adapter that is querying or connecting.
-    void dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId);
-    // Passes a data datagram to the connected node of that bridge on the adapter, if any.
-    void dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId);
-
 private:
     struct CAdapter;
+
+    // Passes the datagrams of one read on to their nodes, in the order they came, under one hold
+    // of the registry lock.
+    void dispatch(const platform::DatagramSlot* slots, int count, int32_t adapterId);
+    // With the registry lock held: a control datagram to every node on the adapter that is
+    // querying or connecting; a data datagram to the connected node of that bridge, if any.
+    void dispatchControlMsg(const uint8_t* bytes, uint32_t sender, int32_t adapterId);
+    void dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_t sender, int32_t adapterId);
 
     // The addresses the settings ask for, in slot order.
     std::vector<uint32_t> wantedAddresses();

@@ -28,7 +28,8 @@ public:
     // Queries every adapter; false (nothing queried) while connected.
     virtual bool queryForBridges(std::vector<CBridgeInfo>& out) = 0;
     // The node's latest message of each kind. The listener rewrites it only after the events of
-    // the datagram that brought it have returned.
+    // the datagram that brought it have returned; the handler of a meter event may take the
+    // message's content (CMeterRecordsMsg::takeFrom), leaving other records in its place.
     virtual void getFastMeterData(CFastMeterDataMsg*& out) = 0;
     virtual void getIndicatorData(CIndicatorDataMsg*& out) = 0;
     virtual void getBridgeStatus(CBridgeStatusMsg*& out) = 0;

@@ -14,3 +14,12 @@ bool CMeterRecordsMsg::serializePayload(bool storing, CEthMemArchive& archive, u
         return false;
     return transfer(archive, m_nTopologyKey) && m_records.serialize(storing, archive);
 }
+
+void CMeterRecordsMsg::takeFrom(CMeterRecordsMsg& other)
+{
+    IComMsg::operator=(other);
+    m_nTopologyKey = other.m_nTopologyKey;
+    // Messages of another kind have records of another size: those are copied.
+    if (!m_records.swap(other.m_records))
+        m_records = other.m_records;
+}

@@ -13,6 +13,10 @@ public:
     uint32_t getTopologyKey() const { return m_nTopologyKey; }
     void setTopologyKey(uint32_t key) { m_nTopologyKey = key; }
     CMsgRecords& getRecords() { return m_records; }
+    // Becomes the other message and leaves it this one's former records (of a message of the
+    // same kind) to decode the next message over: handing a message on moves its records
+    // instead of copying them.
+    void takeFrom(CMeterRecordsMsg& other);
     const CMsgRecords& getRecords() const { return m_records; }
 
 protected:

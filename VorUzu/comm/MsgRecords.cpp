@@ -40,6 +40,14 @@ uint32_t CMsgRecords::getHead(int32_t index) const
     return value;
 }
 
+bool CMsgRecords::swap(CMsgRecords& other)
+{
+    if (other.m_nRecordSize != m_nRecordSize)
+        return false;
+    m_bytes.swap(other.m_bytes);
+    return true;
+}
+
 bool CMsgRecords::setHead(int32_t index, uint32_t value)
 {
     uint8_t* record = getRecord(index);

@@ -29,6 +29,9 @@ public:
     // Storing writes the count and the records; loading reads them, refusing a count that the
     // remaining payload cannot hold before anything is allocated for it.
     bool serialize(bool storing, CEthMemArchive& archive);
+    // Exchanges the records (and their blocks) of two lists of the same record size, without
+    // copying or allocating; false, nothing exchanged, when the record sizes differ.
+    bool swap(CMsgRecords& other);
 
 private:
     uint32_t m_nRecordSize;

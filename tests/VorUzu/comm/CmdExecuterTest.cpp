@@ -340,6 +340,52 @@ TEST_F(CmdExecuterTest, FullMeterQueuesDropTheirOldestEntry)
     EXPECT_EQ(count, 25);
 }
 
+TEST_F(CmdExecuterTest, QueuedMeterMessagesKeepTheirOwnRecordsWhileTheConnectionDecodesOverWhatItGotBack)
+{
+    // The records move into the queue and the connection's message gets a block back, which the
+    // next datagram is decoded over: no queued message may share a block with it or with another.
+    const auto fill = [](CMeterRecordsMsg& message, uint32_t key, int32_t count) {
+        message.setTopologyKey(key);
+        message.getRecords().resize(count);
+        for (int32_t i = 0; i < count; ++i)
+            message.getRecords().setHead(i, key * 100 + static_cast<uint32_t>(i));
+    };
+    const auto expectHeld = [](const CMeterRecordsMsg& message, uint32_t key, int32_t count) {
+        EXPECT_EQ(message.getTopologyKey(), key);
+        ASSERT_EQ(message.getRecords().getCount(), count) << key;
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(message.getRecords().getHead(i), key * 100 + static_cast<uint32_t>(i)) << key << " " << i;
+    };
+    // Waiting messages of both kinds, then one at a time as the processing keeps up.
+    for (uint32_t key = 1; key <= 4; ++key) {
+        fill(slot.fastMeter, key, static_cast<int32_t>(key) * 3);
+        executer.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+        fill(slot.indicator, 50 + key, static_cast<int32_t>(key));
+        executer.onServerEvent(IServerSlotOwner::EV_INDICATOR, "");
+    }
+    fill(slot.fastMeter, 9, 40);
+    fill(slot.indicator, 99, 40);
+    CFastMeterDataMsg fast;
+    CIndicatorDataMsg indicator;
+    for (uint32_t key = 1; key <= 4; ++key) {
+        ASSERT_TRUE(executer.frontFastMeterData(fast));
+        expectHeld(fast, key, static_cast<int32_t>(key) * 3);
+        executer.popFastMeterData();
+        ASSERT_TRUE(executer.frontIndicatorData(indicator));
+        expectHeld(indicator, 50 + key, static_cast<int32_t>(key));
+        executer.popIndicatorData();
+    }
+    for (uint32_t key = 10; key <= 13; ++key) {
+        fill(slot.fastMeter, key, 7);
+        executer.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+        fill(slot.fastMeter, 0, 2);
+        ASSERT_TRUE(executer.frontFastMeterData(fast));
+        expectHeld(fast, key, 7);
+        executer.popFastMeterData();
+    }
+    EXPECT_FALSE(executer.hasMeterData());
+}
+
 TEST_F(CmdExecuterTest, AMeterQueueThatEmptiesKeepsItsOrderAndAStalePopRemovesNothingNewer)
 {
     const auto push = [this](uint32_t key) {
