@@ -106,6 +106,9 @@ private:
     };
     std::vector<CMemberFold> m_memberFolds;
     bool m_bFoldsStale = true;
+    // Per provider slot, whether a summary holds all its records: they are folded right after
+    // their copy, while they are still in the cache.
+    std::vector<uint8_t> m_wholeHeld;
     // Per provider slot, its records folded and the counters they were folded at.
     struct CSlotFold {
         CMDPartial records;
@@ -139,6 +142,7 @@ CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
       m_indicatorChanges(MAX_PROVIDERS, 0),
       m_flagChanges(MAX_PROVIDERS, 0),
       m_fastTakes(MAX_PROVIDERS, 0),
+      m_wholeHeld(MAX_PROVIDERS, 0),
       m_slotFolds(MAX_PROVIDERS)
 {
     m_pProviders->enterSet(this);
@@ -188,6 +192,7 @@ void CMeterDataService::CMDSet::noteLayoutChange()
 void CMeterDataService::CMDSet::makeMemberFolds()
 {
     m_memberFolds.assign(m_summaries.size(), CMemberFold());
+    std::fill(m_wholeHeld.begin(), m_wholeHeld.end(), 0);
     std::vector<std::vector<CMDValue*>> bySlot(MAX_PROVIDERS + 1);
     for (size_t i = 0; i < m_summaries.size(); ++i) {
         for (std::vector<CMDValue*>& records : bySlot)
@@ -206,6 +211,7 @@ void CMeterDataService::CMDSet::makeMemberFolds()
                 std::sort(records.begin(), records.end());
                 if (members == records) {
                     fold.wholeSlots.push_back(slot);
+                    m_wholeHeld[slot] = 1;
                     continue;
                 }
             }
@@ -418,6 +424,8 @@ void CMeterDataService::CMDSet::refresh()
     }
     // Each bridge's data was written on the processing thread's core and is fetched from there:
     // the next used slot's supplier is asked for while this one is read.
+    if (m_bFoldsStale)
+        makeMemberFolds();
     const uint32_t slots = m_pProviders->getSlotCount();
     const auto nextUsed = [this, slots](uint32_t from) {
         while (from < slots && !m_used[from])
@@ -447,6 +455,8 @@ void CMeterDataService::CMDSet::refresh()
         }
         if (indicator)
             m_indicatorSequence[slot] = indicatorSequence;
+        if (m_wholeHeld[slot] && !m_bFoldsStale)
+            foldSlot(slot);
     }
 
     summarizeGroups();
