@@ -58,9 +58,17 @@ private:
     // Makes a record no provider supplies any more an orphan while a list refers to it.
     void dropRecord(CMDValue* record);
     void freeUnreferencedOrphans();
-    // The address list's runs are made again before a client reads them.
-    void noteLayoutChange() { m_bRunsStale = true; }
+    // The address list's runs are made again before a client reads them, the summaries'
+    // member folds before the next summaries.
+    void noteLayoutChange();
     void makeRuns();
+    // Splits every summary's members into the provider slots it holds all records of and the
+    // rest.
+    void makeMemberFolds();
+    // The slot's records folded, made again only when the slot's fast data moved since; only
+    // the levels when its flags did not.
+    const CMDPartial& foldSlot(uint32_t slot);
+    void summarizeGroups();
     // The provider slot whose records' flags the record points to, or the slot count for an
     // orphan.
     uint32_t slotOf(const CMDValue& record) const;
@@ -86,8 +94,29 @@ private:
     std::vector<uint32_t> m_used;
     std::vector<uint32_t> m_indicatorChanges;  // runs point here: never resized
     std::vector<uint32_t> m_flagChanges;       // the same
+    std::vector<uint32_t> m_fastTakes;         // counts the refreshes that took fast data
     // Per summary, the member records in the order of the concentrator's member list.
     std::vector<std::vector<CMDValue*>> m_groupMembers;
+    // Per summary, its members as they are folded: the groups of all channels or of a bridge's
+    // channels hold every record of a provider, which is then folded once for all of them
+    // instead of once per group holding it.
+    struct CMemberFold {
+        std::vector<uint32_t> wholeSlots;
+        std::vector<CMDValue*> rest;  // members of slots held in part, and orphans
+    };
+    std::vector<CMemberFold> m_memberFolds;
+    bool m_bFoldsStale = true;
+    // Per provider slot, whether a summary holds all its records: they are folded right after
+    // their copy, while they are still in the cache.
+    std::vector<uint8_t> m_wholeHeld;
+    // Per provider slot, its records folded and the counters they were folded at.
+    struct CSlotFold {
+        CMDPartial records;
+        bool valid = false;
+        uint32_t fastTakes = 0;
+        uint32_t flagChanges = 0;
+    };
+    std::vector<CSlotFold> m_slotFolds;
     // An address may have more than one orphan when two providers once listed it.
     std::multimap<tagPROP_ADDR_BF, CMDValue*> m_orphans;
     // The changed flags of orphans: always 0.
@@ -111,7 +140,10 @@ CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
       m_indicatorChanged(MAX_PROVIDERS, 0),
       m_used(MAX_PROVIDERS, 0),
       m_indicatorChanges(MAX_PROVIDERS, 0),
-      m_flagChanges(MAX_PROVIDERS, 0)
+      m_flagChanges(MAX_PROVIDERS, 0),
+      m_fastTakes(MAX_PROVIDERS, 0),
+      m_wholeHeld(MAX_PROVIDERS, 0),
+      m_slotFolds(MAX_PROVIDERS)
 {
     m_pProviders->enterSet(this);
     m_pSources->enterSet(this);
@@ -147,6 +179,100 @@ uint32_t CMeterDataService::CMDSet::slotOf(const CMDValue& record) const
     if (before(record.indicatorChanged, first) || !before(record.indicatorChanged, first + MAX_PROVIDERS))
         return MAX_PROVIDERS;
     return static_cast<uint32_t>(record.indicatorChanged - first);
+}
+
+void CMeterDataService::CMDSet::noteLayoutChange()
+{
+    m_bRunsStale = true;
+    m_bFoldsStale = true;
+    for (CSlotFold& fold : m_slotFolds)
+        fold.valid = false;
+}
+
+void CMeterDataService::CMDSet::makeMemberFolds()
+{
+    m_memberFolds.assign(m_summaries.size(), CMemberFold());
+    std::fill(m_wholeHeld.begin(), m_wholeHeld.end(), 0);
+    std::vector<std::vector<CMDValue*>> bySlot(MAX_PROVIDERS + 1);
+    for (size_t i = 0; i < m_summaries.size(); ++i) {
+        for (std::vector<CMDValue*>& records : bySlot)
+            records.clear();
+        for (CMDValue* record : m_groupMembers[i])
+            bySlot[slotOf(*record)].push_back(record);
+        CMemberFold& fold = m_memberFolds[i];
+        for (uint32_t slot = 0; slot <= MAX_PROVIDERS; ++slot) {
+            std::vector<CMDValue*>& members = bySlot[slot];
+            if (members.empty())
+                continue;
+            if (slot < MAX_PROVIDERS && members.size() == m_providerRecords[slot].size()) {
+                // Each of the slot's records once, in any order.
+                std::vector<CMDValue*> records = m_providerRecords[slot];
+                std::sort(members.begin(), members.end());
+                std::sort(records.begin(), records.end());
+                if (members == records) {
+                    fold.wholeSlots.push_back(slot);
+                    m_wholeHeld[slot] = 1;
+                    continue;
+                }
+            }
+            fold.rest.insert(fold.rest.end(), members.begin(), members.end());
+        }
+    }
+    m_bFoldsStale = false;
+}
+
+const IMeterDataService::CMDPartial& CMeterDataService::CMDSet::foldSlot(uint32_t slot)
+{
+    CSlotFold& fold = m_slotFolds[slot];
+    if (!fold.valid || fold.fastTakes != m_fastTakes[slot]) {
+        // A provider's records are all present. Levels move with nearly every message, the
+        // flags seldom: their counts are kept while the flags did not change.
+        const bool keepFlags = fold.valid && fold.flagChanges == m_flagChanges[slot];
+        CMDPartial folded;
+        const std::vector<CMDValue*>& records = m_providerRecords[slot];
+        folded.present = static_cast<uint32_t>(records.size());
+        if (keepFlags) {
+            std::copy(std::begin(fold.records.counts), std::end(fold.records.counts), std::begin(folded.counts));
+            for (const CMDValue* record : records)
+                folded.addLevel(record->fastMeterWord);
+        } else {
+            for (const CMDValue* record : records) {
+                folded.addFlags(record->fastMeterWord);
+                folded.addLevel(record->fastMeterWord);
+            }
+        }
+        fold.records = folded;
+        fold.valid = true;
+        fold.fastTakes = m_fastTakes[slot];
+        fold.flagChanges = m_flagChanges[slot];
+    }
+    fold.records.unchanged = m_fastChanged[slot] != 0 ? 0 : fold.records.present;
+    return fold.records;
+}
+
+void CMeterDataService::CMDSet::summarizeGroups()
+{
+    for (size_t i = 0; i < m_summaries.size(); ++i) {
+        CMDSummary& summary = *m_summaries[i];
+        const CSourceReg::CSource* source = summary.hasSource ? m_pSources->find(summary.groupAddress) : nullptr;
+        if (source == nullptr) {
+            summary.updated = false;
+            continue;
+        }
+        // A stale member list met before may have changed the members of any summary of the
+        // same group.
+        if (m_bFoldsStale)
+            makeMemberFolds();
+        const CMemberFold& members = m_memberFolds[i];
+        CMDPartial folded;
+        for (uint32_t slot : members.wholeSlots)
+            folded.add(foldSlot(slot));
+        folded.add(members.rest);
+        const int result = source->concentrator->summarizeFolded(source->version, summary, folded);
+        if (result == IMeterDataConcentrator::SUMMARY_STALE_LIST)
+            m_pSources->updateSource(summary.groupAddress);
+        summary.updated = result == IMeterDataConcentrator::SUMMARY_WRITTEN;
+    }
 }
 
 void CMeterDataService::CMDSet::makeRuns()
@@ -267,6 +393,7 @@ CMeterDataService::CMDValue* CMeterDataService::CMDSet::resolve(tagPROP_ADDR_BF 
 
 void CMeterDataService::CMDSet::resolveMembers(size_t summary, const AddressList& members)
 {
+    m_bFoldsStale = true;
     std::vector<CMDValue*>& records = m_groupMembers[summary];
     records.clear();
     records.reserve(static_cast<size_t>(members.size()));
@@ -276,6 +403,7 @@ void CMeterDataService::CMDSet::resolveMembers(size_t summary, const AddressList
 
 void CMeterDataService::CMDSet::releaseMembers(size_t summary)
 {
+    m_bFoldsStale = true;
     for (CMDValue* record : m_groupMembers[summary])
         --record->references;
     m_groupMembers[summary].clear();
@@ -296,6 +424,8 @@ void CMeterDataService::CMDSet::refresh()
     }
     // Each bridge's data was written on the processing thread's core and is fetched from there:
     // the next used slot's supplier is asked for while this one is read.
+    if (m_bFoldsStale)
+        makeMemberFolds();
     const uint32_t slots = m_pProviders->getSlotCount();
     const auto nextUsed = [this, slots](uint32_t from) {
         while (from < slots && !m_used[from])
@@ -319,24 +449,17 @@ void CMeterDataService::CMDSet::refresh()
         const bool indicator = result == IMeterDataSupplier::CHANGE_INDICATOR || result == IMeterDataSupplier::CHANGE_BOTH;
         m_fastChanged[slot] = fast ? 1 : 0;
         m_indicatorChanged[slot] = indicator ? 1 : 0;
-        if (fast)
+        if (fast) {
             m_fastSequence[slot] = fastSequence;
+            ++m_fastTakes[slot];
+        }
         if (indicator)
             m_indicatorSequence[slot] = indicatorSequence;
+        if (m_wholeHeld[slot] && !m_bFoldsStale)
+            foldSlot(slot);
     }
 
-    for (size_t i = 0; i < m_summaries.size(); ++i) {
-        CMDSummary& summary = *m_summaries[i];
-        const CSourceReg::CSource* source = summary.hasSource ? m_pSources->find(summary.groupAddress) : nullptr;
-        if (source == nullptr) {
-            summary.updated = false;
-            continue;
-        }
-        const int result = source->concentrator->summarize(source->version, summary, m_groupMembers[i]);
-        if (result == IMeterDataConcentrator::SUMMARY_STALE_LIST)
-            m_pSources->updateSource(summary.groupAddress);
-        summary.updated = result == IMeterDataConcentrator::SUMMARY_WRITTEN;
-    }
+    summarizeGroups();
     // A stale list met above may have moved records to other providers.
     if (m_bRunsStale)
         makeRuns();
@@ -362,6 +485,7 @@ bool CMeterDataService::CMDSet::appendGroups(const AddressList& groupAddresses)
         summary->groupAddress = groupAddresses[i];
         m_summaries.push_back(summary);
         m_groupMembers.emplace_back();
+        m_bFoldsStale = true;
         if (const CSourceReg::CSource* source = m_pSources->find(summary->groupAddress)) {
             summary->hasSource = true;
             resolveMembers(m_summaries.size() - 1, source->members);
@@ -454,6 +578,7 @@ bool CMeterDataService::CMDSet::removeGroups(const AddressList& groupAddresses)
     }
     m_summaries.resize(out);
     m_groupMembers.resize(out);
+    m_bFoldsStale = true;
     freeUnreferencedOrphans();
     return true;
 }

@@ -24,4 +24,18 @@ public:
     // Summarises the members' records, given in the order of the member list of that version.
     virtual int summarize(uint32_t version, IMeterDataService::CMDSummary& summary,
                           const std::vector<IMeterDataService::CMDValue*>& members) = 0;
+    // summarize, from the members of the list of that version folded already: the service
+    // folds a bridge's records once for every group that holds all of them.
+    virtual int summarizeFolded(uint32_t version, IMeterDataService::CMDSummary& summary,
+                                const IMeterDataService::CMDPartial& members) = 0;
+
+protected:
+    // What both summarize calls do with the members folded.
+    static int writeSummary(const IMeterDataService::CMDPartial& members, IMeterDataService::CMDSummary& summary)
+    {
+        if (members.isUnchanged())
+            return SUMMARY_UNCHANGED;
+        members.writeTo(summary);
+        return SUMMARY_WRITTEN;
+    }
 };

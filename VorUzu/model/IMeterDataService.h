@@ -14,6 +14,7 @@
 //
 // The order of the virtual operations is fixed: add new ones only at the end.
 #include "VorUzu/model/PropAddr.h"
+#include "core/Prefetch.h"
 #include "core/STLVector.h"
 
 #include <cstdint>
@@ -50,6 +51,86 @@ public:
         uint32_t counts[4] = {0, 0, 0, 0};
         // Bits 0-4 the highest, bits 5-9 the lowest level of the present members.
         uint32_t levels = 0;
+    };
+
+    // Members folded toward a summary. Folds of disjoint member runs add up, so a bridge's
+    // records folded once serve every group that holds all of them.
+    struct CMDPartial {
+        static constexpr uint32_t FLAG_COUNTS = 4;
+        static constexpr uint32_t LEVEL_MASK = 0x1F;
+        static constexpr uint32_t LEVEL_SHIFT = 5;
+        static constexpr uint32_t LEVELS_FIELDS = 0x3FF;
+
+        uint32_t counts[FLAG_COUNTS] = {0, 0, 0, 0};  // as the summary's
+        uint32_t present = 0;
+        uint32_t absent = 0;     // members no provider supplies (or without a record)
+        uint32_t unchanged = 0;  // present members without new fast data
+        uint32_t lowest = LEVEL_MASK;
+        uint32_t highest = 0;
+
+        void addAbsent(uint32_t members)
+        {
+            absent += members;
+            counts[1] += members;  // a member nobody supplies counts as one whose bit 1 is set
+        }
+        // The flags of a present member's fast meter word, and its level.
+        void addFlags(uint32_t word)
+        {
+            for (uint32_t bit = 0; bit < FLAG_COUNTS; ++bit)
+                counts[bit] += (word >> bit) & 1u;
+        }
+        void addLevel(uint32_t word)
+        {
+            const uint32_t level = (word >> LEVEL_SHIFT) & LEVEL_MASK;
+            lowest = level < lowest ? level : lowest;
+            highest = level > highest ? level : highest;
+        }
+        void add(const CMDValue* record)
+        {
+            if (record == nullptr || !record->present) {
+                addAbsent(1);
+                return;
+            }
+            ++present;
+            if (record->fastChanged == nullptr || *record->fastChanged == 0)
+                ++unchanged;
+            addFlags(record->fastMeterWord);
+            addLevel(record->fastMeterWord);
+        }
+        void add(const std::vector<CMDValue*>& records)
+        {
+            // The records lie apart on the heap: each one waits for memory in turn unless
+            // asked for some records ahead.
+            constexpr size_t ahead = 16;
+            for (size_t n = 0; n < records.size(); ++n) {
+                // A record may lie across two cache lines: the line of each field read is asked for.
+                if (const CMDValue* next = n + ahead < records.size() ? records[n + ahead] : nullptr) {
+                    prefetchBytes(lineAt(&next->present));
+                    prefetchBytes(lineAt(&next->fastMeterWord));
+                }
+                add(records[n]);
+            }
+        }
+        void add(const CMDPartial& other)
+        {
+            for (uint32_t bit = 0; bit < FLAG_COUNTS; ++bit)
+                counts[bit] += other.counts[bit];
+            present += other.present;
+            absent += other.absent;
+            unchanged += other.unchanged;
+            lowest = other.lowest < lowest ? other.lowest : lowest;
+            highest = other.highest > highest ? other.highest : highest;
+        }
+        // Every member present and none with new fast data: the summary stays as it is.
+        bool isUnchanged() const { return unchanged == present + absent; }
+        // Writes the counts and the levels, leaving the summary's other bits.
+        void writeTo(CMDSummary& summary) const
+        {
+            for (uint32_t bit = 0; bit < FLAG_COUNTS; ++bit)
+                summary.counts[bit] = counts[bit];
+            const uint32_t levels = present == 0 ? 0 : highest | (lowest << LEVEL_SHIFT);
+            summary.levels = (summary.levels & ~LEVELS_FIELDS) | levels;
+        }
     };
 
     // Positions first to first + count - 1 of a set's address list, whose records one provider

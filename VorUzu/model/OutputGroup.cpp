@@ -1,13 +1,11 @@
 #include "VorUzu/model/OutputGroup.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "VorUzu/model/INode.h"
 #include "VorUzu/model/IRoot.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "core/KeyStrings.h"
-#include "core/Prefetch.h"
 
 namespace {
 
@@ -20,12 +18,6 @@ const CGroup::SKind& outputGroupKind()
 
 // Files before this version hold no group mute and solo.
 constexpr unsigned FIRST_VERSION_WITH_MUTE_AND_SOLO = 4;
-
-constexpr uint32_t LEVEL_MASK = 0x1F;
-constexpr uint32_t LEVEL_SHIFT = 5;
-// The summary's levels word: bits 0-4 the highest level, bits 5-9 the lowest.
-constexpr uint32_t LEVELS_FIELDS = 0x3FF;
-constexpr int FLAG_COUNTS = 4;
 
 IMeterDataService* meterDataService()
 {
@@ -147,48 +139,26 @@ void COutputGroup::getMemberAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR
         members.push_back(address);
 }
 
+bool COutputGroup::isMemberVersion(uint32_t version)
+{
+    std::lock_guard<CGenericMutex> lock(m_meterLock);
+    return version == m_nVersion;
+}
+
 int COutputGroup::summarize(uint32_t version, IMeterDataService::CMDSummary& summary,
                             const std::vector<IMeterDataService::CMDValue*>& members)
 {
-    {
-        std::lock_guard<CGenericMutex> lock(m_meterLock);
-        if (version != m_nVersion)
-            return SUMMARY_STALE_LIST;
-    }
-    uint32_t counts[FLAG_COUNTS] = {0, 0, 0, 0};
-    size_t absent = 0;
-    size_t unchanged = 0;
-    uint32_t lowest = LEVEL_MASK;
-    uint32_t highest = 0;
-    // The records lie apart on the heap and the poll thread has just written them on its walk
-    // over the bridges: each one waits for memory in turn unless asked for some members ahead
-    // (the group of every channel otherwise took most of the poll thread's time).
-    constexpr size_t kAhead = 16;
-    for (size_t n = 0; n < members.size(); ++n) {
-        // A record may lie across two cache lines: the line of each field read is asked for.
-        if (const IMeterDataService::CMDValue* ahead = n + kAhead < members.size() ? members[n + kAhead] : nullptr) {
-            prefetchBytes(lineAt(&ahead->present));
-            prefetchBytes(lineAt(&ahead->fastMeterWord));
-        }
-        const IMeterDataService::CMDValue* record = members[n];
-        if (!record || !record->present) {
-            ++absent;
-            ++counts[1];  // a member nobody supplies counts as one whose bit 1 is set
-            continue;
-        }
-        if (!record->fastChanged || *record->fastChanged == 0)
-            ++unchanged;
-        const uint32_t word = record->fastMeterWord;
-        for (int bit = 0; bit < FLAG_COUNTS; ++bit)
-            counts[bit] += (word >> bit) & 1u;
-        const uint32_t level = (word >> LEVEL_SHIFT) & LEVEL_MASK;
-        lowest = std::min(lowest, level);
-        highest = std::max(highest, level);
-    }
-    if (unchanged == members.size())
-        return SUMMARY_UNCHANGED;
-    std::copy(std::begin(counts), std::end(counts), std::begin(summary.counts));
-    const uint32_t levels = absent == members.size() ? 0 : highest | (lowest << LEVEL_SHIFT);
-    summary.levels = (summary.levels & ~LEVELS_FIELDS) | levels;
-    return SUMMARY_WRITTEN;
+    if (!isMemberVersion(version))
+        return SUMMARY_STALE_LIST;
+    IMeterDataService::CMDPartial folded;
+    folded.add(members);
+    return writeSummary(folded, summary);
+}
+
+int COutputGroup::summarizeFolded(uint32_t version, IMeterDataService::CMDSummary& summary,
+                                  const IMeterDataService::CMDPartial& members)
+{
+    if (!isMemberVersion(version))
+        return SUMMARY_STALE_LIST;
+    return writeSummary(members, summary);
 }

@@ -37,12 +37,15 @@ public:
     void getMemberAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& members) override;
     int summarize(uint32_t version, IMeterDataService::CMDSummary& summary,
                   const std::vector<IMeterDataService::CMDValue*>& members) override;
+    int summarizeFolded(uint32_t version, IMeterDataService::CMDSummary& summary,
+                        const IMeterDataService::CMDPartial& members) override;
 
 protected:
     void memberJoined(const tagPROP_ADDR_BF& address, IUcaContainer& member) override;
     void memberLeaving(const tagPROP_ADDR_BF& address, IUcaContainer& member) override;
 
 private:
+    bool isMemberVersion(uint32_t version);
     // Gives a member the group's mute and solo (+1) or takes them back (-1).
     void passMemberState(IUcaContainer& member, int delta);
 

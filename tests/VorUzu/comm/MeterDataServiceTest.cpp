@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,12 +40,14 @@ struct Bridge {
     // One message pair in which every channel carries the same fast meter word.
     void send(uint16_t fast, uint16_t indicator = 0)
     {
-        ++sequence;
         const size_t n = processor.devices.size();
-        const CFastMeterDataMsg fastMsg =
-            fastMeterMsg(sequence, processor.topologyKey, DeviceWords(n, std::vector<uint16_t>(2, fast)));
-        mds.putIndicatorData(indicatorMsg(sequence, processor.topologyKey, DeviceWords(n, std::vector<uint16_t>(2, indicator))),
-                             &fastMsg);
+        send(DeviceWords(n, std::vector<uint16_t>(2, fast)), DeviceWords(n, std::vector<uint16_t>(2, indicator)));
+    }
+    void send(const DeviceWords& fast, const DeviceWords& indicator)
+    {
+        ++sequence;
+        const CFastMeterDataMsg fastMsg = fastMeterMsg(sequence, processor.topologyKey, fast);
+        mds.putIndicatorData(indicatorMsg(sequence, processor.topologyKey, indicator), &fastMsg);
     }
     tagPROP_ADDR_BF channel(uint32_t device, uint32_t channel) const { return channelAddr(number, device, channel); }
 };
@@ -52,6 +55,14 @@ struct Bridge {
 tagPROP_ADDR_BF groupAddr(uint32_t group)
 {
     return makeGroupAddr(GROUP_KIND_OUTPUT, group);
+}
+
+AddressList listOf(const std::vector<tagPROP_ADDR_BF>& addresses)
+{
+    AddressList list;
+    for (tagPROP_ADDR_BF address : addresses)
+        list.push_back(address);
+    return list;
 }
 
 std::vector<tagPROP_ADDR_BF> addressesOf(const IMeterDataService::CSetHandle& handle)
@@ -504,6 +515,120 @@ TEST_F(MeterDataServiceTest, GroupSummariesFollowTheirMembers)
     EXPECT_EQ(summary(1).counts[0], 2u);
     EXPECT_TRUE(summary(0).updated);
     EXPECT_TRUE(summary(2).updated);
+}
+
+// Groups holding every channel of a bridge are summarised from the bridge's records folded once
+// for all of them, which a refresh makes again only in part: after each change the summaries must
+// equal a walk over the members' records. The groups: every channel, one bridge's, a few
+// channels of both, one bridge's with a channel of the other, one bridge's with a channel no
+// bridge supplies.
+TEST_F(MeterDataServiceTest, GroupSummariesStayRightWhileMembersChange)
+{
+    Bridge a(1, 3), b(2, 2);
+    ASSERT_TRUE(a.mds.connectService(&service));
+    ASSERT_TRUE(b.mds.connectService(&service));
+    const tagPROP_ADDR_BF unsupplied = channelAddr(9, 1, 1);
+    std::vector<tagPROP_ADDR_BF> all, ofA, ofB;
+    for (uint32_t d = 1; d <= 3; ++d)
+        for (uint32_t c = 1; c <= 2; ++c)
+            ofA.push_back(a.channel(d, c));
+    for (uint32_t d = 1; d <= 2; ++d)
+        for (uint32_t c = 1; c <= 2; ++c)
+            ofB.push_back(b.channel(d, c));
+    all = ofA;
+    all.insert(all.end(), ofB.begin(), ofB.end());
+    std::vector<tagPROP_ADDR_BF> bWithOneOfA = ofB, bWithUnsupplied = ofB;
+    bWithOneOfA.push_back(a.channel(2, 1));
+    bWithUnsupplied.push_back(unsupplied);
+    const std::vector<std::vector<tagPROP_ADDR_BF>> memberLists = {
+        all, ofA, {a.channel(1, 1), b.channel(2, 2)}, bWithOneOfA, bWithUnsupplied};
+    std::vector<std::unique_ptr<TestGroup>> groups;
+    AddressList groupAddresses;
+    for (size_t g = 0; g < memberLists.size(); ++g) {
+        groups.push_back(std::make_unique<TestGroup>());
+        groups.back()->members = listOf(memberLists[g]);
+        ASSERT_TRUE(service.addSource(groups.back().get(), groupAddr(static_cast<uint32_t>(g + 1))));
+        groupAddresses.push_back(groupAddr(static_cast<uint32_t>(g + 1)));
+    }
+    std::vector<tagPROP_ADDR_BF> channels = all;
+    channels.push_back(unsupplied);
+    service.createSet(handle, listOf(channels), groupAddresses);
+
+    // Distinct levels, no flags; each step changes these and sends them.
+    DeviceWords fastA = {{fastWord(0, 10), fastWord(0, 11)}, {fastWord(0, 12), fastWord(0, 13)}, {fastWord(0, 14), fastWord(0, 15)}};
+    DeviceWords fastB = {{fastWord(0, 20), fastWord(0, 21)}, {fastWord(0, 22), fastWord(0, 23)}};
+    DeviceWords indicatorA(3, std::vector<uint16_t>(2, 0x0001)), indicatorB(2, std::vector<uint16_t>(2, 0x0001));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool sendA = true;
+        bool sendB = true;
+    };
+    const Step steps[] = {
+        {"first data", [] {}},
+        {"one member's flag rises", [&] { fastA[1][0] = fastWord(0x05, 12); }},
+        {"only the levels move", [&] {
+             for (auto* words : {&fastA, &fastB})
+                 for (auto& device : *words)
+                     for (uint16_t& word : device)
+                         word = fastWord(word & 0x1F, (levelOf(word) + 3) % 32);
+         }},
+        {"one member's indicator word changes", [&] { indicatorB[0][1] = 0x0201; }},
+        {"one member's level goes above all", [&] { fastB[1][1] = fastWord(0, 31); }},
+        {"one member's level goes below all", [&] { fastA[2][1] = fastWord(0x02, 1); }},
+        {"a flag falls while levels move", [&] { fastA[1][0] = fastWord(0, 7); fastB[0][0] = fastWord(0, 9); }},
+        {"a refresh without news", [] {}, false, false},
+        {"news from one bridge only", [&] { fastB[0][1] = fastWord(0x08, 4); }, false, true},
+        {"a bridge goes away", [&] { ASSERT_TRUE(a.mds.disconnectService()); }, false, true},
+        {"its records' last words stay while it is away", [&] { fastB[1][0] = fastWord(0, 2); }, false, true},
+        {"the bridge comes back with new words", [&] {
+             ASSERT_TRUE(a.mds.connectService(&service));
+             fastA[0][1] = fastWord(0x01, 30);
+         }},
+        {"after it came back only levels move", [&] { fastA[0][0] = fastWord(0, 0); }},
+        {"it comes back without its last amplifier, the flags of the rest as they were", [&] {
+             ASSERT_TRUE(a.mds.disconnectService());
+             a.processor.devices.pop_back();
+             ++a.processor.version;
+             ++a.processor.topologyKey;
+             fastA.pop_back();
+             indicatorA.pop_back();
+             ASSERT_TRUE(a.mds.connectService(&service));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        if (step.sendA)
+            a.send(fastA, indicatorA);
+        if (step.sendB)
+            b.send(fastB, indicatorB);
+        ASSERT_TRUE(service.refreshSet(handle.setNumber));
+        for (size_t g = 0; g < memberLists.size(); ++g) {
+            SCOPED_TRACE(g);
+            uint32_t counts[4] = {0, 0, 0, 0};
+            uint32_t present = 0, lowest = 31, highest = 0;
+            bool news = false;
+            for (tagPROP_ADDR_BF address : memberLists[g]) {
+                const Value& record = value(std::find(channels.begin(), channels.end(), address) - channels.begin());
+                if (!record.present) {
+                    ++counts[1];
+                    news = true;
+                    continue;
+                }
+                ++present;
+                news = news || *record.fastChanged != 0;
+                for (int bit = 0; bit < 4; ++bit)
+                    counts[bit] += (record.fastMeterWord >> bit) & 1;
+                lowest = std::min(lowest, levelOf(record.fastMeterWord));
+                highest = std::max(highest, levelOf(record.fastMeterWord));
+            }
+            EXPECT_EQ(summary(g).updated, news);
+            for (int bit = 0; bit < 4; ++bit)
+                EXPECT_EQ(summary(g).counts[bit], counts[bit]) << "bit " << bit;
+            EXPECT_EQ(summary(g).levels & 0x3FFu, present == 0 ? 0u : highest | (lowest << 5));
+        }
+    }
 }
 
 // A member list that changed since the service fetched it: that refresh fetches it again and

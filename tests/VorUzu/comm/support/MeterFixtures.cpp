@@ -141,4 +141,18 @@ int TestGroup::summarize(uint32_t listVersion, IMeterDataService::CMDSummary& su
     return SUMMARY_WRITTEN;
 }
 
+int TestGroup::summarizeFolded(uint32_t listVersion, IMeterDataService::CMDSummary& summary,
+                               const IMeterDataService::CMDPartial& members)
+{
+    if (listVersion != version)
+        return SUMMARY_STALE_LIST;
+    if (members.unchanged == members.present + members.absent)
+        return SUMMARY_UNCHANGED;
+    std::copy(members.counts, members.counts + 4, summary.counts);
+    summary.levels &= ~0x3FFu;
+    if (members.present > 0)
+        summary.levels |= members.highest | (members.lowest << 5);
+    return SUMMARY_WRITTEN;
+}
+
 } // namespace metertest

@@ -62,6 +62,8 @@ public:
     void getMemberAddresses(uint32_t& listVersion, AddressList& addresses) override;
     int summarize(uint32_t listVersion, IMeterDataService::CMDSummary& summary,
                   const std::vector<IMeterDataService::CMDValue*>& records) override;
+    int summarizeFolded(uint32_t listVersion, IMeterDataService::CMDSummary& summary,
+                        const IMeterDataService::CMDPartial& members) override;
 };
 
 // Fast meter words.
