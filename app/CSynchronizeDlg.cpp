@@ -197,6 +197,11 @@ bool CSynchronizeDlg::WaitAndTakeRequests()
         if (m_incoming.size() == count || m_stopRequested)
             break;
     }
+    // Every request signalled once; they are all taken now, and so are their signals, or the
+    // worker would go round again for each of them after the batch, waiting out the quiet time
+    // every time (a few thousand rounds after a large network came online). Taken before the
+    // requests: a request queued after this signals again and is taken in the next round.
+    drainSemaphore(m_wakeUps.handle());
     {
         std::lock_guard lock(m_queueLock);
         m_working = m_incoming;

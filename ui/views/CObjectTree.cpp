@@ -1,17 +1,25 @@
 #include "ui/views/CObjectTree.h"
 
+#include <memory>
+#include <new>
+
+#include "platform/MappedBlock.h"
+
 class CObjectTree::Store {
+    using Pages = platform::MappedBlock::Pages;
+
 public:
     // The next free place, without item, picture or children; the caller sets the rest.
     CObjectTree* make()
     {
-        if (m_used == kBlockNodes) {
+        if (m_block < m_blocks.size() && m_used == m_blocks[m_block]->capacity()) {
             ++m_block;
             m_used = 0;
         }
         if (m_block == m_blocks.size())
-            m_blocks.push_back(std::make_unique<CObjectTree[]>(kBlockNodes));
-        CObjectTree* node = &m_blocks[m_block][m_used++];
+            m_blocks.push_back(m_blocks.empty() ? std::make_unique<Block>(kFirstBlockNodes, Pages::E_SMALL)
+                                                : std::make_unique<Block>(kHugeBlockNodes, Pages::E_HUGE));
+        CObjectTree* node = m_blocks[m_block]->place(m_used++);
         // A place used before keeps its name's and children's storage.
         node->m_children.clear();
         node->m_pItem = nullptr;
@@ -24,13 +32,54 @@ public:
         m_block = 0;
         m_used = 0;
     }
+    size_t mappedBytes() const
+    {
+        size_t bytes = 0;
+        for (const auto& block : m_blocks)
+            bytes += block->mappedBytes();
+        return bytes;
+    }
 
 private:
-    // About 100 KB a block: large enough to be few, small enough that a small show keeps little
-    // unused.
-    static constexpr size_t kBlockNodes = 1024;
+    // Places mapped at once, each node made when its place is first used.
+    class Block {
+    public:
+        Block(size_t capacity, Pages pages)
+            : m_memory(capacity * sizeof(CObjectTree), pages),
+              m_nodes(static_cast<CObjectTree*>(m_memory.data())),
+              m_capacity(capacity)
+        {
+        }
+        ~Block() { std::destroy_n(m_nodes, m_made); }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
 
-    std::vector<std::unique_ptr<CObjectTree[]>> m_blocks;
+        size_t capacity() const { return m_capacity; }
+        size_t mappedBytes() const { return m_memory.size(); }
+        CObjectTree* place(size_t index)
+        {
+            // Places are handed out in order, so a place not made yet is the next one.
+            if (index == m_made) {
+                new (m_nodes + index) CObjectTree();
+                ++m_made;
+            }
+            return m_nodes + index;
+        }
+
+    private:
+        platform::MappedBlock m_memory;
+        CObjectTree* m_nodes;
+        size_t m_capacity;
+        size_t m_made = 0;
+    };
+
+    // A small show's nodes fit the first block, about 100 KB. A large show's (a hundred thousand
+    // nodes, some 10 MB, written in one turn of the user interface) go on in blocks of a huge
+    // page each, whose first touch costs one fault instead of 512.
+    static constexpr size_t kFirstBlockNodes = 1024;
+    static constexpr size_t kHugeBlockNodes = platform::MappedBlock::kHugePageBytes / sizeof(CObjectTree);
+
+    std::vector<std::unique_ptr<Block>> m_blocks;
     size_t m_block = 0;
     size_t m_used = 0;
 };
@@ -46,6 +95,8 @@ CObjectTree& CObjectTree::root()
         node = node->m_pParent;
     return *node;
 }
+
+size_t CObjectTree::storeBytes() const { return m_store ? m_store->mappedBytes() : 0; }
 
 CObjectTree* CObjectTree::createChild(const char* name, int kind, const PA& address)
 {

@@ -5,9 +5,9 @@
 // branch only when the branch is first opened (or something inside it is selected): until then
 // its nodes have no item.
 //
-// The nodes below a root are kept in the root's store, in blocks: a large show's hundred
-// thousand nodes are made in a hundred allocations instead of one each, which File > Open and
-// every change of the tree's shape would otherwise spend on the heap, and a new shape is
+// The nodes below a root are kept in the root's store, in blocks mapped for them: a large show's
+// hundred thousand nodes are made in a few blocks instead of an allocation each, which File > Open
+// and every change of the tree's shape would otherwise spend on the heap, and a new shape is
 // written over the places of the old.
 #include <cstddef>
 #include <memory>
@@ -58,6 +58,8 @@ public:
     const CObjectTree* find(const CSTLString& name, int kind) const;
     // The top-level child of the kind; this node when none has it.
     CObjectTree* findTopLevel(int kind);
+    // On a root: the memory its store has mapped for the nodes below.
+    size_t storeBytes() const;
 
     CSTLString m_strName;
     int m_nKind = E_ROOT;

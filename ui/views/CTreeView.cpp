@@ -360,10 +360,12 @@ void CTreeView::addChannelGroups(ObjectTreeWriter& out, CObjectTree& folder)
     }
     for (const std::vector<PA>* part : {&all, &subnets, &users}) {
         for (const PA& group : *part) {
-            if (out.reshaped())
-                return;
             const int image = groupImage(group);
             CObjectTree& node = out.child(folder, Kind::E_CHANNEL_GROUP, group, readLabel(group).c_str(), image);
+            // A check that found a new shape here reads no members: the All group alone has
+            // every channel of the show to read and sort.
+            if (out.reshaped())
+                return;
             CSTLVector<PA> memberList;
             m_pGroups->getGroupMembers(memberList, group);
             std::vector<PA> members = toVector(memberList);
@@ -397,10 +399,10 @@ void CTreeView::addPowerGroups(ObjectTreeWriter& out, CObjectTree& folder)
     }
     for (const std::vector<PA>* part : {&system, &subnets, &users}) {
         for (const PA& group : *part) {
-            if (out.reshaped())
-                return;
             const int image = groupImage(group);
             CObjectTree& node = out.child(folder, Kind::E_POWER_GROUP, group, readLabel(group).c_str(), image);
+            if (out.reshaped())
+                return;
             CSTLVector<PA> memberList;
             m_pPwrGroups->getPwrGroupMembers(memberList, group);
             std::vector<PA> members = toVector(memberList);

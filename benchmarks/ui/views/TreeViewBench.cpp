@@ -6,8 +6,8 @@
 // run: fill_ms (the tree's model and control built from the facade, only the root open),
 // load_ms (the document opens the file: read, verify, rebuild the network), x_load, their ratio
 // (target at most 1: filling the tree costs no more than the load), nodes, the nodes of the
-// tree's model, items, the control's items, and heap_mb, the heap the tree view holds once
-// filled (model, control and items). The file is opened into an empty document each round.
+// tree's model, items, the control's items, and heap_mb, the memory the tree view holds once
+// filled (the heap it takes for the control and its items, and the blocks mapped for its model). The file is opened into an empty document each round.
 //
 // Rebuilt keeping its state after a change of the configuration (a device renamed), against
 // filling it: every folder, group, subnet and device open (the most state a rebuild carries
@@ -86,7 +86,7 @@ void BM_TreeFillAgainstLoad(benchmark::State& state)
         auto view = std::make_unique<CTreeView>(&show.doc(), &host);
         view->onInitialUpdate();
         fill = millisecondsSince(start);
-        heap = static_cast<double>(heapInUse() - heapBefore) / 1e6;
+        heap = static_cast<double>(heapInUse() - heapBefore + view->objectTree().storeBytes()) / 1e6;
         nodes = countNodes(view->objectTree());
         items = countItems(view->treeCtrl());
         state.SetIterationTime((fill + load) / 1000.0);

@@ -162,14 +162,24 @@ TEST_F(ObjectTreeWriterTest, AnyOtherReadIsANewShapeAndLeavesTheModelAlone)
 
 TEST_F(ObjectTreeWriterTest, ANewShapeWrittenOverALargerOneShowsOnlyWhatItWasGiven)
 {
-    // More nodes than one block of the store holds, so that the model spans several; a rebuild
-    // of a new shape clears the root and writes the new nodes over the places of the old.
+    // More nodes than the store's first blocks hold (a small one, then blocks of a huge page of
+    // some 20,000 nodes), so that the model spans several; a rebuild of a new shape clears the
+    // root and writes the new nodes over the places of the old.
     std::vector<Row> larger = configuration();
     for (uint32_t device = 2; device <= 300; ++device) {
         const uint32_t address = 0x04000000 | (device << 16);
         larger.push_back({3, Kind::E_DEVICE, address, "Amp " + std::to_string(device) + " of the stage left", 205});
         for (uint32_t channel = 1; channel <= 4; ++channel)
             larger.push_back({4, Kind::E_CHANNEL, address | (channel << 10), "channel of a longer name", 300});
+    }
+    for (uint32_t subnet = 2; subnet <= 48; ++subnet) {
+        larger.push_back({2, Kind::E_SUBNET, subnet << 24, "Subnet " + std::to_string(subnet), 204});
+        for (uint32_t device = 1; device <= 60; ++device) {
+            const uint32_t address = (subnet << 24) | (device << 16);
+            larger.push_back({3, Kind::E_DEVICE, address, "Amp " + std::to_string(device), 205});
+            for (uint32_t channel = 1; channel <= 8; ++channel)
+                larger.push_back({4, Kind::E_CHANNEL, address | (channel << 10), "A: [ " + std::to_string(channel) + " ]", 300});
+        }
     }
     const auto rewrite = [this](const std::vector<Row>& rows) {
         root.clear();
