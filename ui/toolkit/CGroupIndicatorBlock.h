@@ -56,7 +56,8 @@ public:
     const Counts& getCounts() const { return m_counts; }
     bool isSubnetGroup() const { return m_isSubnetGroup; }
 
-    void applyModelChanges() override;
+    // Taken up in sight or not: a view has a few group strips.
+    void applyModelChanges(bool inSight, bool soloActiveChanged) override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
     // Told by the view (under the pane's lock), not through the registry.

@@ -36,8 +36,11 @@ public:
     virtual void enableMuteButton(bool hide) = 0;
     virtual bool hasFault() const = 0;
     virtual bool hasWarning() const = 0;
-    // The model changes marked since the last call, taken up: user-interface thread.
-    virtual void applyModelChanges() = 0;
+    // The model changes marked since the last call, taken up: user-interface thread. A strip
+    // out of sight may keep a change that only its look shows until it is taken up in sight.
+    // soloActiveChanged: the root's solo-active value changed, which the pane hears once for
+    // all its strips (tens of thousands of them in a view of the whole network).
+    virtual void applyModelChanges(bool inSight, bool soloActiveChanged) = 0;
 
     void onNodeAdded(const PA&) override {}
     void onNodeRemoved(const PA&) override {}

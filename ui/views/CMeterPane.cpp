@@ -51,6 +51,8 @@ CMeterPane::~CMeterPane()
     std::unique_lock<ISubSysServices> tree;
     if (m_pLeftServices)
         tree = std::unique_lock<ISubSysServices>(*m_pLeftServices);
+    if (m_soloActiveNetwork)
+        m_soloActiveNetwork->unsubscribeAll(&m_soloActive);
     leaving.clear();
 }
 
@@ -66,9 +68,48 @@ void CMeterPane::onInitialUpdate()
 {
     setScrollSizes({0, scrollHeight()});
     setWindow(handle());
-    if (CTarnixDoc* document = getTarnixDoc())
+    if (CTarnixDoc* document = getTarnixDoc()) {
         m_subscribed = document->getPollEngine().subscribe(this);
+        INetworkSession& network = document->getFacade().network();
+        if (!m_soloActiveNetwork && network.subscribe(&m_soloActive, makePA(PA_ROOT, I_SOLO_ACTIVE)))
+            m_soloActiveNetwork = &network;
+    }
     rebuild();
+}
+
+void CMeterPane::stripChanged()
+{
+    if (!m_stripChangesPosted.exchange(true))
+        postMessageOnce(stripWindow(), WM_APP_PROP_CHANGED);
+}
+
+void CMeterPane::CSoloActiveListener::onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t)
+{
+    changed = true;
+    m_pane.stripChanged();
+}
+
+void CMeterPane::applyStripChanges()
+{
+    // Cleared first: a change marked while the strips are walked posts again.
+    m_stripChangesPosted = false;
+    const bool soloActiveChanged = m_soloActive.changed.exchange(false);
+    const Span inSight = sight();
+    forEachStrip([&](CMeterStrip& strip) {
+        const Rect rect = strip.getRect();
+        strip.applyModelChanges(rect.left < inSight.right && rect.right > inSight.left, soloActiveChanged);
+    });
+}
+
+void CMeterPane::applyChangesComeIntoSight()
+{
+    const Span inSight = sight();
+    if (inSight.right <= inSight.left)
+        return;
+    const auto guard = lock();
+    forBlocksMeeting(inSight.left, inSight.right - 1, [](IIndicatorPaneBlock& block) {
+        static_cast<CMeterStrip&>(block).applyModelChanges(true, false);
+    });
 }
 
 LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
@@ -96,11 +137,10 @@ LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
     case WM_USER_PANE_UPDATE:
         updateScrollSizes();
         return 0;
-    case WM_APP_PROP_CHANGED: {
-        forEachStrip([](CMeterStrip& strip) { strip.applyModelChanges(); });
+    case WM_APP_PROP_CHANGED:
+        applyStripChanges();
         update();
         return 0;
-    }
     default:
         return CScrollView::onMessage(message, wParam, lParam);
     }
@@ -228,6 +268,7 @@ void CMeterPane::noteSight()
     const QPoint position = scrollPosition();
     const QSize client = clientSize();
     setSight(position.x(), position.y(), client.width(), client.height());
+    applyChangesComeIntoSight();
 }
 
 void CMeterPane::resizeEvent(QResizeEvent* event)
