@@ -673,6 +673,7 @@ void CRoot::CNotificationEntry::squeeze()
     // The shapes start again from the interests left.
     ++m_nSlotListsMade;
     m_shapes = 0;
+    m_indices = 0;
     m_slotsByInterest.forEach([this](uint32_t interest, const CSlotList&) { noteShape(interest); });
 }
 
@@ -716,6 +717,7 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
         *m_entryAt.tryEmplace(filter.raw).first = static_cast<uint32_t>(m_entries.size());
         entry = &m_entries.emplace_back(filter);
         ++m_nEntriesOfShape[CNotificationEntry::shapeOf(filter.raw)];
+        m_entryIndices |= CNotificationEntry::indexBitOf(filter.raw);
     }
     entry->add(listener, interest);
     if (filter != PA_ROOT) {
@@ -808,10 +810,12 @@ void CRoot::compactEntries()
     if (m_nDeadEntries == 0 || m_nDeadEntries * 2 < m_entries.size())
         return;
     uint32_t kept = 0;
+    m_entryIndices = 0;
     for (uint32_t position = 0; position < m_entries.size(); ++position) {
         uint32_t* live = entryPositionOf(m_entries[position].m_filter.raw);
         if (!live || *live != position)
             continue;
+        m_entryIndices |= CNotificationEntry::indexBitOf(m_entries[position].m_filter.raw);
         if (kept != position)
             m_entries[kept] = std::move(m_entries[position]);
         *live = kept++;
@@ -956,7 +960,9 @@ void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t re
     std::array<uint32_t, 9> positions;
     size_t nPositions = 0;
     for (size_t f = 0; f < nFilters; ++f) {
-        if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0)
+        const uint64_t index = CNotificationEntry::indexBitOf(filters[f]);
+        if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0 ||
+            (index != 0 && (m_entryIndices & index) == 0))
             continue;
         if (const uint32_t* found = entryPositionOf(filters[f]))
             positions[nPositions++] = *found;

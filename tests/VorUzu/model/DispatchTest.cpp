@@ -75,6 +75,7 @@ TEST_F(DispatchTest, EveryMatchingFilterAndNoOtherHearsInOrderOfSubscription)
         0x04000017,  // index 23 anywhere in bridge 1
         0x04020017,  // index 23 of device 1 and its channels
         0x04000417,  // index 23 of channel 1 of every device of bridge 1
+        0x04020457,  // index 87 of device 1's channel 1, which shares index 23's bit (modulo 64)
         0x0000000C,  // index 12 with bridge number 0: the root's, and the groups'
         0x00020400,  // output group 1
         0x00020000,  // every output group
@@ -84,7 +85,7 @@ TEST_F(DispatchTest, EveryMatchingFilterAndNoOtherHearsInOrderOfSubscription)
     const uint32_t addresses[] = {
         0x04020417, 0x04020403, 0x04020817, 0x04040417, 0x04020000, 0x04020009, 0x04000000,
         0x0400000D, 0x0000000C, 0x0000000B, 0x00020400, 0x0002041D, 0x00040400, 0x08020417,
-        0x08000000, 0xFC03FFFF,
+        0x08000000, 0xFC03FFFF, 0x04020457, 0x04000057,
     };
     for (const uint32_t filter : filters)
         root.subscribe(&listener(std::to_string(filter)), A(filter));
@@ -126,6 +127,8 @@ TEST_F(DispatchTest, InterestsNarrowHearingAndKeepThePlace)
     EXPECT_EQ(heard(mute), (std::vector<std::string>{"all", "member", "later", "both"}));
     EXPECT_EQ(heard(trigger), (std::vector<std::string>{"all", "later", "both"}));
     EXPECT_EQ(heard(otherMute), (std::vector<std::string>{"all", "later", "bridge"}));
+    // A property whose number shares the interest's bit (modulo 64) is another property.
+    EXPECT_EQ(heard(makePA(A(0x04020800), I_MUTE_IND + 64)), (std::vector<std::string>{"all", "later"}));
 
     // Dropping an interest keeps the place: taken up again, it hears where it was.
     EXPECT_TRUE(root.unsubscribe(&member, PA_ROOT, channel));
