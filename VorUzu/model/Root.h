@@ -43,6 +43,7 @@ public:
             static constexpr uint32_t NONE = UINT32_MAX;
             bool empty() const { return m_first == NONE; }
             bool contains(uint32_t slot) const;
+            size_t size() const { return (m_first == NONE ? 0 : 1) + m_rest.size(); }
             // The first slot not below `from`, or NONE. The hint is where the last answer stood;
             // a walk through the list in order finds each next slot without a search.
             uint32_t firstFrom(uint32_t from, size_t& hint) const;
@@ -95,6 +96,10 @@ public:
         void dropNullSlots(uint32_t interest);
         // Counts the slot lists made: a dispatch holding some looks them up again when it moved.
         uint32_t slotListsMade() const { return m_nSlotListsMade; }
+        // Every slot's listener has the filter as its one interest, and so hears whatever the
+        // filter hears: a dispatch calls them in slot order without looking an interest up. A
+        // view's strip under its channel's address is such an entry, one of tens of thousands.
+        bool hearsAsTheFilter() const { return m_bHearsAsTheFilter; }
 
         tagPROP_ADDR_BF m_filter;
         std::vector<IUcaChangeNotify*> m_listeners;
@@ -118,6 +123,8 @@ public:
         }
 
     private:
+        // Notes whether the entry hears as its filter, after its slot lists changed.
+        void noteHearing();
         void noteShape(uint32_t interest)
         {
             m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest));
@@ -135,6 +142,7 @@ public:
         // (indexBitOf).
         uint16_t m_shapes = 0;
         uint64_t m_indices = 0;
+        bool m_bHearsAsTheFilter = false;
     };
 
     // While it lives, a node that would take the first free number of its kind takes the
