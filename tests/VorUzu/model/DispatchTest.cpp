@@ -150,6 +150,35 @@ TEST_F(DispatchTest, InterestsNarrowHearingAndKeepThePlace)
     EXPECT_EQ(heard(mute), (std::vector<std::string>{"all", "member", "later", "place", "both"}));
 }
 
+// Listeners subscribed plainly under one filter (a view's strip under its channel's address) all
+// hear what the filter hears, until one gives up its interest or takes a place without one, also
+// during a dispatch: from then on the entry's interests decide again, and places keep the order.
+TEST_F(DispatchTest, PlainListenersOfAFilterStillNarrowDuringADispatch)
+{
+    const tagPROP_ADDR_BF channel = A(0x04020400);
+    const tagPROP_ADDR_BF mute = makePA(channel, I_MUTE_IND);
+    std::vector<CNamedListener*> named;
+    for (const char* name : {"1", "2", "3", "4", "5", "6"})
+        named.push_back(&listener(name));
+    for (size_t i = 0; i < 4; ++i)
+        root.subscribe(named[i], channel);
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "3", "4"}));
+
+    named[0]->hook = [&] { EXPECT_TRUE(root.unsubscribe(named[2], channel, channel)); };
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4"}));
+    named[0]->hook = [&] {
+        root.subscribe(named[4], channel, PA_NONE);
+        root.subscribe(named[5], channel);
+    };
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4", "6"}));
+    named[0]->hook = nullptr;
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4", "6"}));
+
+    root.subscribe(named[4], channel, channel);
+    root.subscribe(named[2], channel);
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+}
+
 // Many listeners leaving and joining, also during a dispatch: the order of the rest stays, and
 // nobody left is called.
 TEST_F(DispatchTest, LongListsKeepTheirOrderThroughCompaction)
