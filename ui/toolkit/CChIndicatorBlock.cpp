@@ -409,7 +409,7 @@ void CChIndicatorBlock::markChanged(unsigned changes)
     // marks whether a message is on its way: the pane posts one for all its strips.
     m_pendingChanges.fetch_or(changes);
     if (m_view)
-        m_view->stripChanged();
+        m_view->stripChanged(changes == CHANGE_MUTE_SOLO);
 }
 
 void CChIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
@@ -434,12 +434,16 @@ void CChIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
         markChanged(CHANGE_DISABLED_RULE | CHANGE_REFRESH);
 }
 
-void CChIndicatorBlock::applyModelChanges(bool inSight, bool soloActiveChanged)
+void CChIndicatorBlock::applyModelChanges(bool inSight, uint32_t soloActiveChanges)
 {
-    unsigned changes = m_pendingChanges.exchange(0) | (soloActiveChanged ? CHANGE_MUTE_SOLO : 0u);
+    unsigned changes = m_pendingChanges.exchange(0);
+    if (soloActiveChanges != m_soloActiveShown)
+        changes |= CHANGE_MUTE_SOLO;
     if (!inSight && (changes & CHANGE_MUTE_SOLO)) {
         m_pendingChanges.fetch_or(CHANGE_MUTE_SOLO);
         changes &= ~unsigned(CHANGE_MUTE_SOLO);
+    } else {
+        m_soloActiveShown = soloActiveChanges;
     }
     if (!m_created || changes == 0)
         return;

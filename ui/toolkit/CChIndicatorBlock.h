@@ -46,7 +46,7 @@ public:
     bool hasWarning() const override { return m_warning; }
     // Out of sight a change of the mute or solo buttons waits: the solo reset going online
     // changes them on every channel, and only the few dozen strips in sight need to show it.
-    void applyModelChanges(bool inSight, bool soloActiveChanged) override;
+    void applyModelChanges(bool inSight, uint32_t soloActiveChanges) override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
 
@@ -66,6 +66,8 @@ private:
     void markChanged(unsigned changes);
 
     std::atomic<unsigned> m_pendingChanges{0};
+    // The count of the root's solo-active changes that the buttons show (user-interface thread).
+    uint32_t m_soloActiveShown = 0;
     bool m_disabled = false;
     bool m_fault = false;
     bool m_warning = false;

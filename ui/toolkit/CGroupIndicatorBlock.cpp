@@ -331,13 +331,16 @@ void CGroupIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
     if (node == m_address || (m_isSubnetGroup && node == m_bridge)) {
         m_changed = true;
         if (m_view)
-            m_view->stripChanged();
+            m_view->stripChanged(false);
     }
 }
 
-void CGroupIndicatorBlock::applyModelChanges(bool, bool soloActiveChanged)
+void CGroupIndicatorBlock::applyModelChanges(bool inSight, uint32_t soloActiveChanges)
 {
-    if (m_changed.exchange(false) || (soloActiveChanged && m_isSubnetGroup))
+    const bool soloActiveChanged = m_isSubnetGroup && inSight && soloActiveChanges != m_soloActiveShown;
+    if (inSight)
+        m_soloActiveShown = soloActiveChanges;
+    if (m_changed.exchange(false) || soloActiveChanged)
         refresh();
 }
 

@@ -24,8 +24,10 @@ public:
     // Whether the document is online; callable from any thread.
     virtual bool isDocumentOnline() = 0;
     // A strip marked a change: the view posts itself WM_APP_PROP_CHANGED unless that waits
-    // already, one message for the changes of all its strips. Any thread.
-    virtual void stripChanged() = 0;
+    // already, one message for the changes of all its strips. onlyItsLook: a change that only
+    // the strip's look shows, which a strip out of sight keeps until it comes into sight; the
+    // view then lets only the strips in sight take up their changes. Any thread.
+    virtual void stripChanged(bool onlyItsLook) = 0;
 };
 
 // A strip's request to its view, posted as the wParam of WM_APP_VIEW_REQUEST: select the

@@ -77,8 +77,11 @@ void CMeterPane::onInitialUpdate()
     rebuild();
 }
 
-void CMeterPane::stripChanged()
+void CMeterPane::stripChanged(bool onlyItsLook)
 {
+    // Noted before the message: the handler clears the flags in the opposite order.
+    if (!onlyItsLook)
+        m_stripsChangedBeyondLook = true;
     if (!m_stripChangesPosted.exchange(true))
         postMessageOnce(stripWindow(), WM_APP_PROP_CHANGED);
 }
@@ -86,29 +89,38 @@ void CMeterPane::stripChanged()
 void CMeterPane::CSoloActiveListener::onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t)
 {
     changed = true;
-    m_pane.stripChanged();
+    m_pane.stripChanged(true);
+}
+
+bool CMeterPane::inSight(const IIndicatorPaneBlock& strip, Span sight)
+{
+    const Rect rect = strip.getRect();
+    return rect.left < sight.right && rect.right > sight.left;
 }
 
 void CMeterPane::applyStripChanges()
 {
     // Cleared first: a change marked while the strips are walked posts again.
     m_stripChangesPosted = false;
-    const bool soloActiveChanged = m_soloActive.changed.exchange(false);
-    const Span inSight = sight();
-    forEachStrip([&](CMeterStrip& strip) {
-        const Rect rect = strip.getRect();
-        strip.applyModelChanges(rect.left < inSight.right && rect.right > inSight.left, soloActiveChanged);
-    });
+    const bool beyondLook = m_stripsChangedBeyondLook.exchange(false);
+    if (m_soloActive.changed.exchange(false))
+        ++m_soloActiveChanges;
+    if (!beyondLook) {
+        applyChangesInSight();
+        return;
+    }
+    const Span span = sight();
+    forEachStrip([&](CMeterStrip& strip) { strip.applyModelChanges(inSight(strip, span), m_soloActiveChanges); });
 }
 
-void CMeterPane::applyChangesComeIntoSight()
+void CMeterPane::applyChangesInSight()
 {
-    const Span inSight = sight();
-    if (inSight.right <= inSight.left)
+    const Span span = sight();
+    if (span.right <= span.left)
         return;
     const auto guard = lock();
-    forBlocksMeeting(inSight.left, inSight.right - 1, [](IIndicatorPaneBlock& block) {
-        static_cast<CMeterStrip&>(block).applyModelChanges(true, false);
+    forBlocksMeeting(span.left, span.right - 1, [&](IIndicatorPaneBlock& block) {
+        static_cast<CMeterStrip&>(block).applyModelChanges(inSight(block, span), m_soloActiveChanges);
     });
 }
 
@@ -268,7 +280,7 @@ void CMeterPane::noteSight()
     const QPoint position = scrollPosition();
     const QSize client = clientSize();
     setSight(position.x(), position.y(), client.width(), client.height());
-    applyChangesComeIntoSight();
+    applyChangesInSight();
 }
 
 void CMeterPane::resizeEvent(QResizeEvent* event)

@@ -49,7 +49,7 @@ public:
     // IStripHost
     WndHandle stripWindow() const override { return handle(); }
     bool isDocumentOnline() override;
-    void stripChanged() override;
+    void stripChanged(bool onlyItsLook) override;
 
     // Posts a request that the document select the address (when not 0) and show the view.
     void postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& address);
@@ -122,10 +122,13 @@ private:
     void dispatchButton(QMouseEvent* event, ButtonCall left, ButtonCall right);
     // A strip could not be made: the user is told.
     void reportOutOfMemory();
-    // Lets every strip take up its model changes, those in sight all of them.
+    // Lets the strips take up their model changes: those in sight all of them, those out of
+    // sight what more than their look shows (and only when there is such a change).
     void applyStripChanges();
-    // The strips that came into sight take up the changes they kept.
-    void applyChangesComeIntoSight();
+    // The strips in sight take up their changes, those they kept out of sight among them.
+    void applyChangesInSight();
+    // Whether the strip meets the span in sight.
+    static bool inSight(const IIndicatorPaneBlock& strip, Span sight);
     // Lays the strips out from x = 0 in the given order; their total width and the height of
     // the tallest. The scroll surface is at least that tall, so that the signs of an expanded
     // strip can be scrolled to when the strip is taller than its row.
@@ -140,8 +143,13 @@ private:
     bool m_subscribed = false;
     // The network service the strips leave when the pane goes, noted while the pane ends whole.
     ISubSysServices* m_pLeftServices = nullptr;
-    // WM_APP_PROP_CHANGED is on its way for the strips' changes (any thread).
+    // WM_APP_PROP_CHANGED is on its way for the strips' changes, and whether a change among
+    // them shows in more than a strip's look (any thread).
     std::atomic<bool> m_stripChangesPosted{false};
+    std::atomic<bool> m_stripsChangedBeyondLook{false};
+    // The changes of the root's solo-active value heard, which the strips compare with those
+    // they show (user-interface thread).
+    uint32_t m_soloActiveChanges = 0;
     // The root's solo-active value, heard once for every strip of the pane: each strip of a
     // view of the whole network hearing it made the solo reset going online 30,000 calls
     // longer, twice.
