@@ -617,15 +617,24 @@ void CRoot::CNotificationEntry::add(IUcaChangeNotify* listener, tagPROP_ADDR_BF 
     const auto [place, placed] = m_places.try_emplace(listener, static_cast<uint32_t>(m_listeners.size()));
     if (placed)
         m_listeners.push_back(listener);
-    if (interest == PA_NONE)
-        return;
-    auto [list, made] = m_slotsByInterest.tryEmplace(interest.raw);
-    if (made) {
-        ++m_nSlotListsMade;
-        noteShape(interest.raw);
+    if (interest != PA_NONE) {
+        auto [list, made] = m_slotsByInterest.tryEmplace(interest.raw);
+        if (made) {
+            ++m_nSlotListsMade;
+            noteShape(interest.raw);
+        }
+        if (!list->contains(place->second))
+            list->insert(place->second);
     }
-    if (!list->contains(place->second))
-        list->insert(place->second);
+    noteHearing();
+}
+
+void CRoot::CNotificationEntry::noteHearing()
+{
+    // The filter's own list holds every slot (those left null among them) when no other list is
+    // there: a listener subscribed without an interest would have none.
+    const CSlotList* own = m_slotsByInterest.size() == 1 ? m_slotsByInterest.find(m_filter.raw) : nullptr;
+    m_bHearsAsTheFilter = own && own->size() == m_listeners.size();
 }
 
 bool CRoot::CNotificationEntry::remove(IUcaChangeNotify* listener)
@@ -648,6 +657,7 @@ bool CRoot::CNotificationEntry::removeInterest(IUcaChangeNotify* listener, tagPR
     list->erase(place->second);
     if (list->empty() && !dispatching)
         m_slotsByInterest.erase(interest.raw);
+    noteHearing();
     return true;
 }
 
@@ -673,7 +683,9 @@ void CRoot::CNotificationEntry::squeeze()
     // The shapes start again from the interests left.
     ++m_nSlotListsMade;
     m_shapes = 0;
+    m_indices = 0;
     m_slotsByInterest.forEach([this](uint32_t interest, const CSlotList&) { noteShape(interest); });
+    noteHearing();
 }
 
 void CRoot::CNotificationEntry::dropNullSlots(uint32_t interest)
@@ -685,6 +697,7 @@ void CRoot::CNotificationEntry::dropNullSlots(uint32_t interest)
     if (list->empty())
         m_slotsByInterest.erase(interest);
     ++m_nSlotListsMade;
+    noteHearing();
 }
 
 const CRoot::CNotificationEntry::CSlotList* CRoot::CNotificationEntry::slotsOf(uint32_t interest) const
@@ -716,6 +729,7 @@ bool CRoot::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter,
         *m_entryAt.tryEmplace(filter.raw).first = static_cast<uint32_t>(m_entries.size());
         entry = &m_entries.emplace_back(filter);
         ++m_nEntriesOfShape[CNotificationEntry::shapeOf(filter.raw)];
+        m_entryIndices |= CNotificationEntry::indexBitOf(filter.raw);
     }
     entry->add(listener, interest);
     if (filter != PA_ROOT) {
@@ -808,10 +822,12 @@ void CRoot::compactEntries()
     if (m_nDeadEntries == 0 || m_nDeadEntries * 2 < m_entries.size())
         return;
     uint32_t kept = 0;
+    m_entryIndices = 0;
     for (uint32_t position = 0; position < m_entries.size(); ++position) {
         uint32_t* live = entryPositionOf(m_entries[position].m_filter.raw);
         if (!live || *live != position)
             continue;
+        m_entryIndices |= CNotificationEntry::indexBitOf(m_entries[position].m_filter.raw);
         if (kept != position)
             m_entries[kept] = std::move(m_entries[position]);
         *live = kept++;
@@ -871,9 +887,15 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     // subscribe (appending slots) or unsubscribe (leaving null slots) while the dispatch runs.
     size_t nCalled = 0;
     size_t nNull = 0;
+    bool walkedAsTheFilter = false;
     for (uint32_t next = 0;;) {
         CNotificationEntry& entry = m_entries[e];
-        if (&entry != listsOf || entry.slotListsMade() != listsMade) {
+        uint32_t slot = CNotificationEntry::CSlotList::NONE;
+        if (entry.hearsAsTheFilter()) {
+            walkedAsTheFilter = true;
+            if (next < entry.m_listeners.size())
+                slot = next;
+        } else if (&entry != listsOf || entry.slotListsMade() != listsMade) {
             nLists = 0;
             for (size_t f = 0; f < nFilters; ++f) {
                 if (!entry.mayHave(filters[f]))
@@ -884,9 +906,10 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
             listsOf = &entry;
             listsMade = entry.slotListsMade();
         }
-        uint32_t slot = CNotificationEntry::CSlotList::NONE;
-        for (size_t l = 0; l < nLists; ++l)
-            slot = std::min(slot, lists[l].list->firstFrom(next, lists[l].hint));
+        if (!entry.hearsAsTheFilter()) {
+            for (size_t l = 0; l < nLists; ++l)
+                slot = std::min(slot, lists[l].list->firstFrom(next, lists[l].hint));
+        }
         if (slot == CNotificationEntry::CSlotList::NONE)
             break;
         next = slot + 1;
@@ -911,11 +934,15 @@ void CRoot::callListeners(size_t e, EEvent event, tagPROP_ADDR_BF address, uint3
     // Clearing the lists costs about what walking them did, and only after they had more null
     // slots than listeners to call, so in all it costs no more than the calls.
     if (nNull > nCalled) {
-        for (size_t l = 0; l < nLists; ++l) {
-            const SSparseList sparse{m_entries[e].m_filter.raw, lists[l].interest};
-            if (m_sparse.empty() || m_sparse.back().filter != sparse.filter || m_sparse.back().interest != sparse.interest)
-                m_sparse.push_back(sparse);
-        }
+        const uint32_t filter = m_entries[e].m_filter.raw;
+        const auto noteSparse = [this, filter](uint32_t interest) {
+            if (m_sparse.empty() || m_sparse.back().filter != filter || m_sparse.back().interest != interest)
+                m_sparse.push_back({filter, interest});
+        };
+        if (walkedAsTheFilter)
+            noteSparse(filter);
+        for (size_t l = 0; l < nLists; ++l)
+            noteSparse(lists[l].interest);
     }
 }
 
@@ -956,7 +983,9 @@ void CRoot::callEveryListener(EEvent event, tagPROP_ADDR_BF address, uint32_t re
     std::array<uint32_t, 9> positions;
     size_t nPositions = 0;
     for (size_t f = 0; f < nFilters; ++f) {
-        if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0)
+        const uint64_t index = CNotificationEntry::indexBitOf(filters[f]);
+        if (m_nEntriesOfShape[CNotificationEntry::shapeOf(filters[f])] == 0 ||
+            (index != 0 && (m_entryIndices & index) == 0))
             continue;
         if (const uint32_t* found = entryPositionOf(filters[f]))
             positions[nPositions++] = *found;

@@ -43,6 +43,7 @@ public:
             static constexpr uint32_t NONE = UINT32_MAX;
             bool empty() const { return m_first == NONE; }
             bool contains(uint32_t slot) const;
+            size_t size() const { return (m_first == NONE ? 0 : 1) + m_rest.size(); }
             // The first slot not below `from`, or NONE. The hint is where the last answer stood;
             // a walk through the list in order finds each next slot without a search.
             uint32_t firstFrom(uint32_t from, size_t& hint) const;
@@ -82,14 +83,23 @@ public:
         // nobody has it.
         const CSlotList* slotsOf(uint32_t interest) const;
         // False when no listener has the interest; true when one may have it. Most addresses
-        // that a dispatch asks for are of a shape that no interest has, and this answers
-        // without a look-up.
-        bool mayHave(uint32_t interest) const { return (m_shapes >> shapeOf(interest)) & 1u; }
+        // that a dispatch asks for are of a shape that no interest has, or name a property that
+        // no interest of their shape names (a channel's solo, where the channels' interests
+        // name their bridging), and this answers without a look-up.
+        bool mayHave(uint32_t interest) const
+        {
+            const uint64_t index = indexBitOf(interest);
+            return ((m_shapes >> shapeOf(interest)) & 1u) && (index == 0 || (m_indices & index) != 0);
+        }
         // Drops the null slots from the slot list of the interest (and the list, if that
         // empties it). Only while no dispatch runs.
         void dropNullSlots(uint32_t interest);
         // Counts the slot lists made: a dispatch holding some looks them up again when it moved.
         uint32_t slotListsMade() const { return m_nSlotListsMade; }
+        // Every slot's listener has the filter as its one interest, and so hears whatever the
+        // filter hears: a dispatch calls them in slot order without looking an interest up. A
+        // view's strip under its channel's address is such an entry, one of tens of thousands.
+        bool hearsAsTheFilter() const { return m_bHearsAsTheFilter; }
 
         tagPROP_ADDR_BF m_filter;
         std::vector<IUcaChangeNotify*> m_listeners;
@@ -103,9 +113,23 @@ public:
                    uint32_t((address & tagPROP_ADDR_BF::CHANNEL_MASK) != 0) << 2 |
                    uint32_t((address & tagPROP_ADDR_BF::INDEX_MASK) != 0) << 3;
         }
+        // A bit for the property the address names (its index modulo 64), none for a node's
+        // address: the properties that interests or filters name are a handful of small
+        // numbers, so that another property's address is told apart without a look-up.
+        static uint64_t indexBitOf(uint32_t address)
+        {
+            const uint32_t index = address & tagPROP_ADDR_BF::INDEX_MASK;
+            return index == 0 ? 0 : uint64_t{1} << (index & 63u);
+        }
 
     private:
-        void noteShape(uint32_t interest) { m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest)); }
+        // Notes whether the entry hears as its filter, after its slot lists changed.
+        void noteHearing();
+        void noteShape(uint32_t interest)
+        {
+            m_shapes |= static_cast<uint16_t>(1u << shapeOf(interest));
+            m_indices |= indexBitOf(interest);
+        }
 
         // Each listener's slot in m_listeners.
         std::unordered_map<IUcaChangeNotify*, uint32_t> m_places;
@@ -114,8 +138,11 @@ public:
         // made (counted) or erased (never while a dispatch runs).
         CAddressTable<CSlotList> m_slotsByInterest;
         uint32_t m_nSlotListsMade = 0;
-        // Which shapes of interests there are (bit per shape).
+        // Which shapes of interests there are (bit per shape), and which properties they name
+        // (indexBitOf).
         uint16_t m_shapes = 0;
+        uint64_t m_indices = 0;
+        bool m_bHearsAsTheFilter = false;
     };
 
     // While it lives, a node that would take the first free number of its kind takes the
@@ -318,9 +345,12 @@ private:
     // a third of a change's dispatch.
     CAddressTable<uint32_t> m_entryAt;
     uint32_t* entryPositionOf(uint32_t filter) { return filter == PA_NONE.raw ? nullptr : m_entryAt.find(filter); }
-    // The live entries by the shape of their filter: most of the filters that could hear an
-    // address are of a shape that no listener subscribes under, and are not looked up.
+    // The live entries by the shape of their filter, and the properties their filters name
+    // (indexBitOf; made again when the entries move): most of the filters that could hear an
+    // address are of a shape that no listener subscribes under, or name another property, and
+    // are not looked up.
     std::array<uint32_t, 16> m_nEntriesOfShape{};
+    uint64_t m_entryIndices = 0;
     size_t m_nDeadEntries = 0;
     // The filters other than the root's address that each listener has a place under, so that
     // unsubscribeAll visits the listener's own entries and not every entry (a view of the

@@ -61,20 +61,6 @@ void CBlockPane::setBlockOrder(std::span<IIndicatorPaneBlock* const> leftToRight
     m_orderExtent = extent;
 }
 
-template <typename Action>
-void CBlockPane::forBlocksMeeting(int left, int right, Action action)
-{
-    if (!hasBlockOrder()) {
-        for (auto& entry : m_blocks)
-            action(*entry.second);
-        return;
-    }
-    auto first = std::partition_point(m_order.begin(), m_order.end(),
-                                      [left](IIndicatorPaneBlock* block) { return block->getRect().right < left; });
-    for (; first != m_order.end() && (*first)->getRect().left <= right; ++first)
-        action(**first);
-}
-
 Rect CBlockPane::blocksExtent() const
 {
     if (hasBlockOrder() && !m_orderExtent.isEmpty())

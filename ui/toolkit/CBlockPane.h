@@ -8,6 +8,7 @@
 // map only under the pane's lock and never paints: it asks the window to repaint areas (which
 // allocates nothing once running). The user-interface thread paints and feeds input under the
 // same lock.
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -83,12 +84,12 @@ public:
 protected:
     // The sum of the blocks' widths and their largest height, under the lock.
     Rect blocksExtent() const;
-
-private:
-    bool hasBlockOrder() const { return !m_order.empty() && m_order.size() == m_blocks.size(); }
     // Calls action with every block that may meet the x span [left, right], under the lock.
     template <typename Action>
     void forBlocksMeeting(int left, int right, Action action);
+
+private:
+    bool hasBlockOrder() const { return !m_order.empty() && m_order.size() == m_blocks.size(); }
 
     Blocks m_blocks;
     mutable std::mutex m_mutex;
@@ -103,5 +104,19 @@ private:
     std::vector<Rect> m_backgroundRegions;  // a paint's, under the lock
     Rect m_orderExtent;
 };
+
+template <typename Action>
+void CBlockPane::forBlocksMeeting(int left, int right, Action action)
+{
+    if (!hasBlockOrder()) {
+        for (auto& entry : m_blocks)
+            action(*entry.second);
+        return;
+    }
+    auto first = std::partition_point(m_order.begin(), m_order.end(),
+                                      [left](IIndicatorPaneBlock* block) { return block->getRect().right < left; });
+    for (; first != m_order.end() && (*first)->getRect().left <= right; ++first)
+        action(**first);
+}
 
 } // namespace ui

@@ -94,13 +94,13 @@ CChIndicatorBlock::CChIndicatorBlock(const PA& channel, IPropertyAccess& propert
     m_faultSigns.reserve(10);
     m_warningSigns.reserve(10);
     // What the strip shows comes from its channel, its amplifier's connection state and the
-    // root's solo (another channel's solo mutes this one): it hears those alone. Under the
-    // amplifier's whole address each change of a channel reached the eight strips of its
-    // amplifier, so the solo reset going online called every strip of a view of the whole
-    // network eight times per channel change.
+    // root's solo (another channel's solo mutes this one): it hears the first two alone, and
+    // its pane the root's solo for all its strips. Under the amplifier's whole address each
+    // change of a channel reached the eight strips of its amplifier, so the solo reset going
+    // online called every strip of a view of the whole network eight times per channel change;
+    // with each strip hearing the root's solo it called them all twice more.
     m_network.subscribe(this, channel);
     m_network.subscribe(this, makePA(withChannel(channel, 0), I_CONN_STATE));
-    m_network.subscribe(this, makePA(PA_ROOT, I_SOLO_ACTIVE));
 }
 
 CChIndicatorBlock::~CChIndicatorBlock() { leaveNetwork(); }
@@ -405,10 +405,11 @@ void CChIndicatorBlock::reapplyDisabledRule()
 
 void CChIndicatorBlock::markChanged(unsigned changes)
 {
-    // One message takes every change that waits: the pane applies the strips' changes when it
-    // comes, so a strip with changes waiting already leaves the queue's lock alone.
-    if (m_pendingChanges.fetch_or(changes) == 0)
-        postMessageOnce(m_window, WM_APP_PROP_CHANGED);
+    // A strip out of sight keeps a mute or solo change waiting, so it cannot tell by its own
+    // marks whether a message is on its way: the pane posts one for all its strips.
+    m_pendingChanges.fetch_or(changes);
+    if (m_view)
+        m_view->stripChanged(changes == CHANGE_MUTE_SOLO);
 }
 
 void CChIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
@@ -431,13 +432,19 @@ void CChIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
     const bool sameDevice = (address.raw & deviceBits) == (m_address.raw & deviceBits);
     if (sameDevice && address.channel() == 0 && index == I_CONN_STATE)
         markChanged(CHANGE_DISABLED_RULE | CHANGE_REFRESH);
-    else if (!sameDevice && index == I_SOLO_ACTIVE)
-        markChanged(CHANGE_MUTE_SOLO);
 }
 
-void CChIndicatorBlock::applyModelChanges()
+void CChIndicatorBlock::applyModelChanges(bool inSight, uint32_t soloActiveChanges)
 {
-    const unsigned changes = m_pendingChanges.exchange(0);
+    unsigned changes = m_pendingChanges.exchange(0);
+    if (soloActiveChanges != m_soloActiveShown)
+        changes |= CHANGE_MUTE_SOLO;
+    if (!inSight && (changes & CHANGE_MUTE_SOLO)) {
+        m_pendingChanges.fetch_or(CHANGE_MUTE_SOLO);
+        changes &= ~unsigned(CHANGE_MUTE_SOLO);
+    } else {
+        m_soloActiveShown = soloActiveChanges;
+    }
     if (!m_created || changes == 0)
         return;
     if (changes & CHANGE_DISABLED_RULE)

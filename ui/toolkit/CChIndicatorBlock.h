@@ -6,8 +6,8 @@
 //
 // Threads (see IStripHost.h): updateIndicators and advanceMeters run on the poll thread, and
 // everything else on the user-interface thread, all under the pane's lock. onPropertyChanged
-// runs on the thread that changed the model: it only marks the change and posts to the view,
-// which calls applyModelChanges.
+// runs on the thread that changed the model: it only marks the change and tells the view, which
+// calls applyModelChanges. The root's solo-active value reaches the strip through its pane.
 #include <atomic>
 #include <cstdint>
 
@@ -28,7 +28,7 @@ public:
         ID_FIRST_SIGN = 100
     };
 
-    // Subscribes to every change of the model.
+    // Subscribes to the changes of its channel and its amplifier's connection state.
     CChIndicatorBlock(const PA& channel, IPropertyAccess& properties, INetworkSession& network);
     ~CChIndicatorBlock() override;
 
@@ -44,7 +44,9 @@ public:
     // The stored fault and warning flags of the last poll data.
     bool hasFault() const override { return m_fault; }
     bool hasWarning() const override { return m_warning; }
-    void applyModelChanges() override;
+    // Out of sight a change of the mute or solo buttons waits: the solo reset going online
+    // changes them on every channel, and only the few dozen strips in sight need to show it.
+    void applyModelChanges(bool inSight, uint32_t soloActiveChanges) override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
 
@@ -64,6 +66,8 @@ private:
     void markChanged(unsigned changes);
 
     std::atomic<unsigned> m_pendingChanges{0};
+    // The count of the root's solo-active changes that the buttons show (user-interface thread).
+    uint32_t m_soloActiveShown = 0;
     bool m_disabled = false;
     bool m_fault = false;
     bool m_warning = false;

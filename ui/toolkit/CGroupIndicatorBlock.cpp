@@ -64,14 +64,12 @@ CGroupIndicatorBlock::CGroupIndicatorBlock(const PA& group, IPropertyAccess& pro
     m_isAllGroup = m_groups.isAllGroup(m_address);
     m_faultSigns.reserve(kSignsPerList);
     m_warningSigns.reserve(kSignsPerList);
-    // A subnet group follows its bridge too, and every strip the solo-active value. Under these
-    // filters and not the whole tree's: a subnet group of each of 63 bridges hearing every
-    // change made the solo reset going online 63 calls per channel change.
+    // A subnet group follows its bridge too, and the solo-active value, which its pane hears
+    // for it. Under these filters and not the whole tree's: a subnet group of each of 63
+    // bridges hearing every change made the solo reset going online 63 calls per channel change.
     m_network.subscribe(this, m_address);
-    if (m_isSubnetGroup) {
+    if (m_isSubnetGroup)
         m_network.subscribe(this, m_bridge);
-        m_network.subscribe(this, makePA(PA_ROOT, I_SOLO_ACTIVE));
-    }
 }
 
 CGroupIndicatorBlock::~CGroupIndicatorBlock() { leaveNetwork(); }
@@ -330,15 +328,19 @@ void CGroupIndicatorBlock::onPropertyChanged(const PA& address, uint32_t)
     if (!m_created)
         return;
     const PA node = address.nodeAddr();
-    if (node == m_address || (m_isSubnetGroup && node == m_bridge) || address.propIndex() == I_SOLO_ACTIVE) {
+    if (node == m_address || (m_isSubnetGroup && node == m_bridge)) {
         m_changed = true;
-        postMessageOnce(m_window, WM_APP_PROP_CHANGED);
+        if (m_view)
+            m_view->stripChanged(false);
     }
 }
 
-void CGroupIndicatorBlock::applyModelChanges()
+void CGroupIndicatorBlock::applyModelChanges(bool inSight, uint32_t soloActiveChanges)
 {
-    if (m_changed.exchange(false))
+    const bool soloActiveChanged = m_isSubnetGroup && inSight && soloActiveChanges != m_soloActiveShown;
+    if (inSight)
+        m_soloActiveShown = soloActiveChanges;
+    if (m_changed.exchange(false) || soloActiveChanged)
         refresh();
 }
 

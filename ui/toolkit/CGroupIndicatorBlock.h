@@ -56,7 +56,8 @@ public:
     const Counts& getCounts() const { return m_counts; }
     bool isSubnetGroup() const { return m_isSubnetGroup; }
 
-    void applyModelChanges() override;
+    // Taken up in sight or not, but for the solo-active value: a view has a few group strips.
+    void applyModelChanges(bool inSight, uint32_t soloActiveChanges) override;
 
     void onPropertyChanged(const PA& address, uint32_t reserved) override;
     // Told by the view (under the pane's lock), not through the registry.
@@ -79,6 +80,8 @@ private:
     bool m_bridgeOffline = false;
     IGroupAccess& m_groups;
     std::atomic<bool> m_changed{false};
+    // The count of the root's solo-active changes that the strip shows (user-interface thread).
+    uint32_t m_soloActiveShown = 0;
     bool m_selected = false;
     Counts m_counts;
 

@@ -36,8 +36,12 @@ public:
     virtual void enableMuteButton(bool hide) = 0;
     virtual bool hasFault() const = 0;
     virtual bool hasWarning() const = 0;
-    // The model changes marked since the last call, taken up: user-interface thread.
-    virtual void applyModelChanges() = 0;
+    // The model changes marked since the last call, taken up: user-interface thread. A strip
+    // out of sight may keep a change that only its look shows until it is taken up in sight.
+    // soloActiveChanges counts the changes of the root's solo-active value, which the pane
+    // hears once for all its strips (tens of thousands of them in a view of the whole network):
+    // a strip that has not yet shown the count it is given shows the value again.
+    virtual void applyModelChanges(bool inSight, uint32_t soloActiveChanges) = 0;
 
     void onNodeAdded(const PA&) override {}
     void onNodeRemoved(const PA&) override {}

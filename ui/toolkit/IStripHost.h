@@ -3,10 +3,11 @@
 //
 // Threads: a strip hears model changes on the thread that changed the model, inside the network
 // service's lock. It must never wait for the pane's lock there (the user-interface thread holds
-// that lock while a click calls into the network), so it only marks what changed and posts
-// WM_APP_PROP_CHANGED; the view then lets every strip take up its changes on the user-interface
-// thread, under the pane's lock. Requests that make the view relayout, select or switch views
-// are posted too: a click is handled under the pane's lock, and those requests take it again.
+// that lock while a click calls into the network), so it only marks what changed and tells the
+// view, which posts WM_APP_PROP_CHANGED once for all its strips; the view then lets every strip
+// take up its changes on the user-interface thread, under the pane's lock. Requests that make
+// the view relayout, select or switch views are posted too: a click is handled under the pane's
+// lock, and those requests take it again.
 #include <memory>
 
 #include "VorUzu/model/PropAddr.h"
@@ -22,6 +23,11 @@ public:
     virtual WndHandle stripWindow() const = 0;
     // Whether the document is online; callable from any thread.
     virtual bool isDocumentOnline() = 0;
+    // A strip marked a change: the view posts itself WM_APP_PROP_CHANGED unless that waits
+    // already, one message for the changes of all its strips. onlyItsLook: a change that only
+    // the strip's look shows, which a strip out of sight keeps until it comes into sight; the
+    // view then lets only the strips in sight take up their changes. Any thread.
+    virtual void stripChanged(bool onlyItsLook) = 0;
 };
 
 // A strip's request to its view, posted as the wParam of WM_APP_VIEW_REQUEST: select the

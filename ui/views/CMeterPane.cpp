@@ -51,6 +51,8 @@ CMeterPane::~CMeterPane()
     std::unique_lock<ISubSysServices> tree;
     if (m_pLeftServices)
         tree = std::unique_lock<ISubSysServices>(*m_pLeftServices);
+    if (m_soloActiveNetwork)
+        m_soloActiveNetwork->unsubscribeAll(&m_soloActive);
     leaving.clear();
 }
 
@@ -66,9 +68,60 @@ void CMeterPane::onInitialUpdate()
 {
     setScrollSizes({0, scrollHeight()});
     setWindow(handle());
-    if (CTarnixDoc* document = getTarnixDoc())
+    if (CTarnixDoc* document = getTarnixDoc()) {
         m_subscribed = document->getPollEngine().subscribe(this);
+        INetworkSession& network = document->getFacade().network();
+        if (!m_soloActiveNetwork && network.subscribe(&m_soloActive, makePA(PA_ROOT, I_SOLO_ACTIVE)))
+            m_soloActiveNetwork = &network;
+    }
     rebuild();
+}
+
+void CMeterPane::stripChanged(bool onlyItsLook)
+{
+    // Noted before the message: the handler clears the flags in the opposite order.
+    if (!onlyItsLook)
+        m_stripsChangedBeyondLook = true;
+    if (!m_stripChangesPosted.exchange(true))
+        postMessageOnce(stripWindow(), WM_APP_PROP_CHANGED);
+}
+
+void CMeterPane::CSoloActiveListener::onPropertyChanged(const tagPROP_ADDR_BF&, uint32_t)
+{
+    changed = true;
+    m_pane.stripChanged(true);
+}
+
+bool CMeterPane::inSight(const IIndicatorPaneBlock& strip, Span sight)
+{
+    const Rect rect = strip.getRect();
+    return rect.left < sight.right && rect.right > sight.left;
+}
+
+void CMeterPane::applyStripChanges()
+{
+    // Cleared first: a change marked while the strips are walked posts again.
+    m_stripChangesPosted = false;
+    const bool beyondLook = m_stripsChangedBeyondLook.exchange(false);
+    if (m_soloActive.changed.exchange(false))
+        ++m_soloActiveChanges;
+    if (!beyondLook) {
+        applyChangesInSight();
+        return;
+    }
+    const Span span = sight();
+    forEachStrip([&](CMeterStrip& strip) { strip.applyModelChanges(inSight(strip, span), m_soloActiveChanges); });
+}
+
+void CMeterPane::applyChangesInSight()
+{
+    const Span span = sight();
+    if (span.right <= span.left)
+        return;
+    const auto guard = lock();
+    forBlocksMeeting(span.left, span.right - 1, [&](IIndicatorPaneBlock& block) {
+        static_cast<CMeterStrip&>(block).applyModelChanges(inSight(block, span), m_soloActiveChanges);
+    });
 }
 
 LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
@@ -96,11 +149,10 @@ LRESULT CMeterPane::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
     case WM_USER_PANE_UPDATE:
         updateScrollSizes();
         return 0;
-    case WM_APP_PROP_CHANGED: {
-        forEachStrip([](CMeterStrip& strip) { strip.applyModelChanges(); });
+    case WM_APP_PROP_CHANGED:
+        applyStripChanges();
         update();
         return 0;
-    }
     default:
         return CScrollView::onMessage(message, wParam, lParam);
     }
@@ -228,6 +280,7 @@ void CMeterPane::noteSight()
     const QPoint position = scrollPosition();
     const QSize client = clientSize();
     setSight(position.x(), position.y(), client.width(), client.height());
+    applyChangesInSight();
 }
 
 void CMeterPane::resizeEvent(QResizeEvent* event)

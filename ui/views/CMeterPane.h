@@ -5,10 +5,12 @@
 //
 // Threads: the poll thread calls onPollData and onPollCycle; they take the pane's lock, change
 // item state and post. Everything else runs on the user-interface thread, and every touch of a
-// strip happens under the pane's lock. Strips never take that lock on a model thread: they post
-// WM_APP_PROP_CHANGED and the pane lets them take up their changes here. The span of the surface
-// in sight is kept by the user-interface thread for the poll thread, which may spare the strips
-// out of sight.
+// strip happens under the pane's lock. Strips never take that lock on a model thread: they mark
+// their changes and the pane posts itself WM_APP_PROP_CHANGED, then lets them take up their
+// changes here; the strips out of sight may keep what only their look shows until they come
+// into sight. The span of the surface in sight is kept by the user-interface thread for the
+// poll thread, which may spare the strips out of sight.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include <QPointer>
 
+#include "VorUzu/model/IUcaChangeNotify.h"
 #include "document/IView.h"
 #include "ui/platform/CScrollView.h"
 #include "ui/platform/ToolTips.h"
@@ -25,6 +28,7 @@
 #include "ui/toolkit/IStripHost.h"
 
 class CTarnixDoc;
+class INetworkSession;
 class ISubSysServices;
 
 namespace ui {
@@ -45,6 +49,7 @@ public:
     // IStripHost
     WndHandle stripWindow() const override { return handle(); }
     bool isDocumentOnline() override;
+    void stripChanged(bool onlyItsLook) override;
 
     // Posts a request that the document select the address (when not 0) and show the view.
     void postViewRequest(int view, bool notify, const tagPROP_ADDR_BF& address);
@@ -117,6 +122,13 @@ private:
     void dispatchButton(QMouseEvent* event, ButtonCall left, ButtonCall right);
     // A strip could not be made: the user is told.
     void reportOutOfMemory();
+    // Lets the strips take up their model changes: those in sight all of them, those out of
+    // sight what more than their look shows (and only when there is such a change).
+    void applyStripChanges();
+    // The strips in sight take up their changes, those they kept out of sight among them.
+    void applyChangesInSight();
+    // Whether the strip meets the span in sight.
+    static bool inSight(const IIndicatorPaneBlock& strip, Span sight);
     // Lays the strips out from x = 0 in the given order; their total width and the height of
     // the tallest. The scroll surface is at least that tall, so that the signs of an expanded
     // strip can be scrolled to when the strip is taller than its row.
@@ -131,6 +143,31 @@ private:
     bool m_subscribed = false;
     // The network service the strips leave when the pane goes, noted while the pane ends whole.
     ISubSysServices* m_pLeftServices = nullptr;
+    // WM_APP_PROP_CHANGED is on its way for the strips' changes, and whether a change among
+    // them shows in more than a strip's look (any thread).
+    std::atomic<bool> m_stripChangesPosted{false};
+    std::atomic<bool> m_stripsChangedBeyondLook{false};
+    // The changes of the root's solo-active value heard, which the strips compare with those
+    // they show (user-interface thread).
+    uint32_t m_soloActiveChanges = 0;
+    // The root's solo-active value, heard once for every strip of the pane: each strip of a
+    // view of the whole network hearing it made the solo reset going online 30,000 calls
+    // longer, twice.
+    class CSoloActiveListener : public IUcaChangeNotify {
+    public:
+        explicit CSoloActiveListener(CMeterPane& pane) : m_pane(pane) {}
+        void onPropertyChanged(const tagPROP_ADDR_BF& address, uint32_t reserved) override;
+        void onNodeAdded(const tagPROP_ADDR_BF&) override {}
+        void onNodeRemoved(const tagPROP_ADDR_BF&) override {}
+        // Changed since the strips last took it up (any thread).
+        std::atomic<bool> changed{false};
+
+    private:
+        CMeterPane& m_pane;
+    };
+    CSoloActiveListener m_soloActive{*this};
+    // The network the listener is subscribed to; null when it is not.
+    INetworkSession* m_soloActiveNetwork = nullptr;
 };
 
 template <typename Make>

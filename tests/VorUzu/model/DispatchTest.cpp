@@ -75,6 +75,7 @@ TEST_F(DispatchTest, EveryMatchingFilterAndNoOtherHearsInOrderOfSubscription)
         0x04000017,  // index 23 anywhere in bridge 1
         0x04020017,  // index 23 of device 1 and its channels
         0x04000417,  // index 23 of channel 1 of every device of bridge 1
+        0x04020457,  // index 87 of device 1's channel 1, which shares index 23's bit (modulo 64)
         0x0000000C,  // index 12 with bridge number 0: the root's, and the groups'
         0x00020400,  // output group 1
         0x00020000,  // every output group
@@ -84,7 +85,7 @@ TEST_F(DispatchTest, EveryMatchingFilterAndNoOtherHearsInOrderOfSubscription)
     const uint32_t addresses[] = {
         0x04020417, 0x04020403, 0x04020817, 0x04040417, 0x04020000, 0x04020009, 0x04000000,
         0x0400000D, 0x0000000C, 0x0000000B, 0x00020400, 0x0002041D, 0x00040400, 0x08020417,
-        0x08000000, 0xFC03FFFF,
+        0x08000000, 0xFC03FFFF, 0x04020457, 0x04000057,
     };
     for (const uint32_t filter : filters)
         root.subscribe(&listener(std::to_string(filter)), A(filter));
@@ -126,6 +127,8 @@ TEST_F(DispatchTest, InterestsNarrowHearingAndKeepThePlace)
     EXPECT_EQ(heard(mute), (std::vector<std::string>{"all", "member", "later", "both"}));
     EXPECT_EQ(heard(trigger), (std::vector<std::string>{"all", "later", "both"}));
     EXPECT_EQ(heard(otherMute), (std::vector<std::string>{"all", "later", "bridge"}));
+    // A property whose number shares the interest's bit (modulo 64) is another property.
+    EXPECT_EQ(heard(makePA(A(0x04020800), I_MUTE_IND + 64)), (std::vector<std::string>{"all", "later"}));
 
     // Dropping an interest keeps the place: taken up again, it hears where it was.
     EXPECT_TRUE(root.unsubscribe(&member, PA_ROOT, channel));
@@ -145,6 +148,35 @@ TEST_F(DispatchTest, InterestsNarrowHearingAndKeepThePlace)
     EXPECT_EQ(heard(mute), (std::vector<std::string>{"all", "member", "later", "place"}));
     root.subscribe(&both, PA_ROOT, channel);
     EXPECT_EQ(heard(mute), (std::vector<std::string>{"all", "member", "later", "place", "both"}));
+}
+
+// Listeners subscribed plainly under one filter (a view's strip under its channel's address) all
+// hear what the filter hears, until one gives up its interest or takes a place without one, also
+// during a dispatch: from then on the entry's interests decide again, and places keep the order.
+TEST_F(DispatchTest, PlainListenersOfAFilterStillNarrowDuringADispatch)
+{
+    const tagPROP_ADDR_BF channel = A(0x04020400);
+    const tagPROP_ADDR_BF mute = makePA(channel, I_MUTE_IND);
+    std::vector<CNamedListener*> named;
+    for (const char* name : {"1", "2", "3", "4", "5", "6"})
+        named.push_back(&listener(name));
+    for (size_t i = 0; i < 4; ++i)
+        root.subscribe(named[i], channel);
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "3", "4"}));
+
+    named[0]->hook = [&] { EXPECT_TRUE(root.unsubscribe(named[2], channel, channel)); };
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4"}));
+    named[0]->hook = [&] {
+        root.subscribe(named[4], channel, PA_NONE);
+        root.subscribe(named[5], channel);
+    };
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4", "6"}));
+    named[0]->hook = nullptr;
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "4", "6"}));
+
+    root.subscribe(named[4], channel, channel);
+    root.subscribe(named[2], channel);
+    EXPECT_EQ(heard(mute), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
 }
 
 // Many listeners leaving and joining, also during a dispatch: the order of the rest stays, and

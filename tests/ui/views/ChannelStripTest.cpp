@@ -131,8 +131,59 @@ TEST_F(ChannelStripTest, FollowsMuteAndSoloSetElsewhere)
     EXPECT_FALSE(lit(other, CChIndicatorBlock::ID_SOLO));
 }
 
-// The strip hears its own channel, its amplifier's connection state and the root's solo-active
-// value, and no other change of the tree: each change it acts on still reaches it, and a change
+// The solo reset going online clears every solo, which changes the mute and solo buttons of
+// every strip; the strips out of sight show it only when they come into sight, and must then
+// show the model as it is, as those in sight do at once.
+TEST_F(ChannelStripTest, AfterTheSoloResetStripsInSightAndScrolledIntoSightShowTheModel)
+{
+    const PA soloed = channel(amps[0], 1);
+    const PA inSight = channel(amps[0], 2);
+    const PA mutedFar = channel(amps[1], 8);
+    const PA far = channel(amps[1], 7);
+    ASSERT_LT(strip(inSight).getRect().right, view->clientSize().width()) << "in sight";
+    ASSERT_GE(strip(far).getRect().left, view->clientSize().width()) << "out of sight";
+    ASSERT_TRUE(setInt(mutedFar, I_MUTE_IND, 1));
+    ASSERT_TRUE(setInt(soloed, I_SOLO_IND, 1));
+    pump();
+    ASSERT_EQ(item(inSight, CChIndicatorBlock::ID_MUTE).getCurrentFace(), 3544) << "muted by the solo";
+
+    doc.getFacade().resetSolos();
+    pump();
+    bool soloActive = true;
+    ASSERT_TRUE(doc.getFacade().getProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), soloActive));
+    ASSERT_FALSE(soloActive);
+
+    struct Case {
+        const char* strip;
+        PA address;
+        bool scrolledIn;
+        bool muted;
+    };
+    const Case cases[] = {
+        {"the strip that was soloed", soloed, false, false},
+        {"a strip muted by that solo", inSight, false, false},
+        {"a strip out of sight, muted by that solo", far, true, false},
+        {"a strip out of sight, muted by itself", mutedFar, true, true},
+    };
+    for (const bool scrolled : {false, true}) {
+        if (scrolled)
+            view->horizontalBar()->setValue(view->horizontalBar()->maximum());
+        for (const Case& c : cases) {
+            if (c.scrolledIn != scrolled)
+                continue;
+            SCOPED_TRACE(c.strip);
+            ASSERT_LT(strip(c.address).getRect().left, view->scrollPosition().x() + view->clientSize().width());
+            ASSERT_GE(strip(c.address).getRect().right, view->scrollPosition().x());
+            EXPECT_FALSE(lit(c.address, CChIndicatorBlock::ID_SOLO));
+            EXPECT_NE(item(c.address, CChIndicatorBlock::ID_SOLO).getCurrentFace(), 3522) << "soloed through a group";
+            EXPECT_EQ(lit(c.address, CChIndicatorBlock::ID_MUTE), c.muted);
+            EXPECT_NE(item(c.address, CChIndicatorBlock::ID_MUTE).getCurrentFace(), 3544) << "muted by a solo";
+        }
+    }
+}
+
+// The strip hears its own channel and its amplifier's connection state, and its pane the root's
+// solo-active value, and no other change of the tree: each change it acts on still reaches it, and a change
 // of its own channel that is neither mute nor solo still refreshes the rest of it.
 TEST_F(ChannelStripTest, ShowsEachChangeItActsOn)
 {
