@@ -152,7 +152,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     for (unsigned k = 0; k < levelByteCount(); ++k)
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
 
-    auto& entries = cluster.getEntries();
+    const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
     const uint32_t codeBits = m_layout->levelCodeBits();
     for (unsigned i = 0; i < n; ++i) {
@@ -254,7 +254,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
                                      uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getIndicatorRecord();
-    auto& entries = cluster.getEntries();
+    const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
     const uint32_t owned = m_devicePartBits;
     if (repeatsDevicePart(record, switchChanges, n)) {
