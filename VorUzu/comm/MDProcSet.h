@@ -11,8 +11,7 @@
 //
 // The entries of every cluster lie in one block of the set, cluster after cluster in the order
 // of the cluster list: a fold walks both sets' blocks from start to end, which the processor
-// streams, where entries held per cluster were a separate allocation each, reached through the
-// cluster.
+// streams, instead of an allocation per cluster reached through the cluster.
 //
 // Nothing here locks: the double buffer's owner decides who touches which buffer. A set is
 // never copied, because its clusters point at its flags and its entries, and its value lists at
