@@ -93,7 +93,8 @@ private:
 } // namespace
 
 CAmpStatusDecoder::CAmpStatusDecoder(const SAmpStatusLayout& layout, unsigned channelCount)
-    : m_layout(&layout), m_devicePartBits(devicePartBits(layout)), m_nChannels(std::min(channelCount, layout.channels))
+    : m_layout(&layout), m_devicePartBits(devicePartBits(layout)), m_levelCodeBits(layout.levelCodeBits()),
+      m_nChannels(std::min(channelCount, layout.channels))
 {
     static_assert(std::is_trivially_copyable_v<CAmpStatusDecoder>, "the binding hub moves decoders by their bytes");
     reset();
@@ -152,16 +153,20 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     for (unsigned k = 0; k < levelByteCount(); ++k)
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
 
-    auto& entries = cluster.getEntries();
+    const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
-    const uint32_t codeBits = m_layout->levelCodeBits();
+    // The layout's fields are read once: the stores into the entries could be taken to change
+    // them, and every channel would read them again.
+    const uint32_t codeBits = m_levelCodeBits;
+    const unsigned codeCount = m_layout->levelCodeCount;
+    const SAmpStatusLayout::SLevelCode* codes = m_layout->levelCodes;
     for (unsigned i = 0; i < n; ++i) {
         const uint32_t raw = rawLevelField(i);
         uint32_t level = raw >> 1;
         uint32_t status = entries[i].indicatorWord & ~codeBits;
-        if (level < m_layout->levelCodeCount) {
-            status |= m_layout->levelCodes[level].statusBits;
-            level = m_layout->levelCodes[level].level;
+        if (level < codeCount) {
+            status |= codes[level].statusBits;
+            level = codes[level].level;
         }
         entries[i].indicatorWord = status;
         uint32_t word = entries[i].fastMeterWord & ~(Ind::LIMITER | Ind::LEVEL_MASK);
@@ -182,15 +187,21 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
         b.fastMeterWord = (b.fastMeterWord & ~Ind::LEVEL_MASK) | (a.fastMeterWord & Ind::LEVEL_MASK);
     }
 
+    // The summary flags as bits, read once for the same reason.
+    const bool samples = m_layout->shortCircuitFromSamples;
+    const auto fault = flags.fault.to_ulong();
+    const auto dipFault = flags.dipFault.to_ulong();
+    const auto warning = flags.warning.to_ulong();
+    const auto dipWarning = flags.dipWarning.to_ulong();
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
-        if (m_layout->shortCircuitFromSamples)
+        if (samples)
             recordSample(i, word);
         word &= ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING);
-        word = set(word, Ind::FAULT, flags.fault[i]);
-        word = set(word, Ind::DIP_FAULT, flags.dipFault[i]);
-        word = set(word, Ind::WARNING, flags.warning[i] || (word & Ind::LIMITER));
-        word = set(word, Ind::DIP_WARNING, flags.dipWarning[i]);
+        word = set(word, Ind::FAULT, (fault >> i) & 1u);
+        word = set(word, Ind::DIP_FAULT, (dipFault >> i) & 1u);
+        word = set(word, Ind::WARNING, ((warning >> i) & 1u) || (word & Ind::LIMITER));
+        word = set(word, Ind::DIP_WARNING, (dipWarning >> i) & 1u);
     }
 }
 
@@ -254,7 +265,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
                                      uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getIndicatorRecord();
-    auto& entries = cluster.getEntries();
+    const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
     const uint32_t owned = m_devicePartBits;
     if (repeatsDevicePart(record, switchChanges, n)) {

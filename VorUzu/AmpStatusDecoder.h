@@ -89,6 +89,7 @@ private:
     // in turn, so the fewer cache lines a record touches the better.
     const SAmpStatusLayout* m_layout;
     uint32_t m_devicePartBits;  // the status word bits the device part sets whatever the word held
+    uint32_t m_levelCodeBits;   // the status word bits the channel part's level codes set
     unsigned m_nChannels;
     uint8_t m_deviceStatus[DEVICE_STATUS_BYTES] = {};
     uint8_t m_levels[LEVEL_BYTES] = {};

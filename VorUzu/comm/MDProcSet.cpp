@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-// Clusters start with room for the channels of the largest amplifiers, so that laying a set out
-// does not allocate per entry.
-constexpr size_t ENTRIES_RESERVED = 8;
-} // namespace
-
 template <uint32_t Size, uint8_t (CMDProcSet::CMDCluster::*Record)[Size]>
 void CMDProcSet::storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records)
 {
@@ -41,20 +35,10 @@ const CMDProcSet::CPartKind CMDProcSet::INDICATOR_KIND = {
     0u,
 };
 
-CMDProcSet::CMDCluster::CMDCluster()
-{
-    m_entries.reserve(ENTRIES_RESERVED);
-}
-
 void CMDProcSet::CMDCluster::setFlagPointers(const bool* newFast, const bool* newIndicator)
 {
     m_pNewFast = newFast != nullptr ? newFast : &NEVER;
     m_pNewIndicator = newIndicator != nullptr ? newIndicator : &NEVER;
-}
-
-void CMDProcSet::CMDCluster::addEntry(tagPROP_ADDR_BF address)
-{
-    m_entries.push_back(CEntry{address, 0, 0});
 }
 
 CMDProcSet::CMDProcSet()
@@ -78,8 +62,11 @@ void CMDProcSet::clearValues()
     }
     m_nVersion = 0;
     m_clusterList.clear();
-    for (CMDCluster& cluster : m_clusters)
-        cluster.m_entries.clear();
+    for (CMDCluster& cluster : m_clusters) {
+        cluster.m_pEntries = nullptr;
+        cluster.m_nEntries = 0;
+    }
+    m_entries.clear();
 }
 
 void CMDProcSet::removeClusters()
@@ -146,35 +133,51 @@ void CMDProcSet::setup(uint32_t version, const CSTLVector<tagPROP_ADDR_BF>& addr
     m_nVersion = version;
     m_addresses = addresses;
 
+    // The cluster of each address, or none when its position has no record (the message
+    // carried fewer records than the topology has devices): such an address is not laid out.
     const int32_t count = addresses.size();
-    // Entries first, pointers after: the entry vectors must stop growing before anything
-    // points into them.
-    for (int32_t i = 0; i < count; ++i) {
+    const auto clusterOf = [&](int32_t i) -> CMDCluster* {
         uint32_t index = 0;
         if (!clusterIndices.getAt(i, index) || index >= m_clusters.size())
-            continue;  // no record for this device's position: not laid out
-        CMDCluster& cluster = m_clusters[index];
-        // A cluster joins the list with its first entry, so that it is listed once even if a
-        // device's addresses were not adjacent.
-        if (cluster.m_entries.empty())
-            m_clusterList.push_back(&cluster);
-        cluster.addEntry(addresses[i]);
+            return nullptr;
+        return &m_clusters[index];
+    };
+
+    // Count first: a cluster joins the list with its first address, so that it is listed once
+    // even if a device's addresses were not adjacent, and its entries get a run of the block.
+    size_t laidOut = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        CMDCluster* cluster = clusterOf(i);
+        if (cluster == nullptr)
+            continue;
+        if (cluster->m_nEntries == 0)
+            m_clusterList.push_back(cluster);
+        ++cluster->m_nEntries;
+        ++laidOut;
+    }
+    // The block is sized once, before anything points into it.
+    m_entries.resize(laidOut);
+    size_t start = 0;
+    for (CMDCluster* cluster : m_clusterList) {
+        cluster->m_pEntries = m_entries.data() + start;
+        start += cluster->m_nEntries;
     }
 
     // One word pointer per address, in address order, so that the reader's records line up
     // with the address list whatever was laid out. With the addresses of one device adjacent
-    // this is the order of the cluster list and, within a cluster, of its entries.
+    // this is the order of the block.
     std::vector<size_t> taken(m_clusters.size(), 0);
     for (CPart* part : {&m_fast, &m_indicator})
         part->values.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        uint32_t index = 0;
-        if (!clusterIndices.getAt(i, index) || index >= m_clusters.size()) {
+        CMDCluster* cluster = clusterOf(i);
+        if (cluster == nullptr) {
             m_fast.values.push_back(nullptr);
             m_indicator.values.push_back(nullptr);
             continue;
         }
-        CMDCluster::CEntry& entry = m_clusters[index].m_entries[taken[index]++];
+        CMDCluster::CEntry& entry = cluster->m_pEntries[taken[static_cast<size_t>(cluster - m_clusters.data())]++];
+        entry = CMDCluster::CEntry{addresses[i], 0, 0};
         m_fast.values.push_back(&(entry.*FAST_KIND.entryWord));
         m_indicator.values.push_back(&(entry.*INDICATOR_KIND.entryWord));
     }
@@ -225,21 +228,18 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
     if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey
         || newer.m_clusters.size() != m_clusters.size())
         return false;
-    // The same version, key and record count give the same layout: the k-th listed cluster of
-    // each set holds the same addresses in the same order. Walking the clusters' entries folds
-    // both words of an address at once from memory that lies together, where the address-order
-    // word pointers would be read (four lists of them) for every address.
+    // The same version, key and record count give the same layout: the two blocks hold the same
+    // addresses in the same order, and both words of an address are folded at once from memory
+    // that lies together, where the address-order word pointers would be read (four lists of
+    // them) for every address.
     const CFold fast = foldFor(m_fast, newer.m_fast);
     const CFold indicator = foldFor(m_indicator, newer.m_indicator);
-    const size_t clusters = std::min(m_clusterList.size(), newer.m_clusterList.size());
-    for (size_t k = 0; k < clusters; ++k) {
-        std::vector<CMDCluster::CEntry>& into = m_clusterList[k]->m_entries;
-        const std::vector<CMDCluster::CEntry>& from = newer.m_clusterList[k]->m_entries;
-        const size_t count = std::min(into.size(), from.size());
-        for (size_t j = 0; j < count; ++j) {
-            into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
-            into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
-        }
+    const size_t count = std::min(m_entries.size(), newer.m_entries.size());
+    CMDCluster::CEntry* into = m_entries.data();
+    const CMDCluster::CEntry* from = newer.m_entries.data();
+    for (size_t j = 0; j < count; ++j) {
+        into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
+        into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
     }
     finishMerge(m_fast, newer.m_fast);
     finishMerge(m_indicator, newer.m_indicator);

@@ -9,8 +9,13 @@
 // When data arrives faster than it is read, merge folds it in: flags are OR-ed, and the level
 // and the 2-bit field keep the larger value until the reader takes them.
 //
+// The entries of every cluster lie in one block of the set, cluster after cluster in the order
+// of the cluster list: a fold walks both sets' blocks from start to end, which the processor
+// streams, instead of an allocation per cluster reached through the cluster.
+//
 // Nothing here locks: the double buffer's owner decides who touches which buffer. A set is
-// never copied, because its clusters point at its flags and its value lists at its entries.
+// never copied, because its clusters point at its flags and its entries, and its value lists at
+// its entries.
 #include "VorUzu/model/IMeterDataService.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CMsgRecords;
@@ -37,13 +43,11 @@ public:
             uint32_t indicatorWord = 0;
         };
 
-        CMDCluster();
-
         void setFlagPointers(const bool* newFast, const bool* newIndicator);
-        void addEntry(tagPROP_ADDR_BF address);
 
-        std::vector<CEntry>& getEntries() { return m_entries; }
-        const std::vector<CEntry>& getEntries() const { return m_entries; }
+        // The entries of the device's meter addresses, in the set's block; none until laid out.
+        std::span<CEntry> getEntries() { return {m_pEntries, m_nEntries}; }
+        std::span<const CEntry> getEntries() const { return {m_pEntries, m_nEntries}; }
         // Whether the record is the one the message just stored brought; the decoder reads only
         // new records.
         bool isNewFast() const { return *m_pNewFast; }
@@ -55,7 +59,8 @@ public:
     private:
         friend class CMDProcSet;
 
-        std::vector<CEntry> m_entries;
+        CEntry* m_pEntries = nullptr;
+        size_t m_nEntries = 0;
         uint8_t m_indicatorRecord[INDICATOR_RECORD_SIZE] = {};
         uint8_t m_fastMeterRecord[FAST_RECORD_SIZE] = {};
         static constexpr bool NEVER = false;
@@ -175,6 +180,8 @@ private:
 
     std::vector<CMDCluster> m_clusters;
     std::vector<CMDCluster*> m_clusterList;
+    // Every laid-out address's entry, the clusters' in the order of the cluster list.
+    std::vector<CMDCluster::CEntry> m_entries;
     CSTLVector<tagPROP_ADDR_BF> m_addresses;
     CPart m_fast{&FAST_KIND};
     CPart m_indicator{&INDICATOR_KIND};

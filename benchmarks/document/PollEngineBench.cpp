@@ -33,7 +33,7 @@ using benchsupport::threadSeconds;
 struct DecodeRecordBytes {
     void operator()(CMDProcSet::CMDCluster& cluster) const
     {
-        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
         const uint8_t* fast = cluster.getFastMeterRecord();
         const uint8_t* indicator = cluster.getIndicatorRecord();
         for (size_t c = 0; c < entries.size(); ++c) {

@@ -58,7 +58,7 @@ tagPROP_ADDR_BF channelAddr(uint32_t bridge, uint32_t device, uint32_t channel)
 struct DecodeByLayout {
     void operator()(CMDProcSet::CMDCluster& cluster) const
     {
-        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
         if (cluster.isNewFast()) {
             const uint8_t* r = cluster.getFastMeterRecord();
             const uint32_t levels = r[4] | (r[5] << 8) | (r[6] << 16);

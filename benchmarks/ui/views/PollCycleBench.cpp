@@ -61,7 +61,7 @@ template <bool changing>
 struct DecodeWords {
     void operator()(CMDProcSet::CMDCluster& cluster) const
     {
-        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
         const uint8_t* fast = cluster.getFastMeterRecord();
         const uint8_t* indicator = cluster.getIndicatorRecord();
         for (size_t c = 0; c < entries.size(); ++c) {

@@ -120,6 +120,68 @@ TEST(MDProcSetTest, MergeFoldsEachAddressWithItsOwnWord)
     }
 }
 
+// The entries of all clusters share one block of the set: whatever the order in which the
+// address list names the devices, every address reads and folds its own entry's words, and each
+// cluster holds the entries of its own device's addresses.
+TEST(MDProcSetTest, EachAddressKeepsItsOwnEntryWhateverTheOrderOfTheDevices)
+{
+    constexpr uint32_t NO_RECORD = 5;  // a position beyond the message's two records
+    struct Case {
+        const char* what;
+        uint32_t positions[4];
+    };
+    const Case cases[] = {
+        {"devices in topology order", {0, 0, 1, 1}},
+        {"devices in reverse order", {1, 1, 0, 0}},
+        {"a device's addresses apart", {0, 1, 0, 1}},
+        {"one device around the other", {1, 0, 0, 1}},
+        {"an address without a record between", {1, NO_RECORD, 0, 1}},
+        {"a single device", {1, 1, 1, 1}},
+    };
+    const DeviceWords none(2, std::vector<uint16_t>{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddressList addresses;
+        CSTLVector<uint32_t> positions;
+        for (uint32_t i = 0; i < 4; ++i) {
+            addresses.push_back(channelAddr(1, c.positions[i] + 1, i + 1));
+            positions.push_back(c.positions[i]);
+        }
+        CMDProcSet front, newer;
+        // Each entry gets words naming its address: level i + 1 in the front, flag bit i in
+        // the newer set, so a fold of the wrong pair shows.
+        for (auto [set, sequence] : {std::pair{&front, 1u}, std::pair{&newer, 2u}}) {
+            set->prepare(0x42, 2);
+            set->setup(7, addresses, positions);
+            ASSERT_TRUE(set->setFastMeterData(sequence, fastMeterMsg(sequence, 0x42, none).getRecords()));
+            ASSERT_TRUE(set->setIndicatorData(sequence, indicatorMsg(sequence, 0x42, none).getRecords()));
+            for (size_t k = 0; k < set->getClusterListSize(); ++k) {
+                for (auto& entry : set->getListedCluster(k)->getEntries()) {
+                    uint32_t i = 0;
+                    while (i < 4 && !(addresses[static_cast<int32_t>(i)] == entry.address))
+                        ++i;
+                    ASSERT_LT(i, 4u) << "an entry of no listed address";
+                    // The first entry of the k-th listed cluster decides its device; the others
+                    // must be of the same one.
+                    EXPECT_EQ(entry.address.device(),
+                              set->getListedCluster(k)->getEntries()[0].address.device());
+                    entry.fastMeterWord = set == &front ? (i + 1) << 5 : 1u << i;
+                    entry.indicatorWord = set == &front ? 1u << i : 0u;
+                }
+            }
+            set->commit();
+        }
+        ASSERT_TRUE(front.merge(newer));
+        const std::vector<Value> values = readAll(front, 4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const bool laidOut = c.positions[i] != NO_RECORD;
+            EXPECT_EQ(values[i].fastMeterWord, laidOut ? ((i + 1) << 5 | 1u << i) : 0u);
+            EXPECT_EQ(values[i].indicatorWord, laidOut ? 1u << i : 0u);
+        }
+    }
+}
+
 TEST(MDProcSetTest, MergeTakesAPartTheFrontDoesNotOfferAndRefusesAnotherLayout)
 {
     LaidOutSet front, newer;

@@ -5,6 +5,7 @@
 #include "tests/platform/support/Failures.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace amptest {
 
@@ -53,6 +54,14 @@ CAmpCluster::CAmpCluster(unsigned entries)
     }
     m_set.prepare(TOPOLOGY_KEY, 1);
     m_set.setup(1, addresses, positions);
+}
+
+const CMDProcSet::CMDCluster::CEntry& CAmpCluster::entry(unsigned channel)
+{
+    const std::span<CMDProcSet::CMDCluster::CEntry> all = entries();
+    if (channel < 1 || channel > all.size())
+        throw std::out_of_range("no entry for the channel");
+    return all[channel - 1];
 }
 
 void CAmpCluster::setFast(const Bytes& record)

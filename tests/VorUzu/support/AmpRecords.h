@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace amptest {
@@ -34,11 +35,13 @@ public:
     void setBoth(const Bytes& fast, const Bytes& indicator);
 
     CMDProcSet::CMDCluster& cluster() { return *m_set.getListedCluster(0); }
-    std::vector<CMDProcSet::CMDCluster::CEntry>& entries() { return cluster().getEntries(); }
-    uint32_t indicatorWord(unsigned channel) { return entries().at(channel - 1).fastMeterWord; }
-    uint32_t statusWord(unsigned channel) { return entries().at(channel - 1).indicatorWord; }
+    std::span<CMDProcSet::CMDCluster::CEntry> entries() { return cluster().getEntries(); }
+    uint32_t indicatorWord(unsigned channel) { return entry(channel).fastMeterWord; }
+    uint32_t statusWord(unsigned channel) { return entry(channel).indicatorWord; }
 
 private:
+    // The entry of channel n (from 1); a channel the cluster does not hold throws.
+    const CMDProcSet::CMDCluster::CEntry& entry(unsigned channel);
     void store(const Bytes* fast, const Bytes* indicator);
 
     CMDProcSet m_set;

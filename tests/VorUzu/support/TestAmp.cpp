@@ -199,7 +199,7 @@ void CTestAmp::decodeLevels(CMDProcSet::CMDCluster& cluster)
     const uint8_t* record = cluster.getFastMeterRecord();
     // One 6-bit group per channel: the limiter-off flag, then the 5-bit level.
     const uint32_t packed = record[LEVEL_BYTE] | (record[LEVEL_BYTE + 1] << 8) | (record[LEVEL_BYTE + 2] << 16);
-    std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+    const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
     for (size_t c = 0; c < entries.size() && c < kRecordChannels && c < m_history.size(); ++c) {
         const bool limiter = !bit(packed, static_cast<uint32_t>(6 * c));
         const uint32_t level = (packed >> (6 * c + 1)) & 0x1F;
@@ -218,7 +218,7 @@ void CTestAmp::decodeDeviceStatus(CMDProcSet::CMDCluster& cluster)
     const bool p = record[POWER_P] != 0;
     const bool q = record[POWER_Q] != 0;
     const bool powered = (d2 & D2_POWERED) != 0;
-    std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+    const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
     for (size_t c = 0; c < entries.size() && c < kRecordChannels && c < m_history.size(); ++c) {
         const auto n = static_cast<uint32_t>(c);
         // Temperature codes: A and B in D1, C and D in D2, two bits each.

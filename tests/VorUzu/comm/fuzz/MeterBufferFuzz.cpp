@@ -75,7 +75,7 @@ public:
         }
         for (size_t k = 0; k < set.getClusterListSize(); ++k) {
             CMDProcSet::CMDCluster& cluster = *set.getListedCluster(k);
-            auto& entries = cluster.getEntries();
+            const auto entries = cluster.getEntries();
             for (size_t e = 0; e < entries.size(); ++e) {
                 if (cluster.isNewFast())
                     entries[e].fastMeterWord = cluster.getFastMeterRecord()[e % CMDProcSet::FAST_RECORD_SIZE];

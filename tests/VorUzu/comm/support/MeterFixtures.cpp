@@ -92,7 +92,7 @@ int TestProcessor::process(CMDProcSet& set)
     }
     for (size_t k = 0; k < set.getClusterListSize(); ++k) {
         CMDProcSet::CMDCluster& cluster = *set.getListedCluster(k);
-        std::vector<CMDProcSet::CMDCluster::CEntry>& entries = cluster.getEntries();
+        const std::span<CMDProcSet::CMDCluster::CEntry> entries = cluster.getEntries();
         for (size_t c = 0; c < entries.size() && c < MAX_CHANNELS; ++c) {
             if (cluster.isNewFast())
                 entries[c].fastMeterWord = wordAt(cluster.getFastMeterRecord(), c);
