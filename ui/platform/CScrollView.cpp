@@ -81,7 +81,7 @@ void CScrollView::layoutBars()
 
 void CScrollView::paintEvent(QPaintEvent*)
 {
-    Dc dc(this);
+    Dc dc(m_painter, this);
     const QSize client = clientSize();
     dc.intersectClipRect(Rect{0, 0, client.width(), client.height()});
     const QPoint position = scrollPosition();

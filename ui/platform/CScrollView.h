@@ -5,6 +5,7 @@
 //
 //   setScrollSizes({width, height});        // the surface, in pixels
 //   onDraw(dc): draws at surface coordinates; the origin is already moved by the scroll position
+#include <QPainter>
 #include <QPoint>
 #include <QSize>
 
@@ -45,6 +46,8 @@ private:
     QSize m_line;
     QScrollBar* m_horizontal;
     QScrollBar* m_vertical;
+    // Kept from paint to paint: a meter view repaints every poll cycle.
+    QPainter m_painter;
 };
 
 } // namespace ui

@@ -103,7 +103,15 @@ QString elideEnd(const QString& text, int width, const QFontMetrics& metrics)
 
 } // namespace
 
-Dc::Dc(QPaintDevice* device) : m_painter(device)
+Dc::Dc(QPaintDevice* device) : m_ownPainter(std::in_place, device), m_painter(*m_ownPainter) { start(); }
+
+Dc::Dc(QPainter& kept, QPaintDevice* device) : m_painter(kept)
+{
+    m_painter.begin(device);
+    start();
+}
+
+void Dc::start()
 {
     m_state.font.face = "MS Sans Serif";
     m_state.font.height = heightFromPoints(8);
@@ -114,7 +122,11 @@ Dc::Dc(QPaintDevice* device) : m_painter(device)
     m_saved.reserve(kInlineLevels);
 }
 
-Dc::~Dc() = default;
+Dc::~Dc()
+{
+    if (!m_ownPainter && m_painter.isActive())
+        m_painter.end();
+}
 
 COLORREF Dc::setTextColor(COLORREF colour) { return std::exchange(m_state.textColour, colour); }
 COLORREF Dc::setBkColor(COLORREF colour) { return std::exchange(m_state.bkColour, colour); }

@@ -89,6 +89,10 @@ class Dc {
 public:
     // Paints on the device (a widget inside its paint event, or an image) until destroyed.
     explicit Dc(QPaintDevice* device);
+    // Paints through a painter the caller keeps from paint to paint, begun here and ended with
+    // the context: a painter made for each paint allocates its innards every time, and a window
+    // repainted every poll cycle would pay that each cycle.
+    Dc(QPainter& kept, QPaintDevice* device);
     Dc(const Dc&) = delete;
     Dc& operator=(const Dc&) = delete;
     ~Dc();
@@ -190,6 +194,8 @@ private:
         QRegion clipRegion;
     };
 
+    // The starting state, once the painter is begun.
+    void start();
     Rect deviceRect() const;
     QRegion clipOrDevice() const;
     void setClipRect(const Rect& deviceClip);
@@ -214,7 +220,8 @@ private:
     // Paints save a few levels deep: their room is inside the context.
     static constexpr std::size_t kInlineLevels = 4;
 
-    QPainter m_painter;
+    std::optional<QPainter> m_ownPainter;  // none when the caller keeps the painter
+    QPainter& m_painter;
     State m_state;
     QFont m_font;
     bool m_painterClipped = false;

@@ -238,6 +238,7 @@ void MessageQueue::deliverRepaints()
         // Windows that are gone give their entries back.
         std::erase_if(m_dirty, [](const Dirty& dirty) { return !isWindow(dirty.target); });
     }
+    std::erase_if(m_keptAreas, [](const KeptArea& kept) { return !isWindow(kept.target); });
     for (const Repaint& repaint : m_repaints) {
         Wnd* window = Wnd::fromHandle(repaint.target);
         QWidget* widget = window ? window->widget() : nullptr;
@@ -245,12 +246,25 @@ void MessageQueue::deliverRepaints()
             continue;
         if (repaint.whole) {
             widget->update();
-            continue;
+        } else if (repaint.count == 1) {
+            widget->update(keptArea(repaint.target, m_repaintAreas[repaint.first]));
+        } else {
+            // The toolkit merges the areas into the window's one repaint.
+            for (std::size_t n = repaint.first; n < repaint.first + repaint.count; ++n)
+                widget->update(m_repaintAreas[n]);
         }
-        // The toolkit merges the areas into the window's one repaint.
-        for (std::size_t n = repaint.first; n < repaint.first + repaint.count; ++n)
-            widget->update(m_repaintAreas[n]);
     }
+}
+
+const QRegion& MessageQueue::keptArea(WndHandle target, const QRect& area)
+{
+    auto kept = std::find_if(m_keptAreas.begin(), m_keptAreas.end(),
+                             [target](const KeptArea& k) { return k.target == target; });
+    if (kept == m_keptAreas.end())
+        kept = m_keptAreas.insert(m_keptAreas.end(), KeptArea{target, QRegion()});
+    if (kept->area.rectCount() != 1 || kept->area.boundingRect() != area)
+        kept->area = QRegion(area);
+    return kept->area;
 }
 
 void MessageQueue::deliverOne(Entry& entry)

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 
 #include "ui/platform/Wnd.h"
 #include "ui/platform/messages.h"
@@ -70,12 +71,22 @@ private:
         std::size_t count;
     };
 
+    // The last single area a window was asked to repaint, as the toolkit's region: the toolkit
+    // takes a region of its own for every rectangle it is asked to repaint, but only shares
+    // one it is given, so a window repainting the same area cycle after cycle makes none.
+    struct KeptArea {
+        WndHandle target;
+        QRegion area;
+    };
+
     // Appends under the lock and wakes the user-interface thread when no wake is pending.
     bool enqueue(std::unique_lock<std::mutex>& lock, Entry entry);
     void wake();
     void deliverOne(Entry& entry);
     // Turns the waiting repaint requests into the toolkit's updates.
     void deliverRepaints();
+    // The window's kept region, made the area when it holds another.
+    const QRegion& keptArea(WndHandle target, const QRect& area);
 
     mutable std::mutex m_mutex;
     std::deque<Entry> m_queue;
@@ -85,6 +96,7 @@ private:
     // The user-interface thread's copies of the waiting repaints, their room kept.
     std::vector<Repaint> m_repaints;
     std::vector<QRect> m_repaintAreas;
+    std::vector<KeptArea> m_keptAreas;  // user-interface thread
     bool m_wakePending = false;
     // Lives on the user-interface thread and takes the wake-ups there; made at the first wake.
     std::once_flag m_receiverMade;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "ui/platform/Dc.h"
 #include "ui/platform/SysColors.h"
 
@@ -269,6 +270,45 @@ TEST(DcTest, RestoringASavedStateRestoresTheOriginAndTheClipOfThePainter)
         dc.fillSolidRect({0, 0, 100, 100}, kInk);
     }
     EXPECT_TRUE(coversExactly(image, {0, 0, 60, 60}, kInk));
+}
+
+TEST(DcTest, AKeptPainterStartsEveryContextAfreshAndIsNotMadeAgain)
+{
+    // A window repainted every poll cycle paints through a painter it keeps: what one paint
+    // left in it (an origin, a clip the painter took for text) must not reach the next, and
+    // the painter is free again once a context ends.
+    QPainter kept;
+    QImage image = paper();
+    {
+        Dc dc(kept, &image);
+        dc.setViewportOrg(20, 20);
+        dc.intersectClipRect({0, 0, 10, 10});
+        dc.textOut(0, 0, kBlanks);
+        dc.fillSolidRect({0, 0, 100, 100}, kInk);
+    }
+    EXPECT_FALSE(kept.isActive());
+    EXPECT_TRUE(coversExactly(image, {20, 20, 30, 30}, kInk));
+    {
+        Dc dc(kept, &image);
+        dc.fillSolidRect({5, 5, 100, 60}, kBack);
+    }
+    EXPECT_TRUE(coversExactly(image, {5, 5, 100, 60}, kBack));
+
+    // The painter is made once: a context of its own makes one every time.
+    const auto allocations = [&](const std::function<void()>& paint) {
+        const long before = uitest::threadAllocations();
+        paint();
+        return uitest::threadAllocations() - before;
+    };
+    const long throughKept = allocations([&] {
+        Dc dc(kept, &image);
+        dc.fillSolidRect({0, 0, 4, 4}, kInk);
+    });
+    const long ownPainter = allocations([&] {
+        Dc dc(&image);
+        dc.fillSolidRect({0, 0, 4, 4}, kInk);
+    });
+    EXPECT_LT(throughKept, ownPainter);
 }
 
 TEST(DcTest, WordBreakPutsEachWordThatDoesNotFitOnTheNextLine)

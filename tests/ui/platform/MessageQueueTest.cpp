@@ -257,6 +257,51 @@ TEST(MessageQueueTest, RepeatedRepaintRequestsOfAWindowAllocateNothingAndAreasSt
     EXPECT_FALSE(window.lastRegion.contains(QPoint(105, 5))) << "the area between was not asked for";
 }
 
+TEST(MessageQueueTest, AnAreaAskedForAgainReachesTheToolkitWithoutANewRegion)
+{
+    // A meter view asks for the same area every poll cycle: the toolkit makes a region of every
+    // rectangle it is given, but shares a region, so the delivery hands it the one kept from the
+    // cycle before. A window whose area moves every cycle shows what a new region costs.
+    PaintCountingWnd steady, moving;
+    for (PaintCountingWnd* window : {&steady, &moving}) {
+        window->resize(300, 50);
+        window->show();
+        ASSERT_TRUE(pumpUntil([&] { return window->paints > 0; }));
+    }
+    const auto deliver = [](PaintCountingWnd& window, const std::vector<QRect>& areas) {
+        std::thread([&] {
+            for (const QRect& area : areas)
+                invalidateAsync(window.handle(), area);
+        }).join();
+        const long before = threadAllocations();
+        MessageQueue::instance().deliver();
+        const long allocations = threadAllocations() - before;
+        const int paints = window.paints;
+        EXPECT_TRUE(pumpUntil([&] { return window.paints > paints; }));
+        QRegion asked;
+        for (const QRect& area : areas)
+            asked += area;
+        EXPECT_EQ(window.lastRegion, asked);
+        return allocations;
+    };
+    const QRect meters(10, 5, 200, 30);
+    long steadyAllocations = 0, movingAllocations = 0;
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        const long steadyCycle = deliver(steady, {meters});
+        const long movingCycle = deliver(moving, {meters.translated(cycle % 2 + 1, 0)});
+        if (cycle >= 2) {
+            steadyAllocations += steadyCycle;
+            movingAllocations += movingCycle;
+        }
+    }
+    EXPECT_LT(steadyAllocations, movingAllocations);
+
+    // Two areas, then one again, then a smaller one: each repaint is exactly what was asked.
+    deliver(steady, {QRect(0, 0, 10, 10), QRect(100, 0, 10, 10)});
+    deliver(steady, {meters});
+    deliver(steady, {meters.adjusted(0, 0, -100, 0)});
+}
+
 TEST(MessageQueueTest, ARepaintRequestOfAWindowGoneByDeliveryIsDropped)
 {
     auto window = std::make_unique<PaintCountingWnd>();
