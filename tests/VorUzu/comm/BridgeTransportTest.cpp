@@ -5,6 +5,7 @@
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/IComMsg.h"
 #include "VorUzu/comm/TopologyMsg.h"
 #include "VorUzu/model/BridgeInfo.h"
 #include "core/STLString.h"
@@ -581,11 +582,14 @@ TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddr
             executer.runSyncSession(topology);
         ASSERT_TRUE(eventually([&] { return flood.sent() >= 1500; }, std::chrono::seconds(10)));
     }
-    // Once the flood stops, every session succeeds again at once.
+    // Once the flood stops, every session succeeds again at once: well within the reply time-out
+    // (1.5 s), which a session waiting behind left-over flood or for a resend would run past. The
+    // margin is for a sanitizer build on a loaded machine.
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(IComMsg::DEFAULT_TIMEOUT_MS * 2 / 3));
     }
     EXPECT_TRUE(executer.isConnected());
     // About 300 datagrams of 1,360 status reports each: one record waits, and memory stays flat.
