@@ -166,7 +166,7 @@ bool CVorUzuFacade::goOnline()
 
 void CVorUzuFacade::resetSolos()
 {
-    const PA all = snapshot().allGroup;
+    const PA all = readGroups([](const SAutoGroups& groups) { return groups.allGroup; });
     CSTLVector<PA> groups;
     net().getGroups(groups);
     for (int32_t i = 0; i < groups.size(); ++i) {
@@ -547,17 +547,20 @@ bool CVorUzuFacade::setGroupMember(const PA& group, const PA& channel, bool memb
 bool CVorUzuFacade::getGroupMembers(IVector<PA>& list, const PA& group) { return net().getGroupMembers(list, group); }
 bool CVorUzuFacade::isAllGroup(const PA& address)
 {
-    const PA all = snapshot().allGroup;
+    const PA all = readGroups([](const SAutoGroups& groups) { return groups.allGroup; });
     return all != PA_ROOT && address.nodeAddr() == all;
 }
-bool CVorUzuFacade::isSubnetGroup(const PA& address) { return isIn(snapshot().subnetGroups, address); }
+bool CVorUzuFacade::isSubnetGroup(const PA& address)
+{
+    return readGroups([&](const SAutoGroups& groups) { return isIn(groups.subnetGroups, address); });
+}
 bool CVorUzuFacade::getSubnetGroupBridge(PA& bridge, const PA& group)
 {
-    return lookUpByGroup(snapshot().subnetGroups, bridge, group);
+    return readGroups([&](const SAutoGroups& groups) { return lookUpByGroup(groups.subnetGroups, bridge, group); });
 }
 bool CVorUzuFacade::getSubnetGroup(PA& group, const PA& bridge)
 {
-    return lookUpByBridge(snapshot().subnetGroups, group, bridge);
+    return readGroups([&](const SAutoGroups& groups) { return lookUpByBridge(groups.subnetGroups, group, bridge); });
 }
 
 bool CVorUzuFacade::getPwrGroups(IVector<PA>& list) { return net().getPwrGroups(list); }
@@ -580,22 +583,25 @@ bool CVorUzuFacade::getPwrGroupMembers(IVector<PA>& list, const PA& group)
 }
 bool CVorUzuFacade::getSystemPwrGroup(PA& group)
 {
-    group = snapshot().systemPwrGroup;
+    group = readGroups([](const SAutoGroups& groups) { return groups.systemPwrGroup; });
     return group != PA_ROOT;
 }
 bool CVorUzuFacade::isSystemPwrGroup(const PA& address)
 {
-    const PA system = snapshot().systemPwrGroup;
+    const PA system = readGroups([](const SAutoGroups& groups) { return groups.systemPwrGroup; });
     return system != PA_ROOT && address.nodeAddr() == system;
 }
-bool CVorUzuFacade::isSubnetPwrGroup(const PA& address) { return isIn(snapshot().subnetPwrGroups, address); }
+bool CVorUzuFacade::isSubnetPwrGroup(const PA& address)
+{
+    return readGroups([&](const SAutoGroups& groups) { return isIn(groups.subnetPwrGroups, address); });
+}
 bool CVorUzuFacade::getSubnetPwrGroupBridge(PA& bridge, const PA& group)
 {
-    return lookUpByGroup(snapshot().subnetPwrGroups, bridge, group);
+    return readGroups([&](const SAutoGroups& groups) { return lookUpByGroup(groups.subnetPwrGroups, bridge, group); });
 }
 bool CVorUzuFacade::getSubnetPwrGroup(PA& group, const PA& bridge)
 {
-    return lookUpByBridge(snapshot().subnetPwrGroups, group, bridge);
+    return readGroups([&](const SAutoGroups& groups) { return lookUpByBridge(groups.subnetPwrGroups, group, bridge); });
 }
 
 // ---- Reactions to model changes ----------------------------------------------------------------------
@@ -676,7 +682,7 @@ void CVorUzuFacade::onBridgeAdded(const PA& bridge)
     // A group is recorded only when it was created: with every group number taken, the bridge
     // goes without it and the operations on it refuse cleanly.
     PA created;
-    if (snapshot().allGroup == PA_ROOT) {
+    if (readGroups([](const SAutoGroups& groups) { return groups.allGroup; }) == PA_ROOT) {
         if (net().addGroup(SYSTEM_LABEL, created)) {
             std::lock_guard<std::mutex> guard(m_groupsLock);
             m_groups.allGroup = created;
@@ -684,7 +690,7 @@ void CVorUzuFacade::onBridgeAdded(const PA& bridge)
             trace("facade: no All group could be created");
         }
     }
-    if (snapshot().systemPwrGroup == PA_ROOT) {
+    if (readGroups([](const SAutoGroups& groups) { return groups.systemPwrGroup; }) == PA_ROOT) {
         if (net().addPwrGroup(SYSTEM_LABEL, created)) {
             std::lock_guard<std::mutex> guard(m_groupsLock);
             m_groups.systemPwrGroup = created;

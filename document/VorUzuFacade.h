@@ -172,7 +172,17 @@ private:
         std::map<PA, PA> subnetPwrGroups;
     };
 
+    // A copy, for work that calls into the network with the groups in hand (never under their
+    // lock).
     SAutoGroups snapshot();
+    // The groups read in place under their lock, for the queries of one group: those run once
+    // per row or per comparison of a list's sort, and a copy is every bridge's entries.
+    template <typename TRead>
+    auto readGroups(TRead read)
+    {
+        std::lock_guard<std::mutex> guard(m_groupsLock);
+        return read(m_groups);
+    }
     ISubSysServices& net();
     // The map's entry of the bridge with the given address's property index.
     static bool lookUpByBridge(const std::map<PA, PA>& map, PA& group, const PA& bridge);

@@ -125,6 +125,51 @@ TEST_F(FacadeGroupsTest, LastBridgeTakesTheAutomaticGroupsAlong)
     EXPECT_EQ(none, PA_NONE);
 }
 
+TEST_F(FacadeGroupsTest, EachGroupIsToldItsKindAndBridge)
+{
+    // Two bridges, so that a subnet group is told from the other bridge's; the user's groups of
+    // both kinds are none of the automatic ones. Every query answers alike at a property of the
+    // group.
+    const PA first = addBridge(1);
+    const PA second = addBridge(2);
+    PA userGroup;
+    PA userPwrGroup;
+    ASSERT_TRUE(facade.addGroup("Stage", userGroup));
+    ASSERT_TRUE(facade.addPwrGroup("Racks", userPwrGroup));
+    struct Case {
+        const char* name;
+        PA group;
+        bool all, subnet, systemPwr, subnetPwr;
+        PA bridge;
+    };
+    const Case cases[] = {
+        {"all", allGroup(), true, false, false, false, PA_NONE},
+        {"first's subnet", subnetGroup(first), false, true, false, false, first},
+        {"second's subnet", subnetGroup(second), false, true, false, false, second},
+        {"user's", userGroup, false, false, false, false, PA_NONE},
+        {"system power", systemPwrGroup(), false, false, true, false, PA_NONE},
+        {"first's subnet power", subnetPwrGroup(first), false, false, false, true, first},
+        {"second's subnet power", subnetPwrGroup(second), false, false, false, true, second},
+        {"user's power", userPwrGroup, false, false, false, false, PA_NONE},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t property : {0u, 29u}) {
+            SCOPED_TRACE(std::string(c.name) + " at property " + std::to_string(property));
+            const PA at = makePA(c.group, static_cast<int>(property));
+            EXPECT_EQ(facade.isAllGroup(at), c.all);
+            EXPECT_EQ(facade.isSubnetGroup(at), c.subnet);
+            EXPECT_EQ(facade.isSystemPwrGroup(at), c.systemPwr);
+            EXPECT_EQ(facade.isSubnetPwrGroup(at), c.subnetPwr);
+            const PA bridgeAt = c.bridge == PA_NONE ? PA_NONE : makePA(c.bridge, static_cast<int>(property));
+            PA bridge;
+            EXPECT_EQ(facade.getSubnetGroupBridge(bridge, at), c.subnet);
+            EXPECT_EQ(bridge, c.subnet ? bridgeAt : PA_NONE);
+            EXPECT_EQ(facade.getSubnetPwrGroupBridge(bridge, at), c.subnetPwr);
+            EXPECT_EQ(bridge, c.subnetPwr ? bridgeAt : PA_NONE);
+        }
+    }
+}
+
 TEST_F(FacadeGroupsTest, AutomaticGroupsRefuseChanges)
 {
     const PA bridge = addBridge(1);

@@ -34,20 +34,22 @@ CHoverToggleButton::~CHoverToggleButton()
 void CHoverToggleButton::setBitmapIds(unsigned normal, unsigned pressed, unsigned disabled, unsigned fourth)
 {
     m_bitmapIds = {normal, pressed, disabled, fourth};
-    repaint();
+    update();
 }
 
 void CHoverToggleButton::setPressed(bool on)
 {
+    // The bars set every button on each change of view: painted at once, each would paint the
+    // window's pending areas with it (a new view's lists before their rows are in).
     m_state = on ? 1 : 0;
-    repaint();
+    update();
 }
 
 void CHoverToggleButton::enable(bool on)
 {
     m_enabled = on;
     setEnabled(on);
-    repaint();
+    update();
 }
 
 unsigned CHoverToggleButton::currentBitmapId() const

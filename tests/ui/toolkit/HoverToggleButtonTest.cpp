@@ -3,7 +3,9 @@
 // picture follows the state with its fall-backs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +39,18 @@ void tick(CHoverToggleButton& button)
 {
     button.onMessage(ui::WM_TIMER, CHoverToggleButton::kHoverTimerId, 0);
 }
+
+// Counts the paints the button gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
 
 } // namespace
 
@@ -151,4 +165,19 @@ TEST(HoverToggleButtonTest, DrawsTheProgramBitmapEitherByResourceOrByPoolId)
         }
         EXPECT_TRUE(compared);
     }
+}
+
+TEST(HoverToggleButtonTest, StateSetByItsBarIsPaintedOnceWithTheWindow)
+{
+    Host host;
+    QCoreApplication::processEvents();
+    PaintCounter counter(host.button);
+    host.button->enable(false);
+    host.button->enable(true);
+    host.button->setPressed(true);
+    host.button->setBitmapIds(kNormal, kPressed, kDisabled, 0);
+    EXPECT_EQ(counter.paints, 0) << "no change of state paints at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(host.button->currentBitmapId(), kPressed);
 }
