@@ -32,13 +32,21 @@ CACNPacket::CACNPacket()
     m_bytes.reserve(kMaxDatagram);
 }
 
+void CACNPacket::forget(bool hasChecksum)
+{
+    m_pRead = nullptr;
+    m_nRead = 0;
+    m_pduCount = kNotCounted;
+    m_walk = SWalkPosition();
+    m_hasChecksum = hasChecksum;
+    m_checksumState = EChecksum::UNKNOWN;
+}
+
 bool CACNPacket::build(uint16_t vector, uint16_t type, const uint8_t* data, size_t length)
 {
+    forget(false);
     m_bytes.clear();
     m_pduCount = 0;
-    m_walk = SWalkPosition();
-    m_hasChecksum = false;
-    m_checksumState = EChecksum::UNKNOWN;
     return addPdu(vector, type, data, length);
 }
 
@@ -48,6 +56,7 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
         return false;
     if (length > UINT32_MAX - 10)
         return false;
+    ownBytes();
 
     if (m_hasChecksum && m_bytes.size() >= kChecksumSize)
         m_bytes.resize(m_bytes.size() - kChecksumSize);
@@ -86,10 +95,7 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
 
 bool CACNPacket::setBytes(const uint8_t* bytes, size_t length, bool withChecksum)
 {
-    m_pduCount = kNotCounted;
-    m_walk = SWalkPosition();
-    m_hasChecksum = false;
-    m_checksumState = EChecksum::UNKNOWN;
+    forget(false);
     if (length > kMaxDatagram || (bytes == nullptr && length > 0)) {
         m_bytes.clear();
         return false;
@@ -114,21 +120,35 @@ bool CACNPacket::setBytes(const uint8_t* bytes, size_t length, bool withChecksum
     return m_checksumState == EChecksum::GOOD;
 }
 
+bool CACNPacket::readBytes(const uint8_t* bytes, size_t length)
+{
+    forget(true);
+    if (length > kMaxDatagram || bytes == nullptr) {
+        m_bytes.clear();
+        m_hasChecksum = false;
+        return false;
+    }
+    m_pRead = bytes;
+    m_nRead = length;
+    return verifyChecksum();
+}
+
 size_t CACNPacket::contentLength() const
 {
+    const size_t size = getSize();
     if (!m_hasChecksum)
-        return m_bytes.size();
-    return m_bytes.size() >= kChecksumSize ? m_bytes.size() - kChecksumSize : 0;
+        return size;
+    return size >= kChecksumSize ? size - kChecksumSize : 0;
 }
 
 uint32_t CACNPacket::computeChecksum() const
 {
-    return packetchecksum::compute(m_bytes.data(), contentLength());
+    return packetchecksum::compute(getBytes(), contentLength());
 }
 
 bool CACNPacket::verifyChecksum() const
 {
-    if (!m_hasChecksum || m_bytes.size() < kChecksumSize)
+    if (!m_hasChecksum || getSize() < kChecksumSize)
         return false;
     // Every PDU read verifies: the result is kept until the bytes change.
     if (m_checksumState == EChecksum::UNKNOWN) {
@@ -142,8 +162,18 @@ bool CACNPacket::verifyChecksum() const
     return m_checksumState == EChecksum::GOOD;
 }
 
+void CACNPacket::ownBytes()
+{
+    if (m_pRead == nullptr)
+        return;
+    m_bytes.assign(m_pRead, m_pRead + m_nRead);
+    m_pRead = nullptr;
+    m_nRead = 0;
+}
+
 void CACNPacket::appendChecksum(uint32_t value)
 {
+    ownBytes();
     const size_t at = m_bytes.size();
     m_bytes.resize(at + kChecksumSize);
     byteorder::storeBe32(m_bytes.data() + at, value);
@@ -153,15 +183,15 @@ void CACNPacket::appendChecksum(uint32_t value)
 
 uint32_t CACNPacket::getStoredChecksum() const
 {
-    if (m_bytes.size() < kChecksumSize)
+    if (getSize() < kChecksumSize)
         return 0;
-    return byteorder::loadBe32(m_bytes.data() + m_bytes.size() - kChecksumSize);
+    return byteorder::loadBe32(getBytes() + getSize() - kChecksumSize);
 }
 
 bool CACNPacket::readPduHeader(size_t offset, SPduHeader& out) const
 {
     const size_t content = contentLength();
-    const uint8_t* p = m_bytes.data();
+    const uint8_t* p = getBytes();
     if (offset + 2 > content)
         return false;
     out.flags = p[offset];
@@ -230,7 +260,7 @@ bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, const u
     // Going back starts the walk afresh; going forward goes on from where the last read stopped.
     if (index <= m_walk.index)
         m_walk = SWalkPosition();
-    const uint8_t* p = m_bytes.data();
+    const uint8_t* p = getBytes();
     SPduHeader pdu;
     while (m_walk.index < index) {
         if (!readPduHeader(m_walk.next, pdu)) {

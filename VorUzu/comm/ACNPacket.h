@@ -28,6 +28,10 @@ public:
     // Takes a received datagram. With a checksum the result is whether it verifies; a datagram
     // over kMaxDatagram bytes is refused and leaves the packet empty.
     bool setBytes(const uint8_t* bytes, size_t length, bool withChecksum);
+    // Takes a received datagram, checksum included, where it lies: nothing is copied, and the
+    // caller's bytes must stay unchanged while the packet is read. The result is whether the
+    // checksum verifies; a datagram over kMaxDatagram bytes is refused and leaves the packet empty.
+    bool readBytes(const uint8_t* bytes, size_t length);
 
     // Number of PDUs; 0 for a packet whose PDU walk is malformed.
     int32_t getPduCount();
@@ -44,9 +48,9 @@ public:
     void appendChecksum(uint32_t value);
     uint32_t getStoredChecksum() const;
 
-    // The bytes to send, checksum included.
-    const uint8_t* getBytes() const { return m_bytes.data(); }
-    size_t getSize() const { return m_bytes.size(); }
+    // The bytes to send (or those read in place), checksum included.
+    const uint8_t* getBytes() const { return m_pRead != nullptr ? m_pRead : m_bytes.data(); }
+    size_t getSize() const { return m_pRead != nullptr ? m_nRead : m_bytes.size(); }
 
 private:
     struct SPduHeader
@@ -80,7 +84,15 @@ private:
 
     enum class EChecksum { UNKNOWN, GOOD, BAD };
 
+    // Starts every read afresh: walk, count and checksum unknown.
+    void forget(bool hasChecksum);
+    // A datagram read in place becomes the packet's own before it is changed.
+    void ownBytes();
+
     std::vector<uint8_t> m_bytes;
+    // The datagram readBytes took, in the caller's memory; null while the packet holds its own.
+    const uint8_t* m_pRead = nullptr;
+    size_t m_nRead = 0;
     int32_t m_pduCount = kNotCounted;
     bool m_hasChecksum = false;
     SWalkPosition m_walk;

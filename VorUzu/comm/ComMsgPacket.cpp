@@ -95,14 +95,20 @@ bool CComMsgPacket::serialize(IComMsg& message, uint8_t payloadType)
     return true;
 }
 
+bool CComMsgPacket::readHeader(const uint8_t* bytes, size_t length, SHeader& out)
+{
+    if (bytes == nullptr || length < HEADER_SIZE)
+        return false;
+    out = decodeHeader(bytes);
+    return out.headerLength == HEADER_SIZE && out.payloadSize <= MAX_PAYLOAD
+        && length == static_cast<size_t>(out.payloadSize) + HEADER_SIZE;
+}
+
 bool CComMsgPacket::serialize(const uint8_t* bytes, size_t length)
 {
     m_nLinearLength = 0;
-    if (bytes == nullptr || length < HEADER_SIZE)
-        return false;
-    const SHeader header = decodeHeader(bytes);
-    if (header.headerLength != HEADER_SIZE || header.payloadSize > MAX_PAYLOAD
-        || length != static_cast<size_t>(header.payloadSize) + HEADER_SIZE)
+    SHeader header;
+    if (!readHeader(bytes, length, header))
         return false;
     m_header = header;
     std::memcpy(m_linear, bytes, length);
@@ -116,25 +122,42 @@ bool CComMsgPacket::serialize(const uint8_t* bytes, size_t length)
 bool CComMsgPacket::serialize(IComMsg& message) const
 {
     // An empty packet has no header to trust.
-    if (m_nLinearLength == 0)
+    return m_nLinearLength != 0 && decode(m_header, m_linear + HEADER_SIZE, message);
+}
+
+bool CComMsgPacket::decode(const SHeader& header, const uint8_t* payload, IComMsg& message)
+{
+    if (message.getMsgId() != header.msgId || message.getMsgKind() != header.msgKind
+        || (message.isUnsolicited() ? 1 : 0) != header.unsolicited)
         return false;
-    if (message.getMsgId() != m_header.msgId || message.getMsgKind() != m_header.msgKind
-        || (message.isUnsolicited() ? 1 : 0) != m_header.unsolicited)
+    if (header.payloadType == IComMsg::PAYLOAD_REPLY && message.getSeqNr() != header.seqNr)
         return false;
-    if (m_header.payloadType == IComMsg::PAYLOAD_REPLY && message.getSeqNr() != m_header.seqNr)
+    message.setSeqNr(header.seqNr);
+    if (header.payloadType > IComMsg::PAYLOAD_REQUEST)
         return false;
-    message.setSeqNr(m_header.seqNr);
-    if (m_header.payloadType > IComMsg::PAYLOAD_REQUEST)
-        return false;
-    if (m_header.payloadSize > kTracedPayloadSize)
+    if (header.payloadSize > kTracedPayloadSize)
         trace("\nCComMsgPacket::serialize(Pkt->Msg): Size: %d, Sequence id: %d, Command Type: %d, Payload Type: %d\n",
-              static_cast<int>(m_nLinearLength), static_cast<int>(m_header.seqNr), static_cast<int>(m_header.msgId),
-              static_cast<int>(m_header.payloadType));
+              static_cast<int>(header.payloadSize + HEADER_SIZE), static_cast<int>(header.seqNr),
+              static_cast<int>(header.msgId), static_cast<int>(header.payloadType));
 
     // The archive only reads; it wraps the payload in place.
-    CEthMemArchive archive(const_cast<uint8_t*>(m_linear) + HEADER_SIZE, m_header.payloadSize, IArchive::MODE_LOADING);
-    const bool decoded = runPayload(message, false, archive, m_header.payloadType);
+    CEthMemArchive archive(const_cast<uint8_t*>(payload), header.payloadSize, IArchive::MODE_LOADING);
+    const bool decoded = runPayload(message, false, archive, header.payloadType);
     if (!decoded)
-        trace("\nCComMsgPacket::serialize(Pkt->Msg): Failed to serialize ID: %d\n", static_cast<int>(m_header.msgId));
+        trace("\nCComMsgPacket::serialize(Pkt->Msg): Failed to serialize ID: %d\n", static_cast<int>(header.msgId));
     return decoded;
+}
+
+bool CComMsgView::take(const uint8_t* bytes, size_t length)
+{
+    m_pPayload = nullptr;
+    if (!CComMsgPacket::readHeader(bytes, length, m_header))
+        return false;
+    m_pPayload = bytes + CComMsgPacket::HEADER_SIZE;
+    return true;
+}
+
+bool CComMsgView::decode(IComMsg& message) const
+{
+    return m_pPayload != nullptr && CComMsgPacket::decode(m_header, m_pPayload, message);
 }

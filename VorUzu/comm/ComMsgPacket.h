@@ -12,11 +12,13 @@
 //          19       payload
 //
 // The packet is a value: copied into the reply queue and resent as it stands. Linear length 0
-// marks a packet that holds no valid message.
+// marks a packet that holds no valid message. A received message that is decoded at once and not
+// kept is read where it lies, through a view, without the copy.
 #include <cstddef>
 #include <cstdint>
 
 class IComMsg;
+class CComMsgView;
 
 class CComMsgPacket
 {
@@ -52,6 +54,8 @@ public:
     uint32_t getPayloadSize() const { return m_header.payloadSize; }
 
 private:
+    friend class CComMsgView;
+
     struct SHeader
     {
         uint32_t headerLength;
@@ -65,8 +69,31 @@ private:
 
     static SHeader decodeHeader(const uint8_t* bytes);
     static void encodeHeader(const SHeader& header, uint8_t* bytes);
+    // Received bytes: the header, when they are exactly one message.
+    static bool readHeader(const uint8_t* bytes, size_t length, SHeader& out);
+    // The payload after that header into the message (see serialize(IComMsg&)).
+    static bool decode(const SHeader& header, const uint8_t* payload, IComMsg& message);
 
     SHeader m_header;
     uint32_t m_nLinearLength = 0;
     uint8_t m_linear[HEADER_SIZE + MAX_PAYLOAD];
+};
+
+// A received message read where its bytes lie: the same checks and decoding as a packet's, without
+// copying the bytes first. The bytes must stay unchanged while the view is used.
+class CComMsgView
+{
+public:
+    // As CComMsgPacket::serialize(bytes, length).
+    bool take(const uint8_t* bytes, size_t length);
+    // As CComMsgPacket::serialize(IComMsg&); false for a view that took no message.
+    bool decode(IComMsg& message) const;
+
+    uint32_t getSeqNr() const { return m_header.seqNr; }
+    uint32_t getMsgId() const { return m_header.msgId; }
+    uint8_t getPayloadType() const { return m_header.payloadType; }
+
+private:
+    CComMsgPacket::SHeader m_header{};
+    const uint8_t* m_pPayload = nullptr;  // null: no message taken
 };

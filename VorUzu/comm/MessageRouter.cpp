@@ -9,13 +9,14 @@
 
 namespace {
 
-// The datagram and the message being taken apart, kept per routing thread rather than per
-// connection: a listener routes the datagrams of every bridge one after another, and the copies
-// it made a moment ago are still in the cache, where a connection's own copies were last touched
-// a whole gathering ago, by then long evicted.
+// The datagram and the reply being taken apart, kept per routing thread rather than per
+// connection: a listener routes the datagrams of every bridge one after another, and what it
+// touched a moment ago is still in the cache, where a connection's own copies were last touched
+// a whole gathering ago, by then long evicted. The datagram is read where it lies; only a reply,
+// which is queued, is copied.
 struct CRouteScratch {
     CACNPacket packet;
-    CComMsgPacket message;
+    CComMsgPacket reply;
 };
 
 CRouteScratch& routeScratch()
@@ -47,7 +48,7 @@ void CMessageRouter::reset()
     m_replies.clear();
 }
 
-bool CMessageRouter::mayAnswerRequest(const CComMsgPacket& message) const
+bool CMessageRouter::mayAnswerRequest(const CComMsgView& message) const
 {
     return message.getPayloadType() == IComMsg::PAYLOAD_REPLY && sessionreplies::isSessionReply(message.getMsgId())
         && message.getSeqNr() == m_nExpectedSeqNr.load(std::memory_order_acquire);
@@ -57,8 +58,7 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
 {
     CRouteScratch& scratch = routeScratch();
     CACNPacket& packet = scratch.packet;
-    CComMsgPacket& message = scratch.message;
-    if (!packet.setBytes(bytes, length, true))
+    if (!packet.readBytes(bytes, length))
         return;
     const int32_t count = packet.getPduCount();
     for (int32_t index = 0; index < count; ++index) {
@@ -69,28 +69,30 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
             break;
         if (vector != MESSAGE_VECTOR || type != MESSAGE_TYPE || size == 0)
             continue;
-        if (!message.serialize(data, size))
+        CComMsgView message;
+        if (!message.take(data, size))
             break;
         int event;
         bool taken;
         switch (message.getMsgId()) {
         case CBridgeStatusMsg::MSG_ID:
             event = IServerSlotOwner::EV_BRIDGE_STATUS;
-            taken = message.serialize(m_bridgeStatus);
+            taken = message.decode(m_bridgeStatus);
             break;
         case CFastMeterDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_FAST_METER;
-            taken = message.serialize(m_fastMeterData);
+            taken = message.decode(m_fastMeterData);
             break;
         case CIndicatorDataMsg::MSG_ID:
             event = IServerSlotOwner::EV_INDICATOR;
-            taken = message.serialize(m_indicatorData);
+            taken = message.decode(m_indicatorData);
             break;
         default:
             event = IServerSlotOwner::EV_REPLY;
             taken = mayAnswerRequest(message);
             if (taken) {
-                m_replies.push(message);
+                scratch.reply.serialize(data, size);
+                m_replies.push(scratch.reply);
                 if (sessionreplies::endsSession(message.getMsgId()))
                     endReplyWait();
             }

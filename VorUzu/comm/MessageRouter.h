@@ -63,7 +63,7 @@ public:
 private:
     static constexpr uint64_t NO_REQUEST = UINT64_MAX;
 
-    bool mayAnswerRequest(const CComMsgPacket& message) const;
+    bool mayAnswerRequest(const CComMsgView& message) const;
     // Counts a refused message and traces it when the count calls for a line.
     static void refuse(std::atomic<uint32_t>& counter, const char* what, uint32_t msgId);
 

@@ -309,4 +309,80 @@ TEST(ACNPacket, PacketIsReusedByBuild)
     EXPECT_EQ(out, data);
 }
 
+// A datagram read where it lies gives what a copied one gives: the same verdict, walk and PDUs,
+// good or bad alike.
+TEST(ACNPacket, ReadInPlaceAgreesWithTheCopy)
+{
+    CACNPacket sent;
+    const Bytes first = sequence(300);
+    const Bytes second = {6, 7, 8};
+    sent.build(0xFF00, 1, first.data(), first.size());
+    sent.addPdu(0xFF00, 1, second.data(), second.size());
+    const Bytes good = packetBytes(sent);
+    Bytes changed = good;
+    changed[40] ^= 0x01;
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"two PDUs", good},
+        {"a changed byte", changed},
+        {"inheriting PDU", withChecksum({0xBF, 0x08, 0x00, 0xFF, 0x01, 0x00, 0x11, 0x22, 0x80, 0x04, 0x33, 0x44})},
+        {"malformed walk", withChecksum({0xBF, 0x0A, 0x00, 0xFF, 0x01, 0x00, 0x01, 0x02})},
+        {"empty content", withChecksum({})},
+        {"too short for a checksum", {0x00, 0x00, 0x00}},
+        {"oversize", Bytes(CACNPacket::kMaxDatagram + 1, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CACNPacket copied, inPlace;
+        // The packet read in place held another datagram, walked to its end: nothing of it may
+        // remain.
+        uint16_t vector, type;
+        Bytes data;
+        inPlace.setBytes(good.data(), good.size(), true);
+        ASSERT_TRUE(inPlace.getPdu(1, vector, type, data));
+        EXPECT_EQ(inPlace.readBytes(c.bytes.data(), c.bytes.size()), copied.setBytes(c.bytes.data(), c.bytes.size(), true));
+        ASSERT_EQ(inPlace.getPduCount(), copied.getPduCount());
+        EXPECT_EQ(packetBytes(inPlace), packetBytes(copied));
+        for (int32_t i = 0; i <= copied.getPduCount(); ++i) {
+            uint16_t vectorIn = 0, typeIn = 0, vectorCopied = 0, typeCopied = 0;
+            Bytes dataIn, dataCopied;
+            EXPECT_EQ(inPlace.getPdu(i, vectorIn, typeIn, dataIn), copied.getPdu(i, vectorCopied, typeCopied, dataCopied));
+            EXPECT_EQ(vectorIn, vectorCopied);
+            EXPECT_EQ(typeIn, typeCopied);
+            EXPECT_EQ(dataIn, dataCopied);
+        }
+    }
+}
+
+// A packet read in place that is then added to, or rebuilt, goes on from the datagram's PDUs or
+// starts afresh, on bytes of its own.
+TEST(ACNPacket, APacketReadInPlaceCanBeChanged)
+{
+    CACNPacket sent;
+    const Bytes first = {1, 2, 3, 4, 5};
+    const Bytes second = {9, 8};
+    sent.build(0xFF00, 1, first.data(), first.size());
+    const Bytes received = packetBytes(sent);
+    sent.addPdu(0xFF00, 1, second.data(), second.size());
+    const Bytes both = packetBytes(sent);
+
+    CACNPacket packet;
+    ASSERT_TRUE(packet.readBytes(received.data(), received.size()));
+    ASSERT_TRUE(packet.addPdu(0xFF00, 1, second.data(), second.size()));
+    EXPECT_EQ(packetBytes(packet), both);
+    EXPECT_EQ(packet.getPduCount(), 2);
+
+    ASSERT_TRUE(packet.readBytes(received.data(), received.size()));
+    ASSERT_TRUE(packet.build(0xFF00, 1, second.data(), second.size()));
+    uint16_t vector, type;
+    Bytes data;
+    ASSERT_TRUE(packet.getPdu(0, vector, type, data));
+    EXPECT_EQ(data, second);
+    EXPECT_EQ(packet.getPduCount(), 1);
+}
+
 } // namespace

@@ -115,6 +115,9 @@ TEST(ComMsgPacket, ReceivedBytesMustBeExactlyOneMessage)
         if (c.accepted) {
             EXPECT_EQ(linearBytes(packet), c.bytes);
         }
+        // Read in place, the same bytes pass the same checks.
+        CComMsgView view;
+        EXPECT_EQ(view.take(c.bytes.data(), c.bytes.size()), c.accepted);
     }
 }
 
@@ -149,6 +152,15 @@ TEST(ComMsgPacket, PacketFitsOnlyItsOwnMessage)
         CReqMeterDataMsg message;
         message.setSeqNr(c.messageSeqNr);
         EXPECT_EQ(packet.serialize(message), c.fits);
+        // Read in place, the same message fits or not.
+        CComMsgView view;
+        ASSERT_TRUE(view.take(c.bytes.data(), c.bytes.size()));
+        CReqMeterDataMsg viewed;
+        viewed.setSeqNr(c.messageSeqNr);
+        EXPECT_EQ(view.decode(viewed), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(viewed.getMode(), message.getMode());
+        }
     }
 }
 
@@ -179,6 +191,14 @@ TEST(ComMsgPacket, EmptyPacketDecodesNothing)
     CReqMeterDataMsg message;
     EXPECT_EQ(packet.getLinearLength(), 0u);
     EXPECT_FALSE(packet.serialize(message));
+
+    // A view that took nothing, or whose last bytes were refused after a good message.
+    CComMsgView view;
+    EXPECT_FALSE(view.decode(message));
+    const Bytes good = cat({be32(19), {0x00}, be32(41), be32(8), {0x01, 0x02}, be32(4), be32(1)});
+    ASSERT_TRUE(view.take(good.data(), good.size()));
+    EXPECT_FALSE(view.take(good.data(), good.size() - 1));
+    EXPECT_FALSE(view.decode(message));
 }
 
 TEST(ComMsgPacket, CopiesKeepHeaderAndBytes)

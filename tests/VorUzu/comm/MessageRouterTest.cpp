@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -149,6 +150,36 @@ TEST(MessageRouter, MeterDataWhoseRecordCountLiesIsRefusedAndCounted)
     router.addRefusals(refusals);
     EXPECT_EQ(refusals.undecodableMessages, 2u);
     EXPECT_EQ(refusals.unaskedReplies, 0u);
+}
+
+// The router reads a datagram where it lies, and the listener reads the next one into the same
+// buffer: what the router kept (the queued reply, the latest meter message) must be its own.
+TEST(MessageRouter, WhatADatagramLeftOutlivesItsBuffer)
+{
+    constexpr uint32_t kInFlight = 12;
+    Bytes payload(8 + 2 * 12);
+    byteorder::storeBe32(&payload[0], 9);
+    byteorder::storeBe32(&payload[4], 2);
+    for (size_t i = 8; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 5);
+    const Bytes reply = hostile::message(kInFlight, 1, 1, 1, false, {0x21, 0x22, 0x23});
+    RecordingOwner owner;
+    CMessageRouter router(&owner);
+    router.expectReply(kInFlight);
+    Bytes buffer = hostile::datagram({hostile::message(0, 6, 1, 0, true, payload), reply});
+    router.route(buffer.data(), buffer.size(), "");
+    ASSERT_EQ(owner.events, (std::vector<int>{IServerSlotOwner::EV_FAST_METER, IServerSlotOwner::EV_REPLY}));
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+
+    CComMsgPacket queued;
+    ASSERT_TRUE(router.takeReply(queued));
+    EXPECT_EQ(Bytes(queued.getLinear(), queued.getLinear() + queued.getLinearLength()), reply);
+    CFastMeterDataMsg* meter = nullptr;
+    router.getFastMeterData(meter);
+    ASSERT_EQ(meter->getRecords().getCount(), 2);
+    EXPECT_EQ(meter->getTopologyKey(), 9u);
+    EXPECT_EQ(meter->getRecords().getHead(1), byteorder::loadBe32(&payload[8 + 12]));
+    EXPECT_EQ(meter->getRecords().getRecord(1)[11], payload[8 + 12 + 11]);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A received datagram: the packet walk and each PDU's message header, as the connection reads
-// them. Every input is also tried with a correct checksum appended, so that the walk itself is
-// reached and not only the checksum test.
+// them, in place. Every input is also tried with a correct checksum appended, so that the walk
+// itself is reached and not only the checksum test.
 #include "VorUzu/comm/ACNPacket.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 
@@ -12,10 +12,17 @@ namespace {
 
 void walk(const uint8_t* data, size_t size)
 {
+    // Read in place, as the connection reads it; a copy of the same bytes must agree.
     CACNPacket packet;
-    if (!packet.setBytes(data, size, true))
+    CACNPacket copied;
+    const bool verified = packet.readBytes(data, size);
+    if (copied.setBytes(data, size, true) != verified)
+        __builtin_trap();
+    if (!verified)
         return;
     const int32_t count = packet.getPduCount();
+    if (copied.getPduCount() != count)
+        __builtin_trap();
     std::vector<uint8_t> pdu;
     for (int32_t i = 0; i < count; ++i) {
         uint16_t vector = 0, type = 0;
