@@ -336,12 +336,18 @@ void CEthServer::listen(CAdapter& adapter)
         trace("\nCEthServer: the receive buffer keeps the system's size");
     // Gathering: the last read found datagrams, so more are likely on their way.
     bool gathering = false;
+    // Whether a node may await a reply: one did when they were last asked, or a request has
+    // signalled since. A node marks itself awaiting before it signals, so while neither holds no
+    // node awaits one, and the nodes (each a cold object after a gathering) need not be asked
+    // again before every pause.
+    bool askNodes = true;
     while (!adapter.stopRequested.load(std::memory_order_acquire)) {
-        if (gathering) {
+        if (gathering && askNodes) {
             // Cleared before the nodes are asked: a request sent after the question signals it
             // again and ends the pause.
             adapter.replyAwaited.clear();
             gathering = !awaitsReply(adapter.info.adapterId);
+            askNodes = !gathering;
         }
         if (gathering) {
             // What arrives during the pause waits for the read after it. A stop request ends the
@@ -353,6 +359,7 @@ void CEthServer::listen(CAdapter& adapter)
                 continue;
             if (paused == platform::WaitResult::Readable) {
                 gathering = false;
+                askNodes = true;
                 continue;
             }
         } else {
