@@ -178,7 +178,18 @@ TEST_F(EthListenerTest, ARequestSentWhileDatagramsGatherHasItsReplyReadAtOnce)
     // While the reply is awaited, every datagram is read as it comes.
     ASSERT_TRUE(bridge.send(3));
     EXPECT_TRUE(eventually([&] { return node.received().size() == 3; }, kWellWithinGathering));
-    EXPECT_EQ(node.received(), (std::vector<int>{1, 2, 3}));
+    // The reply came: the next datagram is still read at once, and those after it gather again
+    // (the request's signal must not keep the listener from gathering for good).
+    node.awaiting = false;
+    ASSERT_TRUE(bridge.send(4));
+    EXPECT_TRUE(eventually([&] { return node.received().size() == 4; }, kWellWithinGathering));
+    const auto streamSent = std::chrono::steady_clock::now();
+    constexpr int kStream = 6;
+    for (int i = 5; i < 5 + kStream; ++i)
+        ASSERT_TRUE(bridge.send(static_cast<uint8_t>(i)));
+    ASSERT_TRUE(eventually([&] { return node.received().size() == 4 + kStream; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - streamSent, kWellWithinGathering);
+    EXPECT_EQ(node.received(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     server.closeAdapters();
     server.unregisterNode(&node);
 }
