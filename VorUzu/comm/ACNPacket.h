@@ -38,9 +38,10 @@ public:
     // Vector, type and data of the PDU at index (from 0); false on a wrong checksum, a malformed
     // walk or an index outside the PDUs. The data are copied into the caller's vector.
     bool getPdu(int32_t index, uint16_t& vector, uint16_t& type, std::vector<uint8_t>& data);
-    // The same, with the data left in the packet (valid until its bytes change; none: nullptr
-    // and 0). Reading the PDUs in increasing order walks the packet once: each read goes on from
-    // the PDU read before, so a datagram of many small PDUs costs no more than its length.
+    // The same, with the data left where the packet's bytes are (valid until they change, in the
+    // caller's datagram after readBytes; none: nullptr and 0). Reading the PDUs in increasing
+    // order walks the packet once: each read goes on from the PDU read before, so a datagram of
+    // many small PDUs costs no more than its length.
     bool getPdu(int32_t index, uint16_t& vector, uint16_t& type, const uint8_t*& data, size_t& size);
 
     uint32_t computeChecksum() const;
