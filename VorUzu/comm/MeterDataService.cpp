@@ -7,17 +7,81 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 
 using AddressList = CSTLVector<tagPROP_ADDR_BF>;
 
+namespace {
+
+// A set's records, made one after the other into blocks. A provider's records are made together
+// in the order of its list (or as orphans in the order a client named them, before the provider
+// came), so they lie end to end: a refresh's copy and the folds walk memory in order instead of
+// waiting on each record's own place on the heap. A record never moves (a client holds its
+// pointer); a block goes with its last record.
+class CRecordBlocks {
+public:
+    using CMDValue = IMeterDataService::CMDValue;
+
+    CRecordBlocks() = default;
+    CRecordBlocks(const CRecordBlocks&) = delete;
+    CRecordBlocks& operator=(const CRecordBlocks&) = delete;
+
+    // count fresh records, one after the other.
+    std::span<CMDValue> make(size_t count)
+    {
+        if (m_open == m_blocks.end() || count > m_open->second.size - m_open->second.made)
+            open(std::max(count, LEAST));
+        CBlock& block = m_open->second;
+        const std::span<CMDValue> made(block.records.get() + block.made, count);
+        block.made += count;
+        block.live += count;
+        return made;
+    }
+    void free(const CMDValue* record)
+    {
+        auto block = std::prev(m_blocks.upper_bound(record));
+        if (--block->second.live == 0 && block != m_open)
+            m_blocks.erase(block);
+    }
+
+private:
+    // Orphans are made one at a time: a block has room for some hundreds, so that those a
+    // client named together still lie together.
+    static constexpr size_t LEAST = 256;
+
+    struct CBlock {
+        std::unique_ptr<CMDValue[]> records;
+        size_t size = 0;
+        size_t made = 0;
+        size_t live = 0;
+    };
+
+    void open(size_t size)
+    {
+        if (m_open != m_blocks.end() && m_open->second.live == 0)
+            m_blocks.erase(m_open);
+        auto records = std::make_unique<CMDValue[]>(size);
+        const CMDValue* first = records.get();
+        m_open = m_blocks.emplace(first, CBlock{std::move(records), size}).first;
+    }
+
+    // By the block's first record.
+    std::map<const CMDValue*, CBlock> m_blocks;
+    // The block the next records are made in.
+    std::map<const CMDValue*, CBlock>::iterator m_open = m_blocks.end();
+};
+
+} // namespace
+
 // ---- The set ------------------------------------------------------------------------------
 
-// A client's subscription. It owns its records: those of each provider it uses (one per
+// A client's subscription. It holds its records: those of each provider it uses (one per
 // position of the provider's list, whether a list of the set names it or not, so that a refresh
 // copies straight into them) and its orphans (records of addresses no provider supplies, kept
-// while a list refers to them). Every record has exactly one of these two owners.
+// while a list refers to them). Every record has exactly one of these two holders; their memory
+// is the set's record blocks'.
 class CMeterDataService::CMDSet {
 public:
     CMDSet(CProviderReg* providers, CSourceReg* sources);
@@ -52,10 +116,13 @@ private:
     // Starts to hold records of the provider: one per position of its list, adopting the
     // orphans of the addresses it supplies.
     void useSlot(uint32_t slot);
-    CMDValue* makeRecord(tagPROP_ADDR_BF address, uint32_t slot);
+    // Gives the positions of the slot's records still null fresh records of the slot, made
+    // together in list order.
+    void makeMissingRecords(uint32_t slot);
     // The orphan of the address, taken out of the orphans and made the slot's; or null.
     CMDValue* adoptOrphan(tagPROP_ADDR_BF address, uint32_t slot);
-    // Makes a record no provider supplies any more an orphan while a list refers to it.
+    // Makes a record no provider supplies any more an orphan while a list refers to it, or
+    // frees it.
     void dropRecord(CMDValue* record);
     void freeUnreferencedOrphans();
     // The address list's runs are made again before a client reads them, the summaries'
@@ -85,6 +152,7 @@ private:
 
     CProviderReg* m_pProviders;
     CSourceReg* m_pSources;
+    CRecordBlocks m_records;
     // Per provider slot.
     std::vector<std::vector<CMDValue*>> m_providerRecords;
     std::vector<uint32_t> m_fastSequence;
@@ -153,12 +221,6 @@ CMeterDataService::CMDSet::~CMDSet()
 {
     m_pProviders->leaveSet(this);
     m_pSources->leaveSet(this);
-    for (std::vector<CMDValue*>& records : m_providerRecords) {
-        for (CMDValue* record : records)
-            delete record;
-    }
-    for (auto& [address, record] : m_orphans)
-        delete record;
     for (CMDSummary* summary : m_summaries)
         delete summary;
 }
@@ -294,14 +356,23 @@ void CMeterDataService::CMDSet::makeRuns()
     m_bRunsStale = false;
 }
 
-CMeterDataService::CMDValue* CMeterDataService::CMDSet::makeRecord(tagPROP_ADDR_BF address, uint32_t slot)
+void CMeterDataService::CMDSet::makeMissingRecords(uint32_t slot)
 {
-    auto* record = new CMDValue;
-    record->address = address;
-    record->present = true;
-    record->fastChanged = &m_fastChanged[slot];
-    record->indicatorChanged = &m_indicatorChanged[slot];
-    return record;
+    std::vector<CMDValue*>& records = m_providerRecords[slot];
+    const size_t missing = static_cast<size_t>(std::count(records.begin(), records.end(), nullptr));
+    const std::span<CMDValue> made = m_records.make(missing);
+    const AddressList& list = m_pProviders->getSlot(slot).addresses;
+    auto next = made.begin();
+    for (size_t k = 0; k < records.size(); ++k) {
+        if (records[k] != nullptr)
+            continue;
+        CMDValue& record = *next++;
+        record.address = list[static_cast<int32_t>(k)];
+        record.present = true;
+        record.fastChanged = &m_fastChanged[slot];
+        record.indicatorChanged = &m_indicatorChanged[slot];
+        records[k] = &record;
+    }
 }
 
 CMeterDataService::CMDValue* CMeterDataService::CMDSet::adoptOrphan(tagPROP_ADDR_BF address, uint32_t slot)
@@ -320,7 +391,7 @@ CMeterDataService::CMDValue* CMeterDataService::CMDSet::adoptOrphan(tagPROP_ADDR
 void CMeterDataService::CMDSet::dropRecord(CMDValue* record)
 {
     if (record->references == 0) {
-        delete record;
+        m_records.free(record);
         return;
     }
     record->present = false;
@@ -333,7 +404,7 @@ void CMeterDataService::CMDSet::freeUnreferencedOrphans()
 {
     for (auto it = m_orphans.begin(); it != m_orphans.end();) {
         if (it->second->references == 0) {
-            delete it->second;
+            m_records.free(it->second);
             it = m_orphans.erase(it);
         } else {
             ++it;
@@ -363,8 +434,9 @@ void CMeterDataService::CMDSet::useSlot(uint32_t slot)
         CMDValue* record = nullptr;
         if (isTarget(list[k], slot, static_cast<uint32_t>(k)))
             record = adoptOrphan(list[k], slot);
-        records.push_back(record != nullptr ? record : makeRecord(list[k], slot));
+        records.push_back(record);
     }
+    makeMissingRecords(slot);
 }
 
 CMeterDataService::CMDValue* CMeterDataService::CMDSet::resolve(tagPROP_ADDR_BF address)
@@ -380,7 +452,7 @@ CMeterDataService::CMDValue* CMeterDataService::CMDSet::resolve(tagPROP_ADDR_BF 
         if (it != m_orphans.end()) {
             record = it->second;
         } else {
-            record = new CMDValue;
+            record = m_records.make(1).data();
             record->address = address;
             record->fastChanged = &m_nNoFastChange;
             record->indicatorChanged = &m_nNoIndicatorChange;
@@ -676,8 +748,9 @@ void CMeterDataService::CMDSet::onProviderUpdated(uint32_t slot)
                 record = adoptOrphan(address, slot);
             }
         }
-        records.push_back(record != nullptr ? record : makeRecord(address, slot));
+        records.push_back(record);
     }
+    makeMissingRecords(slot);
     for (size_t k = 0; k < old.size(); ++k) {
         if (!moved[k])
             dropRecord(old[k]);

@@ -314,6 +314,123 @@ TEST_F(MeterDataServiceTest, ARefreshReadsEveryUsedBridgeAcrossUnusedSlots)
     EXPECT_EQ(value(2).fastMeterWord, fastWord(0x02, 15));
 }
 
+// A refresh copies a bridge's words into the set's records in the order of the bridge's list, so
+// those records lie end to end in that order: made together by the bridge, or as orphans in the
+// order the set named them before the bridge came. Through the bridge leaving and coming back, a
+// new list version and edits of the set's list, a record a client holds keeps its identity and
+// gets its own channel's words (each channel is sent words of its own, so a record filled from
+// another list position shows), and freed records never take others with them (the sanitizers
+// watch the records' memory).
+TEST_F(MeterDataServiceTest, ABridgesRecordsLieInListOrderAndKeepTheirIdentity)
+{
+    Bridge bridge(3, 3);
+    const auto channelsOf = [&](uint32_t firstDevice, uint32_t lastDevice) {
+        std::vector<tagPROP_ADDR_BF> channels;
+        for (uint32_t d = firstDevice; d <= lastDevice; ++d) {
+            for (uint32_t c = 1; c <= 2; ++c)
+                channels.push_back(bridge.channel(d, c));
+        }
+        return channels;
+    };
+    service.createSet(handle, listOf(channelsOf(1, 3)), AddressList());
+
+    // The words of a channel at a topology position in a round.
+    const auto fastOf = [](size_t position, size_t channel, uint32_t round) {
+        return fastWord(static_cast<uint32_t>(channel), static_cast<uint32_t>(position * 2 + channel + round));
+    };
+    const auto indicatorOf = [](size_t position, size_t channel, uint32_t round) {
+        return static_cast<uint16_t>((round << 6) | (position << 2) | channel);
+    };
+    struct Phase {
+        const char* what;
+        std::function<void()> act;
+        bool present;
+        // Places where two records that follow each other in the bridge's list are no neighbours
+        // in memory.
+        size_t breaks;
+        // The device whose records are made anew (0: none).
+        uint32_t renewed;
+    };
+    const Phase phases[] = {
+        {"the bridge registers after the set: its orphans become its records",
+         [&] { ASSERT_TRUE(bridge.mds.connectService(&service)); }, true, 0, 0},
+        {"the bridge leaves: orphans with their last words", [&] { ASSERT_TRUE(bridge.mds.disconnectService()); },
+         false, 0, 0},
+        {"it comes back with the same list", [&] { ASSERT_TRUE(bridge.mds.connectService(&service)); }, true, 0, 0},
+        {"while the set lets go of the first device, the bridge leaves and comes back",
+         [&] {
+             ASSERT_TRUE(service.editSetAddresses(handle, listOf(channelsOf(2, 3))));
+             ASSERT_TRUE(bridge.mds.disconnectService());
+             ASSERT_TRUE(bridge.mds.connectService(&service));
+             ASSERT_TRUE(service.appendSetAddresses(handle, listOf(channelsOf(1, 1))));
+         },
+         true, 1, 1},
+        {"a new list version binds a fourth device the set names before it is listed",
+         [&] {
+             bridge.processor.bindDevice(3, 4, 2);
+             ++bridge.processor.version;
+             ASSERT_TRUE(service.appendSetAddresses(handle, listOf(channelsOf(4, 4))));
+         },
+         true, 2, 0},
+        {"the set lets go of all but the last device and names the others again",
+         [&] {
+             ASSERT_TRUE(service.replaceSetAddresses(handle, listOf(channelsOf(4, 4))));
+             ASSERT_TRUE(service.appendSetAddresses(handle, listOf(channelsOf(1, 3))));
+         },
+         true, 2, 0},
+    };
+    std::map<tagPROP_ADDR_BF, const Value*> held;
+    std::map<tagPROP_ADDR_BF, std::pair<uint32_t, uint32_t>> lastWords;
+    for (size_t k = 0; k < handle.values->size(); ++k)
+        held[value(k).address] = &value(k);
+    uint32_t round = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.what);
+        phase.act();
+        ++round;
+        const size_t devices = bridge.processor.devices.size();
+        DeviceWords fast(devices, std::vector<uint16_t>(2)), indicator(devices, std::vector<uint16_t>(2));
+        for (size_t d = 0; d < devices; ++d) {
+            for (size_t c = 0; c < 2; ++c) {
+                fast[d][c] = fastOf(d, c, round);
+                indicator[d][c] = indicatorOf(d, c, round);
+            }
+        }
+        bridge.send(fast, indicator);
+        // The second refresh delivers what the first met a stale list for.
+        ASSERT_TRUE(service.refreshSet(handle.setNumber));
+        ASSERT_TRUE(service.refreshSet(handle.setNumber));
+
+        std::map<tagPROP_ADDR_BF, const Value*> records;
+        for (const Value* record : *handle.values)
+            records[record->address] = record;
+        const std::vector<tagPROP_ADDR_BF> listed = channelsOf(1, static_cast<uint32_t>(devices));
+        ASSERT_EQ(records.size(), listed.size());
+        size_t breaks = 0;
+        for (size_t k = 0; k < listed.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Value* record = records[listed[k]];
+            const bool renewed = k / 2 + 1 == phase.renewed;
+            if (held.count(listed[k]) != 0) {
+                EXPECT_EQ(record == held[listed[k]], !renewed) << "identity";
+            }
+            EXPECT_EQ(record->present, phase.present);
+            if (phase.present) {
+                EXPECT_EQ(record->fastMeterWord, fastOf(k / 2, k % 2, round));
+                EXPECT_EQ(record->indicatorWord, indicatorOf(k / 2, k % 2, round));
+            } else {
+                EXPECT_EQ(record->fastMeterWord, lastWords[listed[k]].first);
+                EXPECT_EQ(record->indicatorWord, lastWords[listed[k]].second);
+            }
+            if (k > 0 && record != records[listed[k - 1]] + 1)
+                ++breaks;
+            lastWords[listed[k]] = {record->fastMeterWord, record->indicatorWord};
+        }
+        EXPECT_EQ(breaks, phase.breaks);
+        held = records;
+    }
+}
+
 // Two sets of one bridge: what one refresh takes is still delivered to the other set.
 TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
 {
