@@ -73,9 +73,9 @@ public:
     // The flags of the first `channels` channels; those of channels not decoded stay.
     void store(const CAmpStatusDecoder::SChannelFlags& flags, unsigned channels) const
     {
-        const CAmpStatusDecoder::ChannelFlags decoded((1u << channels) - 1u);
-        const auto put = [&decoded](CAmpStatusDecoder::ChannelFlags& into, uint8_t bits) {
-            into = (into & ~decoded) | CAmpStatusDecoder::ChannelFlags(bits);
+        const auto decoded = static_cast<uint8_t>((1u << channels) - 1u);
+        const auto put = [decoded](CAmpStatusDecoder::ChannelFlags& into, uint8_t bits) {
+            into = CAmpStatusDecoder::ChannelFlags(static_cast<uint8_t>((into.bits() & ~decoded) | (bits & decoded)));
         };
         put(flags.fault, m_fault);
         put(flags.dipFault, m_dipFault);
@@ -189,10 +189,10 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
 
     // The summary flags as bits, read once for the same reason.
     const bool samples = m_layout->shortCircuitFromSamples;
-    const auto fault = flags.fault.to_ulong();
-    const auto dipFault = flags.dipFault.to_ulong();
-    const auto warning = flags.warning.to_ulong();
-    const auto dipWarning = flags.dipWarning.to_ulong();
+    const uint32_t fault = flags.fault.bits();
+    const uint32_t dipFault = flags.dipFault.bits();
+    const uint32_t warning = flags.warning.bits();
+    const uint32_t dipWarning = flags.dipWarning.bits();
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
         if (samples)

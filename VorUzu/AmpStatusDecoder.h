@@ -29,14 +29,30 @@
 #include "VorUzu/IAmpSwitchWindow.h"
 #include "VorUzu/comm/MDProcSet.h"
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 
 class CAmpStatusDecoder {
 public:
-    // One summary flag per channel (channel n at index n - 1), kept in the device itself: the
-    // decoders read them with every record.
-    using ChannelFlags = std::bitset<SAmpStatusLayout::MAX_CHANNELS>;
+    // One summary flag per channel (channel n at index n - 1), kept with the decoder: the
+    // decoders read them with every record. A byte, where a bitset takes a word: an amplifier's
+    // whole decoding state then fits the two cache lines the binding hub keeps it in.
+    class ChannelFlags {
+    public:
+        ChannelFlags() = default;
+        explicit ChannelFlags(uint8_t bits) : m_bits(bits) {}
+        uint8_t bits() const { return m_bits; }
+        bool operator[](unsigned index) const { return (m_bits >> index) & 1u; }
+        void set(unsigned index, bool on)
+        {
+            const auto bit = static_cast<uint8_t>(1u << index);
+            m_bits = static_cast<uint8_t>(on ? m_bits | bit : m_bits & ~bit);
+        }
+        void reset() { m_bits = 0; }
+        bool operator==(const ChannelFlags&) const = default;
+
+    private:
+        uint8_t m_bits = 0;
+    };
     // The four per-channel summary flags that the device part sets from each status word.
     struct SChannelFlags {
         ChannelFlags& fault;       // any of status bits 0 to 4

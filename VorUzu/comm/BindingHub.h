@@ -71,7 +71,8 @@ public:
     // last datagram. The bytes are the decoder's own: it makes a trivially copyable object in
     // them, which the hub moves by copying bytes and never reads.
     struct alignas(CACHE_LINE_BYTES) SStatusState {
-        static constexpr size_t BYTES = 3 * CACHE_LINE_BYTES - sizeof(void*);
+        // Two lines: every line more is one more cache miss per amplifier and datagram.
+        static constexpr size_t BYTES = 2 * CACHE_LINE_BYTES - sizeof(void*);
         // Decodes the cluster's new records with the state, for its decoder: a plain function
         // reaches neither the device object nor its dispatch, which the cache has let go too.
         // Null: the hub calls the decoder's onStatusData.

@@ -61,17 +61,13 @@ void CBridgeMDS::putFastMeterData(const CFastMeterDataMsg& fastMeter)
 
 void CBridgeMDS::takeFrom(CCmdExecuter& executer)
 {
-    const bool hasIndicator = executer.frontIndicatorData(m_takenIndicator);
-    const bool hasFastMeter = executer.frontFastMeterData(m_takenFastMeter);
-    if (hasIndicator) {
-        const bool pair = hasFastMeter && m_takenFastMeter.getTopologyKey() == m_takenIndicator.getTopologyKey();
+    // The queued messages are moved out, not copied: their records are read once, by the store
+    // into the back buffer.
+    if (executer.takeIndicatorData(m_takenIndicator)) {
+        const bool pair = executer.takeFastMeterData(m_takenFastMeter, m_takenIndicator.getTopologyKey());
         putIndicatorData(m_takenIndicator, pair ? &m_takenFastMeter : nullptr);
-        if (pair)
-            executer.popFastMeterData();
-        executer.popIndicatorData();
-    } else if (hasFastMeter) {
+    } else if (executer.takeFastMeterData(m_takenFastMeter)) {
         putFastMeterData(m_takenFastMeter);
-        executer.popFastMeterData();
     }
 }
 

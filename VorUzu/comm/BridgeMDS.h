@@ -67,7 +67,8 @@ private:
     IMeterDataService* m_pService = nullptr;
     CTSDblBuff<CMDProcSet> m_buffer;
     IMDSProcessor* m_pProcessor;
-    // takeFrom's copies of the queued messages, kept so that their records' room is reused.
+    // The messages takeFrom moved out of the executer's queues; their records' room goes back to
+    // the queues with the next messages taken.
     CIndicatorDataMsg m_takenIndicator;
     CFastMeterDataMsg m_takenFastMeter;
     std::atomic<uint32_t> m_nMismatchedPairs{0};

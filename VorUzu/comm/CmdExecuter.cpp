@@ -208,6 +208,23 @@ void CCmdExecuter::popMeter(CMeterQueue<Message>& queue)
     queue.frontServed = UINT64_MAX;
 }
 
+template <typename Message, typename Accept>
+bool CCmdExecuter::takeMeter(CMeterQueue<Message>& queue, Message& out, Accept accept)
+{
+    if (queue.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.empty())
+        return false;
+    Message& front = queue.slots[queue.head].second;
+    if (!accept(front))
+        return false;
+    out.takeFrom(front);
+    queue.head = (queue.head + 1) % queue.slots.size();
+    queue.count.fetch_sub(1, std::memory_order_release);
+    return true;
+}
+
 bool CCmdExecuter::hasMeterData()
 {
     return !m_fastMeter.empty() || !m_indicator.empty();
@@ -231,6 +248,22 @@ bool CCmdExecuter::frontIndicatorData(CIndicatorDataMsg& out)
 void CCmdExecuter::popIndicatorData()
 {
     popMeter(m_indicator);
+}
+
+bool CCmdExecuter::takeIndicatorData(CIndicatorDataMsg& out)
+{
+    return takeMeter(m_indicator, out, [](const CIndicatorDataMsg&) { return true; });
+}
+
+bool CCmdExecuter::takeFastMeterData(CFastMeterDataMsg& out)
+{
+    return takeMeter(m_fastMeter, out, [](const CFastMeterDataMsg&) { return true; });
+}
+
+bool CCmdExecuter::takeFastMeterData(CFastMeterDataMsg& out, uint32_t topologyKey)
+{
+    return takeMeter(m_fastMeter, out,
+                     [topologyKey](const CFastMeterDataMsg& front) { return front.getTopologyKey() == topologyKey; });
 }
 
 void CCmdExecuter::onServerEvent(int code, const char*)

@@ -102,6 +102,12 @@ public:
     void popFastMeterData();
     bool frontIndicatorData(CIndicatorDataMsg& out);
     void popIndicatorData();
+    // Moves the oldest queued message into out and removes it, with no copy of its records: out's
+    // former records take its place and are decoded over later. False when the queue is empty.
+    bool takeIndicatorData(CIndicatorDataMsg& out);
+    bool takeFastMeterData(CFastMeterDataMsg& out);
+    // The same, only when the oldest message is of the given topology key.
+    bool takeFastMeterData(CFastMeterDataMsg& out, uint32_t topologyKey);
 
     int runSyncSession(IComMsg& message);
     bool sendSync(IComMsg& message) override;
@@ -157,6 +163,8 @@ private:
     static bool frontMeter(CMeterQueue<Message>& queue, Message& out);
     template <typename Message>
     static void popMeter(CMeterQueue<Message>& queue);
+    template <typename Message, typename Accept>
+    static bool takeMeter(CMeterQueue<Message>& queue, Message& out, Accept accept);
 
     int startSession(IMsgSession& session);
     int startAsyncSession(std::unique_ptr<CAsyncMsgSession> session);

@@ -4,7 +4,9 @@
 #include "core/Prefetch.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 template <uint32_t Size, uint8_t (CMDProcSet::CMDCluster::*Record)[Size]>
 void CMDProcSet::storeRecordsOf(std::vector<CMDCluster>& clusters, const uint8_t* records)
@@ -237,7 +239,34 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
     const size_t count = std::min(m_entries.size(), newer.m_entries.size());
     CMDCluster::CEntry* into = m_entries.data();
     const CMDCluster::CEntry* from = newer.m_entries.data();
-    for (size_t j = 0; j < count; ++j) {
+
+    // Four entries at a time, as twelve words with a fold per word (the address's keeps it): the
+    // compiler makes a few vector operations of a block, where it took some thirty instructions
+    // an entry.
+    constexpr size_t BLOCK = 4;
+    constexpr size_t WORDS = 3 * BLOCK;
+    static_assert(sizeof(CMDCluster::CEntry) == 3 * sizeof(uint32_t) && std::is_trivially_copyable_v<CMDCluster::CEntry>
+                      && offsetof(CMDCluster::CEntry, fastMeterWord) == sizeof(uint32_t)
+                      && offsetof(CMDCluster::CEntry, indicatorWord) == 2 * sizeof(uint32_t),
+                  "an entry is its address, fast meter word and indicator word");
+    const CFold address = {~0u, 0u, 0u};
+    uint32_t wordMasks[WORDS], otherMasks[WORDS], maxMasks[WORDS];
+    for (size_t k = 0; k < WORDS; ++k) {
+        const CFold& fold = k % 3 == 0 ? address : k % 3 == 1 ? fast : indicator;
+        wordMasks[k] = fold.wordMask;
+        otherMasks[k] = fold.otherMask;
+        maxMasks[k] = fold.maxMask;
+    }
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK) {
+        uint32_t words[WORDS], others[WORDS];
+        std::memcpy(words, into + j, sizeof words);
+        std::memcpy(others, from + j, sizeof others);
+        for (size_t k = 0; k < WORDS; ++k)
+            words[k] = foldWord(words[k], others[k], wordMasks[k], otherMasks[k], maxMasks[k]);
+        std::memcpy(into + j, words, sizeof words);
+    }
+    for (; j < count; ++j) {
         into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
         into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
     }

@@ -166,11 +166,15 @@ private:
         uint32_t wordMask;   // the word's bits kept
         uint32_t otherMask;  // the newer word's bits OR-ed in
         uint32_t maxMask;    // the field that keeps the larger value
-        uint32_t apply(uint32_t word, uint32_t other) const
-        {
-            return (word & wordMask) | (other & otherMask) | std::max(word & maxMask, other & maxMask);
-        }
+        uint32_t apply(uint32_t word, uint32_t other) const { return foldWord(word, other, wordMask, otherMask, maxMask); }
     };
+    // The fields that keep their peak lie below bit 31, so they compare as signed numbers,
+    // which vector instructions do without the extra steps an unsigned comparison takes.
+    static uint32_t foldWord(uint32_t word, uint32_t other, uint32_t wordMask, uint32_t otherMask, uint32_t maxMask)
+    {
+        const auto peak = std::max(static_cast<int32_t>(word & maxMask), static_cast<int32_t>(other & maxMask));
+        return (word & wordMask) | (other & otherMask) | static_cast<uint32_t>(peak);
+    }
     static CFold foldFor(const CPart& into, const CPart& newer);
     static void finishMerge(CPart& into, const CPart& newer);
     // True when an output's word changed outside the kind's moving bits.

@@ -126,10 +126,10 @@ TEST(FourChannelStatus, LevelsLimiterAndBridgedPairs)
 TEST(FourChannelStatus, SummaryBitsComeFromThePreviousDeviceStatus)
 {
     DecoderRig rig(SAmpStatusLayout::FOUR_CHANNEL, 4);
-    rig.fault[0] = true;       // -> bit 0
-    rig.dipFault[1] = true;    // -> bit 2
-    rig.warning[2] = true;     // -> bit 1
-    rig.dipWarning[3] = true;  // -> bit 3
+    rig.fault.set(0, true);       // -> bit 0
+    rig.dipFault.set(1, true);    // -> bit 2
+    rig.warning.set(2, true);     // -> bit 1
+    rig.dipWarning.set(3, true);  // -> bit 3
     rig.channels(fastRecord({{true, 0}, {true, 0}, {true, 0}, {true, 0}}));
     EXPECT_EQ(rig.amp.indicatorWord(1), Ind::FAULT);
     EXPECT_EQ(rig.amp.indicatorWord(2), Ind::DIP_FAULT);

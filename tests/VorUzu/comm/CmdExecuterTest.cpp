@@ -1,6 +1,7 @@
 // The executer's sessions, resends, time-outs and queues over a connection fake, with the test
 // clock: each tick is driven by hand and time only moves when the test advances it.
 #include "VorUzu/comm/CmdExecuter.h"
+#include "VorUzu/comm/BridgeMDS.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/ITicker.h"
@@ -14,6 +15,7 @@
 #include "core/STLString.h"
 #include "platform/Clock.h"
 
+#include "support/MeterFixtures.h"
 #include "support/TransportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -422,6 +425,148 @@ TEST_F(CmdExecuterTest, AMeterQueueThatEmptiesKeepsItsOrderAndAStalePopRemovesNo
     push(11);
     executer.popFastMeterData();
     EXPECT_EQ(drain(), (std::vector<uint32_t>{11}));
+}
+
+// Taking moves the oldest message out whole: in queue order, a key asked for leaves a message of
+// another key queued, and what was taken keeps its records while the connection decodes the
+// next messages over the block the take gave back.
+TEST_F(CmdExecuterTest, TakingMovesTheOldestMessageOutInOrderAndOnlyOfTheKeyAskedFor)
+{
+    const auto push = [this](uint32_t key, int32_t count) {
+        CMsgRecords& records = slot.fastMeter.getRecords();
+        slot.fastMeter.setTopologyKey(key);
+        records.resize(count);
+        for (int32_t i = 0; i < count; ++i)
+            records.setHead(i, key * 100 + static_cast<uint32_t>(i));
+        executer.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+    };
+    const auto expectHeld = [](const CFastMeterDataMsg& message, uint32_t key, int32_t count) {
+        EXPECT_EQ(message.getTopologyKey(), key);
+        ASSERT_EQ(message.getRecords().getCount(), count) << key;
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(message.getRecords().getHead(i), key * 100 + static_cast<uint32_t>(i)) << key << " " << i;
+    };
+    for (uint32_t key = 1; key <= 3; ++key)
+        push(key, static_cast<int32_t>(key) + 1);
+    CFastMeterDataMsg first, second;
+    EXPECT_FALSE(executer.takeFastMeterData(first, 2));
+    ASSERT_TRUE(executer.takeFastMeterData(first, 1));
+    push(4, 9);
+    expectHeld(first, 1, 2);
+    ASSERT_TRUE(executer.takeFastMeterData(second, 2));
+    push(5, 1);
+    expectHeld(first, 1, 2);
+    expectHeld(second, 2, 3);
+    std::vector<uint32_t> keys;
+    while (keys.size() < 10 && executer.takeFastMeterData(first)) {
+        keys.push_back(first.getTopologyKey());
+        push(0, 6);  // the connection decodes its next message over the block it got back
+        const int32_t counts[] = {6, 0, 0, 4, 9, 1};  // by key
+        expectHeld(first, keys.back(), counts[keys.back()]);
+    }
+    EXPECT_EQ(keys, (std::vector<uint32_t>{3, 4, 5, 0, 0, 0, 0, 0, 0, 0}));
+    expectHeld(second, 2, 3);
+
+    // A reader that falls behind loses only what the full queue drops, oldest first.
+    for (int i = 0; i < 100 && executer.takeFastMeterData(first); ++i) {
+    }
+    const uint32_t droppedBefore = executer.getDroppedMeterData();
+    for (uint32_t key = 11; key <= 11 + CCmdExecuter::MAX_FAST_METER; ++key)
+        push(key, 2);
+    EXPECT_EQ(executer.getDroppedMeterData(), droppedBefore + 1);
+    keys.clear();
+    while (keys.size() < 100 && executer.takeFastMeterData(first))
+        keys.push_back(first.getTopologyKey());
+    ASSERT_EQ(keys.size(), CCmdExecuter::MAX_FAST_METER);
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], 12 + i);
+    CIndicatorDataMsg indicator;
+    slot.indicator.setTopologyKey(77);
+    executer.onServerEvent(IServerSlotOwner::EV_INDICATOR, "");
+    ASSERT_TRUE(executer.takeIndicatorData(indicator));
+    EXPECT_EQ(indicator.getTopologyKey(), 77u);
+    EXPECT_FALSE(executer.takeIndicatorData(indicator));
+    EXPECT_FALSE(executer.hasMeterData());
+}
+
+// The bridge's processing step takes the oldest indicator message with the oldest fast meter
+// message when their keys agree, else the fast meter message alone, and offers what putting the
+// same messages by hand offers.
+TEST_F(CmdExecuterTest, TheProcessingStepPairsTheOldestMessagesByKeyAndOffersWhatTheyCarry)
+{
+    using metertest::DeviceWords;
+    using metertest::fastWord;
+    metertest::TestProcessor processor;
+    processor.bindDevice(3, 1, 2);
+    processor.bindDevice(3, 2, 2);
+    const uint32_t key = processor.topologyKey;
+    struct Queued {
+        bool indicator;
+        uint32_t key;
+        uint32_t sequence;
+        DeviceWords words;
+    };
+    // The two kinds queue apart. What the step takes, in turn: the pair of sequence 1; the
+    // indicator message 2 alone, as the oldest fast meter message is of another key; that fast
+    // meter message, which is not offered; the fast meter message 3 alone.
+    const Queued queue[] = {
+        {true, key, 1, {{0x0081, 0x0100}, {0x2000, 0x0001}}},
+        {false, key, 1, {{fastWord(0x01, 3), fastWord(0x00, 7)}, {fastWord(0x10, 31), fastWord(0x02, 0)}}},
+        {true, key, 2, {{0x0002, 0x0000}, {0x0000, 0x0180}}},
+        {false, key + 1, 2, {{1, 1}, {1, 1}}},
+        {false, key, 3, {{fastWord(0x00, 4), fastWord(0x04, 9)}, {fastWord(0x00, 1), fastWord(0x00, 2)}}},
+    };
+    for (const Queued& q : queue) {
+        if (q.indicator) {
+            slot.indicator = metertest::indicatorMsg(q.sequence, q.key, q.words);
+            executer.onServerEvent(IServerSlotOwner::EV_INDICATOR, "");
+        } else {
+            slot.fastMeter = metertest::fastMeterMsg(q.sequence, q.key, q.words);
+            executer.onServerEvent(IServerSlotOwner::EV_FAST_METER, "");
+        }
+    }
+
+    CBridgeMDS taking(&processor);
+    CBridgeMDS byHand(&processor);
+    const auto readAll = [&processor](CBridgeMDS& mds, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                      std::vector<IMeterDataService::CMDValue>& values) {
+        values.assign(4, {});
+        std::vector<IMeterDataService::CMDValue*> outputs;
+        for (auto& value : values)
+            outputs.push_back(&value);
+        return mds.getChangeState(processor.version, fastSequence, indicatorSequence, outputs);
+    };
+    const auto fastOf = [&](size_t i) { return metertest::fastMeterMsg(queue[i].sequence, queue[i].key, queue[i].words); };
+    const auto indicatorOf = [&](size_t i) {
+        return metertest::indicatorMsg(queue[i].sequence, queue[i].key, queue[i].words);
+    };
+    struct Step {
+        int expected;
+        std::function<void()> byHand;
+    };
+    const Step steps[] = {
+        {IMeterDataSupplier::CHANGE_BOTH, [&] { const auto fast = fastOf(1); byHand.putIndicatorData(indicatorOf(0), &fast); }},
+        {IMeterDataSupplier::CHANGE_INDICATOR, [&] { byHand.putIndicatorData(indicatorOf(2), nullptr); }},
+        {IMeterDataSupplier::CHANGE_NONE, [&] { byHand.putFastMeterData(fastOf(3)); }},
+        {IMeterDataSupplier::CHANGE_FAST, [&] { byHand.putFastMeterData(fastOf(4)); }},
+    };
+    uint32_t takenFast = 0, takenIndicator = 0, handFast = 0, handIndicator = 0;
+    for (size_t s = 0; s < std::size(steps); ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_TRUE(executer.hasMeterData());
+        taking.takeFrom(executer);
+        steps[s].byHand();
+        std::vector<IMeterDataService::CMDValue> taken, hand;
+        EXPECT_EQ(readAll(taking, takenFast, takenIndicator, taken), steps[s].expected);
+        EXPECT_EQ(readAll(byHand, handFast, handIndicator, hand), steps[s].expected);
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].fastMeterWord, hand[i].fastMeterWord) << i;
+            EXPECT_EQ(taken[i].indicatorWord, hand[i].indicatorWord) << i;
+        }
+    }
+    EXPECT_EQ(takenFast, 3u);
+    EXPECT_EQ(takenIndicator, 2u);
+    EXPECT_FALSE(executer.hasMeterData());
 }
 
 TEST_F(CmdExecuterTest, StatusEventsCarryTheStatusAndNeedAStatusMessageToBeTaken)

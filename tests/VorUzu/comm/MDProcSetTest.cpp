@@ -120,6 +120,52 @@ TEST(MDProcSetTest, MergeFoldsEachAddressWithItsOwnWord)
     }
 }
 
+// Sets of every size up to a few blocks of entries: each address folds its own two words, every
+// bit above the fields of the front's word kept and the newer word's above them ignored.
+TEST(MDProcSetTest, MergeFoldsEveryAddressOfSetsOfAnySize)
+{
+    for (uint32_t count = 1; count <= 11; ++count) {
+        SCOPED_TRACE(count);
+        AddressList addresses;
+        CSTLVector<uint32_t> positions;
+        for (uint32_t i = 0; i < count; ++i) {
+            addresses.push_back(channelAddr(1, i + 1, 1));
+            positions.push_back(i);
+        }
+        const auto fastOf = [](uint32_t i, bool newer) {
+            return (newer ? 0xFFFF0000u : (i + 1) << 24) | ((newer ? 31 - i : i + 3) % 32) << 5 | 1u << (i % 5);
+        };
+        const auto indicatorOf = [](uint32_t i, bool newer) {
+            return (newer ? 0xFFFF0000u : (i + 1) << 20) | (newer ? i % 4 : (i + 2) % 4) << 7 | 1u << ((i * 3) % 7);
+        };
+        CMDProcSet front, newer;
+        const DeviceWords none(count, std::vector<uint16_t>{});
+        for (CMDProcSet* set : {&front, &newer}) {
+            const bool isNewer = set == &newer;
+            set->prepare(0x42, count);
+            set->setup(3, addresses, positions);
+            ASSERT_TRUE(set->setFastMeterData(1, fastMeterMsg(1, 0x42, none).getRecords()));
+            ASSERT_TRUE(set->setIndicatorData(1, indicatorMsg(1, 0x42, none).getRecords()));
+            for (uint32_t k = 0; k < count; ++k) {
+                CMDProcSet::CMDCluster::CEntry& entry = set->getListedCluster(k)->getEntries()[0];
+                entry.fastMeterWord = fastOf(k, isNewer);
+                entry.indicatorWord = indicatorOf(k, isNewer);
+            }
+            set->commit();
+        }
+        ASSERT_TRUE(front.merge(newer));
+        const std::vector<Value> values = readAll(front, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const uint32_t f = fastOf(i, false), nf = fastOf(i, true);
+            const uint32_t d = indicatorOf(i, false), nd = indicatorOf(i, true);
+            EXPECT_EQ(values[i].fastMeterWord, (f & ~0x3FFu) | ((f | nf) & 0x1Fu) | std::max(f & 0x3E0u, nf & 0x3E0u));
+            EXPECT_EQ(values[i].indicatorWord, (d & ~0x3FFFu) | ((d | nd) & 0x3E7Fu) | std::max(d & 0x180u, nd & 0x180u));
+            EXPECT_EQ(front.getListedCluster(i)->getEntries()[0].address, addresses[static_cast<int32_t>(i)]);
+        }
+    }
+}
+
 // The entries of all clusters share one block of the set: whatever the order in which the
 // address list names the devices, every address reads and folds its own entry's words, and each
 // cluster holds the entries of its own device's addresses.
