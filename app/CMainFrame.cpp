@@ -200,6 +200,9 @@ ui::LRESULT CMainFrame::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
     case ui::WM_APP_STARTUP:
         onStartup(wParam);
         return 0;
+    case ui::WM_APP_POLL_AFTER_CHANGE:
+        pollWhileOnline();
+        return 0;
     case ui::WM_APP_SET_TITLE:
         if (lParam != 0) setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
         return 0;

@@ -169,6 +169,9 @@ private:
     ui::CView* switchToView(int view);
     // Runs polling while the document is online and stops it offline.
     void pollWhileOnline();
+    // After a change of view or mode: stops polling at once offline; online, starts it once the
+    // work the views posted has run.
+    void pollAfterChange();
 
     CTarnixDoc& m_document;
     INetworkSession& m_network;

@@ -57,22 +57,25 @@ void CMainFrame::onAppStateChange(const CAppState& current, const CAppState& req
     const int oldView = current.getView().getValue();
     const int newView = requested.getView().getValue();
     const bool modeChanges = !(requested.getMode() == current.getMode());
+    bool viewShown = false;
     // Choosing the device details again refreshes them.
     if (newView != oldView || (!modeChanges && newView == CAppState::CAppView::DEVICE_DETAILS)) {
         state.setView(requested.getView());
-        if (!showMainView(newView)) state.setView(current.getView());
+        viewShown = showMainView(newView);
+        if (!viewShown) state.setView(current.getView());
         broadcastViewChange(nullptr, IView::E_STATE_CHANGED, PA_ROOT);
     }
 
-    if (modeChanges) {
-        // Leaving the operations lock needs the user's consent, except while starting or closing.
-        if (!m_bStarting && !m_document.unlockOperations(true)) return;
+    // Leaving the operations lock needs the user's consent, except while starting or closing.
+    const bool modeChanged = modeChanges && (m_bStarting || m_document.unlockOperations(true));
+    if (modeChanged) {
         if (requested.getMode().getValue() == CMode::ONLINE)
             goOnline(state);
         else
             state.setMode(CMode(CMode::OFFLINE));
-        pollWhileOnline();
     }
+    if (viewShown || modeChanged) pollAfterChange();
+    if (modeChanges && !modeChanged) return;
 
     if (!m_bStarting)
         ui::Profile::writeInt(kViewMode, "Online", m_document.getMode().getValue() == CMode::ONLINE ? 1 : 0);

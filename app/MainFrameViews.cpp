@@ -6,6 +6,7 @@
 #include "app/MainViews.h"
 #include "res/Strings.h"
 #include "ui/platform/CView.h"
+#include "ui/platform/MessageQueue.h"
 #include "ui/platform/UiServices.h"
 #include "ui/platform/ViewSwitch.h"
 #include "ui/views/DetailsAddress.h"
@@ -15,6 +16,18 @@ namespace {
 using CAppView = CAppState::CAppView;
 
 } // namespace
+
+void CMainFrame::pollAfterChange()
+{
+    // The new view and the views told of the change have posted the rest of their work (a
+    // list's rows, the power view's group): each part would stop polling and start it again,
+    // every start listing the whole network and every stop waiting for a bridge's answer to the
+    // start's request. Polling starts once, after them.
+    if (m_document.getMode().getValue() == CAppState::CMode::ONLINE)
+        ui::postMessageOnce(handle(), ui::WM_APP_POLL_AFTER_CHANGE);
+    else
+        m_document.getPollEngine().stop();
+}
 
 void CMainFrame::pollWhileOnline()
 {
@@ -41,7 +54,6 @@ bool CMainFrame::showMainView(int view)
         m_shell.messageBox(res::loadString(failure), ui::MB_ICONSTOP);
         return false;
     }
-    pollWhileOnline();
     return true;
 }
 
@@ -64,6 +76,5 @@ bool CMainFrame::showDeviceDetails()
         return true;
     }
     showDetailsOf(*view, selection);
-    pollWhileOnline();
     return true;
 }

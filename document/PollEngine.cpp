@@ -145,13 +145,23 @@ bool CPollEngine::prepare()
     }
     tree.unlock();
     if (channels.size() == 0 && groups.size() == 0) return false;
-    if (m_bHasSet && channels.isEqual(m_setChannels) && groups.isEqual(m_setGroups)) return true;
+    if (m_bHasSet && channels.isEqual(m_setChannels) && (groups.isEqual(m_setGroups) || regroupSet(groups)))
+        return true;
 
     m_network.clearMeterSets();
     m_network.createMeterSet(m_set, channels, groups);
     m_setChannels.assign(channels);
     m_setGroups.assign(groups);
     m_bHasSet = true;
+    return true;
+}
+
+bool CPollEngine::regroupSet(const CSTLVector<tagPROP_ADDR_BF>& groups)
+{
+    if (m_setGroups.size() != 0 && !m_network.removeMeterSetGroups(m_set, m_setGroups)) return false;
+    m_setGroups.resize(0);
+    if (groups.size() != 0 && !m_network.appendMeterSetGroups(m_set, groups)) return false;
+    m_setGroups.assign(groups);
     return true;
 }
 

@@ -79,6 +79,10 @@ private:
     // Builds the meter-data set, or keeps the one made before for the same addresses, and notes
     // the bridges to tell the rate; false when the configuration has neither channels nor groups.
     bool prepare();
+    // Gives the kept set the groups in place of its own: a switch between a view that reads the
+    // groups' summaries and one that does not keeps the channels' records, which are thousands
+    // where the groups are dozens. False when the service refused; the set is then made anew.
+    bool regroupSet(const CSTLVector<tagPROP_ADDR_BF>& groups);
     // Each bridge's meter-data request waits for the bridge's answer, so the poll thread sends
     // them before its first cycle: a start (every view switch online) then costs its caller no
     // round trip. A stop ends the telling after the bridge being told.
@@ -96,7 +100,8 @@ private:
     // The meter-data set outlives a stop: the service keeps it up to date while bridges and
     // groups change, so a start that gathers the same channels and groups as the set was made
     // of (every view switch online) takes it up again instead of making it anew, which would
-    // wait for the service's threads. It goes with the service.
+    // wait for the service's threads; one with the same channels has its groups exchanged. It
+    // goes with the service.
     IMeterDataService::CSetHandle m_set;
     bool m_bHasSet = false;
     CSTLVector<tagPROP_ADDR_BF> m_setChannels;

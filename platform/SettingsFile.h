@@ -1,10 +1,12 @@
 #pragma once
 // The settings file that takes the place of the registry: $XDG_CONFIG_HOME/volmara/settings.ini
 // for the current user (the registry's current-user hive), machine.ini beside it for the local
-// machine's. The file is read whenever it is used and changed by read, change, write: every
-// change rewrites the whole file atomically (temporary file, rename) under one process-wide lock,
-// so two writers of different values never drop each other's change. The file may hold a
-// password, so it is created readable by its owner only.
+// machine's. The file is read when it is used and changed by read, change, write: every change
+// rewrites the whole file atomically (temporary file, rename) under one process-wide lock, so two
+// writers of different values never drop each other's change. The contents last read or written
+// are kept for the process and used again while the file on disk is the same one, unchanged
+// (same inode, size and times). The file may hold a password, so it is created readable by its
+// owner only.
 //
 // A file that cannot be read or does not parse cleanly reads as what could be parsed (nothing,
 // for an unreadable one), and the problem is reported to the caller; the file itself is not

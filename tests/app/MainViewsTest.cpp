@@ -2,6 +2,7 @@
 // switch between two views online, the new view's subscribers are polled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,28 +97,43 @@ INSTANTIATE_TEST_SUITE_P(EveryStart, MainViewsStartTest,
 constexpr int kViews = 5;
 constexpr const char* kViewNames[kViews] = {"ChannelList", "DeviceList", "GroupOverview", "PowerGroups", "Details"};
 
-class MainViewsSwitchTest : public MainViewsTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class MainViewsSwitchTest : public MainViewsTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    // Online with a bridge of one amplifier on each subnet from 1; the first bridge's first
+    // channel, which the details show (the power groups select a group of their own).
+    PA goOnline(int bridges)
+    {
+        startUp(true);
+        document->setConfirmSyncDirection(false);
+        for (int subnet = 1; subnet <= bridges; ++subnet) {
+            addBridge(subnet);
+            network.bridgesOnNetwork.push_back(ScriptedNetwork::found(subnet, "127.0.0." + std::to_string(subnet + 1)));
+        }
+        EXPECT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
+        CSTLVector<PA> bridgeList;
+        CSTLVector<PA> devices;
+        CSTLVector<PA> channels;
+        EXPECT_TRUE(document->getFacade().getBridges(bridgeList, PA_ROOT));
+        EXPECT_EQ(bridgeList.size(), bridges);
+        if (bridgeList.size() == 0 || !document->getFacade().getDevices(devices, bridgeList[0]) || devices.size() == 0 ||
+            !document->getFacade().getChannels(channels, devices[0]) || channels.size() == 0)
+            return PA_NONE;
+        return channels[0];
+    }
+    void showView(int view, const PA& selection)
+    {
+        document->setSelection(selection, true);
+        ASSERT_TRUE(document->changeView(CAppView(view), true));
+        processEvents();
+    }
+};
 
 TEST_P(MainViewsSwitchTest, TheNewViewIsPolledAfterASwitchOnline)
 {
     const auto [from, to] = GetParam();
-    startUp(true);
-    document->setConfirmSyncDirection(false);
-    const PA bridge = addBridge(1);
-    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
-    ASSERT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
-    CSTLVector<PA> devices;
-    ASSERT_TRUE(document->getFacade().getDevices(devices, bridge));
-    ASSERT_EQ(devices.size(), 1);
-    CSTLVector<PA> channels;
-    ASSERT_TRUE(document->getFacade().getChannels(channels, devices[0]));
-    ASSERT_GT(channels.size(), 0);
-    // The details show the amplifier's first channel (the power groups select a group of their own).
-    for (const int view : {from, to}) {
-        document->setSelection(channels[0], true);
-        ASSERT_TRUE(document->changeView(CAppView(view), true));
-        processEvents();
-    }
+    const PA channel = goOnline(1);
+    ASSERT_NE(channel, PA_NONE);
+    for (const int view : {from, to}) showView(view, channel);
 
     ui::CView* view = frame->currentView();
     ASSERT_NE(view, nullptr);
@@ -130,6 +146,34 @@ TEST_P(MainViewsSwitchTest, TheNewViewIsPolledAfterASwitchOnline)
     }
     for (IPollSubscriber* subscriber : subscribers)
         EXPECT_TRUE(engine().isSubscribed(subscriber));
+}
+
+TEST_P(MainViewsSwitchTest, ASwitchOnlineAsksEachBridgeForItsMeterDataOnce)
+{
+    // The new view finishes what it posted (its rows, the power view's group) before polling
+    // starts: started earlier, polling would be stopped and started again for each of them,
+    // each start asking every bridge again and each stop waiting for a bridge's answer.
+    const auto [from, to] = GetParam();
+    const PA channel = goOnline(2);
+    ASSERT_NE(channel, PA_NONE);
+    showView(from, channel);
+    engine().stop();
+    network.forgetMeterModeRequests();
+
+    showView(to, channel);
+    processEvents();
+    ASSERT_TRUE(engine().isRunning());
+    EXPECT_TRUE(network.waitForMeterModeRequests(2));
+    processEvents();
+    engine().stop();
+    std::vector<uint32_t> asked = network.meterModeRequests();
+    std::sort(asked.begin(), asked.end());
+    CSTLVector<PA> bridges;
+    ASSERT_TRUE(document->getFacade().getBridges(bridges, PA_ROOT));
+    std::vector<uint32_t> expected;
+    for (const PA& bridge : bridges) expected.push_back(bridge.raw);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected);
 }
 
 std::vector<std::pair<int, int>> everyOrderedPair()

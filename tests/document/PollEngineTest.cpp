@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_pauses.size() >= count; });
         return m_pauses;
+    }
+    // Waits (bounded) until a stop wakes the thread; true when it did.
+    bool awaitWake()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_bWoken; });
     }
     void release()
     {
@@ -194,7 +201,8 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
 TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
 {
     // Each group's summary is a walk over its members' records every cycle: views that show no
-    // group have none made, and a view that shows them brings them back.
+    // group have none made, and a view that shows them brings them back. The channels' records,
+    // thousands where the groups are dozens, stay through these changes.
     std::vector<std::string> journal;
     JournalSubscriber channels("channel list", journal, clock, false);
     JournalSubscriber groups("group overview", journal, clock, true);
@@ -211,13 +219,12 @@ TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
         SCOPED_TRACE(c.views);
         ASSERT_TRUE(engine.clearSubscribers());
         for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
-        network.createdGroups.clear();
-        network.createdChannels.clear();
-        ++network.nextSetNumber;
         ASSERT_TRUE(engine.start());
         engine.stop();
-        EXPECT_EQ(network.createdGroups, c.groups);
-        EXPECT_FALSE(network.createdChannels.empty()) << "the channels are polled in every view";
+        EXPECT_EQ(network.setGroups, c.groups);
+        EXPECT_EQ(network.createdChannels, (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}))
+            << "the channels are polled in every view, from the records made at first";
+        EXPECT_EQ(network.clears, 1);
     }
 }
 
@@ -232,7 +239,8 @@ TEST_F(PollEngineTest, AStartTakesUpTheSetOfTheLastWhileItGathersTheSameAddresse
         {"nothing changed", [](FakeMeterNetwork&) {}, false},
         {"a channel added", [](FakeMeterNetwork& n) { n.tree[0x08000000u][0x08020000u].push_back(0x08020800u); }, true},
         {"the same again", [](FakeMeterNetwork&) {}, false},
-        {"a group removed", [](FakeMeterNetwork& n) { n.groups.clear(); }, true},
+        {"a group added", [](FakeMeterNetwork& n) { n.groups.push_back(0x00020800u); }, false},
+        {"a group removed", [](FakeMeterNetwork& n) { n.groups.erase(n.groups.begin()); }, false},
         {"a channel moved to another device", [](FakeMeterNetwork& n) {
              n.tree[0x04000000u][0x04040000u].push_back(0x04040800u);
              n.tree[0x08000000u][0x08020000u].pop_back();
@@ -259,6 +267,7 @@ TEST_F(PollEngineTest, AStartTakesUpTheSetOfTheLastWhileItGathersTheSameAddresse
         EXPECT_EQ(network.clears, clearsBefore + (change.newSet ? 1 : 0));
         EXPECT_EQ(network.createdChannels.size() > createdBefore, change.newSet);
         EXPECT_EQ(view.seenSet, servedSet) << "the subscriber is served the set in use";
+        EXPECT_EQ(network.setGroups, network.groups);
     }
     EXPECT_TRUE(network.deletedSets.empty());
 }
@@ -308,6 +317,24 @@ TEST_F(PollEngineTest, SetRatePassesEveryRateUnchanged)
         const int mode = static_cast<int>(rate);
         EXPECT_EQ(network.meterModes, (std::vector<std::pair<uint32_t, int>>{{0x04000000u, mode}, {0x08000000u, mode}}));
     }
+}
+
+TEST_F(PollEngineTest, AStopWhileTheBridgesAreAskedTheRateEndsTheAskingAfterTheBridgeBeingAsked)
+{
+    // Every bridge's answer takes a round trip: a stop (each view switch online begins with one)
+    // waits for the answer in flight only, not for the bridges still to be asked.
+    network.tree[0x0C000000u] = {{0x0C020000u, {0x0C020400u}}};
+    std::promise<void> asking;
+    std::atomic<bool> asked{false};
+    network.whileAskingMode = [&](const tagPROP_ADDR_BF&) {
+        if (!asked.exchange(true)) asking.set_value();
+        pause.awaitWake();
+    };
+    ASSERT_TRUE(engine.start());
+    ASSERT_EQ(asking.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(engine.stop());
+    EXPECT_EQ(network.meterModes, (std::vector<std::pair<uint32_t, int>>{{0x04000000u, 25}}));
+    EXPECT_TRUE(pause.awaitPauses(0).empty()) << "no cycle after the stop";
 }
 
 TEST_F(PollEngineTest, StopEndsAPause)

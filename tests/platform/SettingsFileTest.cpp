@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -140,6 +143,44 @@ TEST(SettingsFileTest, AFailedWriteLeavesTheFileAsItWas)
     EXPECT_EQ(declined.message, "");
     EXPECT_EQ(TempFolder::read(path), "[S]\nA=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), {}), 1);
+}
+
+TEST(SettingsFileTest, AChangeMadeOutsideTheProgramIsReadAndKeptByTheNextWrite)
+{
+    // The contents read or written last are used again while the file is the same: any change
+    // from outside (a second instance, an editor) must still be seen, and never overwritten by
+    // the contents remembered from before it.
+    struct Case {
+        const char* change;
+        std::function<void(const fs::path&)> apply;
+        std::optional<std::string> readAfter;
+        const char* writtenAfter;
+    };
+    const Case cases[] = {
+        {"replaced by another file", [](const fs::path& path) {
+             TempFolder::write(fs::path(path) += ".new", "[S]\nA=2\n");
+             fs::rename(fs::path(path) += ".new", path);
+         }, "2", "[S]\nA=2\nB=3\n"},
+        {"rewritten in place with as many bytes", [](const fs::path& path) {
+             const auto before = fs::last_write_time(path);
+             TempFolder::write(path, "[S]\nA=2\n");
+             fs::last_write_time(path, before + std::chrono::seconds(1));  // a later time also where times are coarse
+         }, "2", "[S]\nA=2\nB=3\n"},
+        {"removed", [](const fs::path& path) { fs::remove(path); }, std::nullopt, "[S]\nB=3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempFolder temp;
+        SettingsFile file(temp.path() / "settings.ini");
+        ASSERT_TRUE(setOne(file, "S", "A", "1"));
+        std::string problem;
+        ASSERT_EQ(file.read(problem).value("S", "A"), "1");
+
+        c.apply(file.path());
+        EXPECT_EQ(file.read(problem).value("S", "A"), c.readAfter);
+        ASSERT_TRUE(setOne(file, "S", "B", "3"));
+        EXPECT_EQ(TempFolder::read(file.path()), c.writtenAfter);
+    }
 }
 
 TEST(SettingsFileTest, WritersOfDifferentValuesLoseNothing)

@@ -71,6 +71,7 @@ constexpr unsigned WM_APP_STARTUP = 0x8019;           // application to frame on
 constexpr unsigned WM_APP_SYNC_REQUEST = 0x801A;      // document to synchronisation dialog
 constexpr unsigned WM_APP_VIEW_REQUEST = 0x801C;      // a meter strip to its view: switch the view
 constexpr unsigned WM_APP_MAKE_STRIPS = 0x801D;       // a channel meter pane to itself: its next strips
+constexpr unsigned WM_APP_POLL_AFTER_CHANGE = 0x801E;  // the frame to itself: poll once the views settled
 
 // Timer ids, delivered as the wParam of WM_TIMER.
 constexpr unsigned IDT_AUTOSCROLL = 1;                // drag near the edge of a tree or node list

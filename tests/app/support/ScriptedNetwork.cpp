@@ -12,7 +12,7 @@ namespace apptest {
 namespace {
 constexpr int kConnected = 18;
 constexpr int kPasswordSet = 1;
-constexpr auto kLongestHeldSearch = std::chrono::seconds(10);
+constexpr auto kLongestWait = std::chrono::seconds(10);
 
 int resultFor(const std::map<int, int>& results, int subnet, int otherwise)
 {
@@ -40,7 +40,7 @@ bool ScriptedNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
     std::unique_lock lock(m_searchLock);
     ++m_searchesRunning;
     m_mostSearchesAtOnce = std::max(m_mostSearchesAtOnce, m_searchesRunning);
-    m_searchReleased.wait_for(lock, kLongestHeldSearch, [this] { return !m_searchesHeld; });
+    m_searchReleased.wait_for(lock, kLongestWait, [this] { return !m_searchesHeld; });
     --m_searchesRunning;
     if (!searchSucceeds)
         return false;
@@ -61,6 +61,34 @@ void ScriptedNetwork::releaseSearches()
         m_searchesHeld = false;
     }
     m_searchReleased.notify_all();
+}
+
+bool ScriptedNetwork::setMeterDataMode(const PA& bridge, int /*mode*/)
+{
+    {
+        std::lock_guard lock(m_meterModeLock);
+        m_meterModeRequests.push_back(bridge.raw);
+    }
+    m_meterModeAsked.notify_all();
+    return true;
+}
+
+std::vector<uint32_t> ScriptedNetwork::meterModeRequests()
+{
+    std::lock_guard lock(m_meterModeLock);
+    return m_meterModeRequests;
+}
+
+void ScriptedNetwork::forgetMeterModeRequests()
+{
+    std::lock_guard lock(m_meterModeLock);
+    m_meterModeRequests.clear();
+}
+
+bool ScriptedNetwork::waitForMeterModeRequests(std::size_t count)
+{
+    std::unique_lock lock(m_meterModeLock);
+    return m_meterModeAsked.wait_for(lock, kLongestWait, [&] { return m_meterModeRequests.size() >= count; });
 }
 
 int ScriptedNetwork::searchesRunning()

@@ -84,6 +84,12 @@ public:
     };
     std::vector<DeviceChange> deviceChanges;
 
+    // ---- Meter-data modes asked of the bridges (on the poll thread): the bridges in order.
+    std::vector<uint32_t> meterModeRequests();
+    void forgetMeterModeRequests();
+    // Waits until at least count requests were made; false when they were not within 10 s.
+    bool waitForMeterModeRequests(std::size_t count);
+
 private:
     bool synchronise(const PA& address, int direction);
     bool changeDevices(const char* kind, uint32_t typeOrSource, PA& address, int type, const PA& target);
@@ -96,6 +102,10 @@ private:
     bool m_searchesHeld = false;
     int m_searchesRunning = 0;
     int m_mostSearchesAtOnce = 0;
+
+    std::mutex m_meterModeLock;
+    std::condition_variable m_meterModeAsked;
+    std::vector<uint32_t> m_meterModeRequests;
 
     bool findBridges(std::vector<CPhysBridgeInfo>& bridges) override;
     uint32_t getRefusedBridgeAnswers() override { return refusedAnswers; }
@@ -121,6 +131,7 @@ private:
     bool addDeviceCopy(PA& address, const PA& bridge, const PA& source) override;
     bool uploadNode(const PA& address, bool flag) override;
     bool downloadNode(const PA& address, bool flag) override;
+    bool setMeterDataMode(const PA& bridge, int mode) override;
 };
 
 } // namespace apptest

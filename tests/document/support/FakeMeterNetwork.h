@@ -2,6 +2,7 @@
 // A network service for tests of the poll engine: a fixed tree of bridges, devices, channels
 // and groups, and a record of the meter-data calls. Thread-safe where the poll thread calls.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,10 @@ public:
     std::vector<uint32_t> createdChannels;
     std::vector<uint32_t> createdGroups;
     std::vector<uint32_t> deletedSets;
+    // The groups of the set in use, as made and changed since.
+    std::vector<uint32_t> setGroups;
+    // Runs on the asking thread while a bridge is asked its meter-data mode.
+    std::function<void(const PA&)> whileAskingMode;
     int clears = 0;
     std::atomic<int> refreshes{0};
     uint32_t nextSetNumber = 7;
@@ -62,6 +67,7 @@ public:
     {
         meterModes.emplace_back(bridge.raw, mode);
         meterModeThreads.push_back(std::this_thread::get_id());
+        if (whileAskingMode) whileAskingMode(bridge);
         return true;
     }
     void clearMeterSets() override { ++clears; }
@@ -70,7 +76,18 @@ public:
     {
         for (int32_t i = 0; i < addresses.size(); ++i) createdChannels.push_back(addresses[i].raw);
         for (int32_t i = 0; i < groupAddresses.size(); ++i) createdGroups.push_back(groupAddresses[i].raw);
+        setGroups.assign(createdGroups.end() - groupAddresses.size(), createdGroups.end());
         handle.setNumber = nextSetNumber;
+    }
+    bool appendMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>& groupAddresses) override
+    {
+        for (int32_t i = 0; i < groupAddresses.size(); ++i) setGroups.push_back(groupAddresses[i].raw);
+        return true;
+    }
+    bool removeMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>& groupAddresses) override
+    {
+        for (int32_t i = 0; i < groupAddresses.size(); ++i) std::erase(setGroups, groupAddresses[i].raw);
+        return true;
     }
     bool refreshMeterSet(uint32_t) override
     {
