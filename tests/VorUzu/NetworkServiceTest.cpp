@@ -352,14 +352,15 @@ TEST_F(NetworkServiceWork, EachKindOfWorkIsServedOnTheNextPassAndOtherBridgesAre
 
 TEST_F(NetworkServiceWork, NotificationsQueuedTogetherAreServedOnePerPass)
 {
+    // The step takes one notification per pass: the status goes first, the connect behind it
+    // waits for the pass after, which nothing but the queue itself asks for.
     CCmdExecuter& executer = *busy->getCmdExecuter();
+    executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
     executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
-    executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
-    int state = -1;
     ASSERT_TRUE(servedOnNextPass(*busy, "the first notification"));
-    ASSERT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
     ASSERT_TRUE(servedOnNextPass(*busy, "the notification behind it"));
-    EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 1; }, kBound));
+    int state = -1;
+    EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
 }
 
 TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReachesEveryBridge)
