@@ -351,6 +351,9 @@ void CNetwork::askServicePass()
         if (m_bServicePassAsked)
             return;
         m_bServicePassAsked = true;
+        // Within the period the thread wakes at its end anyway and finds the request then.
+        if (!m_bServiceAsleep)
+            return;
     }
     m_pauseChanged.notify_all();
 }
@@ -362,18 +365,22 @@ void CNetwork::onServiceWorkNoted()
 
 bool CNetwork::waitForNextPass(uint32_t passStart)
 {
-    // Until a pass is asked for the thread sleeps, whatever the clock does. The pause after
-    // that is measured on the service's clock: on the system clock the thread sleeps it whole;
-    // a clock that a test moves by hand is looked at again every few milliseconds.
+    // The period since the pass's start first, measured on the service's clock: on the system
+    // clock the thread sleeps it whole, and work noted meanwhile does not wake it (under load,
+    // with a bridge status coming every few milliseconds, that would be a second wake for every
+    // pass); a clock that a test moves by hand is looked at again every few milliseconds.
     std::unique_lock<std::mutex> pause(m_pauseMutex);
-    m_pauseChanged.wait(pause, [this] { return m_bStopService || m_bServicePassAsked; });
     while (!m_bStopService) {
         const uint32_t elapsed = platform::ticksSince(passStart, m_clock.tickCount());
         if (elapsed >= SERVICE_PERIOD_MS)
-            return true;
+            break;
         m_pauseChanged.wait_for(pause, std::chrono::milliseconds(m_clock.realWaitMs(SERVICE_PERIOD_MS - elapsed)));
     }
-    return false;
+    // Then, until a pass is asked for, the thread sleeps whatever the clock does.
+    m_bServiceAsleep = true;
+    m_pauseChanged.wait(pause, [this] { return m_bStopService || m_bServicePassAsked; });
+    m_bServiceAsleep = false;
+    return !m_bStopService;
 }
 
 // ---- Direct operations ---------------------------------------------------------------------

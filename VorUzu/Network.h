@@ -378,10 +378,12 @@ private:
     std::vector<IBridge*> m_servicedBridges;
     bool m_bServicedBridgesStale = true;
     // The service loop's pause, cut short by a stop request, and ended by a pass asked for
-    // (under the mutex) once the period has passed.
+    // once the period has passed; a request wakes the thread only once it sleeps past the
+    // period (both flags under the mutex).
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseChanged;
     bool m_bServicePassAsked = true;
+    bool m_bServiceAsleep = false;
 
     std::atomic<bool> m_bStopProcessing{false};
     // Of the latest bridge search.
