@@ -17,8 +17,6 @@
 #include "VorUzu/BridgeP21.h"
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/CmdExecuter.h"
-#include "VorUzu/comm/IEthServerNode.h"
-#include "VorUzu/comm/ISlotServer.h"
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/ITicker.h"
 #include "VorUzu/model/DeviceFactory.h"
@@ -28,6 +26,7 @@
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLVector.h"
 #include "tests/core/support/Eventually.h"
+#include "tests/VorUzu/comm/support/FakeSlot.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
@@ -234,33 +233,6 @@ TEST_F(NetworkServiceLoops, ProcessingRunsOnEveryWakeAndWhileWorkIsPending)
     EXPECT_EQ(idle->processes, 0);
 }
 
-// A connection that stays up and takes nothing: every session ends at once, unsent, and a bridge
-// status it is asked for is the default one.
-class CIdleConnection : public ISlotServer, public IEthServerNode {
-public:
-    int connect(const CBridgeInfo&, const CSTLString&) override { return CONNECT_OK; }
-    int reconnect(const CSTLString&) override { return CONNECT_OK; }
-    bool queryForBridges(std::vector<CBridgeInfo>&) override { return false; }
-    void getFastMeterData(CFastMeterDataMsg*& out) override { out = nullptr; }
-    void getIndicatorData(CIndicatorDataMsg*& out) override { out = nullptr; }
-    void getBridgeStatus(CBridgeStatusMsg*& out) override { out = &m_status; }
-    bool disconnect() override { return true; }
-    bool sendCommand(const CComMsgPacket&) override { return false; }
-    bool takeReply(CComMsgPacket&) override { return false; }
-
-    void onDataPacket(const uint8_t*, size_t, uint32_t) override {}
-    void onControlDatagram(const CEthCtrlDatagram&, uint32_t) override {}
-    void setServer(CEthServer*) override {}
-    int32_t getAdapterId() const override { return 0; }
-    uint32_t getBridgeIp() const override { return 0; }
-    bool isQuerying() const override { return false; }
-    bool isConnected() const override { return true; }
-    bool isConnecting() const override { return false; }
-
-private:
-    CBridgeStatusMsg m_status;
-};
-
 // The real bridge node, counting its service steps and every look at its connection (which the
 // service loop takes only for a bridge whose work was noted).
 class CObservedBridge : public CBridgeP21 {
@@ -285,6 +257,7 @@ class NetworkServiceWork : public testing::Test {
 protected:
     void SetUp() override
     {
+        connection.sendFails = true;
         service->getDeviceFactory()->setBridgeCreator([this](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
             return new CObservedBridge(type, subnet, std::make_unique<CCmdExecuter>(&connection, &connection, service->getTicker()));
         });
@@ -316,7 +289,8 @@ protected:
         return served;
     }
 
-    CIdleConnection connection;  // outlives the service's bridges
+    // A connection that stays up and sends nothing: every session ends at once, unsent.
+    comm_test::FakeSlot connection;  // outlives the service's bridges
     CNetworkTestService service;
     tagPROP_ADDR_BF busyAddress = PA_NONE;
     CObservedBridge* busy = nullptr;
