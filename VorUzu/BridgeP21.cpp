@@ -107,6 +107,9 @@ void CBridgeP21::onUnregistering(const tagPROP_ADDR_BF& address)
 
 void CBridgeP21::propertyChanged(int index)
 {
+    // The subnet control prepares its update from these on the next step.
+    if (index == I_SOLO_ACTIVE || index == I_SUBNET_MUTE_IND || index == I_SUBNET_MUTE_ALL)
+        m_pExecuter->serviceWork().note();
     if (index == I_CONN_STATE && connState().getValue() <= STATE_OFFLINE) {
         // The devices follow the bridge offline: the hub binds them again from the topology,
         // which a lost or ended connection has emptied.
@@ -131,8 +134,12 @@ bool CBridgeP21::isConnected()
 
 bool CBridgeP21::connect()
 {
-    if (!m_bConnected && getNodeAddr() != PA_NONE)
+    if (!m_bConnected && getNodeAddr() != PA_NONE) {
         m_bConnected = true;
+        // The service drops the work noted for a bridge it finds unconnected; what waited
+        // meanwhile is looked at again from here on.
+        m_pExecuter->serviceWork().note();
+    }
     return m_bConnected;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The driver node of one subnet's bridge: the model's bridge node with the one connection to the
-// physical bridge. Its periodic service step (the network service's bridge thread, every 100 ms)
-// takes one notification of the connection and starts at most one command session, oldest
-// pending command first, whether a device's or the bridge's own (the devices are asked only when
-// the executer's issuer work was noted since the last pass: see IssuerWork.h); its processing
+// physical bridge. Its periodic service step (the network service's bridge thread, at most every
+// 100 ms, and only after the executer's service work was noted: see ServiceWork.h) takes one
+// notification of the connection and starts at most one command session, oldest pending command
+// first, whether a device's or the bridge's own (the devices are asked only when the executer's
+// issuer work was noted since the last pass: see IssuerWork.h); its processing
 // step (the service's processing thread) hands the queued meter data to the bridge's meter-data
 // buffer.
 //

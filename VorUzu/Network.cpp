@@ -11,6 +11,7 @@
 #include "VorUzu/DeviceUnknownNode.h"
 #include "VorUzu/EthCfg.h"
 #include "VorUzu/NetworkLocks.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/MeterDataService.h"
 #include "VorUzu/comm/Ticker.h"
 #include "VorUzu/comm/UnknownDeviceReader.h"
@@ -182,6 +183,9 @@ void CNetwork::unlockAll()
     m_processingLock.unlock();
     m_netLock.unlock();
     m_treeLock.unlock();
+    // The service loop lists the bridges again on its next pass (lockAll marked its list stale),
+    // and finds the bridges added meanwhile.
+    askServicePass();
 }
 
 bool CNetwork::tryLockNet()
@@ -290,34 +294,93 @@ void CNetwork::runServiceLoop()
     while (!m_bStopService) {
         const uint32_t passStart = m_clock.tickCount();
         {
+            // Asked for again by any work noted from here on, this pass's own included.
+            std::lock_guard<std::mutex> pause(m_pauseMutex);
+            m_bServicePassAsked = false;
+        }
+        bool workLeft = false;
+        {
             CTreeLock tree(*this);
             if (m_bServicedBridgesStale) {
                 m_servicedBridges = listBridgeNodes();
                 m_bServicedBridgesStale = false;
+                // A new bridge's work starts out noted, so this pass looks at it; the notes
+                // that follow wake the loop.
+                for (IBridge* bridge : m_servicedBridges) {
+                    if (CCmdExecuter* executer = bridge->getCmdExecuter())
+                        executer->serviceWork().setWaker(this);
+                }
             }
-            for (IBridge* bridge : m_servicedBridges) {
-                if (bridge->isConnected() && !isAttaching(bridge) && !isSynchronising(bridge))
-                    bridge->service();
-            }
+            for (IBridge* bridge : m_servicedBridges)
+                workLeft = serviceBridge(*bridge) || workLeft;
         }
+        if (workLeft)
+            askServicePass();
         if (!waitForNextPass(passStart))
             break;
     }
 }
 
+bool CNetwork::serviceBridge(IBridge& bridge)
+{
+    CCmdExecuter* executer = bridge.getCmdExecuter();
+    if (!executer) {
+        // A bridge without an executer cannot tell whether it has work: every pass asks it.
+        if (bridge.isConnected() && !isAttaching(&bridge) && !isSynchronising(&bridge))
+            bridge.service();
+        return true;
+    }
+    CServiceWork& work = executer->serviceWork();
+    if (!work.isNoted())
+        return false;
+    // The attach or synchronisation talks to the bridge itself; the work waits for its end.
+    if (isAttaching(&bridge) || isSynchronising(&bridge))
+        return true;
+    // Taken before the connection is looked at: a bridge connected after the look has noted
+    // its work again, while one not connected drops it.
+    work.take();
+    if (bridge.isConnected())
+        bridge.service();
+    return false;
+}
+
+void CNetwork::askServicePass()
+{
+    {
+        std::lock_guard<std::mutex> pause(m_pauseMutex);
+        if (m_bServicePassAsked)
+            return;
+        m_bServicePassAsked = true;
+        // Within the period the thread wakes at its end anyway and finds the request then.
+        if (!m_bServiceAsleep)
+            return;
+    }
+    m_pauseChanged.notify_all();
+}
+
+void CNetwork::onServiceWorkNoted()
+{
+    askServicePass();
+}
+
 bool CNetwork::waitForNextPass(uint32_t passStart)
 {
-    // The pause is measured on the service's clock. On the system clock the thread sleeps the
-    // whole pause (an idle service must not wake a hundred times a second); a clock that a test
-    // moves by hand is looked at again every few milliseconds.
+    // The period since the pass's start first, measured on the service's clock: on the system
+    // clock the thread sleeps it whole, and work noted meanwhile does not wake it (under load,
+    // with a bridge status coming every few milliseconds, that would be a second wake for every
+    // pass); a clock that a test moves by hand is looked at again every few milliseconds.
     std::unique_lock<std::mutex> pause(m_pauseMutex);
     while (!m_bStopService) {
         const uint32_t elapsed = platform::ticksSince(passStart, m_clock.tickCount());
         if (elapsed >= SERVICE_PERIOD_MS)
-            return true;
+            break;
         m_pauseChanged.wait_for(pause, std::chrono::milliseconds(m_clock.realWaitMs(SERVICE_PERIOD_MS - elapsed)));
     }
-    return false;
+    // Then, until a pass is asked for, the thread sleeps whatever the clock does.
+    m_bServiceAsleep = true;
+    m_pauseChanged.wait(pause, [this] { return m_bStopService || m_bServicePassAsked; });
+    m_bServiceAsleep = false;
+    return !m_bStopService;
 }
 
 // ---- Direct operations ---------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // It owns every part of the driver (ticker, Ethernet server, meter-data service, unique-identity
 // factory, device factory, root of the configuration tree), guards them with three re-entrant
 // locks taken in one fixed order (tree, net, processing; released in reverse), and runs two
-// service threads: the bridge service loop (one pass about every 100 ms, under the tree lock)
-// and the event-driven processing loop (under the processing lock, asleep on the wake event
+// service threads: the bridge service loop (under the tree lock, a pass at most every 100 ms
+// while any bridge's service work is noted, asleep while none is) and the event-driven
+// processing loop (under the processing lock, asleep on the wake event
 // while no bridge has pending work; a pass visits the bridges whose executers listed themselves
 // as ready and those left with pending work, or every bridge after a wake that named none).
 //
@@ -29,6 +30,7 @@
 #include "VorUzu/comm/BridgeRefusals.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/IServerSlotOwner.h"
+#include "VorUzu/comm/ServiceWork.h"
 #include "VorUzu/model/ISubSysServices.h"
 #include "core/GenericEvent.h"
 #include "core/GenericMutex.h"
@@ -45,7 +47,7 @@ class IDevice;
 class IUcaChangeNotify;
 class IUcaContainer;
 
-class CNetwork : public ISubSysServices {
+class CNetwork : public ISubSysServices, private CServiceWork::IWaker {
 public:
     // The owner of the temporary server node of a bridge search; the search needs no events.
     class CSSODummy : public IServerSlotOwner {
@@ -69,7 +71,7 @@ public:
         PHYS_NOT_BOUND = 4,       // binding failed; the device was removed again
     };
 
-    // The longest a pass of the bridge service loop waits before the next one.
+    // The shortest time from the start of one pass of the bridge service loop to the next.
     static constexpr uint32_t SERVICE_PERIOD_MS = 100;
 
     // The one service of the process, created and initialised by the first call. The first call
@@ -272,8 +274,14 @@ private:
     static unsigned serviceThreadMain(void* self);
     void runProcessingLoop();
     void runServiceLoop();
-    // Waits until the period since the pass's start has passed on the service's clock, or
-    // until stop is requested. False when stop was requested.
+    // Runs the bridge's service step when work was noted for it; true when the bridge is left
+    // with work that a later pass must look at. Under the tree lock.
+    bool serviceBridge(IBridge& bridge);
+    // Asks the service loop for a pass (after the period since the last one).
+    void askServicePass();
+    void onServiceWorkNoted() override;
+    // Waits until a pass is asked for and the period since the last pass's start has passed
+    // on the service's clock, or until stop is requested. False when stop was requested.
     bool waitForNextPass(uint32_t passStart);
 
     // The bridges of the tree, each found and viewed as a bridge; addresses whose node is no
@@ -369,9 +377,13 @@ private:
     // like the processing loop's: a pass over an unchanged tree lists and allocates nothing.
     std::vector<IBridge*> m_servicedBridges;
     bool m_bServicedBridgesStale = true;
-    // The service loop's pause, cut short by a stop request.
+    // The service loop's pause, cut short by a stop request, and ended by a pass asked for
+    // once the period has passed; a request wakes the thread only once it sleeps past the
+    // period (both flags under the mutex).
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseChanged;
+    bool m_bServicePassAsked = true;
+    bool m_bServiceAsleep = false;
 
     std::atomic<bool> m_bStopProcessing{false};
     // Of the latest bridge search.

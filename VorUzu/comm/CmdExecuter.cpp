@@ -120,6 +120,7 @@ void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
     m_events.back().type = type;
     if (status)
         m_events.back().status = *status;
+    m_serviceWork.note();
 }
 
 bool CCmdExecuter::peekEvent(int32_t& type, IComMsg* status)
@@ -149,6 +150,9 @@ bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
     if (!peekEventUnlocked(type, status))
         return false;
     m_events.erase(m_events.begin());
+    // The owner takes one notification per step: the rest wait for its next one.
+    if (!m_events.empty())
+        m_serviceWork.note();
     return true;
 }
 
@@ -355,6 +359,9 @@ void CCmdExecuter::endSession()
     m_pCurrentSession = nullptr;
     m_bSessionOpen.store(false, std::memory_order_release);
     m_idle.set();
+    // An ended asynchronous session waits to be collected, and whatever waited behind any
+    // session may start now.
+    m_serviceWork.note();
 }
 
 int CCmdExecuter::runSyncSession(IComMsg& message)

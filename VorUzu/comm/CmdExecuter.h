@@ -16,6 +16,7 @@
 #include "VorUzu/comm/ISendSync.h"
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/IssuerWork.h"
+#include "VorUzu/comm/ServiceWork.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
 #include "core/GenericEvent.h"
 #include "core/GenericMutex.h"
@@ -121,6 +122,9 @@ public:
     // Whether the bridge's device issuers may have a message; an ended session notes it, as its
     // issuers may prepare the next one when they hear its outcome.
     CIssuerWork& issuerWork() { return m_issuerWork; }
+    // Whether the owning bridge's service step may find work here: a queued notification, an
+    // ended session, or anything noted as issuer work.
+    CServiceWork& serviceWork() { return m_serviceWork; }
     bool hasCurrentSession();
 
     void tick() override;
@@ -186,8 +190,9 @@ private:
 
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock
+    CServiceWork m_serviceWork;
+    CIssuerWork m_issuerWork{m_serviceWork};
     // Whether there is a current session, read by the ticker without the session lock.
-    CIssuerWork m_issuerWork;
     std::atomic<bool> m_bSessionOpen{false};
     std::unique_ptr<CAsyncMsgSession> m_pAsyncSession;  // under the executer lock
 

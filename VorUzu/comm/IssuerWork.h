@@ -6,15 +6,26 @@
 // an idle network costs its step nothing per device.
 //
 // Any thread may note; one thread takes. A note that comes while the step asks its devices is
-// kept for the next pass, since the step takes the note before asking.
+// kept for the next pass, since the step takes the note before asking. Every note is also work
+// for the bridge's step, so it notes the bridge's service work too (after its own mark, which
+// the pass it may start then finds).
+#include "VorUzu/comm/ServiceWork.h"
+
 #include <atomic>
 
 class CIssuerWork {
 public:
-    void note() { m_bNoted.store(true, std::memory_order_release); }
+    explicit CIssuerWork(CServiceWork& bridgeWork) : m_bridgeWork(bridgeWork) {}
+
+    void note()
+    {
+        m_bNoted.store(true, std::memory_order_release);
+        m_bridgeWork.note();
+    }
     // True when anything was noted since the last take.
     bool take() { return m_bNoted.exchange(false, std::memory_order_acq_rel); }
 
 private:
     std::atomic<bool> m_bNoted{true};
+    CServiceWork& m_bridgeWork;
 };

@@ -1,24 +1,32 @@
 // The network service's life: its parts installed while it runs and gone after shutdown, the two
 // loops driven by the test clock and the wake event and following bridges added or removed while
-// they run, the lock that the poll thread only tries, online and offline, clearing the
-// configuration, change subscription, a shutdown that returns while both loops wait, and one that
-// ends the ticker before the tree goes.
+// they run, the bridge service loop serving each kind of noted work on its next pass and passing
+// bridges without work by, the lock that the poll thread only tries, online and offline, clearing
+// the configuration, change subscription, a shutdown that returns while both loops wait, and one
+// that ends the ticker before the tree goes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "VorUzu/BridgeP21.h"
+#include "VorUzu/comm/BridgeStatusMsg.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/ITicker.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IUcaChangeNotify.h"
+#include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/Root.h"
 #include "VorUzu/model/SubSysServices.h"
 #include "core/STLVector.h"
 #include "tests/core/support/Eventually.h"
+#include "tests/VorUzu/comm/support/FakeSlot.h"
 #include "tests/VorUzu/support/NetworkTestService.h"
 
 namespace {
@@ -223,6 +231,139 @@ TEST_F(NetworkServiceLoops, ProcessingRunsOnEveryWakeAndWhileWorkIsPending)
     EXPECT_TRUE(eventually([&] { return connected->processes > before + 20; }));
     connected->pending = false;
     EXPECT_EQ(idle->processes, 0);
+}
+
+// The real bridge node, counting its service steps and every look at its connection (which the
+// service loop takes only for a bridge whose work was noted).
+class CObservedBridge : public CBridgeP21 {
+public:
+    using CBridgeP21::CBridgeP21;
+    bool isConnected() override
+    {
+        ++looks;
+        return CBridgeP21::isConnected();
+    }
+    void service() override
+    {
+        ++services;
+        CBridgeP21::service();
+    }
+
+    std::atomic<int> looks{0};
+    std::atomic<int> services{0};
+};
+
+class NetworkServiceWork : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        connection.sendFails = true;
+        service->getDeviceFactory()->setBridgeCreator([this](const CBridgeTypeInfo& type, int subnet, CEthServer*) -> IBridge* {
+            return new CObservedBridge(type, subnet, std::make_unique<CCmdExecuter>(&connection, &connection, service->getTicker()));
+        });
+        busyAddress = service.addBridge(1);
+        busy = &observed(busyAddress);
+        idle = &observed(service.addBridge(2));
+        ASSERT_TRUE(service->goOnline());
+        // Each bridge's first pass takes the work every new bridge starts with.
+        ASSERT_TRUE(servedOnNextPass(*busy, "the first pass"));
+        ASSERT_TRUE(eventually([&] { return idle->services > 0; }));
+    }
+
+    CObservedBridge& observed(const tagPROP_ADDR_BF& address)
+    {
+        service->lock();
+        auto* bridge = dynamic_cast<CObservedBridge*>(service->getRootNode()->findNode(address));
+        service->unlock();
+        EXPECT_NE(bridge, nullptr);
+        return *bridge;
+    }
+
+    // Whether the bridge's step runs once the period since the last pass has passed.
+    bool servedOnNextPass(CObservedBridge& bridge, const char* what)
+    {
+        const int before = bridge.services;
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        const bool served = eventually([&] { return bridge.services > before; }, kBound);
+        EXPECT_TRUE(served) << what << " was not served";
+        return served;
+    }
+
+    // A connection that stays up and sends nothing: every session ends at once, unsent.
+    comm_test::FakeSlot connection;  // outlives the service's bridges
+    CNetworkTestService service;
+    tagPROP_ADDR_BF busyAddress = PA_NONE;
+    CObservedBridge* busy = nullptr;
+    CObservedBridge* idle = nullptr;
+};
+
+TEST_F(NetworkServiceWork, EachKindOfWorkIsServedOnTheNextPassAndOtherBridgesAreNotAsked)
+{
+    const struct {
+        const char* what;
+        std::function<void()> queue;
+    } sources[] = {
+        {"a notification of the connection", [&] { busy->getCmdExecuter()->onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, ""); }},
+        // What the user interface asks of a device (a command, power, mute, a memory read) is
+        // noted as issuer work by the device or the binding hub.
+        {"a command asked of a device", [&] { busy->getCmdExecuter()->issuerWork().note(); }},
+        {"a session that ended (a reply, a time-out or a failed send)", [&] {
+             CBridgeStatusMsg message;
+             EXPECT_FALSE(busy->getCmdExecuter()->sendSync(message));
+         }},
+        {"a subnet mute", [&] { EXPECT_TRUE(service->setProperty(makePA(busyAddress, I_SUBNET_MUTE_IND), true)); }},
+        {"a subnet all-mute", [&] { EXPECT_TRUE(service->setProperty(makePA(busyAddress, I_SUBNET_MUTE_ALL), true)); }},
+    };
+    const int idleServices = idle->services;
+    for (const auto& source : sources) {
+        const int idleLooks = idle->looks;
+        source.queue();
+        ASSERT_TRUE(servedOnNextPass(*busy, source.what));
+        EXPECT_EQ(idle->looks, idleLooks) << "a bridge without work was asked in the pass for " << source.what;
+    }
+    EXPECT_EQ(idle->services, idleServices);
+}
+
+TEST_F(NetworkServiceWork, NotificationsQueuedTogetherAreServedOnePerPass)
+{
+    // The step takes one notification per pass: the status goes first, the connect behind it
+    // waits for the pass after, which nothing but the queue itself asks for.
+    CCmdExecuter& executer = *busy->getCmdExecuter();
+    executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+    executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+    ASSERT_TRUE(servedOnNextPass(*busy, "the first notification"));
+    ASSERT_TRUE(servedOnNextPass(*busy, "the notification behind it"));
+    int state = -1;
+    EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
+}
+
+TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReachesEveryBridge)
+{
+    service->goOffline();
+    const int looks = busy->looks;
+    busy->getCmdExecuter()->issuerWork().note();
+    // The pass finds the bridge offline and leaves its step alone.
+    const int services = busy->services;
+    ASSERT_TRUE(eventually([&] {
+        service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
+        return busy->looks > looks;
+    }, kBound));
+    EXPECT_EQ(busy->services, services);
+
+    ASSERT_TRUE(service->goOnline());
+    EXPECT_TRUE(servedOnNextPass(*busy, "the work of a bridge connected again"));
+
+    // A solo anywhere is mirrored into every bridge's subnet control.
+    const int idleServices = idle->services;
+    EXPECT_TRUE(service->setProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), true));
+    EXPECT_TRUE(servedOnNextPass(*busy, "the solo mirror"));
+    EXPECT_TRUE(eventually([&] { return idle->services > idleServices; }, kBound));
+}
+
+TEST_F(NetworkServiceWork, ShutdownReturnsWhileTheLoopSleepsWithoutWork)
+{
+    auto stopped = std::async(std::launch::async, [&] { service->shutdown(); });
+    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
 }
 
 TEST(NetworkServiceLocks, MeterRefreshGivesUpAtOnceWhileTheNetLockIsHeld)

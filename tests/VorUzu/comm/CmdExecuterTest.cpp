@@ -15,6 +15,7 @@
 #include "core/STLString.h"
 #include "platform/Clock.h"
 
+#include "support/FakeSlot.h"
 #include "support/MeterFixtures.h"
 #include "support/TransportFixtures.h"
 
@@ -32,77 +33,7 @@
 
 namespace {
 
-// A connection that records what is sent and hands out the replies a test queues.
-class FakeSlot : public ISlotServer, public IEthServerNode {
-public:
-    std::atomic<bool> connected{true};
-    std::atomic<bool> sendFails{false};
-    std::atomic<int> replyWaitsEnded{0};
-    int connectResult = CONNECT_OK;
-    CFastMeterDataMsg fastMeter;
-    CIndicatorDataMsg indicator;
-    CBridgeStatusMsg status;
-
-    bool disconnect() override { return true; }
-    bool sendCommand(const CComMsgPacket& packet) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (sendFails)
-            return false;
-        m_sent.push_back(packet);
-        m_changed.notify_all();
-        return true;
-    }
-    bool takeReply(CComMsgPacket& packet) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_replies.empty())
-            return false;
-        packet = m_replies.front();
-        m_replies.pop_front();
-        return true;
-    }
-    void endReplyWait() override { ++replyWaitsEnded; }
-    int connect(const CBridgeInfo&, const CSTLString&) override { return connectResult; }
-    int reconnect(const CSTLString&) override { return connectResult; }
-    bool queryForBridges(std::vector<CBridgeInfo>&) override { return false; }
-    void getFastMeterData(CFastMeterDataMsg*& out) override { out = &fastMeter; }
-    void getIndicatorData(CIndicatorDataMsg*& out) override { out = &indicator; }
-    void getBridgeStatus(CBridgeStatusMsg*& out) override { out = &status; }
-
-    void onDataPacket(const uint8_t*, size_t, uint32_t) override {}
-    void onControlDatagram(const CEthCtrlDatagram&, uint32_t) override {}
-    void setServer(CEthServer*) override {}
-    int32_t getAdapterId() const override { return 0; }
-    uint32_t getBridgeIp() const override { return 0; }
-    bool isQuerying() const override { return false; }
-    bool isConnected() const override { return connected; }
-    bool isConnecting() const override { return false; }
-
-    void queueReply(const CComMsgPacket& packet)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_replies.push_back(packet);
-    }
-    // Waits (bounded) until count requests were sent; the last one.
-    CComMsgPacket awaitSent(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_sent.size() >= count; });
-        return m_sent.empty() ? CComMsgPacket() : m_sent.back();
-    }
-    size_t sentCount()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sent.size();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<CComMsgPacket> m_sent;
-    std::deque<CComMsgPacket> m_replies;
-};
+using comm_test::FakeSlot;
 
 // A reply packet as the bridge would send it: header only (payload type 1, empty payload) for
 // ids that carry no decodable content, a full topology reply for id 4.
