@@ -166,15 +166,15 @@ bool CVorUzuFacade::goOnline()
 
 void CVorUzuFacade::resetSolos()
 {
-    const PA all = readGroups([](const SAutoGroups& groups) { return groups.allGroup; });
-    CSTLVector<PA> groups;
-    net().getGroups(groups);
-    for (int32_t i = 0; i < groups.size(); ++i) {
-        if (all == PA_ROOT || groups[i] != all) continue;
-        // Toggling the solo makes the network clear every solo before it is read back.
-        setProperty(makePA(all, I_SOLO_GRP_IND), 1);
-        setProperty(makePA(all, I_SOLO_GRP_IND), 0);
-    }
+    // The root's solo-active value is on while anything is soloed; switching it off fires the
+    // solo-changed trigger on which every soloed channel and group gives its solo up. Only the
+    // soloed ones and their members change, so with nothing soloed nothing is announced: a
+    // change of every channel of a full network would hold the user interface for tens of
+    // thousands of announcements as going online starts.
+    if (readGroups([](const SAutoGroups& groups) { return groups.allGroup; }) == PA_ROOT) return;
+    bool active = false;
+    if (getProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), active) && active)
+        setProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), false);
 }
 
 // ---- IDeviceAccess: forwarded ----------------------------------------------------------------

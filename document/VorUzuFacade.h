@@ -63,8 +63,8 @@ public:
     bool newConfig();
     // Clears the All group's solo first when synchronising from the network, then goes online.
     bool goOnline();
-    // Sets the All group's solo and clears it again, so that the network clears every solo and
-    // the amplifiers are sent the cleared solo once online. Nothing without an All group.
+    // Ends every solo (of channels and groups), so that the amplifiers are sent the cleared solo
+    // once online; announces nothing when nothing is soloed. Nothing without an All group.
     void resetSolos();
 
     // ---- IDeviceAccess ---------------------------------------------------------------------------

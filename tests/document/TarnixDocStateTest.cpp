@@ -2,6 +2,7 @@
 // application state with and without a state controller, and going online or offline.
 #include "document/TarnixDoc.h"
 
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
 #include "tests/document/support/TreeNetwork.h"
+#include "VorUzu/model/IUcaChangeNotify.h"
 
 namespace {
 
@@ -232,6 +234,75 @@ TEST_F(TarnixDocStateTest, GoingOnlineFromTheNetworkClearsTheAllGroupSolo)
     ASSERT_TRUE(doc.getFacade().getProperty(makePA(subnet, I_SOLO_GRP_IND), soloed));
     EXPECT_FALSE(soloed);
     EXPECT_EQ(network.uploads, std::vector<uint32_t>{bridge.raw});
+}
+
+// Counts the announced changes of each solo property, by full address.
+class SoloChanges : public IUcaChangeNotify {
+public:
+    void onPropertyChanged(const PA& address, uint32_t) override
+    {
+        const int index = address.propIndex();
+        if (index == I_SOLO_GRP || index == I_SOLO_IND || index == I_SOLO_TOT || index == I_SOLO_GRP_IND)
+            ++counts[address.raw];
+    }
+    void onNodeAdded(const PA&) override {}
+    void onNodeRemoved(const PA&) override {}
+
+    std::map<uint32_t, int> counts;
+};
+
+// The solo reset going online ends whatever is soloed, and changes only what was soloed: with
+// nothing soloed it announces nothing (on a full network every channel announced would hold the
+// user interface), and no channel's solo changes twice.
+TEST_F(TarnixDocStateTest, SoloResetEndsEverySoloAndAnnouncesOnlyWhatChanges)
+{
+    PA bridge, amp;
+    ASSERT_TRUE(doc.getFacade().addBridge(bridge, TreeNetwork::BRIDGE_TYPE, 1));
+    ASSERT_TRUE(doc.getFacade().addDevice(amp, TreeNetwork::AMP_TYPE, bridge));
+    CSTLVector<PA> channels, groups;
+    doc.getFacade().getChannels(channels, amp);
+    doc.getFacade().getGroups(groups);
+    PA subnet;
+    ASSERT_TRUE(doc.getFacade().getSubnetGroup(subnet, bridge));
+    ASSERT_GT(channels.size(), 1);
+    const PA all = groups[0];
+
+    const struct {
+        const char* soloed;
+        PA address;
+        int index;
+        bool announces;
+    } cases[] = {
+        {"nothing", PA_ROOT, 0, false},
+        {"a channel", channels[1], I_SOLO_IND, true},
+        {"the subnet group", subnet, I_SOLO_GRP_IND, true},
+        {"the All group", all, I_SOLO_GRP_IND, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.soloed);
+        if (c.address != PA_ROOT) {
+            ASSERT_TRUE(doc.getFacade().setProperty(makePA(c.address, c.index), true));
+        }
+        SoloChanges changes;
+        ASSERT_TRUE(network.subscribe(&changes, PA_ROOT));
+        doc.getFacade().resetSolos();
+        network.unsubscribeAll(&changes);
+
+        bool soloed = true;
+        ASSERT_TRUE(doc.getFacade().getProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), soloed));
+        EXPECT_FALSE(soloed);
+        for (const PA& group : {all, subnet}) {
+            ASSERT_TRUE(doc.getFacade().getProperty(makePA(group, I_SOLO_GRP_IND), soloed));
+            EXPECT_FALSE(soloed);
+        }
+        for (int32_t i = 0; i < channels.size(); ++i) {
+            ASSERT_TRUE(doc.getFacade().getProperty(makePA(channels[i], I_SOLO_TOT), soloed));
+            EXPECT_FALSE(soloed) << "channel " << i;
+        }
+        EXPECT_EQ(!changes.counts.empty(), c.announces);
+        for (const auto& [address, count] : changes.counts)
+            EXPECT_EQ(count, 1) << "changes of " << std::hex << address;
+    }
 }
 
 } // namespace
