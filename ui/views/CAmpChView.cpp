@@ -195,32 +195,43 @@ bool CAmpChView::serve(const Records& records, const IMeterDataService::CValueRu
                                                 (m_runPlaces.empty() || runs->runs.size() == m_runPlaces.size());
     if (!m_runsNoted || !runsHold)
         notePlacesOfRuns(runs);
+    ++m_cycle;
     bool settled = false;
     if (m_runPlaces.empty())
-        return servePlaces(records, 0, m_places.size(), inSight, settled);
+        return servePlaces(records, 0, m_places.size(), inSight, 0, settled);
     for (size_t r = 0; r < m_runPlaces.size(); ++r) {
         SRunPlaces& run = m_runPlaces[r];
         const uint32_t flagChanges = *runs->runs[r].flagChanges;
+        const bool still = run.settled && flagChanges == run.flagChanges;
         const bool seen = run.left < inSight.right && run.right > inSight.left;
-        if (!seen && run.settled && flagChanges == run.flagChanges) {
-            // The records of a run share their provider's changed flags: its first tells.
-            if (run.begin < run.end)
-                run.missed = run.missed || isFresh(records[m_places[run.begin].place]);
-            continue;
-        }
-        if (run.missed) {
-            for (size_t i = run.begin; i < run.end; ++i)
-                m_places[i].missed = true;
-            run.missed = false;
+        size_t first = run.begin;
+        size_t end = run.end;
+        if (still && run.leftToRight && seen) {
+            // Only the strips in sight: the others' flags did not move.
+            const auto begin = m_places.begin();
+            first = size_t(std::partition_point(begin + run.begin, begin + run.end,
+                                                [&](const SPlace& place) { return place.right <= inSight.left; }) -
+                           begin);
+            end = size_t(std::partition_point(begin + first, begin + run.end,
+                                              [&](const SPlace& place) { return place.left < inSight.right; }) -
+                         begin);
+        } else if (still && !seen) {
+            first = end = run.begin;
         }
         run.flagChanges = flagChanges;
-        if (!servePlaces(records, run.begin, run.end, inSight, run.settled))
+        bool walkedSettled = false;
+        if (!servePlaces(records, first, end, inSight, run.passed, walkedSettled))
             return false;
+        run.settled = walkedSettled;
+        // The records of a run share their provider's changed flags: its first tells.
+        if ((first > run.begin || end < run.end) && isFresh(records[m_places[run.begin].place]))
+            run.passed = m_cycle;
     }
     return true;
 }
 
-bool CAmpChView::servePlaces(const Records& records, size_t first, size_t end, Span inSight, bool& settled)
+bool CAmpChView::servePlaces(const Records& records, size_t first, size_t end, Span inSight, uint64_t passed,
+                             bool& settled)
 {
     settled = true;
     for (size_t i = first; i < end; ++i) {
@@ -228,6 +239,8 @@ bool CAmpChView::servePlaces(const Records& records, size_t first, size_t end, S
         const IMeterDataService::CMDValue* value = records[place.place];
         if (!value || value->address != place.address)
             return false;
+        place.missed = place.missed || passed > place.walked;
+        place.walked = m_cycle;
         const bool fresh = isFresh(value);
         const uint32_t flags = value->fastMeterWord & ~CChannelIndicatorWord::LEVEL_MASK;
         if (place.left >= inSight.right || place.right <= inSight.left) {
@@ -260,6 +273,10 @@ bool CAmpChView::servePlaces(const Records& records, size_t first, size_t end, S
 
 void CAmpChView::notePlacesOfRuns(const IMeterDataService::CValueRuns* runs)
 {
+    // What passed the places of the runs going stays with the places.
+    for (const SRunPlaces& run : m_runPlaces)
+        for (size_t i = run.begin; i < run.end; ++i)
+            m_places[i].missed = m_places[i].missed || run.passed > m_places[i].walked;
     m_runPlaces.clear();
     m_runsNoted = true;
     m_notedRunLayout = runs ? runs->layout : 0;
@@ -277,9 +294,11 @@ void CAmpChView::notePlacesOfRuns(const IMeterDataService::CValueRuns* runs)
         SRunPlaces noted;
         noted.begin = size_t(std::lower_bound(m_places.begin(), m_places.end(), run.first, placeBefore) - m_places.begin());
         noted.end = size_t(std::lower_bound(m_places.begin(), m_places.end(), nextFirst, placeBefore) - m_places.begin());
+        noted.leftToRight = true;
         for (size_t i = noted.begin; i < noted.end; ++i) {
             noted.left = i == noted.begin ? m_places[i].left : std::min(noted.left, m_places[i].left);
             noted.right = i == noted.begin ? m_places[i].right : std::max(noted.right, m_places[i].right);
+            noted.leftToRight = noted.leftToRight && (i == noted.begin || m_places[i - 1].right <= m_places[i].left);
         }
         placed += noted.end - noted.begin;
         m_runPlaces.push_back(noted);
@@ -295,7 +314,9 @@ bool CAmpChView::placesHold(const Records& records)
 
 void CAmpChView::notePlaces(const Records& records)
 {
+    // The runs' places go with them: new places take their first record whatever it brings.
     m_places.clear();
+    m_runPlaces.clear();
     std::set<tagPROP_ADDR_BF> placed;
     for (size_t i = 0; i < records.size(); ++i) {
         const IMeterDataService::CMDValue* value = records[i];

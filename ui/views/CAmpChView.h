@@ -61,7 +61,8 @@ private:
 
     using Records = std::vector<IMeterDataService::CMDValue*>;
     // A strip, its address, its record's place in the poll set, its span on the surface, the
-    // flags it last took and whether it let a fresh record pass out of sight.
+    // flags it last took, whether it let a fresh record pass out of sight, and the cycle it was
+    // last walked in.
     struct SPlace {
         CChIndicatorBlock* strip = nullptr;
         tagPROP_ADDR_BF address;
@@ -70,10 +71,13 @@ private:
         int right = 0;
         uint32_t flags = 0;
         bool missed = false;
+        uint64_t walked = 0;
     };
     // The places of the records of one run of the set (one bridge's, mostly), their span on
     // the surface, the run's count of flag changes when last walked, whether every strip then
-    // held its record's flags, and whether a fresh record passed while the run was not walked.
+    // held its record's flags, the last cycle in which a fresh record passed places of the run
+    // that were not walked, and whether its places lie left to right (those in sight are then
+    // found without walking the others).
     struct SRunPlaces {
         size_t begin = 0;
         size_t end = 0;
@@ -81,7 +85,8 @@ private:
         int right = 0;
         uint32_t flagChanges = 0;
         bool settled = false;
-        bool missed = false;
+        bool leftToRight = false;
+        uint64_t passed = 0;
     };
     // Whether the noted places may still hold: the strips, their layout and the set's length
     // are those of the noting (under the lock).
@@ -96,18 +101,22 @@ private:
     // (under the lock).
     bool serve(const Records& records, const IMeterDataService::CValueRuns* runs, Span inSight);
     // Gives the strips of places first to end - 1 their records; settled tells whether each
-    // of them now holds its record's flags.
-    bool servePlaces(const Records& records, size_t first, size_t end, Span inSight, bool& settled);
+    // of them now holds its record's flags. A place not walked since a cycle that let a fresh
+    // record pass (passed) takes its record whole once in sight.
+    bool servePlaces(const Records& records, size_t first, size_t end, Span inSight, uint64_t passed, bool& settled);
 
     // A cycle walks the strips' places rather than looking every record of the network up;
     // only the strips in sight take every fresh record, the others only a fresh change of their
     // fault and warning flags, and a strip that comes into sight after it let fresh records
     // pass takes the last one whole.
     std::vector<SPlace> m_places;
-    // A run out of sight whose flags did not move since its last walk is passed by; empty when
-    // the set has no runs to go by, and every place is walked.
+    // A run out of sight whose flags did not move since its last walk is passed by, and of such
+    // a run in sight only the strips in sight are walked (a bridge's 480 strips in a row that
+    // shows a few dozen); empty when the set has no runs to go by, and every place is walked.
     std::vector<SRunPlaces> m_runPlaces;
     uint32_t m_notedRunLayout = 0;
+    // Counts the cycles, for the places' and runs' stamps.
+    uint64_t m_cycle = 0;
     bool m_runsNoted = false;
     size_t m_notedStrips = 0;
     size_t m_notedRecords = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "document/TarnixDoc.h"
 #include "ui/platform/Profile.h"
@@ -116,11 +117,68 @@ void CAmpGroupView::onPollData(IMeterDataService::CSetHandle* set)
 {
     if (!set || !set->summaries)
         return;
+    const Summaries& summaries = *set->summaries;
+    const Span inSight = sight();
     const auto guard = lock();
-    for (const IMeterDataService::CMDSummary* summary : *set->summaries)
-        if (summary && summary->updated)
-            if (CGroupIndicatorBlock* strip = findStrip(summary->groupAddress))
-                strip->updateIndicators(*summary);
+    if (!placesHold(summaries) || !serve(summaries, inSight)) {
+        notePlaces(summaries);
+        serve(summaries, inSight);
+    }
+}
+
+bool CAmpGroupView::serve(const Summaries& summaries, Span inSight)
+{
+    for (size_t i = 0; i < m_places.size(); ++i) {
+        SPlace& place = m_places[i];
+        const IMeterDataService::CMDSummary* summary = summaries[i];
+        if (!place.strip) {
+            // A group without a strip passes by; a summary come in its place is noted again.
+            if (summary && summary->groupAddress != place.group)
+                return false;
+            continue;
+        }
+        if (!summary || summary->groupAddress != place.group)
+            return false;
+        const bool seen = place.left < inSight.right && place.right > inSight.left;
+        const bool countsMoved = !place.taken || !std::equal(std::begin(place.counts), std::end(place.counts),
+                                                              std::begin(summary->counts));
+        // The summary then current is whole: one not updated equals the last one updated.
+        if (seen ? summary->updated || place.missed || !place.taken : countsMoved) {
+            place.strip->updateIndicators(*summary);
+            std::copy(std::begin(summary->counts), std::end(summary->counts), std::begin(place.counts));
+            place.taken = true;
+            place.missed = false;
+        } else if (summary->updated) {
+            place.missed = true;
+        }
+    }
+    return true;
+}
+
+bool CAmpGroupView::placesHold(const Summaries& summaries)
+{
+    return m_notedStrips == blocks().size() && m_notedLayout == layoutCount() && m_notedSummaries == summaries.size();
+}
+
+void CAmpGroupView::notePlaces(const Summaries& summaries)
+{
+    // Every strip takes its next summary whatever it brings: a new strip, or one moved, took
+    // nothing here yet.
+    m_places.assign(summaries.size(), SPlace{});
+    for (size_t i = 0; i < summaries.size(); ++i) {
+        if (!summaries[i])
+            continue;
+        SPlace& place = m_places[i];
+        place.group = summaries[i]->groupAddress;
+        place.strip = findStrip(place.group);
+        if (place.strip) {
+            place.left = place.strip->getRect().left;
+            place.right = place.strip->getRect().right;
+        }
+    }
+    m_notedStrips = blocks().size();
+    m_notedLayout = layoutCount();
+    m_notedSummaries = summaries.size();
 }
 
 void CAmpGroupView::onViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address)

@@ -1,6 +1,10 @@
 #pragma once
 // The group meter pane: one group strip for every channel group, the All group first, then the
 // subnet groups, then the others, side by side and scrolling; the selected group's strip is lit.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "ui/views/CMeterPane.h"
 
 namespace ui {
@@ -34,6 +38,36 @@ protected:
 private:
     // The groups in the order they show.
     std::vector<tagPROP_ADDR_BF> orderGroups();
+
+    using Summaries = std::vector<IMeterDataService::CMDSummary*>;
+    // A summary's strip (null when its group has none), the strip's span on the surface, the
+    // counts it last took, whether it took any, and whether an update passed it out of sight.
+    struct SPlace {
+        CGroupIndicatorBlock* strip = nullptr;
+        tagPROP_ADDR_BF group;
+        int left = 0;
+        int right = 0;
+        uint32_t counts[4] = {0, 0, 0, 0};
+        bool taken = false;
+        bool missed = false;
+    };
+    // Whether the noted places may still hold: the strips, their layout and the list's length
+    // are those of the noting (under the lock).
+    bool placesHold(const Summaries& summaries);
+    // Notes each summary's strip by its place in the list (under the lock).
+    void notePlaces(const Summaries& summaries);
+    // Gives the strips their summaries; false when a place no longer holds its summary's group
+    // (under the lock).
+    bool serve(const Summaries& summaries, Span inSight);
+
+    // A cycle walks the places in the list's order rather than looking each group's strip up.
+    // Only the strips in sight take every update; those out of sight take a change of their
+    // counts (their faults and warnings, which the pane's commands look at) and, come into
+    // sight after an update passed them, the summary then current.
+    std::vector<SPlace> m_places;
+    size_t m_notedStrips = 0;
+    size_t m_notedSummaries = 0;
+    uint64_t m_notedLayout = 0;
 
     std::vector<tagPROP_ADDR_BF> m_order;
     tagPROP_ADDR_BF m_selected;

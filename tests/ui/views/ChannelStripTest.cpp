@@ -15,6 +15,7 @@
 
 #include <QScrollBar>
 
+#include <deque>
 #include <functional>
 
 namespace metertest {
@@ -393,6 +394,70 @@ TEST_F(ChannelStripTest, AStripOutOfSightInAStillRunStillTakesWhatItLetPass)
     ASSERT_LT(strip(target).getRect().left, view->scrollPosition().x() + view->clientSize().width()) << "in sight";
     cycle(indicatorWord(31, I::FAULT), false);
     EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "the record it let pass, taken in sight";
+}
+
+// A run partly in sight whose flags stay is walked only where its strips are in sight: a strip
+// beyond them still takes a flag that rose and fell between cycles, and once scrolled into sight
+// the last record it let pass.
+TEST_F(ChannelStripTest, AStripOutOfSightInARunPartlyInSightTakesWhatItLetPass)
+{
+    std::vector<PA> channels;
+    for (const PA& amp : amps)
+        for (int n = 1; n <= 8; ++n)
+            channels.push_back(channel(amp, n));
+    const PA target = channels.back();
+    ASSERT_LT(strip(channels.front()).getRect().right, view->clientSize().width()) << "the run's first in sight";
+    ASSERT_GE(strip(target).getRect().left, view->clientSize().width()) << "out of sight";
+    uint32_t flagChanges = 0;
+    uint32_t layout = 1;
+    size_t present = channels.size();
+    const auto cycle = [&](uint32_t word, bool fresh) {
+        std::deque<ChannelRecord> records;
+        std::vector<IMeterDataService::CMDValue*> values;
+        for (size_t n = 0; n < present; ++n) {
+            const PA& address = channels[n];
+            values.push_back(&records.emplace_back(address, address == target ? word : indicatorWord(3), 0, fresh).value);
+        }
+        IMeterDataService::CValueRuns runs;
+        runs.layout = layout;
+        runs.runs = {{0, values.size(), &flagChanges, &flagChanges}};
+        std::vector<IMeterDataService::CMDSummary*> summaries;
+        IMeterDataService::CSetHandle set{0, &values, &summaries, &runs};
+        view->onPollData(&set);
+    };
+
+    cycle(indicatorWord(31), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "a strip's first record";
+    cycle(indicatorWord(12), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "out of sight the meter may lag";
+    ++flagChanges;
+    cycle(indicatorWord(12, I::FAULT), true);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_FAULT)) << "a fault, its run's flags moved";
+    flagChanges += 2;
+    cycle(indicatorWord(12), true);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_FAULT)) << "a fault that rose and fell since";
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP));
+    cycle(indicatorWord(31), true);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_CLIP)) << "out of sight the meter may lag";
+
+    view->horizontalBar()->setValue(view->horizontalBar()->maximum());
+    ASSERT_LT(strip(target).getRect().left, view->scrollPosition().x() + view->clientSize().width()) << "in sight";
+    cycle(indicatorWord(31), false);
+    EXPECT_TRUE(lit(target, CChIndicatorBlock::ID_CLIP)) << "the record it let pass, taken in sight";
+
+    // The target's amplifier leaves the set with a fault shown and comes back without it, its
+    // run's count of flag changes where it was.
+    view->horizontalBar()->setValue(0);
+    ++flagChanges;
+    cycle(indicatorWord(12, I::FAULT), true);
+    ASSERT_TRUE(lit(target, CChIndicatorBlock::ID_FAULT));
+    present = 8;
+    ++layout;
+    cycle(indicatorWord(12), true);
+    present = channels.size();
+    ++layout;
+    cycle(indicatorWord(12), true);
+    EXPECT_FALSE(lit(target, CChIndicatorBlock::ID_FAULT)) << "come back without its fault";
 }
 
 TEST_F(ChannelStripTest, DetailsPostsOneViewRequestAndStaysUnlit)

@@ -3,6 +3,8 @@
 // and the poll data's LEDs and meter.
 #include "tests/ui/views/support/MeterFixtures.h"
 
+#include <QScrollBar>
+
 #include "VorUzu/model/IUcaChangeNotify.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CGroupIndicatorBlock.h"
@@ -139,6 +141,58 @@ TEST_F(GroupStripTest, FullScaleLightsTheClipLed)
 }
 
 // Records the values the All group's solo property takes.
+// Out of sight a strip may let the meter of an update pass, not its counts: what it let pass
+// shows once it is scrolled into sight, with nothing new coming; a strip made again for its
+// group takes its group's summary though an earlier strip took the same.
+TEST_F(GroupStripTest, AStripOutOfSightKeepsItsCountsAndShowsWhatItLetPassInSight)
+{
+    view->resize(strip(allGroup()).getWidth(), 600);
+    pump();
+    const auto outOfSight = [&] {
+        return strip(user).getRect().left >= view->scrollPosition().x() + view->clientSize().width();
+    };
+    ASSERT_TRUE(outOfSight());
+    const auto lit = [&](int id) { return strip(user).getItem(id)->isOn(); };
+    IMeterDataService::CMDSummary summary = groupSummary(user, 0, 0, 0, 0, 31);
+    const auto cycle = [&](uint32_t faults, uint32_t warnings, int level, bool updated = true) {
+        summary = groupSummary(user, faults, warnings, 0, 0, level);
+        summary.updated = updated;
+        pollCycle({}, {&summary});
+    };
+
+    cycle(0, 0, 31);
+    EXPECT_TRUE(lit(CGroupIndicatorBlock::ID_CLIP)) << "a strip's first summary";
+    cycle(0, 0, 12);
+    EXPECT_TRUE(lit(CGroupIndicatorBlock::ID_CLIP)) << "out of sight the meter may lag";
+    cycle(2, 0, 12);
+    EXPECT_TRUE(lit(CGroupIndicatorBlock::ID_FAULT)) << "a fault is taken at once";
+    EXPECT_TRUE(strip(user).hasFault());
+    EXPECT_FALSE(lit(CGroupIndicatorBlock::ID_CLIP));
+    cycle(0, 1, 12);
+    EXPECT_FALSE(strip(user).hasFault()) << "a fault gone is taken at once";
+    EXPECT_TRUE(strip(user).hasWarning());
+    cycle(0, 0, 12);
+    EXPECT_FALSE(strip(user).hasWarning());
+    cycle(0, 0, 31);
+    EXPECT_FALSE(lit(CGroupIndicatorBlock::ID_CLIP));
+
+    view->horizontalBar()->setValue(view->horizontalBar()->maximum());
+    ASSERT_FALSE(outOfSight());
+    cycle(0, 0, 31, false);
+    EXPECT_TRUE(lit(CGroupIndicatorBlock::ID_CLIP)) << "the summary it let pass, taken in sight";
+
+    view->horizontalBar()->setValue(0);
+    ASSERT_TRUE(outOfSight());
+    cycle(3, 0, 12);
+    view->onViewChange(nullptr, IView::E_CONFIG_CHANGED, PA_ROOT);
+    view->resize(strip(allGroup()).getWidth(), 600);
+    pump();
+    ASSERT_TRUE(outOfSight());
+    ASSERT_FALSE(strip(user).hasFault()) << "a new strip";
+    cycle(3, 0, 12, false);
+    EXPECT_TRUE(strip(user).hasFault()) << "the new strip takes what the one before took";
+}
+
 class SoloWrites : public IUcaChangeNotify {
 public:
     SoloWrites(CVorUzuFacade& facade, PA group) : m_facade(facade), m_group(group) {}
