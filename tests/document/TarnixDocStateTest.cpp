@@ -267,20 +267,31 @@ TEST_F(TarnixDocStateTest, SoloResetEndsEverySoloAndAnnouncesOnlyWhatChanges)
     ASSERT_GT(channels.size(), 1);
     const PA all = groups[0];
 
+    // Solos are exclusive: soloing one thing ends the solo before it, whose end passes through
+    // the root's solo-active value too.
+    const PA none = PA_ROOT;
     const struct {
         const char* soloed;
+        PA before;
+        int beforeIndex;
         PA address;
         int index;
         bool announces;
     } cases[] = {
-        {"nothing", PA_ROOT, 0, false},
-        {"a channel", channels[1], I_SOLO_IND, true},
-        {"the subnet group", subnet, I_SOLO_GRP_IND, true},
-        {"the All group", all, I_SOLO_GRP_IND, true},
+        {"nothing", none, 0, none, 0, false},
+        {"a channel", none, 0, channels[1], I_SOLO_IND, true},
+        {"the subnet group", none, 0, subnet, I_SOLO_GRP_IND, true},
+        {"the All group", none, 0, all, I_SOLO_GRP_IND, true},
+        {"a channel after another", channels[0], I_SOLO_IND, channels[1], I_SOLO_IND, true},
+        {"a channel after the subnet group", subnet, I_SOLO_GRP_IND, channels[0], I_SOLO_IND, true},
+        {"the subnet group after a channel", channels[1], I_SOLO_IND, subnet, I_SOLO_GRP_IND, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.soloed);
-        if (c.address != PA_ROOT) {
+        if (c.before != none) {
+            ASSERT_TRUE(doc.getFacade().setProperty(makePA(c.before, c.beforeIndex), true));
+        }
+        if (c.address != none) {
             ASSERT_TRUE(doc.getFacade().setProperty(makePA(c.address, c.index), true));
         }
         SoloChanges changes;
