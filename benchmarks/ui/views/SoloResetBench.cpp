@@ -1,15 +1,17 @@
 // The reset of every solo that going online starts with, over the largest configuration (63
-// bridges of 60 eight-channel amplifiers, 30,240 channels, all of them in the All group): the
-// All group's solo set and cleared again through the document's facade, so that each channel's
-// group solo and total solo change twice and every change is announced to the model's listeners
-// (the model's own nodes, the document and the views alive). It runs on the user-interface
-// thread as the F8 press does, and the target is no stall of it over 100 ms: the iteration's
-// time is the reset itself (reset_ms); the turns of the event loop that handle what the
-// listeners posted follow (longest_turn_ms), not timed.
-// Views (the argument), each next to the configuration tree as in the main window: 0 the device
-// list, 1 the power view, 2 the channel list, 3 the group overview.
+// bridges of 60 eight-channel amplifiers, 30,240 channels, all of them in the All group), through
+// the document's facade with the model's listeners alive (the model's own nodes, the document and
+// the views). Before each reset, untimed, either nothing is soloed or the All group is: its end
+// changes each channel's group solo and total solo, the most a reset can announce. It runs on the
+// user-interface thread as the F8 press does, and the target is no stall of it over 100 ms: the
+// iteration's time is the reset itself (cpu_ms its CPU); the turns of the event loop that handle
+// what the listeners posted follow (longest_turn_ms), not timed.
+// First argument, the view, each next to the configuration tree as in the main window: 0 the
+// device list, 1 the power view, 2 the channel list, 3 the group overview. Second: 0 nothing
+// soloed, 1 the All group soloed.
 #include "benchmarks/ui/views/support/LargestShow.h"
 #include "benchmarks/core/support/CpuTime.h"
+#include "core/STLVector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +82,23 @@ void SoloReset(benchmark::State& state)
 
     double cpuSeconds = 0;
     double longestTurnMs = 0;
+    tagPROP_ADDR_BF allGroup = PA_ROOT;
+    CSTLVector<tagPROP_ADDR_BF> groups;
+    show.doc().getFacade().getGroups(groups);
+    for (int32_t i = 0; i < groups.size(); ++i) {
+        if (show.doc().getFacade().isAllGroup(groups[i]))
+            allGroup = groups[i];
+    }
+    require(allGroup != PA_ROOT);
+    const bool soloAll = state.range(1) != 0;
+
     for (auto _ : state) {
+        if (soloAll) {
+            state.PauseTiming();
+            require(show.doc().getFacade().setProperty(makePA(allGroup, I_SOLO_GRP_IND), 1));
+            settle();
+            state.ResumeTiming();
+        }
         const Clock::time_point start = Clock::now();
         const double cpuStart = benchsupport::threadSeconds();
         show.doc().getFacade().resetSolos();
@@ -99,4 +117,4 @@ void SoloReset(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SoloReset)->DenseRange(0, 3)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoloReset)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
