@@ -5,6 +5,13 @@
 // object. Figures: datagrams per second (items_per_second), the time per byte as a ratio to a
 // memcpy of the same datagram (counter "x_memcpy", target within 10), and heap allocations per
 // datagram once warmed up (counter "allocs_per_datagram", target 0).
+//
+// RoutePair/N: the listener's own work on a meter datagram as a bridge of N topology positions
+// sends it (an indicator and a fast meter message of one key, in two PDUs): the datagram routed
+// where it lies, checksum, PDU walk, headers and both messages' records; what the connection's
+// owner then does with them is left out. 60 positions is a bridge of the largest show, 324 the
+// most a datagram holds. Counters: us_per_datagram, allocs_per_datagram (target 0); for a
+// count that load does not move, run it under callgrind with --toggle-collect=CMessageRouter::route*.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +26,8 @@
 #include "VorUzu/comm/ComMsgPacket.h"
 #include "VorUzu/comm/FastMeterDataMsg.h"
 #include "VorUzu/comm/IndicatorDataMsg.h"
+#include "VorUzu/comm/MessageRouter.h"
+#include "tests/VorUzu/comm/support/HostileDatagrams.h"
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
 #include "benchmarks/core/support/MemcpyBaseline.h"
 
@@ -136,7 +145,66 @@ void IndicatorData(benchmark::State& state)
     decodeLargest<CIndicatorDataMsg>(state);
 }
 
+// The payload of a meter message of a bridge of the given positions, records filled with varied
+// bytes.
+hostile::Bytes meterPayload(uint32_t key, int positions, uint32_t recordSize)
+{
+    hostile::Bytes payload(8 + static_cast<size_t>(positions) * recordSize);
+    byteorder::storeBe32(&payload[0], key);
+    byteorder::storeBe32(&payload[4], static_cast<uint32_t>(positions));
+    for (size_t i = 8; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7 + recordSize);
+    return payload;
+}
+
+hostile::Bytes meterPair(int positions)
+{
+    constexpr uint32_t KEY = 0x1234;
+    return hostile::datagram(
+        {hostile::message(9, CIndicatorDataMsg::MSG_ID, CIndicatorDataMsg::MSG_KIND, IComMsg::PAYLOAD_UNSOLICITED, true,
+                          meterPayload(KEY, positions, CIndicatorDataMsg::RECORD_SIZE)),
+         hostile::message(9, CFastMeterDataMsg::MSG_ID, CFastMeterDataMsg::MSG_KIND, IComMsg::PAYLOAD_UNSOLICITED, true,
+                          meterPayload(KEY, positions, CFastMeterDataMsg::RECORD_SIZE))});
+}
+
+void RoutePair(benchmark::State& state)
+{
+    const int positions = static_cast<int>(state.range(0));
+    const hostile::Bytes datagram = meterPair(positions);
+    if (datagram.size() > CACNPacket::kMaxDatagram) {
+        state.SkipWithError("the pair does not fit a datagram");
+        return;
+    }
+    CMessageRouter router(nullptr);
+    CFastMeterDataMsg* fast = nullptr;
+    router.getFastMeterData(fast);
+    // Warm-up: the record blocks grow once to the message's size.
+    router.route(datagram.data(), datagram.size(), "");
+    if (fast->getRecords().getCount() != positions) {
+        state.SkipWithError("the pair was not routed");
+        return;
+    }
+    uint64_t allocations = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
+        const auto start = Clock::now();
+        for (int i = 0; i < BATCH; ++i)
+            router.route(datagram.data(), datagram.size(), "");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double datagrams = double(state.iterations()) * BATCH;
+    state.SetItemsProcessed(int64_t(datagrams));
+    state.counters["bytes"] = double(datagram.size());
+    state.counters["us_per_datagram"] = total * 1e6 / datagrams;
+    state.counters["allocs_per_datagram"] = double(allocations) / datagrams;
+}
+
 BENCHMARK(FastMeterData)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(IndicatorData)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoutePair)->Arg(60)->Arg(324)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
