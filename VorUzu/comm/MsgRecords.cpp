@@ -1,7 +1,8 @@
 #include "VorUzu/comm/MsgRecords.h"
 
-#include "VorUzu/comm/ByteOrder.h"
 #include "VorUzu/comm/EthMemArchive.h"
+#include "VorUzu/comm/RecordHeads.h"
+#include "core/MemFileEmulator.h"
 
 #include <cstring>
 
@@ -78,15 +79,16 @@ bool CMsgRecords::serialize(bool storing, CEthMemArchive& archive)
     if (total > archive.getRemaining())
         return false;
     m_bytes.resize(static_cast<size_t>(total));
-    if (total > 0 && archive.read(m_bytes.data(), m_nRecordSize, count) != IArchive::AR_OK)
+    if (total == 0)
+        return true;
+    // The records are copied out of the archive's block with their heads turned from its
+    // big-endian order to the host's in the same pass.
+    CMemFileEmulator* block = archive.getBlock();
+    if (block == nullptr || archive.getMode() != IArchive::MODE_LOADING)
         return false;
-    // The archive is big-endian: turn each record's head to host order in place. Stride and end
-    // are held in locals: the byte stores may alias the members, which would be read again.
-    const size_t stride = m_nRecordSize;
-    uint8_t* const end = m_bytes.data() + total;
-    for (uint8_t* record = m_bytes.data(); record != end; record += stride) {
-        const uint32_t head = byteorder::loadBe32(record);
-        std::memcpy(record, &head, kHeadSize);
-    }
+    const uint8_t* source = block->getCursor();
+    if (!block->skip(total))
+        return false;
+    recordheads::copyInHostOrder(source, m_bytes.data(), count, m_nRecordSize);
     return true;
 }
