@@ -60,7 +60,20 @@ bool hasVectorVersion()
     return __builtin_cpu_supports("avx2");
 }
 
-__attribute__((target("avx2"))) uint32_t computeVector(const uint8_t* bytes, size_t n, uint8_t* copyTo)
+namespace {
+
+template <bool kCopy>
+__attribute__((target("avx2"))) inline __m256i loadBlock(const uint8_t* bytes, size_t at, uint8_t* copyTo)
+{
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    if constexpr (kCopy)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(copyTo + at), block);
+    return block;
+}
+
+// The blocks with or without the copy, so that the loop asks nothing per block.
+template <bool kCopy>
+__attribute__((target("avx2"))) uint32_t sumVector(const uint8_t* bytes, size_t n, uint8_t* copyTo)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
@@ -68,18 +81,28 @@ __attribute__((target("avx2"))) uint32_t computeVector(const uint8_t* bytes, siz
     const __m256i ones = _mm256_set1_epi16(1);
     // Per 32-bit lane, all modulo 2^32 like the checksum itself: the byte sums, the sum of the
     // running byte sums before each block (each block adds 32 times the A it starts with), and
-    // the weighted sums. Weights 1 to 32 times bytes, two at a time, stay below the 16-bit limit.
+    // the weighted sums. Weights 1 to 32 times bytes, two at a time, stay below 16,066, so the
+    // pairs of two blocks still fit a signed 16-bit lane together and are widened once.
     __m256i sums = zero;
     __m256i runningSums = zero;
     __m256i weighted = zero;
     size_t i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-        if (copyTo != nullptr)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copyTo + i), block);
+    for (; i + 2 * kBlock <= n; i += 2 * kBlock) {
+        const __m256i first = loadBlock<kCopy>(bytes, i, copyTo);
+        const __m256i second = loadBlock<kCopy>(bytes, i + kBlock, copyTo);
+        const __m256i firstSum = _mm256_sad_epu8(first, zero);
+        runningSums = _mm256_add_epi32(runningSums, _mm256_add_epi32(_mm256_add_epi32(sums, sums), firstSum));
+        sums = _mm256_add_epi32(sums, _mm256_add_epi32(firstSum, _mm256_sad_epu8(second, zero)));
+        const __m256i pairs =
+            _mm256_add_epi16(_mm256_maddubs_epi16(first, weights), _mm256_maddubs_epi16(second, weights));
+        weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(pairs, ones));
+    }
+    if (i + kBlock <= n) {
+        const __m256i block = loadBlock<kCopy>(bytes, i, copyTo);
         runningSums = _mm256_add_epi32(runningSums, sums);
         sums = _mm256_add_epi32(sums, _mm256_sad_epu8(block, zero));
         weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(block, weights), ones));
+        i += kBlock;
     }
     alignas(32) uint32_t lanes[3][8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), sums);
@@ -95,6 +118,13 @@ __attribute__((target("avx2"))) uint32_t computeVector(const uint8_t* bytes, siz
     }
     b += static_cast<uint32_t>(kBlock) * running;
     return finish(bytes, i, n, a, b, copyTo);
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) uint32_t computeVector(const uint8_t* bytes, size_t n, uint8_t* copyTo)
+{
+    return copyTo != nullptr ? sumVector<true>(bytes, n, copyTo) : sumVector<false>(bytes, n, nullptr);
 }
 
 #else
