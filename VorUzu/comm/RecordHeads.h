@@ -1,9 +1,9 @@
 #pragma once
 // The heads of received records: each record's first 32 bits travel big-endian and are kept in
 // host order, the rest of the record as it came. The records of a meter message are copied out
-// of the datagram and their heads turned in the same pass, several records at a time where the
-// processor has SSSE3: a fast meter message of 679 records costs about a third of the
-// instructions of a copy followed by a turn of each head.
+// of the datagram and their heads turned in the same pass, four records (of up to 16 bytes) at a
+// time where the processor has SSSE3: about 4.3 instructions a record, where the copy and then a
+// turn of each head took 6.5 a record besides the copy.
 #include <cstddef>
 #include <cstdint>
 
