@@ -72,6 +72,31 @@ struct SReceiver
     }
 };
 
+// Batches of BATCH datagrams, each handed to handle, timed one by one: their seconds and the heap
+// allocations they made, all batches together.
+struct SBatchTimes
+{
+    double seconds = 0;
+    uint64_t allocations = 0;
+};
+
+template <typename THandle>
+SBatchTimes timeBatches(benchmark::State& state, THandle handle)
+{
+    SBatchTimes times;
+    for (auto _ : state) {
+        const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
+        const auto start = Clock::now();
+        for (int i = 0; i < BATCH; ++i)
+            handle();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        times.allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
+        state.SetIterationTime(seconds);
+        times.seconds += seconds;
+    }
+    return times;
+}
+
 // The largest datagram of a meter message class, its records filled with varied bytes.
 template <typename TMsg>
 std::vector<uint8_t> largestDatagram()
@@ -111,28 +136,18 @@ void decodeLargest(benchmark::State& state)
     }
     const double baseline = benchsupport::memcpySeconds(datagram.size(), BATCH);
 
-    uint64_t allocations = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
-        const auto start = Clock::now();
-        for (int i = 0; i < BATCH; ++i) {
-            if (!receiver.decode(datagram, message))
-                state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(message.getRecords().getRecord(0));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
+    const SBatchTimes times = timeBatches(state, [&] {
+        if (!receiver.decode(datagram, message))
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(message.getRecords().getRecord(0));
+    });
     const double datagrams = double(state.iterations()) * BATCH;
     state.SetItemsProcessed(int64_t(datagrams));
     state.SetBytesProcessed(int64_t(datagrams * double(datagram.size())));
     state.counters["bytes"] = double(datagram.size());
     state.counters["records"] = double(message.getRecords().getCount());
-    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
-    state.counters["allocs_per_datagram"] = double(allocations) / datagrams;
+    state.counters["x_memcpy"] = times.seconds / double(state.iterations()) / baseline;
+    state.counters["allocs_per_datagram"] = double(times.allocations) / datagrams;
 }
 
 void FastMeterData(benchmark::State& state)
@@ -184,23 +199,12 @@ void RoutePair(benchmark::State& state)
         state.SkipWithError("the pair was not routed");
         return;
     }
-    uint64_t allocations = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
-        const auto start = Clock::now();
-        for (int i = 0; i < BATCH; ++i)
-            router.route(datagram.data(), datagram.size(), "");
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
+    const SBatchTimes times = timeBatches(state, [&] { router.route(datagram.data(), datagram.size(), ""); });
     const double datagrams = double(state.iterations()) * BATCH;
     state.SetItemsProcessed(int64_t(datagrams));
     state.counters["bytes"] = double(datagram.size());
-    state.counters["us_per_datagram"] = total * 1e6 / datagrams;
-    state.counters["allocs_per_datagram"] = double(allocations) / datagrams;
+    state.counters["us_per_datagram"] = times.seconds * 1e6 / datagrams;
+    state.counters["allocs_per_datagram"] = double(times.allocations) / datagrams;
 }
 
 BENCHMARK(FastMeterData)->UseManualTime()->Unit(benchmark::kMicrosecond);
