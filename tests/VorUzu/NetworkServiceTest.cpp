@@ -337,7 +337,7 @@ TEST_F(NetworkServiceWork, NotificationsQueuedTogetherAreServedOnePerPass)
     EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
 }
 
-TEST_F(NetworkServiceWork, ARepeatedStatusIsQueuedOnlyWhileItsTopologyIsStillToBeRead)
+TEST_F(NetworkServiceWork, ARepeatedStatusIsQueuedOnlyWhileItsTopologyIsStillToBeReadAndAChangeIsApplied)
 {
     // The connection refuses every send: a topology read fails. No topology was read yet.
     const struct {
@@ -362,6 +362,16 @@ TEST_F(NetworkServiceWork, ARepeatedStatusIsQueuedOnlyWhileItsTopologyIsStillToB
         int32_t type = -1;
         EXPECT_EQ(executer.peekEvent(type, nullptr), c.repeatQueued);
     }
+
+    // A change after the repeats reaches the bridge on the next pass.
+    connection.status.getBridgeStatus().setPropertyFlag(0, true);
+    executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+    ASSERT_TRUE(servedOnNextPass(*busy, "the changed status"));
+    service->lock();
+    service->unlock();
+    bool lineBad = false;
+    EXPECT_TRUE(service->getProperty(makePA(busyAddress, CUCBridgeP21::I_BRIDGE_STATUS_1), lineBad));
+    EXPECT_TRUE(lineBad);
 }
 
 TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReachesEveryBridge)
