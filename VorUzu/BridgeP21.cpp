@@ -65,7 +65,11 @@ CBridgeP21::CBridgeP21(const CBridgeTypeInfo& type, int subnet, std::unique_ptr<
     : CUCBridgeP21(type, subnet),
       m_mds(&m_hub),
       m_pExecuter(std::move(executer)),
-      m_topology(*this, [this](const CTopologyData& topology) { m_hub.setTopology(topology); }),
+      m_topology(*this, [this](const CTopologyData& topology) {
+          m_hub.setTopology(topology);
+          // A status naming the topology read before this one must be applied again.
+          m_pExecuter->forgetAppliedStatus();
+      }),
       m_ctrl(*this)
 {
     m_hub.setIssuerWork(&m_pExecuter->issuerWork());
@@ -110,6 +114,9 @@ void CBridgeP21::propertyChanged(int index)
     // The subnet control prepares its update from these on the next step.
     if (index == I_SOLO_ACTIVE || index == I_SUBNET_MUTE_IND || index == I_SUBNET_MUTE_ALL)
         m_pExecuter->serviceWork().note();
+    // Going offline forgets the topology; any state change may follow a new connection.
+    if (index == I_CONN_STATE)
+        m_pExecuter->forgetAppliedStatus();
     if (index == I_CONN_STATE && connState().getValue() <= STATE_OFFLINE) {
         // The devices follow the bridge offline: the hub binds them again from the topology,
         // which a lost or ended connection has emptied.
@@ -291,6 +298,9 @@ void CBridgeP21::processExecuterEvent()
         setProperty(I_BRIDGE_STATUS_3, status.getPropertyFlag(2));
         for (int input = 0; input < CGPIStateContainer::INPUT_COUNT; ++input)
             m_gpiStates.setState(input, status.getGpiState(input));
+        // A topology that could not be read is asked for again with the next status.
+        if (status.getTopologyId() == m_topology.getValueA())
+            m_pExecuter->noteStatusApplied(status);
         break;
     }
     default:

@@ -3,6 +3,9 @@
 #include "VorUzu/comm/ArchiveTransfer.h"
 #include "VorUzu/comm/IndexedField.h"
 
+#include <algorithm>
+#include <iterator>
+
 using indexedfield::storeAt;
 using indexedfield::valueAt;
 
@@ -11,6 +14,13 @@ bool CBridgeStatus::serialize(IArchive& archive)
     return transferVersion(archive, VERSION) && transfer(archive, m_nTopologyId) && transferArray(archive, m_values)
         && transferArray(archive, m_propertyFlags) && transferArray(archive, m_statusFlags)
         && transferArray(archive, m_gpiStates);
+}
+
+bool CBridgeStatus::actsAs(const CBridgeStatus& other) const
+{
+    return m_nTopologyId == other.m_nTopologyId
+        && std::equal(std::begin(m_propertyFlags), std::end(m_propertyFlags), std::begin(other.m_propertyFlags))
+        && std::equal(std::begin(m_gpiStates), std::end(m_gpiStates), std::begin(other.m_gpiStates));
 }
 
 uint32_t CBridgeStatus::getValue(int32_t index) const { return valueAt(m_values, index); }

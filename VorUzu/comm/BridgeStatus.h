@@ -19,6 +19,10 @@ public:
 
     bool serialize(IArchive& archive) override;
 
+    // Whether the program would act on this status exactly as on the other: the same topology
+    // id, property flags and input states. The further values and flags are not acted on.
+    bool actsAs(const CBridgeStatus& other) const;
+
     // A change of the topology id makes the bridge node read the topology again.
     uint32_t getTopologyId() const { return m_nTopologyId; }
     void setTopologyId(uint32_t id) { m_nTopologyId = id; }

@@ -74,6 +74,7 @@ bool CCmdExecuter::disconnect()
     {
         std::lock_guard<std::mutex> lock(m_eventMutex);
         m_events.clear();
+        m_statusState = StatusState::Unknown;
     }
     return true;
 }
@@ -115,6 +116,14 @@ void CCmdExecuter::pushEvent(int32_t type, const CBridgeStatusMsg* status)
             if (isRefusalTraced(dropped))
                 trace("\nCCmdExecuter: bridge status replaced before it was read (%u so far)", dropped);
         }
+        // The bridge repeats its status every second: one the owner would act on as on the status
+        // it applied last changes nothing and wakes nobody. It still replaces a differing status
+        // queued before it, whose changes it would undo.
+        if (m_statusState == StatusState::Applied && status && status->getBridgeStatus().actsAs(m_appliedStatus))
+            return;
+    } else {
+        // The connection changed: the owner's state from the last status may be gone with it.
+        m_statusState = StatusState::Unknown;
     }
     m_events.emplace_back();
     m_events.back().type = type;
@@ -149,11 +158,30 @@ bool CCmdExecuter::popEvent(int32_t& type, IComMsg* status)
     std::lock_guard<std::mutex> lock(m_eventMutex);
     if (!peekEventUnlocked(type, status))
         return false;
+    // Until the owner has applied the status it takes, the statuses that follow are queued.
+    if (type == EVENT_BRIDGE_STATUS)
+        m_statusState = StatusState::Taken;
     m_events.erase(m_events.begin());
     // The owner takes one notification per step: the rest wait for its next one.
     if (!m_events.empty())
         m_serviceWork.note();
     return true;
+}
+
+void CCmdExecuter::noteStatusApplied(const CBridgeStatus& status)
+{
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (m_statusState != StatusState::Taken)
+        return;
+    m_appliedStatus = status;
+    m_statusState = StatusState::Applied;
+}
+
+void CCmdExecuter::forgetAppliedStatus()
+{
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    if (m_statusState == StatusState::Applied)
+        m_statusState = StatusState::Unknown;
 }
 
 template <typename Message>

@@ -95,6 +95,14 @@ public:
     // the message must be a CBridgeStatusMsg and receives the status; false otherwise.
     bool peekEvent(int32_t& type, IComMsg* status);
     bool popEvent(int32_t& type, IComMsg* status);
+    // The owner has applied the status it popped last: a later status it would act on in the
+    // same way (the bridge repeats its status every second) is not queued and raises no service
+    // work, and takes the place of a status still queued. Ignored when any other notification
+    // came, or the connection was ended, since that pop.
+    void noteStatusApplied(const CBridgeStatus& status);
+    // Something other than a status changed what the owner applied; a status being applied (popped,
+    // not yet noted) is the owner's own step and stays.
+    void forgetAppliedStatus();
 
     bool hasMeterData();
     // Copies the oldest queued message; false when the queue is empty. The pop that follows
@@ -187,6 +195,14 @@ private:
     // Oldest first. A vector keeps its room when emptied: a deque of records this size would
     // allocate a block for every bridge status the listener queues.
     std::vector<CEventRecord> m_events;
+    // Where the owner's state from the statuses stands; under m_eventMutex.
+    enum class StatusState {
+        Unknown,  // every status is queued
+        Taken,    // a status was popped and is being applied
+        Applied,  // m_appliedStatus holds what the owner applied
+    };
+    StatusState m_statusState = StatusState::Unknown;
+    CBridgeStatus m_appliedStatus;
 
     uint32_t m_nSequence = 0;            // under the session lock; wraps
     IMsgSession* m_pCurrentSession = nullptr;  // under the session lock

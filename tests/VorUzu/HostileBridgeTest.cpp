@@ -105,8 +105,9 @@ TEST_F(HostileBridge, WrongContentIsRefusedAndTheServiceCarriesOn)
         {"hostile ghosts 600", "meter records for 600 amplifiers that do not exist", nullptr, nullptr},
         {"hostile unasked 300", "replies to 300 requests never sent", &CBridgeRefusals::unaskedReplies,
          "no request in flight"},
-        {"hostile flood 3000", "3000 unsolicited datagrams at once", &CBridgeRefusals::statusSuperseded,
-         "bridge status replaced"},
+        // The flood's statuses all repeat the one applied: they change nothing, so none is queued
+        // and none is superseded (statuses that differ are, see the executer's tests).
+        {"hostile flood 3000", "3000 unsolicited datagrams at once", nullptr, nullptr},
     };
     ASSERT_NO_FATAL_FAILURE(bringOnline());
     CBridgeRefusals none;

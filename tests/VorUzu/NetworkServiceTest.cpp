@@ -337,6 +337,43 @@ TEST_F(NetworkServiceWork, NotificationsQueuedTogetherAreServedOnePerPass)
     EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
 }
 
+TEST_F(NetworkServiceWork, ARepeatedStatusIsQueuedOnlyWhileItsTopologyIsStillToBeReadAndAChangeIsApplied)
+{
+    // The connection refuses every send: a topology read fails. No topology was read yet.
+    const struct {
+        const char* what;
+        uint32_t topologyId;
+        bool repeatQueued;
+    } cases[] = {
+        {"a status naming the topology held", 0, false},
+        {"a status naming a topology that could not be read", 9, true},
+        {"the topology held again", 0, false},
+    };
+    CCmdExecuter& executer = *busy->getCmdExecuter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection.status.getBridgeStatus().setTopologyId(c.topologyId);
+        executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+        ASSERT_TRUE(servedOnNextPass(*busy, "the status"));
+        // The pass is over once the tree is free; the next waits for the clock.
+        service->lock();
+        service->unlock();
+        executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+        int32_t type = -1;
+        EXPECT_EQ(executer.peekEvent(type, nullptr), c.repeatQueued);
+    }
+
+    // A change after the repeats reaches the bridge on the next pass.
+    connection.status.getBridgeStatus().setPropertyFlag(0, true);
+    executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, "");
+    ASSERT_TRUE(servedOnNextPass(*busy, "the changed status"));
+    service->lock();
+    service->unlock();
+    bool lineBad = false;
+    EXPECT_TRUE(service->getProperty(makePA(busyAddress, CUCBridgeP21::I_BRIDGE_STATUS_1), lineBad));
+    EXPECT_TRUE(lineBad);
+}
+
 TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReachesEveryBridge)
 {
     service->goOffline();

@@ -545,6 +545,152 @@ TEST_F(CmdExecuterTest, OnlyTheLatestStatusWaitsWhileConnectionRecordsAreNeverDr
     EXPECT_EQ(executer.getDroppedStatus(), 999u);
 }
 
+// The bridge repeats its status every second; the owner marks the one it applied.
+class AppliedStatus : public CmdExecuterTest {
+protected:
+    // The status the slot hands on next, by the fields the owner acts on and one it does not.
+    void setStatus(uint32_t topologyId, bool flag = false, int32_t input = 0, uint32_t unused = 0)
+    {
+        CBridgeStatus& status = slot.status.getBridgeStatus();
+        status.setTopologyId(topologyId);
+        status.setPropertyFlag(1, flag);
+        status.setGpiState(2, input);
+        status.setValue(0, unused);
+        status.setStatusFlag(3, unused != 0);
+    }
+    void report() { executer.onServerEvent(IServerSlotOwner::EV_BRIDGE_STATUS, ""); }
+    // Takes the next notification as the bridge node's step does; the status's topology id, or
+    // -1 for another notification (or none).
+    int64_t take(bool noteApplied = true)
+    {
+        int32_t type = -1;
+        CBridgeStatusMsg status;
+        if (!executer.popEvent(type, &status) || type != CCmdExecuter::EVENT_BRIDGE_STATUS)
+            return -1;
+        if (noteApplied)
+            executer.noteStatusApplied(status.getBridgeStatus());
+        return status.getBridgeStatus().getTopologyId();
+    }
+    // The slot's status reported and applied, whatever was applied before.
+    int64_t applyAnew()
+    {
+        executer.forgetAppliedStatus();
+        report();
+        return take();
+    }
+    // Whether a status reported now is queued, raising the owner's work.
+    bool reportIsQueued()
+    {
+        executer.serviceWork().take();
+        report();
+        const bool noted = executer.serviceWork().isNoted();
+        int32_t type = -1;
+        const bool queued = executer.peekEvent(type, nullptr);
+        EXPECT_EQ(noted, queued);
+        return queued;
+    }
+};
+
+TEST_F(AppliedStatus, OnlyAStatusTheOwnerWouldActOnDifferentlyIsQueued)
+{
+    const struct {
+        const char* what;
+        uint32_t topologyId;
+        bool flag;
+        int32_t input;
+        uint32_t unused;
+        bool queued;
+    } cases[] = {
+        {"the same status", 7, true, 1, 0, false},
+        {"a change of fields nothing acts on", 7, true, 1, 99, false},
+        {"a new topology id", 8, true, 1, 0, true},
+        {"a property flag", 7, false, 1, 0, true},
+        {"an input's state", 7, true, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setStatus(7, true, 1);
+        ASSERT_EQ(applyAnew(), 7);
+        setStatus(c.topologyId, c.flag, c.input, c.unused);
+        EXPECT_EQ(reportIsQueued(), c.queued);
+        take();
+    }
+}
+
+TEST_F(AppliedStatus, WhatMayHaveChangedTheOwnersStateQueuesTheNextStatus)
+{
+    const struct {
+        const char* what;
+        std::function<void()> between;  // after the status was applied, before its repeat
+        bool queued;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"the owner forgets it", [&] { executer.forgetAppliedStatus(); }, true},
+        {"a disconnect", [&] { ASSERT_TRUE(executer.disconnect()); }, true},
+        {"a new connection, taken", [&] {
+             executer.onServerEvent(IServerSlotOwner::EV_CONNECTED, "");
+             take();
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setStatus(5);
+        ASSERT_EQ(applyAnew(), 5);
+        c.between();
+        EXPECT_EQ(reportIsQueued(), c.queued);
+        take();
+    }
+}
+
+TEST_F(AppliedStatus, WhatComesWhileTheOwnerAppliesAStatus)
+{
+    setStatus(1);
+    report();
+    ASSERT_EQ(take(), 1);
+
+    // The bridge goes back to status 1 while status 2 is being applied: 1 must follow.
+    setStatus(2);
+    report();
+    ASSERT_EQ(take(false), 2);
+    const CBridgeStatus two = slot.status.getBridgeStatus();
+    setStatus(1);
+    report();
+    executer.noteStatusApplied(two);
+    EXPECT_EQ(take(), 1);
+    EXPECT_FALSE(reportIsQueued()) << "status 1 was applied last";
+
+    // The step's own topology read forgets while it applies a status: its note still holds.
+    setStatus(4);
+    report();
+    ASSERT_EQ(take(false), 4);
+    executer.forgetAppliedStatus();
+    executer.noteStatusApplied(slot.status.getBridgeStatus());
+    EXPECT_FALSE(reportIsQueued());
+
+    // A connection lost while a status was applied: the note comes too late to hold.
+    setStatus(3);
+    report();
+    ASSERT_EQ(take(false), 3);
+    executer.onServerEvent(IServerSlotOwner::EV_DISCONNECTED, "");
+    executer.noteStatusApplied(slot.status.getBridgeStatus());
+    EXPECT_EQ(take(), -1) << "the loss";
+    EXPECT_TRUE(reportIsQueued());
+}
+
+TEST_F(AppliedStatus, ARepeatOfTheAppliedStatusUndoesADifferentOneStillQueued)
+{
+    setStatus(1);
+    report();
+    ASSERT_EQ(take(), 1);
+    setStatus(2);
+    report();
+    const uint32_t dropped = executer.getDroppedStatus();
+    setStatus(1);
+    report();
+    EXPECT_EQ(take(), -1) << "status 2 was replaced by a repeat of status 1, which changes nothing";
+    EXPECT_EQ(executer.getDroppedStatus(), dropped + 1);
+}
+
 TEST_F(CmdExecuterTest, AThreadFailureAfterConnectingStopsTheTicksAndEndsTheSession)
 {
     // Event 0 came, then the keep-alive thread failed to start: no event 1 follows.
