@@ -118,11 +118,14 @@ unsigned CAmpStatusDecoder::levelByteCount() const
     return 3 * ((m_layout->channels + CHANNELS_PER_LEVEL_TRIPLE - 1) / CHANNELS_PER_LEVEL_TRIPLE);
 }
 
-uint32_t CAmpStatusDecoder::rawLevelField(unsigned channel) const
+uint64_t CAmpStatusDecoder::levelFields() const
 {
-    const uint8_t* triple = m_levels + 3 * (channel / CHANNELS_PER_LEVEL_TRIPLE);
-    const uint32_t packed = triple[0] | (uint32_t{triple[1]} << 8) | (uint32_t{triple[2]} << 16);
-    return (packed >> (BITS_PER_CHANNEL_LEVEL * (channel % CHANNELS_PER_LEVEL_TRIPLE))) & 0x3Fu;
+    // The triples follow each other little-endian, four 6-bit fields each: read as one number,
+    // channel n's field lies at bit 6 * n, as it does within its triple.
+    uint64_t fields = 0;
+    for (unsigned k = LEVEL_BYTES; k-- > 0;)
+        fields = fields << 8 | m_levels[k];
+    return fields;
 }
 
 bool CAmpStatusDecoder::input(const SAmpStatusLayout::SInput& in) const
@@ -150,8 +153,10 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
                                        const SChannelFlags& flags, uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getFastMeterRecord();
-    for (unsigned k = 0; k < levelByteCount(); ++k)
+    const unsigned levelBytes = levelByteCount();
+    for (unsigned k = 0; k < levelBytes; ++k)
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
+    const uint64_t fields = levelFields();
 
     const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
@@ -161,7 +166,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     const unsigned codeCount = m_layout->levelCodeCount;
     const SAmpStatusLayout::SLevelCode* codes = m_layout->levelCodes;
     for (unsigned i = 0; i < n; ++i) {
-        const uint32_t raw = rawLevelField(i);
+        const auto raw = static_cast<uint32_t>(fields >> (BITS_PER_CHANNEL_LEVEL * i)) & 0x3Fu;
         uint32_t level = raw >> 1;
         uint32_t status = entries[i].indicatorWord & ~codeBits;
         if (level < codeCount) {
@@ -177,7 +182,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     // A bridged pair drives one load: either channel's limiter and faults show on both, and the
     // second channel shows the first one's level.
     const IAmpSwitchWindow::ChannelBits bridged = physicalBridged(switches, switchChanges);
-    for (unsigned first = 0; first + 1 < n; first += 2) {
+    for (unsigned first = 0; bridged != 0 && first + 1 < n; first += 2) {
         if (!isSet(bridged, first))
             continue;
         auto& a = entries[first];
@@ -193,15 +198,15 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     const uint32_t dipFault = flags.dipFault.bits();
     const uint32_t warning = flags.warning.bits();
     const uint32_t dipWarning = flags.dipWarning.bits();
+    // Each flag's bit moved to its place in the word: no branch per channel and flag.
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
         if (samples)
             recordSample(i, word);
-        word &= ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING);
-        word = set(word, Ind::FAULT, (fault >> i) & 1u);
-        word = set(word, Ind::DIP_FAULT, (dipFault >> i) & 1u);
-        word = set(word, Ind::WARNING, ((warning >> i) & 1u) || (word & Ind::LIMITER));
-        word = set(word, Ind::DIP_WARNING, (dipWarning >> i) & 1u);
+        const uint32_t limiter = (word & Ind::LIMITER) != 0;
+        word = (word & ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING))
+               | ((fault >> i) & 1u) * Ind::FAULT | ((dipFault >> i) & 1u) * Ind::DIP_FAULT
+               | (((warning >> i) & 1u) | limiter) * Ind::WARNING | ((dipWarning >> i) & 1u) * Ind::DIP_WARNING;
     }
 }
 
