@@ -46,6 +46,17 @@ constexpr bool isSet(IAmpSwitchWindow::ChannelBits bits, unsigned i)
     return i < 32 && ((bits >> i) & 1u);
 }
 
+// Bit n of the channel bits to bit 0 of byte n.
+constexpr uint64_t bytePerChannel(uint8_t bits)
+{
+    uint64_t spread = bits;
+    spread = (spread | spread << 28) & 0x0000000F0000000Fu;
+    spread = (spread | spread << 14) & 0x0003000300030003u;
+    spread = (spread | spread << 7) & 0x0101010101010101u;
+    return spread;
+}
+static_assert(bytePerChannel(0xA5) == 0x0100010000010001u, "channel n's bit in byte n");
+
 // The two channels of a pair carry the pair's one view of the given flag bits.
 void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 {
@@ -192,21 +203,21 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
         b.fastMeterWord = (b.fastMeterWord & ~Ind::LEVEL_MASK) | (a.fastMeterWord & Ind::LEVEL_MASK);
     }
 
-    // The summary flags as bits, read once for the same reason.
+    // The summary flags of every channel in one number, channel n's in byte n in the places
+    // they take in its word, where each flag of each channel took a test and a branch.
+    constexpr uint32_t SUMMARY = Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING;
+    static_assert(SUMMARY < 0x100 && (Ind::LIMITER >> 3) == Ind::WARNING, "the summary flags fit a byte");
+    const uint64_t summary = bytePerChannel(flags.fault.bits()) * Ind::FAULT
+                             | bytePerChannel(flags.dipFault.bits()) * Ind::DIP_FAULT
+                             | bytePerChannel(flags.warning.bits()) * Ind::WARNING
+                             | bytePerChannel(flags.dipWarning.bits()) * Ind::DIP_WARNING;
     const bool samples = m_layout->shortCircuitFromSamples;
-    const uint32_t fault = flags.fault.bits();
-    const uint32_t dipFault = flags.dipFault.bits();
-    const uint32_t warning = flags.warning.bits();
-    const uint32_t dipWarning = flags.dipWarning.bits();
-    // Each flag's bit moved to its place in the word: no branch per channel and flag.
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
         if (samples)
             recordSample(i, word);
-        const uint32_t limiter = (word & Ind::LIMITER) != 0;
-        word = (word & ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING))
-               | ((fault >> i) & 1u) * Ind::FAULT | ((dipFault >> i) & 1u) * Ind::DIP_FAULT
-               | (((warning >> i) & 1u) | limiter) * Ind::WARNING | ((dipWarning >> i) & 1u) * Ind::DIP_WARNING;
+        // An active limiter is a warning as well.
+        word = (word & ~SUMMARY) | (static_cast<uint32_t>(summary >> (8 * i)) & SUMMARY) | (word & Ind::LIMITER) >> 3;
     }
 }
 
