@@ -46,6 +46,17 @@ constexpr bool isSet(IAmpSwitchWindow::ChannelBits bits, unsigned i)
     return i < 32 && ((bits >> i) & 1u);
 }
 
+// Bit n of the channel bits to bit 0 of byte n.
+constexpr uint64_t bytePerChannel(uint8_t bits)
+{
+    uint64_t spread = bits;
+    spread = (spread | spread << 28) & 0x0000000F0000000Fu;
+    spread = (spread | spread << 14) & 0x0003000300030003u;
+    spread = (spread | spread << 7) & 0x0101010101010101u;
+    return spread;
+}
+static_assert(bytePerChannel(0xA5) == 0x0100010000010001u, "channel n's bit in byte n");
+
 // The two channels of a pair carry the pair's one view of the given flag bits.
 void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
 {
@@ -118,11 +129,14 @@ unsigned CAmpStatusDecoder::levelByteCount() const
     return 3 * ((m_layout->channels + CHANNELS_PER_LEVEL_TRIPLE - 1) / CHANNELS_PER_LEVEL_TRIPLE);
 }
 
-uint32_t CAmpStatusDecoder::rawLevelField(unsigned channel) const
+uint64_t CAmpStatusDecoder::levelFields() const
 {
-    const uint8_t* triple = m_levels + 3 * (channel / CHANNELS_PER_LEVEL_TRIPLE);
-    const uint32_t packed = triple[0] | (uint32_t{triple[1]} << 8) | (uint32_t{triple[2]} << 16);
-    return (packed >> (BITS_PER_CHANNEL_LEVEL * (channel % CHANNELS_PER_LEVEL_TRIPLE))) & 0x3Fu;
+    // The triples follow each other little-endian, four 6-bit fields each: read as one number,
+    // channel n's field lies at bit 6 * n, as it does within its triple.
+    uint64_t fields = 0;
+    for (unsigned k = LEVEL_BYTES; k-- > 0;)
+        fields = fields << 8 | m_levels[k];
+    return fields;
 }
 
 bool CAmpStatusDecoder::input(const SAmpStatusLayout::SInput& in) const
@@ -150,8 +164,10 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
                                        const SChannelFlags& flags, uint64_t switchChanges)
 {
     const uint8_t* record = cluster.getFastMeterRecord();
-    for (unsigned k = 0; k < levelByteCount(); ++k)
+    const unsigned levelBytes = levelByteCount();
+    for (unsigned k = 0; k < levelBytes; ++k)
         m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
+    const uint64_t fields = levelFields();
 
     const auto entries = cluster.getEntries();
     const unsigned n = decodedChannels(cluster);
@@ -161,7 +177,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     const unsigned codeCount = m_layout->levelCodeCount;
     const SAmpStatusLayout::SLevelCode* codes = m_layout->levelCodes;
     for (unsigned i = 0; i < n; ++i) {
-        const uint32_t raw = rawLevelField(i);
+        const auto raw = static_cast<uint32_t>(fields >> (BITS_PER_CHANNEL_LEVEL * i)) & 0x3Fu;
         uint32_t level = raw >> 1;
         uint32_t status = entries[i].indicatorWord & ~codeBits;
         if (level < codeCount) {
@@ -177,7 +193,7 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
     // A bridged pair drives one load: either channel's limiter and faults show on both, and the
     // second channel shows the first one's level.
     const IAmpSwitchWindow::ChannelBits bridged = physicalBridged(switches, switchChanges);
-    for (unsigned first = 0; first + 1 < n; first += 2) {
+    for (unsigned first = 0; bridged != 0 && first + 1 < n; first += 2) {
         if (!isSet(bridged, first))
             continue;
         auto& a = entries[first];
@@ -187,21 +203,21 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
         b.fastMeterWord = (b.fastMeterWord & ~Ind::LEVEL_MASK) | (a.fastMeterWord & Ind::LEVEL_MASK);
     }
 
-    // The summary flags as bits, read once for the same reason.
+    // The summary flags of every channel in one number, channel n's in byte n in the places
+    // they take in its word, where each flag of each channel took a test and a branch.
+    constexpr uint32_t SUMMARY = Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING;
+    static_assert(SUMMARY < 0x100 && (Ind::LIMITER >> 3) == Ind::WARNING, "the summary flags fit a byte");
+    const uint64_t summary = bytePerChannel(flags.fault.bits()) * Ind::FAULT
+                             | bytePerChannel(flags.dipFault.bits()) * Ind::DIP_FAULT
+                             | bytePerChannel(flags.warning.bits()) * Ind::WARNING
+                             | bytePerChannel(flags.dipWarning.bits()) * Ind::DIP_WARNING;
     const bool samples = m_layout->shortCircuitFromSamples;
-    const uint32_t fault = flags.fault.bits();
-    const uint32_t dipFault = flags.dipFault.bits();
-    const uint32_t warning = flags.warning.bits();
-    const uint32_t dipWarning = flags.dipWarning.bits();
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
         if (samples)
             recordSample(i, word);
-        word &= ~(Ind::FAULT | Ind::WARNING | Ind::DIP_FAULT | Ind::DIP_WARNING);
-        word = set(word, Ind::FAULT, (fault >> i) & 1u);
-        word = set(word, Ind::DIP_FAULT, (dipFault >> i) & 1u);
-        word = set(word, Ind::WARNING, ((warning >> i) & 1u) || (word & Ind::LIMITER));
-        word = set(word, Ind::DIP_WARNING, (dipWarning >> i) & 1u);
+        // An active limiter is a warning as well.
+        word = (word & ~SUMMARY) | (static_cast<uint32_t>(summary >> (8 * i)) & SUMMARY) | (word & Ind::LIMITER) >> 3;
     }
 }
 

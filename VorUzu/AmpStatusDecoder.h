@@ -89,7 +89,8 @@ public:
 private:
     unsigned decodedChannels(const CMDProcSet::CMDCluster& cluster) const;
     unsigned levelByteCount() const;
-    uint32_t rawLevelField(unsigned channel) const;
+    // Every channel's 6-bit level field (limiter-off flag and level), channel n's at bit 6 * n.
+    uint64_t levelFields() const;
     bool input(const SAmpStatusLayout::SInput& in) const;
     uint32_t tempCode(const SAmpStatusLayout::SInput& in) const;
     void updateSwitchRead(IAmpSwitchWindow& switches, const SSwitchReadFlags& reading) const;

@@ -179,7 +179,7 @@ void CMDProcSet::setup(uint32_t version, const CSTLVector<tagPROP_ADDR_BF>& addr
             continue;
         }
         CMDCluster::CEntry& entry = cluster->m_pEntries[taken[static_cast<size_t>(cluster - m_clusters.data())]++];
-        entry = CMDCluster::CEntry{addresses[i], 0, 0};
+        entry = CMDCluster::CEntry{};
         m_fast.values.push_back(&(entry.*FAST_KIND.entryWord));
         m_indicator.values.push_back(&(entry.*INDICATOR_KIND.entryWord));
     }
@@ -240,19 +240,17 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
     CMDCluster::CEntry* into = m_entries.data();
     const CMDCluster::CEntry* from = newer.m_entries.data();
 
-    // Four entries at a time, as twelve words with a fold per word (the address's keeps it): the
-    // compiler makes a few vector operations of a block, where it took some thirty instructions
-    // an entry.
+    // Four entries at a time, as eight words with a fold per word: the compiler makes a few
+    // vector operations of a block, where it took some thirty instructions an entry.
     constexpr size_t BLOCK = 4;
-    constexpr size_t WORDS = 3 * BLOCK;
-    static_assert(sizeof(CMDCluster::CEntry) == 3 * sizeof(uint32_t) && std::is_trivially_copyable_v<CMDCluster::CEntry>
-                      && offsetof(CMDCluster::CEntry, fastMeterWord) == sizeof(uint32_t)
-                      && offsetof(CMDCluster::CEntry, indicatorWord) == 2 * sizeof(uint32_t),
-                  "an entry is its address, fast meter word and indicator word");
-    const CFold address = {~0u, 0u, 0u};
+    constexpr size_t WORDS = 2 * BLOCK;
+    static_assert(sizeof(CMDCluster::CEntry) == 2 * sizeof(uint32_t) && std::is_trivially_copyable_v<CMDCluster::CEntry>
+                      && offsetof(CMDCluster::CEntry, fastMeterWord) == 0
+                      && offsetof(CMDCluster::CEntry, indicatorWord) == sizeof(uint32_t),
+                  "an entry is its fast meter word and its indicator word");
     uint32_t wordMasks[WORDS], otherMasks[WORDS], maxMasks[WORDS];
     for (size_t k = 0; k < WORDS; ++k) {
-        const CFold& fold = k % 3 == 0 ? address : k % 3 == 1 ? fast : indicator;
+        const CFold& fold = k % 2 == 0 ? fast : indicator;
         wordMasks[k] = fold.wordMask;
         otherMasks[k] = fold.otherMask;
         maxMasks[k] = fold.maxMask;

@@ -37,8 +37,9 @@ public:
     // bound there, which that device's decoder writes.
     class CMDCluster {
     public:
+        // The words alone: the set's address list says whose they are. Every datagram's decode
+        // and fold walk these entries, so each byte here is one the cache must hold per channel.
         struct CEntry {
-            tagPROP_ADDR_BF address;
             uint32_t fastMeterWord = 0;
             uint32_t indicatorWord = 0;
         };

@@ -161,14 +161,13 @@ TEST(MDProcSetTest, MergeFoldsEveryAddressOfSetsOfAnySize)
             const uint32_t d = indicatorOf(i, false), nd = indicatorOf(i, true);
             EXPECT_EQ(values[i].fastMeterWord, (f & ~0x3FFu) | ((f | nf) & 0x1Fu) | std::max(f & 0x3E0u, nf & 0x3E0u));
             EXPECT_EQ(values[i].indicatorWord, (d & ~0x3FFFu) | ((d | nd) & 0x3E7Fu) | std::max(d & 0x180u, nd & 0x180u));
-            EXPECT_EQ(front.getListedCluster(i)->getEntries()[0].address, addresses[static_cast<int32_t>(i)]);
         }
     }
 }
 
 // The entries of all clusters share one block of the set: whatever the order in which the
-// address list names the devices, every address reads and folds its own entry's words, and each
-// cluster holds the entries of its own device's addresses.
+// address list names the devices, every address reads and folds its own entry's words, the
+// entry of its own device's cluster, the devices' addresses in list order.
 TEST(MDProcSetTest, EachAddressKeepsItsOwnEntryWhateverTheOrderOfTheDevices)
 {
     constexpr uint32_t NO_RECORD = 5;  // a position beyond the message's two records
@@ -184,7 +183,8 @@ TEST(MDProcSetTest, EachAddressKeepsItsOwnEntryWhateverTheOrderOfTheDevices)
         {"an address without a record between", {1, NO_RECORD, 0, 1}},
         {"a single device", {1, 1, 1, 1}},
     };
-    const DeviceWords none(2, std::vector<uint16_t>{});
+    // Each position's record names it, so an entry's words can tell which cluster wrote them.
+    const DeviceWords positionTags{{1}, {2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AddressList addresses;
@@ -194,36 +194,38 @@ TEST(MDProcSetTest, EachAddressKeepsItsOwnEntryWhateverTheOrderOfTheDevices)
             positions.push_back(c.positions[i]);
         }
         CMDProcSet front, newer;
-        // Each entry gets words naming its address: level i + 1 in the front, flag bit i in
-        // the newer set, so a fold of the wrong pair shows.
+        // Each entry gets a code of its cluster's position and its rank there: as a flag in the
+        // front, as the level in the newer set, so a fold of the wrong pair shows.
         for (auto [set, sequence] : {std::pair{&front, 1u}, std::pair{&newer, 2u}}) {
             set->prepare(0x42, 2);
             set->setup(7, addresses, positions);
-            ASSERT_TRUE(set->setFastMeterData(sequence, fastMeterMsg(sequence, 0x42, none).getRecords()));
-            ASSERT_TRUE(set->setIndicatorData(sequence, indicatorMsg(sequence, 0x42, none).getRecords()));
+            ASSERT_TRUE(set->setFastMeterData(sequence, fastMeterMsg(sequence, 0x42, positionTags).getRecords()));
+            ASSERT_TRUE(set->setIndicatorData(sequence, indicatorMsg(sequence, 0x42, positionTags).getRecords()));
             for (size_t k = 0; k < set->getClusterListSize(); ++k) {
-                for (auto& entry : set->getListedCluster(k)->getEntries()) {
-                    uint32_t i = 0;
-                    while (i < 4 && !(addresses[static_cast<int32_t>(i)] == entry.address))
-                        ++i;
-                    ASSERT_LT(i, 4u) << "an entry of no listed address";
-                    // The first entry of the k-th listed cluster decides its device; the others
-                    // must be of the same one.
-                    EXPECT_EQ(entry.address.device(),
-                              set->getListedCluster(k)->getEntries()[0].address.device());
-                    entry.fastMeterWord = set == &front ? (i + 1) << 5 : 1u << i;
-                    entry.indicatorWord = set == &front ? 1u << i : 0u;
+                CMDProcSet::CMDCluster& cluster = *set->getListedCluster(k);
+                const uint32_t position = cluster.getFastMeterRecord()[4] - 1u;
+                uint32_t rank = 0;
+                for (auto& entry : cluster.getEntries()) {
+                    const uint32_t code = 4 * position + rank++;
+                    entry.fastMeterWord = set == &front ? 0u : (31 - code) << 5;
+                    entry.indicatorWord = set == &front ? 1u << code : 0u;
                 }
             }
             set->commit();
         }
         ASSERT_TRUE(front.merge(newer));
         const std::vector<Value> values = readAll(front, 4);
+        uint32_t ranks[2] = {};
         for (uint32_t i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
-            const bool laidOut = c.positions[i] != NO_RECORD;
-            EXPECT_EQ(values[i].fastMeterWord, laidOut ? ((i + 1) << 5 | 1u << i) : 0u);
-            EXPECT_EQ(values[i].indicatorWord, laidOut ? 1u << i : 0u);
+            if (c.positions[i] == NO_RECORD) {
+                EXPECT_EQ(values[i].fastMeterWord, 0u);
+                EXPECT_EQ(values[i].indicatorWord, 0u);
+                continue;
+            }
+            const uint32_t code = 4 * c.positions[i] + ranks[c.positions[i]]++;
+            EXPECT_EQ(values[i].fastMeterWord, (31 - code) << 5);
+            EXPECT_EQ(values[i].indicatorWord, 1u << code);
         }
     }
 }
