@@ -9,6 +9,8 @@
 #include "VorUzu/model/PwrGroup.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "core/KeyStrings.h"
+
+#include <mutex>
 #include "core/STLString.h"
 #include "core/STLVector.h"
 
@@ -68,12 +70,15 @@ void TreeNetwork::goOffline()
 
 bool TreeNetwork::newConfig()
 {
+    const std::lock_guard all(m_treeLock);
     return !online && root().removeAllNodes();
 }
 
 void TreeNetwork::loadConfiguration(INode& container)
 {
+    // Outside the lock: a test may hold the load here while the user interface goes on.
     if (beforeLoad) beforeLoad();
+    const std::lock_guard all(m_treeLock);
     INode* rootNode = container.findNode(KEY_ELEM_ROOT);
     if (rootNode == nullptr) return;
     std::vector<INode*> nodes;

@@ -6,12 +6,16 @@
 // Its configuration content covers what the facade's element relies on: bridges by subnet,
 // and groups and power groups with the addresses stored for them ("propAddr"), loaded back in
 // file order.
+//
+// Its tree lock is real, as the network service's is: the user interface reads the tree under it
+// while a file is loaded away from its thread.
 #include <functional>
 #include <map>
 
 #include "VorUzu/model/CfgDevInfo.h"
 #include "VorUzu/model/PhysDevInfo.h"
 
+#include "core/GenericMutex.h"
 #include "document/INetworkSession.h"
 #include "tests/VorUzu/model/support/NodeTestServices.h"
 
@@ -36,6 +40,12 @@ public:
     bool goOnline() override;
     void goOffline() override;
     bool newConfig() override;
+
+    // ---- The tree lock; the loads and the clearing hold it whole, as the service does.
+    void lock() override { m_treeLock.lock(); }
+    void unlock() override { m_treeLock.unlock(); }
+    void lockAll() override { m_treeLock.lock(); }
+    void unlockAll() override { m_treeLock.unlock(); }
 
     bool online = false;
     bool goOnlineSucceeds = true;
@@ -94,6 +104,9 @@ public:
     std::string label(const PA& node);
     // Members of a group or power group as raw addresses.
     std::vector<uint32_t> members(const PA& group, bool power = false);
+
+private:
+    CGenericMutex m_treeLock;
 };
 
 } // namespace doctest
