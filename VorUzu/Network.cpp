@@ -467,6 +467,12 @@ bool CNetwork::refreshMeterSet(uint32_t setNumber)
     return refreshed;
 }
 
+bool CNetwork::setMeterSetFastWordsRead(uint32_t setNumber, bool read)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->setFastWordsRead(setNumber, read);
+}
+
 bool CNetwork::deleteMeterSet(uint32_t setNumber)
 {
     CAllLock all(*this);

@@ -14,5 +14,9 @@ public:
     // walk over its members' records (the group of every channel among them), made only while
     // a subscriber reads them.
     virtual bool readsGroupSummaries() const { return false; }
+    // Whether the subscriber reads the records' fast meter words (levels and meter flags) or
+    // their fastChanged flags. Copying them is most of a cycle; while no subscriber reads them
+    // the refresh leaves them out, and brings the newest when one does again.
+    virtual bool readsFastMeterWords() const { return true; }
     virtual ~IPollSubscriber() = default;
 };

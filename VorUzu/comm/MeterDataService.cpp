@@ -92,6 +92,7 @@ public:
     // Makes the runs again first when they are stale.
     void fillHandle(CSetHandle& handle);
     void refresh();
+    void setFastWordsRead(bool read) { m_bFastWordsRead = read; }
 
     bool appendAddresses(const AddressList& addresses);
     bool appendGroups(const AddressList& groupAddresses);
@@ -196,6 +197,8 @@ private:
     CValueRuns m_runs;
     bool m_bRunsStale = true;
     std::vector<CMDSummary*> m_summaries;
+    // Whether the set's readers read the fast meter words; its summaries read them anyway.
+    bool m_bFastWordsRead = true;
 };
 
 CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
@@ -504,6 +507,10 @@ void CMeterDataService::CMDSet::refresh()
             ++from;
         return from;
     };
+    // Fast meter words nobody reads are left where they are: they are most of the copy, and
+    // the sequence kept is the one last copied, so the first copying refresh after brings the
+    // newest words the bridge offers even though they were taken meanwhile.
+    const bool copyFast = m_bFastWordsRead || !m_summaries.empty();
     for (uint32_t slot = nextUsed(0), next = 0; slot < slots; slot = next) {
         next = nextUsed(slot + 1);
         if (next < slots)
@@ -511,13 +518,13 @@ void CMeterDataService::CMDSet::refresh()
         uint32_t fastSequence = m_fastSequence[slot];
         uint32_t indicatorSequence = m_indicatorSequence[slot];
         uint32_t changedWords = 0;
-        const int result =
-            m_pProviders->getChangeState(slot, fastSequence, indicatorSequence, m_providerRecords[slot], changedWords);
+        const int result = m_pProviders->getChangeState(slot, fastSequence, indicatorSequence,
+                                                        m_providerRecords[slot], changedWords, copyFast);
         if (changedWords & IMeterDataSupplier::WORDS_INDICATOR)
             ++m_indicatorChanges[slot];
         if (changedWords & IMeterDataSupplier::WORDS_FAST_FLAGS)
             ++m_flagChanges[slot];
-        const bool fast = result == IMeterDataSupplier::CHANGE_FAST || result == IMeterDataSupplier::CHANGE_BOTH;
+        const bool fast = copyFast && (result == IMeterDataSupplier::CHANGE_FAST || result == IMeterDataSupplier::CHANGE_BOTH);
         const bool indicator = result == IMeterDataSupplier::CHANGE_INDICATOR || result == IMeterDataSupplier::CHANGE_BOTH;
         m_fastChanged[slot] = fast ? 1 : 0;
         m_indicatorChanged[slot] = indicator ? 1 : 0;
@@ -866,14 +873,17 @@ bool CMeterDataService::CProviderReg::remove(IMeterDataSupplier* supplier)
 
 int CMeterDataService::CProviderReg::getChangeState(uint32_t slot, uint32_t& fastSequence,
                                                     uint32_t& indicatorSequence,
-                                                    const std::vector<CMDValue*>& records, uint32_t& changedWords)
+                                                    const std::vector<CMDValue*>& records, uint32_t& changedWords,
+                                                    bool copyFast)
 {
     changedWords = 0;
     CSlot& entry = m_slots[slot];
     if (entry.supplier == nullptr)
         return IMeterDataSupplier::CHANGE_NONE;
     const int result =
-        entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords);
+        copyFast ? entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords)
+                 : entry.supplier->takeChangesLeavingFastWords(entry.version, fastSequence, indicatorSequence,
+                                                               records, changedWords);
     if (result == IMeterDataSupplier::CHANGE_STALE_LIST)
         updateProvider(slot);
     return result;
@@ -1072,6 +1082,16 @@ bool CMeterDataService::editSetAddresses(CSetHandle& handle, const AddressList& 
         return false;
     set->editAddresses(addresses);
     set->fillHandle(handle);
+    return true;
+}
+
+bool CMeterDataService::setFastWordsRead(uint32_t setNumber, bool read)
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    CMDSet* set = findSet(setNumber);
+    if (set == nullptr)
+        return false;
+    set->setFastWordsRead(read);
     return true;
 }
 

@@ -196,4 +196,11 @@ public:
     // addresses not given leave, the others stay where they are, and given addresses the list
     // lacks are appended in their order (each once).
     virtual bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // Whether the set's readers read the records' fast meter words (and fastChanged). A new set
+    // does. While none does, a refresh takes the fast meter data without copying it into the
+    // records: their words and fastChanged stay as they were. The first refresh after a reader
+    // wants them again brings the newest fast meter words a bridge offers, taken or not, and
+    // marks them changed. A set with groups copies them always: its summaries read them.
+    // False for an unknown set.
+    virtual bool setFastWordsRead(uint32_t setNumber, bool read) = 0;
 };

@@ -72,8 +72,9 @@ private:
 class JournalSubscriber : public IPollSubscriber {
 public:
     JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock,
-                      bool readsSummaries = true)
-        : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries)
+                      bool readsSummaries = true, bool readsFast = true)
+        : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries),
+          m_readsFast(readsFast)
     {
     }
     std::atomic<uint32_t> cycleCost{0};
@@ -87,12 +88,14 @@ public:
     }
     void onPollCycle() override { m_journal.push_back(m_name + " cycle"); }
     bool readsGroupSummaries() const override { return m_readsSummaries; }
+    bool readsFastMeterWords() const override { return m_readsFast; }
 
 private:
     std::string m_name;
     std::vector<std::string>& m_journal;
     platform::TestClock& m_clock;
     bool m_readsSummaries;
+    bool m_readsFast;
 };
 
 class PollEngineTest : public ::testing::Test {
@@ -225,6 +228,37 @@ TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
         EXPECT_EQ(network.createdChannels, (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}))
             << "the channels are polled in every view, from the records made at first";
         EXPECT_EQ(network.clears, 1);
+    }
+}
+
+TEST_F(PollEngineTest, TheSetIsToldWhetherASubscriberReadsTheFastMeterWords)
+{
+    // Copying the fast meter words is most of a refresh: a view that reads none has them left
+    // out, the set kept from the view before as much as a new one, and a single subscriber that
+    // reads them brings them back.
+    std::vector<std::string> journal;
+    JournalSubscriber list("device list", journal, clock, false, false);
+    JournalSubscriber page("detail page", journal, clock, false, true);
+    const struct {
+        const char* views;
+        std::vector<JournalSubscriber*> subscribers;
+        bool read;
+    } cases[] = {
+        {"a view reading none", {&list}, false},
+        {"a page reading them beside it", {&list, &page}, true},
+        {"the view alone again", {&list}, false},
+        {"no subscriber", {}, false},
+        {"the page alone", {&page}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.views);
+        ASSERT_TRUE(engine.clearSubscribers());
+        for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
+        ASSERT_TRUE(engine.start());
+        engine.stop();
+        ASSERT_FALSE(network.fastWordsRead.empty());
+        EXPECT_EQ(network.fastWordsRead.back(), std::make_pair(network.nextSetNumber, c.read));
+        EXPECT_EQ(network.clears, 1) << "the set is kept";
     }
 }
 

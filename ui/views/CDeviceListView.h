@@ -69,6 +69,8 @@ public:
     // ---- IPollSubscriber
     void onPollData(IMeterDataService::CSetHandle* set) override;
     void onPollCycle() override {}
+    // The rows' live images come from the indicator words alone.
+    bool readsFastMeterWords() const override { return false; }
     // ---- IView
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // ---- IUcaChangeNotify

@@ -97,6 +97,10 @@ public:
         m_service.createSet(handle, addresses, groups);
     }
     bool refreshMeterSet(uint32_t setNumber) override { return m_service.refreshSet(setNumber); }
+    bool setMeterSetFastWordsRead(uint32_t setNumber, bool read) override
+    {
+        return m_service.setFastWordsRead(setNumber, read);
+    }
     bool deleteMeterSet(uint32_t setNumber) override { return m_service.deleteSet(setNumber); }
 
 private:

@@ -28,6 +28,8 @@ public:
     std::vector<uint32_t> deletedSets;
     // The groups of the set in use, as made and changed since.
     std::vector<uint32_t> setGroups;
+    // What each set was told about its readers and the fast meter words, in order.
+    std::vector<std::pair<uint32_t, bool>> fastWordsRead;
     // Runs on the asking thread while a bridge is asked its meter-data mode.
     std::function<void(const PA&)> whileAskingMode;
     int clears = 0;
@@ -87,6 +89,11 @@ public:
     bool removeMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>& groupAddresses) override
     {
         for (int32_t i = 0; i < groupAddresses.size(); ++i) std::erase(setGroups, groupAddresses[i].raw);
+        return true;
+    }
+    bool setMeterSetFastWordsRead(uint32_t setNumber, bool read) override
+    {
+        fastWordsRead.emplace_back(setNumber, read);
         return true;
     }
     bool refreshMeterSet(uint32_t) override
