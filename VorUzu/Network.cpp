@@ -467,10 +467,10 @@ bool CNetwork::refreshMeterSet(uint32_t setNumber)
     return refreshed;
 }
 
-bool CNetwork::setMeterSetFastWordsRead(uint32_t setNumber, bool read)
+bool CNetwork::setMeterSetWordsRead(uint32_t setNumber, uint32_t words)
 {
     CAllLock all(*this);
-    return m_pMeterDataService && m_pMeterDataService->setFastWordsRead(setNumber, read);
+    return m_pMeterDataService && m_pMeterDataService->setWordsRead(setNumber, words);
 }
 
 bool CNetwork::deleteMeterSet(uint32_t setNumber)

@@ -152,10 +152,10 @@ bool CPollEngine::prepare()
         m_setGroups.assign(groups);
         m_bHasSet = true;
     }
-    // A kept set may come from a view whose subscribers read otherwise.
-    m_network.setMeterSetFastWordsRead(
-        m_set.setNumber, std::any_of(m_subscribers.begin(), m_subscribers.end(),
-                                     [](const IPollSubscriber* subscriber) { return subscriber->readsFastMeterWords(); }));
+    // A kept set may come from a view whose subscribers read other words.
+    uint32_t words = 0;
+    for (const IPollSubscriber* subscriber : m_subscribers) words |= subscriber->wordsRead();
+    m_network.setMeterSetWordsRead(m_set.setNumber, words);
     return true;
 }
 

@@ -138,12 +138,13 @@ int CBridgeMDS::takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& 
     return take(version, fastSequence, indicatorSequence, outputs, outputs, changedWords);
 }
 
-int CBridgeMDS::takeChangesLeavingFastWords(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
-                                            const std::vector<IMeterDataService::CMDValue*>& outputs,
-                                            uint32_t& changedWords)
+int CBridgeMDS::takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                   const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                                   bool fastWords, bool indicatorWords)
 {
     static const std::vector<IMeterDataService::CMDValue*> none;
-    return take(version, fastSequence, indicatorSequence, none, outputs, changedWords);
+    return take(version, fastSequence, indicatorSequence, fastWords ? outputs : none,
+                indicatorWords ? outputs : none, changedWords);
 }
 
 int CBridgeMDS::take(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,

@@ -72,9 +72,9 @@ private:
 class JournalSubscriber : public IPollSubscriber {
 public:
     JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock,
-                      bool readsSummaries = true, bool readsFast = true)
+                      bool readsSummaries = true, uint32_t wordsRead = IMeterDataService::READS_ALL_WORDS)
         : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries),
-          m_readsFast(readsFast)
+          m_wordsRead(wordsRead)
     {
     }
     std::atomic<uint32_t> cycleCost{0};
@@ -88,14 +88,14 @@ public:
     }
     void onPollCycle() override { m_journal.push_back(m_name + " cycle"); }
     bool readsGroupSummaries() const override { return m_readsSummaries; }
-    bool readsFastMeterWords() const override { return m_readsFast; }
+    uint32_t wordsRead() const override { return m_wordsRead; }
 
 private:
     std::string m_name;
     std::vector<std::string>& m_journal;
     platform::TestClock& m_clock;
     bool m_readsSummaries;
-    bool m_readsFast;
+    uint32_t m_wordsRead;
 };
 
 class PollEngineTest : public ::testing::Test {
@@ -231,24 +231,28 @@ TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
     }
 }
 
-TEST_F(PollEngineTest, TheSetIsToldWhetherASubscriberReadsTheFastMeterWords)
+TEST_F(PollEngineTest, TheSetIsToldTheWordsItsSubscribersRead)
 {
-    // Copying the fast meter words is most of a refresh: a view that reads none has them left
+    // Copying the words is nearly all of a refresh: a view that reads few has the others left
     // out, the set kept from the view before as much as a new one, and a single subscriber that
-    // reads them brings them back.
+    // reads more brings them back.
+    constexpr uint32_t INDICATOR = IMeterDataService::READS_INDICATOR_WORDS;
+    constexpr uint32_t FAST = IMeterDataService::READS_FAST_METER_WORDS;
     std::vector<std::string> journal;
-    JournalSubscriber list("device list", journal, clock, false, false);
-    JournalSubscriber page("detail page", journal, clock, false, true);
+    JournalSubscriber list("channel list", journal, clock, false, 0);
+    JournalSubscriber devices("device list", journal, clock, false, INDICATOR);
+    JournalSubscriber meters("meter page", journal, clock, false, FAST);
     const struct {
         const char* views;
         std::vector<JournalSubscriber*> subscribers;
-        bool read;
+        uint32_t words;
     } cases[] = {
-        {"a view reading none", {&list}, false},
-        {"a page reading them beside it", {&list, &page}, true},
-        {"the view alone again", {&list}, false},
-        {"no subscriber", {}, false},
-        {"the page alone", {&page}, true},
+        {"a view reading none", {&list}, 0},
+        {"one reading the indicator words beside it", {&list, &devices}, INDICATOR},
+        {"and one reading the fast meter words", {&list, &devices, &meters}, INDICATOR | FAST},
+        {"the first view alone again", {&list}, 0},
+        {"no subscriber", {}, 0},
+        {"the fast meter words alone", {&meters}, FAST},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.views);
@@ -256,8 +260,8 @@ TEST_F(PollEngineTest, TheSetIsToldWhetherASubscriberReadsTheFastMeterWords)
         for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
         ASSERT_TRUE(engine.start());
         engine.stop();
-        ASSERT_FALSE(network.fastWordsRead.empty());
-        EXPECT_EQ(network.fastWordsRead.back(), std::make_pair(network.nextSetNumber, c.read));
+        ASSERT_FALSE(network.wordsRead.empty());
+        EXPECT_EQ(network.wordsRead.back(), std::make_pair(network.nextSetNumber, c.words));
         EXPECT_EQ(network.clears, 1) << "the set is kept";
     }
 }

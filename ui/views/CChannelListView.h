@@ -58,7 +58,7 @@ public:
     // ---- IPollSubscriber: the list shows configuration only.
     void onPollData(IMeterDataService::CSetHandle*) override {}
     void onPollCycle() override {}
-    bool readsFastMeterWords() const override { return false; }
+    uint32_t wordsRead() const override { return 0; }
     // ---- IView
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // ---- IUcaChangeNotify

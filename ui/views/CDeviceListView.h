@@ -70,7 +70,7 @@ public:
     void onPollData(IMeterDataService::CSetHandle* set) override;
     void onPollCycle() override {}
     // The rows' live images come from the indicator words alone.
-    bool readsFastMeterWords() const override { return false; }
+    uint32_t wordsRead() const override { return IMeterDataService::READS_INDICATOR_WORDS; }
     // ---- IView
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // ---- IUcaChangeNotify

@@ -97,9 +97,9 @@ public:
         m_service.createSet(handle, addresses, groups);
     }
     bool refreshMeterSet(uint32_t setNumber) override { return m_service.refreshSet(setNumber); }
-    bool setMeterSetFastWordsRead(uint32_t setNumber, bool read) override
+    bool setMeterSetWordsRead(uint32_t setNumber, uint32_t words) override
     {
-        return m_service.setFastWordsRead(setNumber, read);
+        return m_service.setWordsRead(setNumber, words);
     }
     bool deleteMeterSet(uint32_t setNumber) override { return m_service.deleteSet(setNumber); }
 

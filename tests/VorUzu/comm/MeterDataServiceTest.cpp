@@ -451,50 +451,62 @@ TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
     EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 4));
 }
 
-// While a set's readers read no fast meter words, a refresh takes them from the bridge without
-// copying them: the records keep their words and fastChanged stays 0, while the indicator words
+// A refresh takes the data of words a set's readers do not read without copying it: those
+// words keep their values and their changed flags and run counters stay, while the words read
 // still come. The bridge's buffer is taken all the same, so newer data replaces it instead of
-// being folded in (a fold would raise the level and keep the old flags). When a reader wants the
-// fast meter words again, the first refresh brings the newest, even those already taken, with
-// their flag change counted.
-TEST_F(MeterDataServiceTest, FastMeterWordsNobodyReadsAreLeftOutAndComeBackNewest)
+// being folded in (a fold would keep the highest level and the old flags). When a reader wants
+// the words again, the first refresh brings the newest, even those already taken, and counts
+// their change.
+TEST_F(MeterDataServiceTest, WordsNobodyReadsAreLeftOutAndComeBackNewest)
 {
     Bridge bridge(2, 1);
     ASSERT_TRUE(bridge.mds.connectService(&service));
     service.createSet(handle, addressList({bridge.channel(1, 1), bridge.channel(1, 2)}), AddressList());
     const IMeterDataService::CValueRun run = handle.runs->runs.at(0);
-    EXPECT_FALSE(service.setFastWordsRead(handle.setNumber + 1, false));
+    EXPECT_FALSE(service.setWordsRead(handle.setNumber + 1, 0));
 
+    constexpr uint32_t NONE = 0;
+    constexpr uint32_t INDICATOR = IMeterDataService::READS_INDICATOR_WORDS;
+    constexpr uint32_t FAST = IMeterDataService::READS_FAST_METER_WORDS;
+    constexpr uint32_t ALL = IMeterDataService::READS_ALL_WORDS;
     struct Step {
         const char* what;
-        bool read;
+        uint32_t reads;
         bool sends;
         uint16_t fast;
         uint16_t indicator;
-        uint16_t fastSeen;  // the records' words after the refresh
+        // The records after the refresh: their words, changed flags and the run's counters.
+        uint16_t fastSeen;
+        uint16_t indicatorSeen;
         uint32_t fastChanged;
+        uint32_t indicatorChanged;
         uint32_t flagChanges;
+        uint32_t indicatorChanges;
     };
     const Step steps[] = {
-        {"read, the first data", true, true, fastWord(0x01, 4), 0x10, fastWord(0x01, 4), 1, 1},
-        {"not read: the old words stay", false, true, fastWord(0x03, 20), 0x20, fastWord(0x01, 4), 0, 1},
-        {"not read, newer data", false, true, fastWord(0x01, 6), 0x30, fastWord(0x01, 4), 0, 1},
-        {"read again: the newest, not a fold", true, true, fastWord(0x04, 5), 0x40, fastWord(0x04, 5), 1, 2},
-        {"not read", false, true, fastWord(0x02, 9), 0x50, fastWord(0x04, 5), 0, 2},
-        {"read again, nothing sent: the words taken unread", true, false, 0, 0x50, fastWord(0x02, 9), 1, 3},
-        {"read, nothing sent", true, false, 0, 0x50, fastWord(0x02, 9), 0, 3},
+        {"all read, the first data", ALL, true, fastWord(0x01, 4), 0x10, fastWord(0x01, 4), 0x10, 1, 1, 1, 1},
+        {"indicator words read", INDICATOR, true, fastWord(0x03, 20), 0x20, fastWord(0x01, 4), 0x20, 0, 1, 1, 2},
+        {"the same, newer data", INDICATOR, true, fastWord(0x01, 6), 0x30, fastWord(0x01, 4), 0x30, 0, 1, 1, 3},
+        {"all again: the newest, not a fold", ALL, true, fastWord(0x04, 5), 0x40, fastWord(0x04, 5), 0x40, 1, 1, 2, 4},
+        {"nothing read", NONE, true, fastWord(0x02, 9), 0x50, fastWord(0x04, 5), 0x40, 0, 0, 2, 4},
+        {"fast meter words again, nothing sent", FAST, false, 0, 0, fastWord(0x02, 9), 0x40, 1, 0, 3, 4},
+        {"nothing read, data", NONE, true, fastWord(0x02, 8), 0x60, fastWord(0x02, 9), 0x40, 0, 0, 3, 4},
+        {"all again, nothing sent: the words taken unread", ALL, false, 0, 0, fastWord(0x02, 8), 0x60, 1, 1, 3, 5},
+        {"all, nothing sent", ALL, false, 0, 0, fastWord(0x02, 8), 0x60, 0, 0, 3, 5},
     };
     for (const Step& step : steps) {
-        ASSERT_TRUE(service.setFastWordsRead(handle.setNumber, step.read));
+        ASSERT_TRUE(service.setWordsRead(handle.setNumber, step.reads));
         if (step.sends)
             bridge.send(step.fast, step.indicator);
         ASSERT_TRUE(service.refreshSet(handle.setNumber));
         for (size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(value(i).fastMeterWord, step.fastSeen) << step.what;
-            EXPECT_EQ(value(i).indicatorWord, step.indicator) << step.what << ": indicator words always come";
+            EXPECT_EQ(value(i).indicatorWord, step.indicatorSeen) << step.what;
         }
         EXPECT_EQ(*value(0).fastChanged, step.fastChanged) << step.what;
+        EXPECT_EQ(*value(0).indicatorChanged, step.indicatorChanged) << step.what;
         EXPECT_EQ(*run.flagChanges, step.flagChanges) << step.what;
+        EXPECT_EQ(*run.indicatorChanges, step.indicatorChanges) << step.what;
     }
 
     // Summaries read the fast meter words whatever the readers say.
@@ -502,10 +514,11 @@ TEST_F(MeterDataServiceTest, FastMeterWordsNobodyReadsAreLeftOutAndComeBackNewes
     both.members = addressList({bridge.channel(1, 1), bridge.channel(1, 2)});
     ASSERT_TRUE(service.addSource(&both, groupAddr(1)));
     ASSERT_TRUE(service.appendSetGroups(handle, addressList({groupAddr(1)})));
-    ASSERT_TRUE(service.setFastWordsRead(handle.setNumber, false));
-    bridge.send(fastWord(0x01, 12), 0x50);
+    ASSERT_TRUE(service.setWordsRead(handle.setNumber, NONE));
+    bridge.send(fastWord(0x01, 12), 0x70);
     ASSERT_TRUE(service.refreshSet(handle.setNumber));
     EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 12));
+    EXPECT_EQ(value(0).indicatorWord, 0x60u);
     EXPECT_EQ(summary(0).levels & 0x3FFu, 12u | (12u << 5));
 }
 
