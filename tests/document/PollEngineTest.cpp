@@ -109,6 +109,15 @@ protected:
         engine.attach(online);
     }
 
+    // One start and stop with these subscribers alone.
+    void startAndStopWith(const std::vector<JournalSubscriber*>& subscribers)
+    {
+        ASSERT_TRUE(engine.clearSubscribers());
+        for (JournalSubscriber* subscriber : subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
+        ASSERT_TRUE(engine.start());
+        engine.stop();
+    }
+
     FakeMeterNetwork network;
     platform::TestClock clock{0xFFFFFFF0u};  // the cycles run across the counter's wrap
     GatedPause pause;
@@ -220,10 +229,7 @@ TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.views);
-        ASSERT_TRUE(engine.clearSubscribers());
-        for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
-        ASSERT_TRUE(engine.start());
-        engine.stop();
+        startAndStopWith(c.subscribers);
         EXPECT_EQ(network.setGroups, c.groups);
         EXPECT_EQ(network.createdChannels, (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}))
             << "the channels are polled in every view, from the records made at first";
@@ -256,10 +262,7 @@ TEST_F(PollEngineTest, TheSetIsToldTheWordsItsSubscribersRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.views);
-        ASSERT_TRUE(engine.clearSubscribers());
-        for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
-        ASSERT_TRUE(engine.start());
-        engine.stop();
+        startAndStopWith(c.subscribers);
         ASSERT_FALSE(network.wordsRead.empty());
         EXPECT_EQ(network.wordsRead.back(), std::make_pair(network.nextSetNumber, c.words));
         EXPECT_EQ(network.clears, 1) << "the set is kept";
