@@ -467,6 +467,12 @@ bool CNetwork::refreshMeterSet(uint32_t setNumber)
     return refreshed;
 }
 
+bool CNetwork::setMeterSetWordsRead(uint32_t setNumber, uint32_t words)
+{
+    CAllLock all(*this);
+    return m_pMeterDataService && m_pMeterDataService->setWordsRead(setNumber, words);
+}
+
 bool CNetwork::deleteMeterSet(uint32_t setNumber)
 {
     CAllLock all(*this);

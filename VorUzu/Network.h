@@ -156,6 +156,7 @@ public:
     bool removeMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool replaceMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool editMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
+    bool setMeterSetWordsRead(uint32_t setNumber, uint32_t words) override;
 
     // ---- Listing, information and types -------------------------------------------------------
     bool getBridges(AddressList& list, const PA& root) override;

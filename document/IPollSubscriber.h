@@ -14,5 +14,9 @@ public:
     // walk over its members' records (the group of every channel among them), made only while
     // a subscriber reads them.
     virtual bool readsGroupSummaries() const { return false; }
+    // The words of the records the subscriber reads (IMeterDataService::READS_*), with their
+    // changed flags and run counters. Copying them is nearly all of a cycle; words no
+    // subscriber reads are left out, and the newest come when one reads them again.
+    virtual uint32_t wordsRead() const { return IMeterDataService::READS_ALL_WORDS; }
     virtual ~IPollSubscriber() = default;
 };

@@ -145,14 +145,17 @@ bool CPollEngine::prepare()
     }
     tree.unlock();
     if (channels.size() == 0 && groups.size() == 0) return false;
-    if (m_bHasSet && channels.isEqual(m_setChannels) && (groups.isEqual(m_setGroups) || regroupSet(groups)))
-        return true;
-
-    m_network.clearMeterSets();
-    m_network.createMeterSet(m_set, channels, groups);
-    m_setChannels.assign(channels);
-    m_setGroups.assign(groups);
-    m_bHasSet = true;
+    if (!m_bHasSet || !channels.isEqual(m_setChannels) || !(groups.isEqual(m_setGroups) || regroupSet(groups))) {
+        m_network.clearMeterSets();
+        m_network.createMeterSet(m_set, channels, groups);
+        m_setChannels.assign(channels);
+        m_setGroups.assign(groups);
+        m_bHasSet = true;
+    }
+    // A kept set may come from a view whose subscribers read other words.
+    uint32_t words = 0;
+    for (const IPollSubscriber* subscriber : m_subscribers) words |= subscriber->wordsRead();
+    m_network.setMeterSetWordsRead(m_set.setNumber, words);
     return true;
 }
 

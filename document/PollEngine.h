@@ -76,8 +76,9 @@ private:
 
     static unsigned threadMain(void* self);
     void pollLoop();
-    // Builds the meter-data set, or keeps the one made before for the same addresses, and notes
-    // the bridges to tell the rate; false when the configuration has neither channels nor groups.
+    // Builds the meter-data set, or keeps the one made before for the same addresses, tells it
+    // the words the subscribers read and notes the bridges to tell the rate; false when the
+    // configuration has neither channels nor groups.
     bool prepare();
     // Gives the kept set the groups in place of its own: a switch between a view that reads the
     // groups' summaries and one that does not keeps the channels' records, which are thousands

@@ -135,6 +135,22 @@ int CBridgeMDS::getChangeState(uint32_t version, uint32_t& fastSequence, uint32_
 int CBridgeMDS::takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                             const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords)
 {
+    return take(version, fastSequence, indicatorSequence, outputs, outputs, changedWords);
+}
+
+int CBridgeMDS::takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                   const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                                   bool fastWords, bool indicatorWords)
+{
+    static const std::vector<IMeterDataService::CMDValue*> none;
+    return take(version, fastSequence, indicatorSequence, fastWords ? outputs : none,
+                indicatorWords ? outputs : none, changedWords);
+}
+
+int CBridgeMDS::take(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                     const std::vector<IMeterDataService::CMDValue*>& fastOutputs,
+                     const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords)
+{
     changedWords = 0;
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
     CMDProcSet& front = m_buffer.getFront();
@@ -150,8 +166,8 @@ int CBridgeMDS::takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& 
     }
     bool fastFlags = false;
     bool indicatorWords = false;
-    const bool fast = front.takeFast(fastSequence, outputs, fastFlags);
-    const bool indicator = front.takeIndicator(indicatorSequence, outputs, indicatorWords);
+    const bool fast = front.takeFast(fastSequence, fastOutputs, fastFlags);
+    const bool indicator = front.takeIndicator(indicatorSequence, indicatorOutputs, indicatorWords);
     changedWords = (fastFlags ? WORDS_FAST_FLAGS : 0u) | (indicatorWords ? WORDS_INDICATOR : 0u);
     if (fast && indicator)
         return CHANGE_BOTH;

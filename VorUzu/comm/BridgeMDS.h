@@ -56,6 +56,9 @@ public:
                        const std::vector<IMeterDataService::CMDValue*>& outputs) override;
     int takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                     const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords) override;
+    int takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                           const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                           bool fastWords, bool indicatorWords) override;
 
     // Fast meter messages refused because their record count differed from their indicator
     // message's.
@@ -63,6 +66,10 @@ public:
 
 private:
     void put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator);
+    // The take of both parts, each part's words copied into its outputs (none: taken alone).
+    int take(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+             const std::vector<IMeterDataService::CMDValue*>& fastOutputs,
+             const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords);
 
     IMeterDataService* m_pService = nullptr;
     CTSDblBuff<CMDProcSet> m_buffer;

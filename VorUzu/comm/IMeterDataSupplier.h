@@ -52,4 +52,16 @@ public:
             changedWords |= WORDS_INDICATOR;
         return result;
     }
+    // takeChanges for a reader that does not read every word now: a new part is taken (its
+    // sequence passed on, the result and the taken state as takeChanges gives them) but its
+    // words are copied only when asked for, so the buffer is not folded into for the reader's
+    // sake. Words not copied stay offered until newer data replaces them: a later takeChanges
+    // with the sequence the reader copied last copies them. By default every word is copied,
+    // which such a reader does not mind.
+    virtual int takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                   const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                                   bool /*fastWords*/, bool /*indicatorWords*/)
+    {
+        return takeChanges(version, fastSequence, indicatorSequence, outputs, changedWords);
+    }
 };

@@ -92,6 +92,7 @@ public:
     // Makes the runs again first when they are stale.
     void fillHandle(CSetHandle& handle);
     void refresh();
+    void setWordsRead(uint32_t words) { m_wordsRead = words; }
 
     bool appendAddresses(const AddressList& addresses);
     bool appendGroups(const AddressList& groupAddresses);
@@ -196,6 +197,8 @@ private:
     CValueRuns m_runs;
     bool m_bRunsStale = true;
     std::vector<CMDSummary*> m_summaries;
+    // The words the set's readers read (READS_*); its summaries read the fast meter words anyway.
+    uint32_t m_wordsRead = READS_ALL_WORDS;
 };
 
 CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
@@ -504,6 +507,11 @@ void CMeterDataService::CMDSet::refresh()
             ++from;
         return from;
     };
+    // Words nobody reads are left where they are, the copy being nearly all of a refresh; the
+    // sequence kept is the one last copied, so the first copying refresh after brings the newest
+    // words the bridge offers even though they were taken meanwhile.
+    const bool copyFast = (m_wordsRead & READS_FAST_METER_WORDS) != 0 || !m_summaries.empty();
+    const bool copyIndicator = (m_wordsRead & READS_INDICATOR_WORDS) != 0;
     for (uint32_t slot = nextUsed(0), next = 0; slot < slots; slot = next) {
         next = nextUsed(slot + 1);
         if (next < slots)
@@ -511,14 +519,15 @@ void CMeterDataService::CMDSet::refresh()
         uint32_t fastSequence = m_fastSequence[slot];
         uint32_t indicatorSequence = m_indicatorSequence[slot];
         uint32_t changedWords = 0;
-        const int result =
-            m_pProviders->getChangeState(slot, fastSequence, indicatorSequence, m_providerRecords[slot], changedWords);
+        const int result = m_pProviders->getChangeState(slot, fastSequence, indicatorSequence,
+                                                        m_providerRecords[slot], changedWords, copyFast, copyIndicator);
         if (changedWords & IMeterDataSupplier::WORDS_INDICATOR)
             ++m_indicatorChanges[slot];
         if (changedWords & IMeterDataSupplier::WORDS_FAST_FLAGS)
             ++m_flagChanges[slot];
-        const bool fast = result == IMeterDataSupplier::CHANGE_FAST || result == IMeterDataSupplier::CHANGE_BOTH;
-        const bool indicator = result == IMeterDataSupplier::CHANGE_INDICATOR || result == IMeterDataSupplier::CHANGE_BOTH;
+        const bool fast = copyFast && (result == IMeterDataSupplier::CHANGE_FAST || result == IMeterDataSupplier::CHANGE_BOTH);
+        const bool indicator =
+            copyIndicator && (result == IMeterDataSupplier::CHANGE_INDICATOR || result == IMeterDataSupplier::CHANGE_BOTH);
         m_fastChanged[slot] = fast ? 1 : 0;
         m_indicatorChanged[slot] = indicator ? 1 : 0;
         if (fast) {
@@ -866,14 +875,18 @@ bool CMeterDataService::CProviderReg::remove(IMeterDataSupplier* supplier)
 
 int CMeterDataService::CProviderReg::getChangeState(uint32_t slot, uint32_t& fastSequence,
                                                     uint32_t& indicatorSequence,
-                                                    const std::vector<CMDValue*>& records, uint32_t& changedWords)
+                                                    const std::vector<CMDValue*>& records, uint32_t& changedWords,
+                                                    bool copyFast, bool copyIndicator)
 {
     changedWords = 0;
     CSlot& entry = m_slots[slot];
     if (entry.supplier == nullptr)
         return IMeterDataSupplier::CHANGE_NONE;
     const int result =
-        entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords);
+        copyFast && copyIndicator
+            ? entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords)
+            : entry.supplier->takeChangesCopying(entry.version, fastSequence, indicatorSequence, records,
+                                                 changedWords, copyFast, copyIndicator);
     if (result == IMeterDataSupplier::CHANGE_STALE_LIST)
         updateProvider(slot);
     return result;
@@ -1072,6 +1085,16 @@ bool CMeterDataService::editSetAddresses(CSetHandle& handle, const AddressList& 
         return false;
     set->editAddresses(addresses);
     set->fillHandle(handle);
+    return true;
+}
+
+bool CMeterDataService::setWordsRead(uint32_t setNumber, uint32_t words)
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    CMDSet* set = findSet(setNumber);
+    if (set == nullptr)
+        return false;
+    set->setWordsRead(words);
     return true;
 }
 

@@ -45,6 +45,7 @@ public:
     bool removeSource(IMeterDataConcentrator* concentrator) override;
     bool replaceSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
     bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
+    bool setWordsRead(uint32_t setNumber, uint32_t words) override;
 
 private:
     class CMDSet;
@@ -70,9 +71,11 @@ private:
         bool add(IMeterDataSupplier* supplier);
         bool remove(IMeterDataSupplier* supplier);
         // The supplier's news for the slot, or 1 for a free slot; a stale list (0) is fetched
-        // again at once. changedWords as IMeterDataSupplier::takeChanges gives it.
+        // again at once. changedWords as IMeterDataSupplier::takeChanges gives it; the words of
+        // a part not to be copied are left out of the records.
         int getChangeState(uint32_t slot, uint32_t& fastSequence, uint32_t& indicatorSequence,
-                           const std::vector<CMDValue*>& records, uint32_t& changedWords);
+                           const std::vector<CMDValue*>& records, uint32_t& changedWords, bool copyFast,
+                           bool copyIndicator);
         // Fetches the slot's list again; the sets remap their records when its version changed.
         void updateProvider(uint32_t slot);
         void updateAll();

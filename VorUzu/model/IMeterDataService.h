@@ -196,4 +196,17 @@ public:
     // addresses not given leave, the others stay where they are, and given addresses the list
     // lacks are appended in their order (each once).
     virtual bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) = 0;
+    // Which words of its records a set's readers read (READS_*), the changed flags and run
+    // counters of those words with them. A new set's read all. A refresh takes the data of
+    // words nobody reads without copying it into the records: those words, their changed flags
+    // and counters stay as they were. The first refresh after a reader wants them again brings
+    // the newest words a bridge offers, taken or not, and marks them changed (a bridge offering
+    // none, the next it sends). A set with groups copies the fast meter words always: its
+    // summaries read them. False for an unknown set.
+    enum : uint32_t {
+        READS_INDICATOR_WORDS = 1,
+        READS_FAST_METER_WORDS = 2,
+        READS_ALL_WORDS = READS_INDICATOR_WORDS | READS_FAST_METER_WORDS,
+    };
+    virtual bool setWordsRead(uint32_t setNumber, uint32_t words) = 0;
 };

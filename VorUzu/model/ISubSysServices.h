@@ -88,6 +88,8 @@ public:
     // The set's address list becomes the given one; edit keeps the positions of addresses that stay.
     virtual bool replaceMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     virtual bool editMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
+    // The words the set's readers read (IMeterDataService::setWordsRead).
+    virtual bool setMeterSetWordsRead(uint32_t /*setNumber*/, uint32_t /*words*/) { return false; }
 
     // ---- Listing, information and types --------------------------------------------------------
     virtual bool getBridges(AddressList&, const PA& /*root*/) { return false; }

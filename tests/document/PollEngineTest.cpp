@@ -72,8 +72,9 @@ private:
 class JournalSubscriber : public IPollSubscriber {
 public:
     JournalSubscriber(std::string name, std::vector<std::string>& journal, platform::TestClock& clock,
-                      bool readsSummaries = true)
-        : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries)
+                      bool readsSummaries = true, uint32_t wordsRead = IMeterDataService::READS_ALL_WORDS)
+        : m_name(std::move(name)), m_journal(journal), m_clock(clock), m_readsSummaries(readsSummaries),
+          m_wordsRead(wordsRead)
     {
     }
     std::atomic<uint32_t> cycleCost{0};
@@ -87,12 +88,14 @@ public:
     }
     void onPollCycle() override { m_journal.push_back(m_name + " cycle"); }
     bool readsGroupSummaries() const override { return m_readsSummaries; }
+    uint32_t wordsRead() const override { return m_wordsRead; }
 
 private:
     std::string m_name;
     std::vector<std::string>& m_journal;
     platform::TestClock& m_clock;
     bool m_readsSummaries;
+    uint32_t m_wordsRead;
 };
 
 class PollEngineTest : public ::testing::Test {
@@ -104,6 +107,15 @@ protected:
         network.groups = {0x00020400u};
         online.setMode(CAppState::CMode(CAppState::CMode::ONLINE));
         engine.attach(online);
+    }
+
+    // One start and stop with these subscribers alone.
+    void startAndStopWith(const std::vector<JournalSubscriber*>& subscribers)
+    {
+        ASSERT_TRUE(engine.clearSubscribers());
+        for (JournalSubscriber* subscriber : subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
+        ASSERT_TRUE(engine.start());
+        engine.stop();
     }
 
     FakeMeterNetwork network;
@@ -217,14 +229,43 @@ TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.views);
-        ASSERT_TRUE(engine.clearSubscribers());
-        for (JournalSubscriber* subscriber : c.subscribers) ASSERT_TRUE(engine.subscribe(subscriber));
-        ASSERT_TRUE(engine.start());
-        engine.stop();
+        startAndStopWith(c.subscribers);
         EXPECT_EQ(network.setGroups, c.groups);
         EXPECT_EQ(network.createdChannels, (std::vector<uint32_t>{0x04020400u, 0x04020800u, 0x04040400u, 0x08020400u}))
             << "the channels are polled in every view, from the records made at first";
         EXPECT_EQ(network.clears, 1);
+    }
+}
+
+TEST_F(PollEngineTest, TheSetIsToldTheWordsItsSubscribersRead)
+{
+    // Copying the words is nearly all of a refresh: a view that reads few has the others left
+    // out, the set kept from the view before as much as a new one, and a single subscriber that
+    // reads more brings them back.
+    constexpr uint32_t INDICATOR = IMeterDataService::READS_INDICATOR_WORDS;
+    constexpr uint32_t FAST = IMeterDataService::READS_FAST_METER_WORDS;
+    std::vector<std::string> journal;
+    JournalSubscriber list("channel list", journal, clock, false, 0);
+    JournalSubscriber devices("device list", journal, clock, false, INDICATOR);
+    JournalSubscriber meters("meter page", journal, clock, false, FAST);
+    const struct {
+        const char* views;
+        std::vector<JournalSubscriber*> subscribers;
+        uint32_t words;
+    } cases[] = {
+        {"a view reading none", {&list}, 0},
+        {"one reading the indicator words beside it", {&list, &devices}, INDICATOR},
+        {"and one reading the fast meter words", {&list, &devices, &meters}, INDICATOR | FAST},
+        {"the first view alone again", {&list}, 0},
+        {"no subscriber", {}, 0},
+        {"the fast meter words alone", {&meters}, FAST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.views);
+        startAndStopWith(c.subscribers);
+        ASSERT_FALSE(network.wordsRead.empty());
+        EXPECT_EQ(network.wordsRead.back(), std::make_pair(network.nextSetNumber, c.words));
+        EXPECT_EQ(network.clears, 1) << "the set is kept";
     }
 }
 

@@ -69,6 +69,8 @@ public:
     // ---- IPollSubscriber
     void onPollData(IMeterDataService::CSetHandle* set) override;
     void onPollCycle() override {}
+    // The rows' live images come from the indicator words alone.
+    uint32_t wordsRead() const override { return IMeterDataService::READS_INDICATOR_WORDS; }
     // ---- IView
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // ---- IUcaChangeNotify

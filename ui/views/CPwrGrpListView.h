@@ -54,6 +54,7 @@ public:
     // ---- IPollSubscriber: the list shows configuration only
     void onPollData(IMeterDataService::CSetHandle*) override {}
     void onPollCycle() override {}
+    uint32_t wordsRead() const override { return 0; }
     // ---- IView
     void onViewChange(IView* sender, int kind, const PA& address) override;
     // ---- IUcaChangeNotify

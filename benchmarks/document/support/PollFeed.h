@@ -97,6 +97,10 @@ public:
         m_service.createSet(handle, addresses, groups);
     }
     bool refreshMeterSet(uint32_t setNumber) override { return m_service.refreshSet(setNumber); }
+    bool setMeterSetWordsRead(uint32_t setNumber, uint32_t words) override
+    {
+        return m_service.setWordsRead(setNumber, words);
+    }
     bool deleteMeterSet(uint32_t setNumber) override { return m_service.deleteSet(setNumber); }
 
 private:

@@ -451,6 +451,77 @@ TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
     EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 4));
 }
 
+// A refresh takes the data of words a set's readers do not read without copying it: those
+// words keep their values and their changed flags and run counters stay, while the words read
+// still come. The bridge's buffer is taken all the same, so newer data replaces it instead of
+// being folded in (a fold would keep the highest level and the old flags). When a reader wants
+// the words again, the first refresh brings the newest, even those already taken, and counts
+// their change.
+TEST_F(MeterDataServiceTest, WordsNobodyReadsAreLeftOutAndComeBackNewest)
+{
+    Bridge bridge(2, 1);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    service.createSet(handle, addressList({bridge.channel(1, 1), bridge.channel(1, 2)}), AddressList());
+    const IMeterDataService::CValueRun run = handle.runs->runs.at(0);
+    EXPECT_FALSE(service.setWordsRead(handle.setNumber + 1, 0));
+
+    constexpr uint32_t NONE = 0;
+    constexpr uint32_t INDICATOR = IMeterDataService::READS_INDICATOR_WORDS;
+    constexpr uint32_t FAST = IMeterDataService::READS_FAST_METER_WORDS;
+    constexpr uint32_t ALL = IMeterDataService::READS_ALL_WORDS;
+    struct Step {
+        const char* what;
+        uint32_t reads;
+        bool sends;
+        uint16_t fast;
+        uint16_t indicator;
+        // The records after the refresh: their words, changed flags and the run's counters.
+        uint16_t fastSeen;
+        uint16_t indicatorSeen;
+        uint32_t fastChanged;
+        uint32_t indicatorChanged;
+        uint32_t flagChanges;
+        uint32_t indicatorChanges;
+    };
+    const Step steps[] = {
+        {"all read, the first data", ALL, true, fastWord(0x01, 4), 0x10, fastWord(0x01, 4), 0x10, 1, 1, 1, 1},
+        {"indicator words read", INDICATOR, true, fastWord(0x03, 20), 0x20, fastWord(0x01, 4), 0x20, 0, 1, 1, 2},
+        {"the same, newer data", INDICATOR, true, fastWord(0x01, 6), 0x30, fastWord(0x01, 4), 0x30, 0, 1, 1, 3},
+        {"all again: the newest, not a fold", ALL, true, fastWord(0x04, 5), 0x40, fastWord(0x04, 5), 0x40, 1, 1, 2, 4},
+        {"nothing read", NONE, true, fastWord(0x02, 9), 0x50, fastWord(0x04, 5), 0x40, 0, 0, 2, 4},
+        {"fast meter words again, nothing sent", FAST, false, 0, 0, fastWord(0x02, 9), 0x40, 1, 0, 3, 4},
+        {"nothing read, data", NONE, true, fastWord(0x02, 8), 0x60, fastWord(0x02, 9), 0x40, 0, 0, 3, 4},
+        {"all again, nothing sent: the words taken unread", ALL, false, 0, 0, fastWord(0x02, 8), 0x60, 1, 1, 3, 5},
+        {"all, nothing sent", ALL, false, 0, 0, fastWord(0x02, 8), 0x60, 0, 0, 3, 5},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(service.setWordsRead(handle.setNumber, step.reads));
+        if (step.sends)
+            bridge.send(step.fast, step.indicator);
+        ASSERT_TRUE(service.refreshSet(handle.setNumber));
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(value(i).fastMeterWord, step.fastSeen) << step.what;
+            EXPECT_EQ(value(i).indicatorWord, step.indicatorSeen) << step.what;
+        }
+        EXPECT_EQ(*value(0).fastChanged, step.fastChanged) << step.what;
+        EXPECT_EQ(*value(0).indicatorChanged, step.indicatorChanged) << step.what;
+        EXPECT_EQ(*run.flagChanges, step.flagChanges) << step.what;
+        EXPECT_EQ(*run.indicatorChanges, step.indicatorChanges) << step.what;
+    }
+
+    // Summaries read the fast meter words whatever the readers say.
+    TestGroup both;
+    both.members = addressList({bridge.channel(1, 1), bridge.channel(1, 2)});
+    ASSERT_TRUE(service.addSource(&both, groupAddr(1)));
+    ASSERT_TRUE(service.appendSetGroups(handle, addressList({groupAddr(1)})));
+    ASSERT_TRUE(service.setWordsRead(handle.setNumber, NONE));
+    bridge.send(fastWord(0x01, 12), 0x70);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 12));
+    EXPECT_EQ(value(0).indicatorWord, 0x60u);
+    EXPECT_EQ(summary(0).levels & 0x3FFu, 12u | (12u << 5));
+}
+
 // A channel of the set that is also a group member is one record, counted once per list.
 TEST_F(MeterDataServiceTest, AChannelAndAGroupMemberShareOneRecord)
 {

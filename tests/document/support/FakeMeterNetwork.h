@@ -28,6 +28,8 @@ public:
     std::vector<uint32_t> deletedSets;
     // The groups of the set in use, as made and changed since.
     std::vector<uint32_t> setGroups;
+    // The words each set was told its readers read, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> wordsRead;
     // Runs on the asking thread while a bridge is asked its meter-data mode.
     std::function<void(const PA&)> whileAskingMode;
     int clears = 0;
@@ -87,6 +89,11 @@ public:
     bool removeMeterSetGroups(IMeterDataService::CSetHandle&, const CSTLVector<PA>& groupAddresses) override
     {
         for (int32_t i = 0; i < groupAddresses.size(); ++i) std::erase(setGroups, groupAddresses[i].raw);
+        return true;
+    }
+    bool setMeterSetWordsRead(uint32_t setNumber, uint32_t words) override
+    {
+        wordsRead.emplace_back(setNumber, words);
         return true;
     }
     bool refreshMeterSet(uint32_t) override
