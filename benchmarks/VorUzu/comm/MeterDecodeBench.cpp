@@ -10,8 +10,10 @@
 // sends it (an indicator and a fast meter message of one key, in two PDUs): the datagram routed
 // where it lies, checksum, PDU walk, headers and both messages' records; what the connection's
 // owner then does with them is left out. 60 positions is a bridge of the largest show, 324 the
-// most a datagram holds. Counters: us_per_datagram, allocs_per_datagram (target 0); for a
-// count that load does not move, run it under callgrind with --toggle-collect=CMessageRouter::route*.
+// most a datagram holds. Counters: us_per_datagram, x_memcpy as above (target within 10 at
+// the most a datagram holds; a small datagram's copy is too short to carry the fixed costs),
+// allocs_per_datagram (target 0); for a count that load does not move, run it under callgrind
+// with --toggle-collect=CMessageRouter::route*.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -199,11 +201,13 @@ void RoutePair(benchmark::State& state)
         state.SkipWithError("the pair was not routed");
         return;
     }
+    const double baseline = benchsupport::memcpySeconds(datagram.size(), BATCH);
     const SBatchTimes times = timeBatches(state, [&] { router.route(datagram.data(), datagram.size(), ""); });
     const double datagrams = double(state.iterations()) * BATCH;
     state.SetItemsProcessed(int64_t(datagrams));
     state.counters["bytes"] = double(datagram.size());
     state.counters["us_per_datagram"] = times.seconds * 1e6 / datagrams;
+    state.counters["x_memcpy"] = times.seconds / double(state.iterations()) / baseline;
     state.counters["allocs_per_datagram"] = double(times.allocations) / datagrams;
 }
 
