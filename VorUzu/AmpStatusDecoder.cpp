@@ -4,6 +4,7 @@
 #include "VorUzu/IAmpSwitchWindow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -25,6 +26,8 @@ constexpr uint8_t D2_POWERED = 1u << 6;
 constexpr uint8_t D2_SWITCHES_CHANGED = 1u << 7;
 
 constexpr unsigned CHANNELS_PER_LEVEL_TRIPLE = 4;
+// The channels of the smaller platforms.
+constexpr unsigned FOUR_CHANNELS = 4;
 constexpr unsigned BITS_PER_CHANNEL_LEVEL = 6;
 constexpr uint32_t LIMITER_OFF = 1u;
 constexpr uint32_t TEMP_CODE_FAULT = 3;
@@ -56,6 +59,22 @@ constexpr uint64_t bytePerChannel(uint8_t bits)
     return spread;
 }
 static_assert(bytePerChannel(0xA5) == 0x0100010000010001u, "channel n's bit in byte n");
+
+// Calls decode with the count of channels, as a constant when it is one of the platforms'
+// counts: nearly every amplifier decodes all the channels its records carry, and with their
+// count known when compiled the per-channel loops unroll (they are marked for it: the build's
+// optimisation level would not by itself), where counting them and reloading what a loop keeps
+// took about a fifth of the instructions of a record.
+template <typename Decode>
+void withChannelCount(unsigned n, Decode decode)
+{
+    if (n == SAmpStatusLayout::MAX_CHANNELS)
+        decode(std::integral_constant<unsigned, SAmpStatusLayout::MAX_CHANNELS>{});
+    else if (n == FOUR_CHANNELS)
+        decode(std::integral_constant<unsigned, FOUR_CHANNELS>{});
+    else
+        decode(n);
+}
 
 // The two channels of a pair carry the pair's one view of the given flag bits.
 void shareFlags(uint32_t& first, uint32_t& second, uint32_t bits)
@@ -134,8 +153,12 @@ uint64_t CAmpStatusDecoder::levelFields() const
     // The triples follow each other little-endian, four 6-bit fields each: read as one number,
     // channel n's field lies at bit 6 * n, as it does within its triple.
     uint64_t fields = 0;
-    for (unsigned k = LEVEL_BYTES; k-- > 0;)
-        fields = fields << 8 | m_levels[k];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&fields, m_levels, LEVEL_BYTES);
+    } else {
+        for (unsigned k = LEVEL_BYTES; k-- > 0;)
+            fields = fields << 8 | m_levels[k];
+    }
     return fields;
 }
 
@@ -163,19 +186,26 @@ IAmpSwitchWindow::ChannelBits CAmpStatusDecoder::physicalBridged(IAmpSwitchWindo
 void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
                                        const SChannelFlags& flags, uint64_t switchChanges)
 {
+    withChannelCount(decodedChannels(cluster),
+                     [&](auto n) { decodeChannelsOf(cluster, switches, flags, switchChanges, n); });
+}
+
+template <typename Count>
+void CAmpStatusDecoder::decodeChannelsOf(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                                         const SChannelFlags& flags, uint64_t switchChanges, Count channels)
+{
+    const unsigned n = channels;
     const uint8_t* record = cluster.getFastMeterRecord();
-    const unsigned levelBytes = levelByteCount();
-    for (unsigned k = 0; k < levelBytes; ++k)
-        m_levels[k] = record[FAST_LEVEL_BYTES_AT + k];
+    std::memcpy(m_levels, record + FAST_LEVEL_BYTES_AT, levelByteCount());
     const uint64_t fields = levelFields();
 
     const auto entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster);
     // The layout's fields are read once: the stores into the entries could be taken to change
     // them, and every channel would read them again.
     const uint32_t codeBits = m_levelCodeBits;
     const unsigned codeCount = m_layout->levelCodeCount;
     const SAmpStatusLayout::SLevelCode* codes = m_layout->levelCodes;
+    #pragma GCC unroll 8
     for (unsigned i = 0; i < n; ++i) {
         const auto raw = static_cast<uint32_t>(fields >> (BITS_PER_CHANNEL_LEVEL * i)) & 0x3Fu;
         uint32_t level = raw >> 1;
@@ -211,11 +241,14 @@ void CAmpStatusDecoder::decodeChannels(CMDProcSet::CMDCluster& cluster, IAmpSwit
                              | bytePerChannel(flags.dipFault.bits()) * Ind::DIP_FAULT
                              | bytePerChannel(flags.warning.bits()) * Ind::WARNING
                              | bytePerChannel(flags.dipWarning.bits()) * Ind::DIP_WARNING;
-    const bool samples = m_layout->shortCircuitFromSamples;
+    // The samples read the limiter and the level, which the summary leaves as they are.
+    if (m_layout->shortCircuitFromSamples) {
+        for (unsigned i = 0; i < n; ++i)
+            recordSample(i, entries[i].fastMeterWord);
+    }
+    #pragma GCC unroll 8
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].fastMeterWord;
-        if (samples)
-            recordSample(i, word);
         // An active limiter is a warning as well.
         word = (word & ~SUMMARY) | (static_cast<uint32_t>(summary >> (8 * i)) & SUMMARY) | (word & Ind::LIMITER) >> 3;
     }
@@ -280,13 +313,23 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
                                      const SSwitchReadFlags& reading, const SChannelFlags& flags,
                                      uint64_t switchChanges)
 {
+    withChannelCount(decodedChannels(cluster),
+                     [&](auto n) { decodeDeviceOf(cluster, switches, reading, flags, switchChanges, n); });
+}
+
+template <typename Count>
+void CAmpStatusDecoder::decodeDeviceOf(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches,
+                                       const SSwitchReadFlags& reading, const SChannelFlags& flags,
+                                       uint64_t switchChanges, Count channels)
+{
+    const unsigned n = channels;
     const uint8_t* record = cluster.getIndicatorRecord();
     const auto entries = cluster.getEntries();
-    const unsigned n = decodedChannels(cluster);
     const uint32_t owned = m_devicePartBits;
     if (repeatsDevicePart(record, switchChanges, n)) {
         // The level codes of the channel part share the word, so the summary flags follow it.
         ChannelFlagBits summary;
+        #pragma GCC unroll 8
         for (unsigned i = 0; i < n; ++i) {
             entries[i].indicatorWord = (entries[i].indicatorWord & ~owned) | m_devicePart.bits[i];
             summary.add(i, entries[i].indicatorWord);
@@ -310,6 +353,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     const uint8_t d2 = m_deviceStatus[2];
     const bool powered = d2 & D2_POWERED;
     const uint32_t inputBits = m_layout->inputBits();
+    #pragma GCC unroll 8
     for (unsigned i = 0; i < n; ++i) {
         uint32_t word = entries[i].indicatorWord & ~inputBits;
         word = set(word, Status::POWERED, powered);
@@ -337,6 +381,7 @@ void CAmpStatusDecoder::decodeDevice(CMDProcSet::CMDCluster& cluster, IAmpSwitch
     }
 
     ChannelFlagBits summary;
+    #pragma GCC unroll 8
     for (unsigned i = 0; i < n; ++i) {
         uint32_t& word = entries[i].indicatorWord;
         if (m_layout->shortCircuitFromSamples)

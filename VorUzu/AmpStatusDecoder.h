@@ -88,6 +88,13 @@ public:
 
 private:
     unsigned decodedChannels(const CMDProcSet::CMDCluster& cluster) const;
+    // The two parts for the decoded channels, an unsigned or a count known when compiled.
+    template <typename Count>
+    void decodeChannelsOf(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches, const SChannelFlags& flags,
+                          uint64_t switchChanges, Count channels);
+    template <typename Count>
+    void decodeDeviceOf(CMDProcSet::CMDCluster& cluster, IAmpSwitchWindow& switches, const SSwitchReadFlags& reading,
+                        const SChannelFlags& flags, uint64_t switchChanges, Count channels);
     unsigned levelByteCount() const;
     // Every channel's 6-bit level field (limiter-off flag and level), channel n's at bit 6 * n.
     uint64_t levelFields() const;
