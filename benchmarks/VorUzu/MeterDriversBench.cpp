@@ -15,6 +15,8 @@
 // (the caches emptied before the round's datagrams and before the refresh, as the running program
 // finds them a gathering later).
 //
+// words:0 sets the refresh to copy no words, as the channel list's does, which reads none.
+//
 // Figures, in CPU time of the thread: us_per_datagram (walk, layout, decoding, fold),
 // us_per_refresh, and core_pct, the share of one core that 63 bridges at 25 datagrams a second and
 // 26 refreshes a second take, with x_budget, its ratio to the service threads' budget of 2 % of a
@@ -253,6 +255,11 @@ void MeterDrivers(benchmark::State& state)
         return;
     }
 
+    // A reader that copies no words (the channel list): the refresh takes each bridge's data
+    // without reading it, so the next datagram's buffer is one nobody read since it was written.
+    if (state.range(3) == 0)
+        service.setWordsRead(set.setNumber, 0);
+
     uint64_t allocations = 0;
     refreshes = 0;
     double totalReceive = 0, totalRefresh = 0;
@@ -285,8 +292,8 @@ void MeterDrivers(benchmark::State& state)
 // the running program, where the amplifiers are next touched a gathering (40 ms) of other work
 // later.
 // Each with the status changing in every datagram and with a steady status; cold and steady
-// also with every other round's data folded.
-BENCHMARK(MeterDrivers)->Args({0, 0, 0})->Args({0, 1, 0})->ArgNames({"cold", "steady", "fold"})->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(MeterDrivers)->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1})->ArgNames({"cold", "steady", "fold"})->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// also with every other round's data folded; steady also with a refresh that copies no words.
+BENCHMARK(MeterDrivers)->Args({0, 0, 0, 1})->Args({0, 1, 0, 1})->Args({0, 1, 0, 0})->ArgNames({"cold", "steady", "fold", "words"})->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterDrivers)->Args({1, 0, 0, 1})->Args({1, 1, 0, 1})->Args({1, 1, 1, 1})->Args({1, 1, 0, 0})->ArgNames({"cold", "steady", "fold", "words"})->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
