@@ -207,6 +207,13 @@ void MeterDrivers(benchmark::State& state)
     }
     IMeterDataService::CSetHandle set;
     service.createSet(set, channels, CSTLVector<tagPROP_ADDR_BF>());
+    // A reader that copies no words (the channel list): the refresh takes each bridge's data
+    // without reading it. Set before the first refresh, so the sequence the set keeps is none of
+    // the datagrams' (the benchmark sends the same few again and again): a kept sequence equal to
+    // a datagram's would leave its data untaken, and the next datagram folded into it.
+    const bool copiesWords = state.range(3) != 0;
+    if (!copiesWords)
+        service.setWordsRead(set.setNumber, 0);
 
     // The cold variant walks a buffer larger than the caches before the bridges' datagrams and
     // again before the refresh, outside the measured time.
@@ -250,15 +257,10 @@ void MeterDrivers(benchmark::State& state)
         }
     }
     const IMeterDataService::CMDValue& probe = *set.values->back();
-    if (!probe.present || probe.indicatorWord == 0) {
+    if (!probe.present || (copiesWords && probe.indicatorWord == 0)) {
         state.SkipWithError("no meter data reached the set");
         return;
     }
-
-    // A reader that copies no words (the channel list): the refresh takes each bridge's data
-    // without reading it, so the next datagram's buffer is one nobody read since it was written.
-    if (state.range(3) == 0)
-        service.setWordsRead(set.setNumber, 0);
 
     uint64_t allocations = 0;
     refreshes = 0;
