@@ -209,6 +209,7 @@ bool CIndicatorBlock::addItem(int id, CIndicatorItem* item)
     if (slot && slot.get() == m_focusedItem)
         m_focusedItem = nullptr;
     slot = std::move(owned);  // an item stored under the id before is deleted
+    ++m_itemsStored;
     if (!m_toolTips)
         return false;
     m_toolTips->addTool(toolId(id), toolArea(m_rect, item->getRect()), std::string());

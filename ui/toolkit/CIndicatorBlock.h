@@ -42,6 +42,8 @@ public:
             visit(static_cast<const CIndicatorItem&>(*entry.second));
     }
     size_t itemCount() const { return m_items.size(); }
+    // Counts the items stored: while it stays, the block holds the same items in the same order.
+    uint64_t itemsStored() const { return m_itemsStored; }
     // True when the block then has a width and height of at least one pixel.
     virtual bool setBackground(int normal, int focused);
     // The block takes the rectangle of its backgrounds (the focused one wins), every item the
@@ -121,6 +123,7 @@ private:
     QPointer<ToolTips> m_toolTips;
     unsigned m_toolBase;  // this block's range of tool ids in the shared table
     std::map<int, std::unique_ptr<CIndicatorItem>> m_items;
+    uint64_t m_itemsStored = 0;
     const CIndicatorItem* m_focusedItem = nullptr;  // the one item holding the focus, if any
     Rect m_rect;
     int m_background = -1;

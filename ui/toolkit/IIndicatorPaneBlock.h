@@ -30,6 +30,7 @@ private:
     Rect noteWhole(uint64_t frame);
 
     uint64_t m_notedFrame = 0;
+    uint64_t m_notedItemsStored = 0;
     bool m_appearanceNoted = false;
     std::vector<NotedItem> m_notedItems;  // in id order; keeps its room from cycle to cycle
 };

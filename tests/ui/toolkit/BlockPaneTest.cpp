@@ -283,6 +283,15 @@ TEST_F(BlockPane, APollCycleRepaintsOnlyThePartOfAStripThatChanged)
     // A new background (the focus came) repaints the whole strip.
     const QRegion focused = repaintedBy([&] { strips[1]->solo->setFocus(true); });
     EXPECT_TRUE(((QRegion(strips[1]->getRect().toQRect()) & QRegion(window.rect())) - focused).isEmpty());
+    // An item stored anew under the id of another (the count of items stays) is nothing the
+    // strip noted: the whole strip is repainted, and the item it replaced is not looked at.
+    const QRegion replaced = repaintedBy([&] {
+        auto* led = new CLedIndicatorBlock(strips[1]);
+        led->setFaces(-1, lb::kClipLedLit, -1, -1);
+        led->setOn(true);
+        strips[1]->addItem(5, led);
+    });
+    EXPECT_TRUE(((QRegion(strips[1]->getRect().toQRect()) & QRegion(window.rect())) - replaced).isEmpty());
 }
 
 TEST_F(BlockPane, AnLedRepaintsWhenItsHoldEnds)
