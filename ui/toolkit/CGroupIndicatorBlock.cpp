@@ -1,6 +1,7 @@
 #include "ui/toolkit/CGroupIndicatorBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "core/STLString.h"
@@ -239,10 +240,17 @@ void CGroupIndicatorBlock::layoutSigns(const Counts* given)
     const int height = start.height();
     const int step = height + height / 6;
     QPoint at(start.left, start.top);
-    auto fill = [&at, step](std::vector<CIndicatorItem*>& list, const std::vector<int>& faces) {
+    // A strip in sight lays its signs out on every poll cycle: the faces are gathered in fixed
+    // room (four kinds of fault, three of warning at most), not in lists allocated per call.
+    struct Faces {
+        std::array<int, 4> faces{};
+        size_t count = 0;
+        void add(int face) { faces[count++] = face; }
+    };
+    auto fill = [&at, step](std::vector<CIndicatorItem*>& list, const Faces& shown) {
         size_t n = 0;
-        for (; n < faces.size() && n < list.size(); ++n) {
-            list[n]->setFaces(faces[n], -1, -1, -1);
+        for (; n < shown.count && n < list.size(); ++n) {
+            list[n]->setFaces(shown.faces[n], -1, -1, -1);
             list[n]->moveTo(at);
             list[n]->setHidden(false);
             at.ry() += step;
@@ -251,29 +259,29 @@ void CGroupIndicatorBlock::layoutSigns(const Counts* given)
             list[n]->setHidden(true);
     };
 
-    std::vector<int> faults;
+    Faces faults;
     if (!m_bridgeOffline && (counts.faults || counts.matchFaults || hasFault())) {
         if (counts.faults)
-            faults.push_back(countSign(kFaultsSigns, counts.faults));
+            faults.add(countSign(kFaultsSigns, counts.faults));
         if (counts.matchFaults)
-            faults.push_back(countSign(kMatchFaultsSigns, counts.matchFaults));
+            faults.add(countSign(kMatchFaultsSigns, counts.matchFaults));
         if (m_bridgeCommFault)
-            faults.push_back(kCommFaultSign);
+            faults.add(kCommFaultSign);
         if (m_bridgeCurrentLimitFault)
-            faults.push_back(kCurrentLimitFaultSign);
+            faults.add(kCurrentLimitFaultSign);
     }
     fill(m_faultSigns, faults);
 
-    std::vector<int> warnings;
+    Faces warnings;
     if (m_bridgeOffline) {
-        warnings.push_back(kOfflineSign);
+        warnings.add(kOfflineSign);
     } else if (counts.warnings || counts.matchWarnings || hasWarning()) {
         if (m_bridgeClosedLoopWarning)
-            warnings.push_back(kClosedLoopWarningSign);
+            warnings.add(kClosedLoopWarningSign);
         if (counts.warnings)
-            warnings.push_back(countSign(kWarningsSigns, counts.warnings));
+            warnings.add(countSign(kWarningsSigns, counts.warnings));
         if (counts.matchWarnings)
-            warnings.push_back(countSign(kMatchWarningsSigns, counts.matchWarnings));
+            warnings.add(countSign(kMatchWarningsSigns, counts.matchWarnings));
     }
     fill(m_warningSigns, warnings);
 }

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "VorUzu/model/IUcaChangeNotify.h"
+#include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CGroupIndicatorBlock.h"
 #include "ui/toolkit/CTextIndicatorBlock.h"
@@ -99,6 +100,15 @@ TEST_F(GroupStripTest, CountSignsOfAnExpandedStrip)
         EXPECT_EQ(shownSigns(user), c.signs);
         EXPECT_EQ(strip(user).getItem(CGroupIndicatorBlock::ID_FAULT)->isOn(), c.faults + c.matchFaults > 0);
         EXPECT_EQ(strip(user).getItem(CGroupIndicatorBlock::ID_WARNING)->isOn(), c.warnings + c.matchWarnings > 0);
+    }
+    // An expanded strip in sight lays its signs out on every poll cycle, on the poll thread.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IMeterDataService::CMDSummary summary =
+            groupSummary(user, c.faults, c.warnings, c.matchFaults, c.matchWarnings, 10);
+        const long before = uitest::threadAllocations();
+        strip(user).updateIndicators(summary);
+        EXPECT_EQ(uitest::threadAllocations() - before, 0);
     }
 }
 
