@@ -63,6 +63,7 @@ void CMDProcSet::clearValues()
         part->values.clear();
     }
     m_nVersion = 0;
+    m_bEntriesInListOrder = false;
     m_clusterList.clear();
     for (CMDCluster& cluster : m_clusters) {
         cluster.m_pEntries = nullptr;
@@ -171,18 +172,22 @@ void CMDProcSet::setup(uint32_t version, const CSTLVector<tagPROP_ADDR_BF>& addr
     std::vector<size_t> taken(m_clusters.size(), 0);
     for (CPart* part : {&m_fast, &m_indicator})
         part->values.reserve(static_cast<size_t>(count));
+    bool inListOrder = true;
     for (int32_t i = 0; i < count; ++i) {
         CMDCluster* cluster = clusterOf(i);
         if (cluster == nullptr) {
             m_fast.values.push_back(nullptr);
             m_indicator.values.push_back(nullptr);
+            inListOrder = false;
             continue;
         }
         CMDCluster::CEntry& entry = cluster->m_pEntries[taken[static_cast<size_t>(cluster - m_clusters.data())]++];
+        inListOrder = inListOrder && &entry == m_entries.data() + i;
         entry = CMDCluster::CEntry{};
         m_fast.values.push_back(&(entry.*FAST_KIND.entryWord));
         m_indicator.values.push_back(&(entry.*INDICATOR_KIND.entryWord));
     }
+    m_bEntriesInListOrder = inListOrder;
 }
 
 void CMDProcSet::commitPart(CPart& part)
@@ -273,10 +278,10 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
     return true;
 }
 
-bool CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs)
+template <typename TWordAt>
+uint32_t CMDProcSet::copyWords(uint32_t IMeterDataService::CMDValue::*word,
+                               const std::vector<IMeterDataService::CMDValue*>& outputs, size_t count, TWordAt wordAt)
 {
-    uint32_t IMeterDataService::CMDValue::*word = part.kind->valueWord;
-    const size_t count = std::min(outputs.size(), part.values.size());
     uint32_t changedBits = 0;
     // The outputs lie apart on the heap, and reading one (to tell a change) waits for its cache
     // line where a mere store would not: they are asked for some records ahead.
@@ -285,9 +290,29 @@ bool CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService
         if (i + ahead < count)
             prefetchBytes(lineAt(&(outputs[i + ahead]->*word)));
         uint32_t& output = outputs[i]->*word;
-        const uint32_t value = part.values[i] != nullptr ? *part.values[i] : 0;
-        changedBits |= output ^ value;
-        output = value;
+        const uint32_t value = wordAt(i);
+        // A word as it was is not stored again: its line stays clean, and stays valid in the
+        // caches of the threads that read the records.
+        if (output != value) {
+            changedBits |= output ^ value;
+            output = value;
+        }
+    }
+    return changedBits;
+}
+
+bool CMDProcSet::copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs) const
+{
+    uint32_t IMeterDataService::CMDValue::*word = part.kind->valueWord;
+    const size_t count = std::min(outputs.size(), part.values.size());
+    uint32_t changedBits = 0;
+    if (m_bEntriesInListOrder) {
+        const CMDCluster::CEntry* entries = m_entries.data();
+        uint32_t CMDCluster::CEntry::*entryWord = part.kind->entryWord;
+        changedBits = copyWords(word, outputs, count, [&](size_t i) { return entries[i].*entryWord; });
+    } else {
+        const std::vector<uint32_t*>& values = part.values;
+        changedBits = copyWords(word, outputs, count, [&](size_t i) { return values[i] != nullptr ? *values[i] : 0; });
     }
     return (changedBits & ~part.kind->movingMask) != 0;
 }

@@ -179,9 +179,14 @@ private:
     static CFold foldFor(const CPart& into, const CPart& newer);
     static void finishMerge(CPart& into, const CPart& newer);
     // True when an output's word changed outside the kind's moving bits.
-    static bool copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs);
-    static bool takePart(CPart& part, uint32_t& readerSequence,
-                         const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords);
+    bool copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs) const;
+    // outputs[i]'s word := wordAt(i) for i below count; the bits that differed, OR-ed.
+    template <typename TWordAt>
+    static uint32_t copyWords(uint32_t IMeterDataService::CMDValue::*word,
+                              const std::vector<IMeterDataService::CMDValue*>& outputs, size_t count,
+                              TWordAt wordAt);
+    bool takePart(CPart& part, uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
+                  bool& changedWords);
 
     std::vector<CMDCluster> m_clusters;
     std::vector<CMDCluster*> m_clusterList;
@@ -190,6 +195,10 @@ private:
     CSTLVector<tagPROP_ADDR_BF> m_addresses;
     CPart m_fast{&FAST_KIND};
     CPart m_indicator{&INDICATOR_KIND};
+    // Every address of the list laid out, address i at entry i (the addresses of each device
+    // adjacent and the devices in the order of the cluster list): a copy then reads the block
+    // in order instead of through the word pointers.
+    bool m_bEntriesInListOrder = false;
     uint32_t m_nVersion = 0;       // 0: not laid out
     uint32_t m_nTopologyKey = 0;
 };

@@ -27,10 +27,14 @@ class IMeterDataService {
 public:
     // One meter address of a set. Shared by every list of the set that names the address, so
     // that a channel and the same channel as a group member are one record.
-    struct CMDValue {
+    //
+    // Every refresh reads and writes the words of thousands of records one after the other: a
+    // record fills half a cache line and starts on a half, so each is one line to wait for,
+    // never two.
+    struct alignas(32) CMDValue {
         tagPROP_ADDR_BF address;
-        bool present = false;          // a provider supplies the address
-        uint32_t references = 0;       // list positions of the set that refer to the record
+        bool present : 1 = false;       // a provider supplies the address
+        uint32_t references : 31 = 0;   // list positions of the set that refer to the record
         // The set's flags for the record's provider, 1 when the last refresh brought new data
         // from it; for an address without provider, flags that stay 0.
         const uint32_t* fastChanged = nullptr;
@@ -40,6 +44,7 @@ public:
         // Bits 0-6 and 9-13 flags, bits 7-8 a 2-bit field.
         uint32_t indicatorWord = 0;
     };
+    static_assert(sizeof(CMDValue) == 32, "a record is half a cache line");
 
     // The summary of one channel group of a set, written by the group's concentrator.
     struct CMDSummary {
@@ -103,11 +108,8 @@ public:
             // asked for some records ahead.
             constexpr size_t ahead = 16;
             for (size_t n = 0; n < records.size(); ++n) {
-                // A record may lie across two cache lines: the line of each field read is asked for.
-                if (const CMDValue* next = n + ahead < records.size() ? records[n + ahead] : nullptr) {
-                    prefetchBytes(lineAt(&next->present));
-                    prefetchBytes(lineAt(&next->fastMeterWord));
-                }
+                if (const CMDValue* next = n + ahead < records.size() ? records[n + ahead] : nullptr)
+                    prefetchBytes(lineAt(next));
                 add(records[n]);
             }
         }
