@@ -599,6 +599,7 @@ void CEthServerNode::prefetchForDatagram() const
 
 void CEthServerNode::prefetchForHandOn() const
 {
+    m_router.prefetchRecords();
     if (m_pOwner)
         m_pOwner->prefetchForEvents();
 }

@@ -27,8 +27,8 @@ public:
     // writes, so that the fetches for every datagram of a read overlap instead of each datagram
     // waiting for its own in turn. A hint: it changes nothing a caller sees.
     virtual void prefetchForDatagram() const {}
-    // After prefetchForDatagram, once the node's lines are in: the same for whom the node hands
-    // the datagram's messages on to.
+    // After prefetchForDatagram, once the lines it asked for are in: the same for what those lines
+    // lead to (the blocks the messages are decoded into, whom the node hands them on to).
     virtual void prefetchForHandOn() const {}
     // Adds what the connection refused at the door; a node that routes nothing refuses nothing.
     virtual void addRefusals(CBridgeRefusals&) const {}

@@ -42,6 +42,12 @@ void CMessageRouter::prefetchForRoute() const
     __builtin_prefetch(&m_indicatorData, 1);
 }
 
+void CMessageRouter::prefetchRecords() const
+{
+    m_fastMeterData.getRecords().prefetchForDecode();
+    m_indicatorData.getRecords().prefetchForDecode();
+}
+
 void CMessageRouter::expectReply(uint32_t seqNr)
 {
     m_nExpectedSeqNr.store(seqNr, std::memory_order_release);

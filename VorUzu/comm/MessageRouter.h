@@ -40,6 +40,10 @@ public:
     // Asks the processor for the router's own state that route reads and writes (the latest
     // messages' heads), ahead of a datagram; a hint only.
     void prefetchForRoute() const;
+    // After prefetchForRoute, once those heads are in: the blocks the latest meter messages' next
+    // records are decoded into (the block a queue slot gave back, last read by the processing
+    // thread on another core).
+    void prefetchRecords() const;
 
     // The request just sent: from now on only its replies are queued.
     void expectReply(uint32_t seqNr);
