@@ -298,6 +298,14 @@ bool CCmdExecuter::takeFastMeterData(CFastMeterDataMsg& out, uint32_t topologyKe
                      [topologyKey](const CFastMeterDataMsg& front) { return front.getTopologyKey() == topologyKey; });
 }
 
+void CCmdExecuter::prefetchForEvents() const
+{
+    // The connection a meter event asks for its message, and the two meter queues it pushes to.
+    __builtin_prefetch(&m_pSlot);
+    __builtin_prefetch(&m_fastMeter, 1);
+    __builtin_prefetch(&m_indicator, 1);
+}
+
 void CCmdExecuter::onServerEvent(int code, const char*)
 {
     switch (code) {

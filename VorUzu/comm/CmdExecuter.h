@@ -139,6 +139,7 @@ public:
     // Only a session has anything to tick: its reply, resends and time-out.
     bool needsTicks() const override { return m_bSessionOpen.load(std::memory_order_acquire); }
     void onServerEvent(int code, const char* text) override;
+    void prefetchForEvents() const override;
 
     // The sequence number of the next session (for tests of its wrap).
     uint32_t getNextSequenceNumber();

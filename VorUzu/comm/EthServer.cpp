@@ -263,6 +263,7 @@ void CEthServer::dispatch(const platform::DatagramSlot* slots, int count, int32_
     // events 3 to 6 run inside this lock: they must never create or destroy a node, nor wait for
     // a thread that does (see IServerSlotOwner).
     std::lock_guard<CGenericMutex> lock(m_registryLock);
+    prefetchNodes(slots, count, adapterId);
     for (int i = 0; i < count; ++i) {
         const uint8_t* bytes = static_cast<const uint8_t*>(slots[i].buffer);
         const size_t length = slots[i].length;
@@ -292,6 +293,40 @@ void CEthServer::dispatchDataPacket(const uint8_t* bytes, size_t length, uint32_
         node->onDataPacket(bytes, length, sender);
 }
 
+void CEthServer::prefetchNodes(const platform::DatagramSlot* slots, int count, int32_t adapterId)
+{
+    // A bridge's node, its router and the executer it hands on to were last touched a gathering
+    // ago and have left the cache; handed on one after another, each datagram waited for its own
+    // lines in turn. Asked for all at once, the fetches overlap. Each round asks for what the
+    // round before made reachable: each node's first line (the call into it goes through it),
+    // then what the node says its handling touches, then what its owner's does. Only the routes
+    // the data took last are followed: a bridge without one is found the slow way when its
+    // datagram is handed on.
+    IEthServerNode* nodes[kBatchSlots];
+    int found = 0;
+    for (int i = 0; i < count && found < kBatchSlots; ++i) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(slots[i].buffer);
+        if (slots[i].length == 0 || CEthCtrlDatagram::isControl(bytes, slots[i].length))
+            continue;
+        const auto route = findRoute(slots[i].fromIp, adapterId);
+        if (route == m_routes.end())
+            continue;
+        __builtin_prefetch(route->node);
+        nodes[found++] = route->node;
+    }
+    for (int i = 0; i < found; ++i)
+        nodes[i]->prefetchForDatagram();
+    for (int i = 0; i < found; ++i)
+        nodes[i]->prefetchForHandOn();
+}
+
+std::vector<CEthServer::CRoute>::iterator CEthServer::findRoute(uint32_t bridgeIp, int32_t adapterId)
+{
+    return std::find_if(m_routes.begin(), m_routes.end(), [bridgeIp, adapterId](const CRoute& r) {
+        return r.bridgeIp == bridgeIp && r.adapterId == adapterId;
+    });
+}
+
 IEthServerNode* CEthServer::findConnectedNode(uint32_t bridgeIp, int32_t adapterId)
 {
     const auto isTheBridge = [bridgeIp, adapterId](const IEthServerNode* node) {
@@ -299,9 +334,7 @@ IEthServerNode* CEthServer::findConnectedNode(uint32_t bridgeIp, int32_t adapter
     };
     // A bridge has one connection on an adapter: the node its data went to last is the one while
     // it stays connected to that bridge.
-    const auto route = std::find_if(m_routes.begin(), m_routes.end(), [bridgeIp, adapterId](const CRoute& r) {
-        return r.bridgeIp == bridgeIp && r.adapterId == adapterId;
-    });
+    const auto route = findRoute(bridgeIp, adapterId);
     if (route != m_routes.end() && isTheBridge(route->node))
         return route->node;
     // The bridge's address first: it rules out every other node with one look each.

@@ -122,6 +122,9 @@ private:
     int drain(CAdapter& adapter, platform::DatagramSlot* slots);
     // Whether a node on the adapter awaits a reply.
     bool awaitsReply(int32_t adapterId);
+    // Asks the processor for the nodes of a read's data datagrams and what their handling
+    // touches, before the first is handed on; under the registry lock.
+    void prefetchNodes(const platform::DatagramSlot* slots, int count, int32_t adapterId);
     // The connected node of the bridge on the adapter, or null; under the registry lock.
     IEthServerNode* findConnectedNode(uint32_t bridgeIp, int32_t adapterId);
 
@@ -147,6 +150,8 @@ private:
         IEthServerNode* node;
     };
     std::vector<CRoute> m_routes;
+    // The route of the bridge on the adapter, or the end; under the registry lock.
+    std::vector<CRoute>::iterator findRoute(uint32_t bridgeIp, int32_t adapterId);
     CMeterReadyList m_meterReady;
     // Last, so that it goes first: its thread is joined before the sockets it sends on go.
     CKeepAliveSender m_keepAlives{*this};

@@ -587,6 +587,23 @@ void CEthServerNode::getBridgeStatus(CBridgeStatusMsg*& out)
     m_router.getBridgeStatus(out);
 }
 
+void CEthServerNode::prefetchForDatagram() const
+{
+    // What onDataPacket reads of the node besides its first line, and the owner the router hands
+    // the messages to (its object's first line: the event call goes through it).
+    __builtin_prefetch(&m_nStatusVersion);
+    __builtin_prefetch(&m_routeText);
+    __builtin_prefetch(m_pOwner);
+    m_router.prefetchForRoute();
+}
+
+void CEthServerNode::prefetchForHandOn() const
+{
+    m_router.prefetchRecords();
+    if (m_pOwner)
+        m_pOwner->prefetchForEvents();
+}
+
 void CEthServerNode::onDataPacket(const uint8_t* bytes, size_t length, uint32_t)
 {
     if (!isConnected())

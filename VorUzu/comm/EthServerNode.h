@@ -66,6 +66,8 @@ public:
 
     // IEthServerNode
     void onDataPacket(const uint8_t* bytes, size_t length, uint32_t sender) override;
+    void prefetchForDatagram() const override;
+    void prefetchForHandOn() const override;
     void onControlDatagram(const CEthCtrlDatagram& datagram, uint32_t sender) override;
     void setServer(CEthServer* server) override;
     int32_t getAdapterId() const override { return m_nAdapterId.load(std::memory_order_acquire); }

@@ -23,5 +23,9 @@ public:
     };
 
     virtual void onServerEvent(int code, const char* text) = 0;
+    // Meter events come next (listener thread, under the registry lock, the owner's first cache
+    // line asked for already): the owner asks the processor for what its handling of them
+    // touches. A hint: it changes nothing a caller sees.
+    virtual void prefetchForEvents() const {}
     virtual ~IServerSlotOwner() = default;
 };

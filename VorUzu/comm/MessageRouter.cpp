@@ -35,6 +35,19 @@ CMessageRouter::CMessageRouter(IServerSlotOwner* owner) : m_pOwner(owner)
 {
 }
 
+void CMessageRouter::prefetchForRoute() const
+{
+    __builtin_prefetch(&m_pOwner);
+    __builtin_prefetch(&m_fastMeterData, 1);
+    __builtin_prefetch(&m_indicatorData, 1);
+}
+
+void CMessageRouter::prefetchRecords() const
+{
+    m_fastMeterData.getRecords().prefetchForDecode();
+    m_indicatorData.getRecords().prefetchForDecode();
+}
+
 void CMessageRouter::expectReply(uint32_t seqNr)
 {
     m_nExpectedSeqNr.store(seqNr, std::memory_order_release);

@@ -37,6 +37,14 @@ public:
     // never route.
     void route(const uint8_t* bytes, size_t length, const char* text);
 
+    // Asks the processor for the router's own state that route reads and writes (the latest
+    // messages' heads), ahead of a datagram; a hint only.
+    void prefetchForRoute() const;
+    // After prefetchForRoute, once those heads are in: the blocks the latest meter messages' next
+    // records are decoded into (the block a queue slot gave back, last read by the processing
+    // thread on another core).
+    void prefetchRecords() const;
+
     // The request just sent: from now on only its replies are queued.
     void expectReply(uint32_t seqNr);
     // Whether a reply that ends the request's session is still to come: set by expectReply,

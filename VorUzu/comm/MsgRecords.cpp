@@ -92,3 +92,11 @@ bool CMsgRecords::serialize(bool storing, CEthMemArchive& archive)
     recordheads::copyInHostOrder(source, m_bytes.data(), count, m_nRecordSize);
     return true;
 }
+
+void CMsgRecords::prefetchForDecode() const
+{
+    constexpr size_t kLine = 64;
+    const uint8_t* const end = m_bytes.data() + m_bytes.size();
+    for (const uint8_t* line = m_bytes.data(); line < end; line += kLine)
+        __builtin_prefetch(line, 1);
+}

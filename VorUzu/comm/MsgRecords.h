@@ -32,6 +32,9 @@ public:
     // Exchanges the records (and their blocks) of two lists of the same record size, without
     // copying or allocating; false, nothing exchanged, when the record sizes differ.
     bool swap(CMsgRecords& other);
+    // Asks the processor, for writing, for the block a decode of as many records as now would
+    // write into; a hint only.
+    void prefetchForDecode() const;
 
 private:
     uint32_t m_nRecordSize;
