@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "VorUzu/ChannelStatusWords.h"
+#include "platform/Clock.h"
 #include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "ui/platform/CScrollView.h"
 #include "ui/platform/MessageQueue.h"
@@ -158,6 +159,11 @@ protected:
         return allocations;
     }
 
+    // Time stands still: the meters fall by the time that passed between two paints, which on a
+    // loaded machine would add areas to repaint (and the toolkit's allocations for them) at
+    // random. A cycle then repaints what its words changed, the same on any machine.
+    platform::TestClock clock{1000};
+    platform::ScopedClock clockInUse{clock};
     std::unique_ptr<ui::CGroupView> overview;
     PaintCounter counter;
     std::vector<IMeterDataService::CMDSummary> summaries;
