@@ -9,10 +9,15 @@
 
 constexpr std::size_t CACHE_LINE_BYTES = 64;
 
+// Memory about to be written is asked for as such: its lines then come in owned, and the stores
+// do not wait for another core to give them up.
+enum class PrefetchFor { reading, writing };
+
+template <PrefetchFor intent = PrefetchFor::reading>
 inline void prefetchBytes(std::span<const std::byte> bytes)
 {
     for (std::size_t offset = 0; offset < bytes.size(); offset += CACHE_LINE_BYTES)
-        __builtin_prefetch(bytes.data() + offset);
+        __builtin_prefetch(bytes.data() + offset, intent == PrefetchFor::writing ? 1 : 0);
 }
 
 // The cache line that holds an address: a piece of prefetchBytes for one member of a large object.

@@ -10,6 +10,7 @@
 #include "VorUzu/comm/ServiceWake.h"
 #include "VorUzu/comm/SessionReplies.h"
 #include "VorUzu/comm/SyncMsgSession.h"
+#include "core/Prefetch.h"
 #include "core/STLString.h"
 #include "core/Trace.h"
 
@@ -301,9 +302,9 @@ bool CCmdExecuter::takeFastMeterData(CFastMeterDataMsg& out, uint32_t topologyKe
 void CCmdExecuter::prefetchForEvents() const
 {
     // The connection a meter event asks for its message, and the two meter queues it pushes to.
-    __builtin_prefetch(&m_pSlot);
-    __builtin_prefetch(&m_fastMeter, 1);
-    __builtin_prefetch(&m_indicator, 1);
+    prefetchBytes(lineAt(&m_pSlot));
+    prefetchBytes<PrefetchFor::writing>(lineAt(&m_fastMeter));
+    prefetchBytes<PrefetchFor::writing>(lineAt(&m_indicator));
 }
 
 void CCmdExecuter::onServerEvent(int code, const char*)

@@ -3,6 +3,7 @@
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/ServiceWake.h"
+#include "core/Prefetch.h"
 #include "core/Trace.h"
 
 #include <algorithm>
@@ -311,7 +312,7 @@ void CEthServer::prefetchNodes(const platform::DatagramSlot* slots, int count, i
         const auto route = findRoute(slots[i].fromIp, adapterId);
         if (route == m_routes.end())
             continue;
-        __builtin_prefetch(route->node);
+        prefetchBytes(lineAt(route->node));
         nodes[found++] = route->node;
     }
     for (int i = 0; i < found; ++i)

@@ -5,6 +5,7 @@
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/comm/KeepAliveWatch.h"
 #include "VorUzu/model/BridgeInfo.h"
+#include "core/Prefetch.h"
 #include "core/Trace.h"
 #include "platform/Clock.h"
 
@@ -591,9 +592,9 @@ void CEthServerNode::prefetchForDatagram() const
 {
     // What onDataPacket reads of the node besides its first line, and the owner the router hands
     // the messages to (its object's first line: the event call goes through it).
-    __builtin_prefetch(&m_nStatusVersion);
-    __builtin_prefetch(&m_routeText);
-    __builtin_prefetch(m_pOwner);
+    prefetchBytes(lineAt(&m_nStatusVersion));
+    prefetchBytes(lineAt(&m_routeText));
+    prefetchBytes(lineAt(m_pOwner));
     m_router.prefetchForRoute();
 }
 

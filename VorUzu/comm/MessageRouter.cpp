@@ -3,6 +3,7 @@
 #include "VorUzu/comm/IServerSlotOwner.h"
 #include "VorUzu/comm/IComMsg.h"
 #include "VorUzu/comm/SessionReplies.h"
+#include "core/Prefetch.h"
 #include "core/Trace.h"
 
 #include <memory>
@@ -37,9 +38,9 @@ CMessageRouter::CMessageRouter(IServerSlotOwner* owner) : m_pOwner(owner)
 
 void CMessageRouter::prefetchForRoute() const
 {
-    __builtin_prefetch(&m_pOwner);
-    __builtin_prefetch(&m_fastMeterData, 1);
-    __builtin_prefetch(&m_indicatorData, 1);
+    prefetchBytes(lineAt(&m_pOwner));
+    prefetchBytes<PrefetchFor::writing>(lineAt(&m_fastMeterData));
+    prefetchBytes<PrefetchFor::writing>(lineAt(&m_indicatorData));
 }
 
 void CMessageRouter::prefetchRecords() const

@@ -3,6 +3,7 @@
 #include "VorUzu/comm/EthMemArchive.h"
 #include "VorUzu/comm/RecordHeads.h"
 #include "core/MemFileEmulator.h"
+#include "core/Prefetch.h"
 
 #include <cstring>
 
@@ -95,8 +96,5 @@ bool CMsgRecords::serialize(bool storing, CEthMemArchive& archive)
 
 void CMsgRecords::prefetchForDecode() const
 {
-    constexpr size_t kLine = 64;
-    const uint8_t* const end = m_bytes.data() + m_bytes.size();
-    for (const uint8_t* line = m_bytes.data(); line < end; line += kLine)
-        __builtin_prefetch(line, 1);
+    prefetchBytes<PrefetchFor::writing>(std::as_bytes(std::span(m_bytes)));
 }
