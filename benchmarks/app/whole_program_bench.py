@@ -48,6 +48,7 @@ Sync Action=0
 LIBRARY_THREADS = re.compile(r"^(QXcbEventQueue|QDBusConnection|gmain|gdbus|dconf worker|QThread|"
                              r"Qt bearer thread|QFileInfoGather|Thread \(pooled\)|pool-.*|QQmlThread)$")
 TICK = os.sysconf("SC_CLK_TCK")
+POLL_THREAD = "Poll"
 
 
 def out(text=""):
@@ -697,6 +698,11 @@ def report_interval(program, sims, view, before, after, results):
            "%.2f (%s); UI thread %.2f; toolkit threads %.2f (%s)" % (
                100 * by_kind["service"] / seconds, named("service"), 100 * by_kind["ui"] / seconds,
                100 * by_kind["library"] / seconds, named("library")))
+    # The poll thread is the document's, which reads the meters for the views; the rest of the
+    # service figure is the network service's own threads.
+    network_service = by_kind["service"] - by_name["service"].get(POLL_THREAD, 0.0)
+    figure(results, key + ": network service's threads %", 100 * network_service / seconds,
+           "%.2f (the service threads less the document's %s thread)" % (100 * network_service / seconds, POLL_THREAD))
     per = pairs if pairs > 0 else udp
     figure(results, key + ": allocations per datagram", total_allocs / per if per else float("nan"),
            "%.1f (service threads %.1f, UI thread %.1f; %d meter datagrams, %d UDP datagrams received in %.1f s)" % (
