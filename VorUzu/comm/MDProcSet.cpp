@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -241,10 +242,8 @@ bool CMDProcSet::isLaidOutAs(const CMDProcSet& other) const
            && other.m_clusters.size() == m_clusters.size() && other.m_entries.size() == m_entries.size();
 }
 
-template <bool Store>
-std::array<uint32_t, 2> CMDProcSet::foldEntries(std::conditional_t<Store, CMDCluster::CEntry*, const CMDCluster::CEntry*> into,
-                                                const CMDCluster::CEntry* from, size_t count, const CFold& fast,
-                                                const CFold& indicator)
+std::array<uint32_t, 2> CMDProcSet::foldEntries(CMDCluster::CEntry* into, const CMDCluster::CEntry* from, size_t count,
+                                                const CFold& fast, const CFold& indicator)
 {
     // Four entries at a time, as eight words with a fold per word: the compiler makes a few
     // vector operations of a block, where it took some thirty instructions an entry.
@@ -272,8 +271,7 @@ std::array<uint32_t, 2> CMDProcSet::foldEntries(std::conditional_t<Store, CMDClu
             changed[k] |= folded ^ words[k];
             words[k] = folded;
         }
-        if constexpr (Store)
-            std::memcpy(into + j, words, sizeof words);
+        std::memcpy(into + j, words, sizeof words);
     }
     std::array<uint32_t, 2> changedBits = {};
     for (size_t k = 0; k < WORDS; ++k)
@@ -283,10 +281,8 @@ std::array<uint32_t, 2> CMDProcSet::foldEntries(std::conditional_t<Store, CMDClu
         const uint32_t indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
         changedBits[0] |= fastWord ^ into[j].fastMeterWord;
         changedBits[1] |= indicatorWord ^ into[j].indicatorWord;
-        if constexpr (Store) {
-            into[j].fastMeterWord = fastWord;
-            into[j].indicatorWord = indicatorWord;
-        }
+        into[j].fastMeterWord = fastWord;
+        into[j].indicatorWord = indicatorWord;
     }
     return changedBits;
 }
@@ -299,7 +295,7 @@ bool CMDProcSet::merge(const CMDProcSet& newer, uint64_t& lastStamp)
     // addresses in the same order, and both words of an address are folded at once from memory
     // that lies together, where the address-order word pointers would be read (four lists of
     // them) for every address.
-    const std::array<uint32_t, 2> changedBits = foldEntries<true>(
+    const std::array<uint32_t, 2> changedBits = foldEntries(
         m_entries.data(), newer.m_entries.data(), m_entries.size(), foldFor(m_fast, newer.m_fast),
         foldFor(m_indicator, newer.m_indicator));
     finishMerge(m_fast, newer.m_fast, changedBits[0], lastStamp);
@@ -307,26 +303,51 @@ bool CMDProcSet::merge(const CMDProcSet& newer, uint64_t& lastStamp)
     return true;
 }
 
+std::array<uint32_t, 2> CMDProcSet::differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count)
+{
+    // An entry as one number, its differences OR-ed: a few vector operations per cache line. The
+    // meters move with nearly every message, so the walk stops as soon as both parts are known to
+    // differ, which a block of two cache lines tells.
+    using Entry = CMDCluster::CEntry;
+    constexpr uint64_t FAST_BITS = std::bit_cast<uint64_t>(Entry{~0u, 0u});
+    const auto differences = [](uint64_t bits) {
+        const Entry entry = std::bit_cast<Entry>(bits);
+        return std::array<uint32_t, 2>{entry.fastMeterWord, entry.indicatorWord};
+    };
+    constexpr size_t BLOCK = 16;
+    uint64_t differing = 0;
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK) {
+        uint64_t block = 0;
+        #pragma GCC unroll 16
+        for (size_t k = 0; k < BLOCK; ++k)
+            block |= std::bit_cast<uint64_t>(a[j + k]) ^ std::bit_cast<uint64_t>(b[j + k]);
+        differing |= block;
+        if ((differing & FAST_BITS) != 0 && (differing & ~FAST_BITS) != 0)
+            return differences(differing);
+    }
+    for (; j < count; ++j)
+        differing |= std::bit_cast<uint64_t>(a[j]) ^ std::bit_cast<uint64_t>(b[j]);
+    return differences(differing);
+}
+
 void CMDProcSet::stampAfter(const CMDProcSet& offered, uint64_t& lastStamp)
 {
-    // Whether the words differ is what a fold replacing the offered words with these would
-    // change in them; the comparison reads both blocks while this thread's caches still hold
-    // them, where a reader would read both parts' words from another core to find them equal.
-    const bool alike = isLaidOutAs(offered) && m_nVersion != 0;
-    constexpr CFold REPLACE = {0u, ~0u, 0u};
-    const std::array<uint32_t, 2> differentBits =
-        alike ? foldEntries<false>(offered.m_entries.data(), m_entries.data(), m_entries.size(), REPLACE, REPLACE)
-              : std::array<uint32_t, 2>{~0u, ~0u};
-    const auto stampPart = [&](CPart& part, const CPart& offeredPart, uint32_t differences) {
+    // The comparison reads both blocks while this thread's caches still hold them, where a
+    // reader would read both parts' words from another core to find them equal.
+    const std::array<uint32_t, 2> differences = isLaidOutAs(offered) && m_nVersion != 0
+                                                    ? differingBits(offered.m_entries.data(), m_entries.data(), m_entries.size())
+                                                    : std::array<uint32_t, 2>{~0u, ~0u};
+    const auto stampPart = [&](CPart& part, const CPart& offeredPart, uint32_t differing) {
         if (!part.valid)
             part.stamp = 0;
-        else if (offeredPart.valid && offeredPart.stamp != 0 && differences == 0)
+        else if (offeredPart.valid && offeredPart.stamp != 0 && differing == 0)
             part.stamp = offeredPart.stamp;
         else
             part.stamp = ++lastStamp;
     };
-    stampPart(m_fast, offered.m_fast, differentBits[0]);
-    stampPart(m_indicator, offered.m_indicator, differentBits[1]);
+    stampPart(m_fast, offered.m_fast, differences[0]);
+    stampPart(m_indicator, offered.m_indicator, differences[1]);
 }
 
 template <typename TWordAt>

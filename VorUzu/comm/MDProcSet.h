@@ -31,7 +31,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 class CMsgRecords;
@@ -193,12 +192,13 @@ private:
         return (word & wordMask) | (other & otherMask) | static_cast<uint32_t>(peak);
     }
     static CFold foldFor(const CPart& into, const CPart& newer);
-    // Folds count entries of from into into's (stored only when Store); the bits of the fast
-    // meter words ([0]) and of the indicator words ([1]) that the fold changes.
-    template <bool Store>
-    static std::array<uint32_t, 2> foldEntries(std::conditional_t<Store, CMDCluster::CEntry*, const CMDCluster::CEntry*> into,
-                                               const CMDCluster::CEntry* from, size_t count, const CFold& fast,
-                                               const CFold& indicator);
+    // Folds count entries of from into into's; the bits of the fast meter words ([0]) and of the
+    // indicator words ([1]) that the fold changed.
+    static std::array<uint32_t, 2> foldEntries(CMDCluster::CEntry* into, const CMDCluster::CEntry* from, size_t count,
+                                               const CFold& fast, const CFold& indicator);
+    // The bits in which count entries of a and b differ, as foldEntries gives them; a part found
+    // to differ in both may have more bits differing than given.
+    static std::array<uint32_t, 2> differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count);
     // changedBits: the bits of the part's words the fold changed.
     static void finishMerge(CPart& into, const CPart& newer, uint32_t changedBits, uint64_t& lastStamp);
     bool isLaidOutAs(const CMDProcSet& other) const;
