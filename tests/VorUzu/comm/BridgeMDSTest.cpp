@@ -396,6 +396,44 @@ TEST_F(BridgeMDSTest, AReaderThatSkipsWhatItCopiedMissesNoWord)
     }
 }
 
+// A bridge of many channels: an indicator word changed at any one of them is copied, whether the
+// meters stand or move (with moving meters, the fast meter part differs from the first entry on).
+TEST(BridgeMDSStampTest, AWordChangedAnywhereInALargeBridgeIsCopied)
+{
+    constexpr uint32_t DEVICES = 20;
+    constexpr size_t CHANNELS = 2 * DEVICES;
+    TestProcessor bridge;
+    for (uint32_t d = 1; d <= DEVICES; ++d)
+        bridge.bindDevice(3, d, 2);
+    CBridgeMDS mds(&bridge);
+    std::vector<Value> records(CHANNELS);
+    std::vector<Value*> out;
+    for (Value& record : records)
+        out.push_back(&record);
+    uint32_t fastSeq = 0, indicatorSeq = 0, changed = 0, sequence = 0;
+    IMeterDataSupplier::CCopiedStamps stamps;
+    const auto put = [&](uint16_t level, size_t raised) {
+        DeviceWords fast(DEVICES, std::vector<uint16_t>(2, fastWord(0, level)));
+        DeviceWords indicator(DEVICES, std::vector<uint16_t>(2, 0x0100));
+        if (raised < CHANNELS)
+            indicator[raised / 2][raised % 2] = 0x0101;
+        ++sequence;
+        const CFastMeterDataMsg fastMsg = fastMeterMsg(sequence, bridge.topologyKey, fast);
+        mds.putIndicatorData(indicatorMsg(sequence, bridge.topologyKey, indicator), &fastMsg);
+        ASSERT_NE(mds.takeChangesStamped(bridge.version, fastSeq, indicatorSeq, out, changed, true, true, stamps),
+                  IMeterDataSupplier::CHANGE_NONE);
+    };
+    for (const bool moving : {false, true}) {
+        for (const size_t raised : {size_t{0}, size_t{15}, size_t{16}, size_t{31}, size_t{32}, CHANNELS - 1}) {
+            SCOPED_TRACE(testing::Message() << (moving ? "meters moving, " : "meters standing, ") << raised);
+            put(moving ? uint16_t(sequence % 31) : 0, CHANNELS);
+            put(moving ? uint16_t(sequence % 31) : 0, raised);
+            for (size_t c = 0; c < CHANNELS; ++c)
+                ASSERT_EQ(records[c].indicatorWord, c == raised ? 0x0101u : 0x0100u) << c;
+        }
+    }
+}
+
 // Words laid out for another topology or registry version are other words, even where they read
 // the same: a reader still holding the stamp of the old layout copies them.
 TEST_F(BridgeMDSTest, ANewLayoutIsCopiedWhateverItsWords)
