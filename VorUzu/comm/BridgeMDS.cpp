@@ -96,8 +96,9 @@ void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg
 
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
     CMDProcSet& front = m_buffer.getFront();
-    if (front.hasUnreadData() && front.merge(back))
+    if (front.hasUnreadData() && front.merge(back, m_nLastStamp))
         return;
+    back.stampAfter(front, m_nLastStamp);
     m_buffer.flip();
 }
 
@@ -135,21 +136,32 @@ int CBridgeMDS::getChangeState(uint32_t version, uint32_t& fastSequence, uint32_
 int CBridgeMDS::takeChanges(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                             const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords)
 {
-    return take(version, fastSequence, indicatorSequence, outputs, outputs, changedWords);
+    return takeChangesCopying(version, fastSequence, indicatorSequence, outputs, changedWords, true, true);
 }
 
 int CBridgeMDS::takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                                    const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
                                    bool fastWords, bool indicatorWords)
 {
+    // A reader that keeps no stamps copies whatever is new to it.
+    CCopiedStamps unknown;
+    return takeChangesStamped(version, fastSequence, indicatorSequence, outputs, changedWords, fastWords,
+                              indicatorWords, unknown);
+}
+
+int CBridgeMDS::takeChangesStamped(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                   const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                                   bool fastWords, bool indicatorWords, CCopiedStamps& copied)
+{
     static const std::vector<IMeterDataService::CMDValue*> none;
     return take(version, fastSequence, indicatorSequence, fastWords ? outputs : none,
-                indicatorWords ? outputs : none, changedWords);
+                indicatorWords ? outputs : none, changedWords, copied);
 }
 
 int CBridgeMDS::take(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                      const std::vector<IMeterDataService::CMDValue*>& fastOutputs,
-                     const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords)
+                     const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords,
+                     CCopiedStamps& copied)
 {
     changedWords = 0;
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
@@ -166,8 +178,8 @@ int CBridgeMDS::take(uint32_t version, uint32_t& fastSequence, uint32_t& indicat
     }
     bool fastFlags = false;
     bool indicatorWords = false;
-    const bool fast = front.takeFast(fastSequence, fastOutputs, fastFlags);
-    const bool indicator = front.takeIndicator(indicatorSequence, indicatorOutputs, indicatorWords);
+    const bool fast = front.takeFast(fastSequence, copied.fast, fastOutputs, fastFlags);
+    const bool indicator = front.takeIndicator(indicatorSequence, copied.indicator, indicatorOutputs, indicatorWords);
     changedWords = (fastFlags ? WORDS_FAST_FLAGS : 0u) | (indicatorWords ? WORDS_INDICATOR : 0u);
     if (fast && indicator)
         return CHANGE_BOTH;

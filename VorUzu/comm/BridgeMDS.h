@@ -59,6 +59,9 @@ public:
     int takeChangesCopying(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
                            const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
                            bool fastWords, bool indicatorWords) override;
+    int takeChangesStamped(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                           const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                           bool fastWords, bool indicatorWords, CCopiedStamps& copied) override;
 
     // Fast meter messages refused because their record count differed from their indicator
     // message's.
@@ -66,10 +69,12 @@ public:
 
 private:
     void put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg* indicator);
-    // The take of both parts, each part's words copied into its outputs (none: taken alone).
+    // The take of both parts, each part's words copied into its outputs (none: taken alone)
+    // unless they are the words of the reader's copied stamp.
     int take(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
              const std::vector<IMeterDataService::CMDValue*>& fastOutputs,
-             const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords);
+             const std::vector<IMeterDataService::CMDValue*>& indicatorOutputs, uint32_t& changedWords,
+             CCopiedStamps& copied);
 
     IMeterDataService* m_pService = nullptr;
     CTSDblBuff<CMDProcSet> m_buffer;
@@ -79,4 +84,6 @@ private:
     CIndicatorDataMsg m_takenIndicator;
     CFastMeterDataMsg m_takenFastMeter;
     std::atomic<uint32_t> m_nMismatchedPairs{0};
+    // The last stamp given to the words of either buffer; the processing thread's.
+    uint64_t m_nLastStamp = 0;
 };

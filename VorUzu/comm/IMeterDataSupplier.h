@@ -64,4 +64,22 @@ public:
     {
         return takeChanges(version, fastSequence, indicatorSequence, outputs, changedWords);
     }
+    // What a reader copied last into its outputs, per part: the stamp the supplier gave those
+    // words, 0 for none. The reader zeroes a stamp whenever its outputs become other records.
+    struct CCopiedStamps {
+        uint64_t fast = 0;
+        uint64_t indicator = 0;
+    };
+    // takeChangesCopying for a reader that keeps the stamps of what it copied: a supplier that
+    // stamps the words it offers takes a part whose stamp is the reader's without a copy (the
+    // outputs hold its words already: nothing is written, no change told), and gives the reader
+    // the stamp of each part it copies. By default nothing is stamped.
+    virtual int takeChangesStamped(uint32_t version, uint32_t& fastSequence, uint32_t& indicatorSequence,
+                                   const std::vector<IMeterDataService::CMDValue*>& outputs, uint32_t& changedWords,
+                                   bool fastWords, bool indicatorWords, CCopiedStamps& copied)
+    {
+        copied = {};
+        return takeChangesCopying(version, fastSequence, indicatorSequence, outputs, changedWords, fastWords,
+                                  indicatorWords);
+    }
 };

@@ -4,6 +4,8 @@
 #include "core/Prefetch.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -60,6 +62,7 @@ void CMDProcSet::clearValues()
         part->valid = false;
         part->taken = false;
         part->sequence = 0;
+        part->stamp = 0;
         part->values.clear();
     }
     m_nVersion = 0;
@@ -222,29 +225,26 @@ CMDProcSet::CFold CMDProcSet::foldFor(const CPart& into, const CPart& newer)
     return {~kind.maxMask, kind.orMask, kind.maxMask};
 }
 
-void CMDProcSet::finishMerge(CPart& into, const CPart& newer)
+void CMDProcSet::finishMerge(CPart& into, const CPart& newer, uint32_t changedBits, uint64_t& lastStamp)
 {
     if (!newer.valid)
         return;
+    // A part the set did not offer held no words anyone copied, whatever its entries hold.
+    if (!into.valid || changedBits != 0)
+        into.stamp = ++lastStamp;
     into.valid = true;
     into.sequence = newer.sequence;
 }
 
-bool CMDProcSet::merge(const CMDProcSet& newer)
+bool CMDProcSet::isLaidOutAs(const CMDProcSet& other) const
 {
-    if (newer.m_nVersion != m_nVersion || newer.m_nTopologyKey != m_nTopologyKey
-        || newer.m_clusters.size() != m_clusters.size())
-        return false;
-    // The same version, key and record count give the same layout: the two blocks hold the same
-    // addresses in the same order, and both words of an address are folded at once from memory
-    // that lies together, where the address-order word pointers would be read (four lists of
-    // them) for every address.
-    const CFold fast = foldFor(m_fast, newer.m_fast);
-    const CFold indicator = foldFor(m_indicator, newer.m_indicator);
-    const size_t count = std::min(m_entries.size(), newer.m_entries.size());
-    CMDCluster::CEntry* into = m_entries.data();
-    const CMDCluster::CEntry* from = newer.m_entries.data();
+    return other.m_nVersion == m_nVersion && other.m_nTopologyKey == m_nTopologyKey
+           && other.m_clusters.size() == m_clusters.size() && other.m_entries.size() == m_entries.size();
+}
 
+std::array<uint32_t, 2> CMDProcSet::foldEntries(CMDCluster::CEntry* into, const CMDCluster::CEntry* from, size_t count,
+                                                const CFold& fast, const CFold& indicator)
+{
     // Four entries at a time, as eight words with a fold per word: the compiler makes a few
     // vector operations of a block, where it took some thirty instructions an entry.
     constexpr size_t BLOCK = 4;
@@ -260,22 +260,94 @@ bool CMDProcSet::merge(const CMDProcSet& newer)
         otherMasks[k] = fold.otherMask;
         maxMasks[k] = fold.maxMask;
     }
+    uint32_t changed[WORDS] = {};
     size_t j = 0;
     for (; j + BLOCK <= count; j += BLOCK) {
         uint32_t words[WORDS], others[WORDS];
         std::memcpy(words, into + j, sizeof words);
         std::memcpy(others, from + j, sizeof others);
-        for (size_t k = 0; k < WORDS; ++k)
-            words[k] = foldWord(words[k], others[k], wordMasks[k], otherMasks[k], maxMasks[k]);
+        for (size_t k = 0; k < WORDS; ++k) {
+            const uint32_t folded = foldWord(words[k], others[k], wordMasks[k], otherMasks[k], maxMasks[k]);
+            changed[k] |= folded ^ words[k];
+            words[k] = folded;
+        }
         std::memcpy(into + j, words, sizeof words);
     }
+    std::array<uint32_t, 2> changedBits = {};
+    for (size_t k = 0; k < WORDS; ++k)
+        changedBits[k % 2] |= changed[k];
     for (; j < count; ++j) {
-        into[j].fastMeterWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
-        into[j].indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
+        const uint32_t fastWord = fast.apply(into[j].fastMeterWord, from[j].fastMeterWord);
+        const uint32_t indicatorWord = indicator.apply(into[j].indicatorWord, from[j].indicatorWord);
+        changedBits[0] |= fastWord ^ into[j].fastMeterWord;
+        changedBits[1] |= indicatorWord ^ into[j].indicatorWord;
+        into[j].fastMeterWord = fastWord;
+        into[j].indicatorWord = indicatorWord;
     }
-    finishMerge(m_fast, newer.m_fast);
-    finishMerge(m_indicator, newer.m_indicator);
+    return changedBits;
+}
+
+bool CMDProcSet::merge(const CMDProcSet& newer, uint64_t& lastStamp)
+{
+    if (!isLaidOutAs(newer))
+        return false;
+    // The same version, key and record count give the same layout: the two blocks hold the same
+    // addresses in the same order, and both words of an address are folded at once from memory
+    // that lies together, where the address-order word pointers would be read (four lists of
+    // them) for every address.
+    const std::array<uint32_t, 2> changedBits = foldEntries(
+        m_entries.data(), newer.m_entries.data(), m_entries.size(), foldFor(m_fast, newer.m_fast),
+        foldFor(m_indicator, newer.m_indicator));
+    finishMerge(m_fast, newer.m_fast, changedBits[0], lastStamp);
+    finishMerge(m_indicator, newer.m_indicator, changedBits[1], lastStamp);
     return true;
+}
+
+std::array<uint32_t, 2> CMDProcSet::differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count)
+{
+    // An entry as one number, its differences OR-ed: a few vector operations per cache line. The
+    // meters move with nearly every message, so the walk stops as soon as both parts are known to
+    // differ, which a block of two cache lines tells.
+    using Entry = CMDCluster::CEntry;
+    constexpr uint64_t FAST_BITS = std::bit_cast<uint64_t>(Entry{~0u, 0u});
+    const auto differences = [](uint64_t bits) {
+        const Entry entry = std::bit_cast<Entry>(bits);
+        return std::array<uint32_t, 2>{entry.fastMeterWord, entry.indicatorWord};
+    };
+    constexpr size_t BLOCK = 16;
+    uint64_t differing = 0;
+    size_t j = 0;
+    for (; j + BLOCK <= count; j += BLOCK) {
+        uint64_t block = 0;
+        #pragma GCC unroll 16
+        for (size_t k = 0; k < BLOCK; ++k)
+            block |= std::bit_cast<uint64_t>(a[j + k]) ^ std::bit_cast<uint64_t>(b[j + k]);
+        differing |= block;
+        if ((differing & FAST_BITS) != 0 && (differing & ~FAST_BITS) != 0)
+            return differences(differing);
+    }
+    for (; j < count; ++j)
+        differing |= std::bit_cast<uint64_t>(a[j]) ^ std::bit_cast<uint64_t>(b[j]);
+    return differences(differing);
+}
+
+void CMDProcSet::stampAfter(const CMDProcSet& offered, uint64_t& lastStamp)
+{
+    // The comparison reads both blocks while this thread's caches still hold them, where a
+    // reader would read both parts' words from another core to find them equal.
+    const std::array<uint32_t, 2> differences = isLaidOutAs(offered) && m_nVersion != 0
+                                                    ? differingBits(offered.m_entries.data(), m_entries.data(), m_entries.size())
+                                                    : std::array<uint32_t, 2>{~0u, ~0u};
+    const auto stampPart = [&](CPart& part, const CPart& offeredPart, uint32_t differing) {
+        if (!part.valid)
+            part.stamp = 0;
+        else if (offeredPart.valid && offeredPart.stamp != 0 && differing == 0)
+            part.stamp = offeredPart.stamp;
+        else
+            part.stamp = ++lastStamp;
+    };
+    stampPart(m_fast, offered.m_fast, differences[0]);
+    stampPart(m_indicator, offered.m_indicator, differences[1]);
 }
 
 template <typename TWordAt>
@@ -327,7 +399,7 @@ void CMDProcSet::copyIndicatorValues(const std::vector<IMeterDataService::CMDVal
     copyPart(m_indicator, outputs);
 }
 
-bool CMDProcSet::takePart(CPart& part, uint32_t& readerSequence,
+bool CMDProcSet::takePart(CPart& part, uint32_t& readerSequence, uint64_t& copiedStamp,
                           const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords)
 {
     changedWords = false;
@@ -335,20 +407,24 @@ bool CMDProcSet::takePart(CPart& part, uint32_t& readerSequence,
         return false;
     readerSequence = part.sequence;
     part.taken = true;
+    // The outputs hold these words already: the copy would find nothing to write.
+    if (outputs.empty() || (part.stamp != 0 && part.stamp == copiedStamp))
+        return true;
     changedWords = copyPart(part, outputs);
+    copiedStamp = part.stamp;
     return true;
 }
 
-bool CMDProcSet::takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
-                          bool& changedWords)
+bool CMDProcSet::takeFast(uint32_t& readerSequence, uint64_t& copiedStamp,
+                          const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords)
 {
-    return takePart(m_fast, readerSequence, outputs, changedWords);
+    return takePart(m_fast, readerSequence, copiedStamp, outputs, changedWords);
 }
 
-bool CMDProcSet::takeIndicator(uint32_t& readerSequence,
+bool CMDProcSet::takeIndicator(uint32_t& readerSequence, uint64_t& copiedStamp,
                                const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords)
 {
-    return takePart(m_indicator, readerSequence, outputs, changedWords);
+    return takePart(m_indicator, readerSequence, copiedStamp, outputs, changedWords);
 }
 
 void CMDProcSet::getAddresses(uint32_t& version, CSTLVector<tagPROP_ADDR_BF>& addresses) const

@@ -13,6 +13,12 @@
 // of the cluster list: a fold walks both sets' blocks from start to end, which the processor
 // streams, instead of an allocation per cluster reached through the cluster.
 //
+// Each part offered carries a stamp of its words: two offers with the same stamp hold the same
+// words of that part, so a reader that keeps the stamp of what it copied skips the copy of an
+// offer with that stamp. The owner of the two buffers counts the stamps for both: a stamp is
+// given when the words differ from the buffer offered before, and kept by a fold that changed
+// none of them.
+//
 // Nothing here locks: the double buffer's owner decides who touches which buffer. A set is
 // never copied, because its clusters point at its flags and its entries, and its value lists at
 // its entries.
@@ -21,6 +27,7 @@
 #include "core/STLVector.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -93,8 +100,13 @@ public:
     // Offers the parts that the message just stored brought.
     void commit();
     // Folds the newer set into this one; false (nothing changed) when the two are laid out for
-    // another version, topology key or record count. The taken flags stay.
-    bool merge(const CMDProcSet& newer);
+    // another version, topology key or record count. The taken flags stay; a part whose words
+    // the fold changed gets a stamp after lastStamp, which is counted up.
+    bool merge(const CMDProcSet& newer, uint64_t& lastStamp);
+    // Stamps the parts this set offers in place of the offered set: a part keeps the offered
+    // part's stamp when both are laid out alike and hold the same words, and otherwise gets a
+    // stamp after lastStamp. A set's stamps mean nothing between its commit and this call.
+    void stampAfter(const CMDProcSet& offered, uint64_t& lastStamp);
     // outputs[i]'s word := the word of the set's address i, for as many outputs as both have.
     void copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
     void copyIndicatorValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
@@ -123,11 +135,13 @@ public:
     // Marks the part taken and copies it (as copyFastValues) when its sequence differs from the
     // reader's, which then becomes the set's; true when the part was new to the reader.
     // changedWords tells whether the copy changed an output's word in more than the fast meter
-    // level (any bit of an indicator word).
-    bool takeFast(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
-                  bool& changedWords);
-    bool takeIndicator(uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
-                       bool& changedWords);
+    // level (any bit of an indicator word). copiedStamp is the stamp of the words the reader
+    // copied into the outputs last (0: none): a part with that stamp holds those words, so it is
+    // taken without a copy; after a copy it is the part's stamp.
+    bool takeFast(uint32_t& readerSequence, uint64_t& copiedStamp,
+                  const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords);
+    bool takeIndicator(uint32_t& readerSequence, uint64_t& copiedStamp,
+                       const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords);
 
 private:
     // What the fast meter part and the indicator part differ in.
@@ -153,6 +167,7 @@ private:
         bool taken = false;          // the reader has taken it
         uint32_t pendingSequence = 0;
         uint32_t sequence = 0;
+        uint64_t stamp = 0;          // of the words offered; 0: none
         // The word of every address in list order; null for an address not laid out.
         std::vector<uint32_t*> values;
     };
@@ -177,7 +192,16 @@ private:
         return (word & wordMask) | (other & otherMask) | static_cast<uint32_t>(peak);
     }
     static CFold foldFor(const CPart& into, const CPart& newer);
-    static void finishMerge(CPart& into, const CPart& newer);
+    // Folds count entries of from into into's; the bits of the fast meter words ([0]) and of the
+    // indicator words ([1]) that the fold changed.
+    static std::array<uint32_t, 2> foldEntries(CMDCluster::CEntry* into, const CMDCluster::CEntry* from, size_t count,
+                                               const CFold& fast, const CFold& indicator);
+    // The bits in which count entries of a and b differ, as foldEntries gives them; a part found
+    // to differ in both may have more bits differing than given.
+    static std::array<uint32_t, 2> differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count);
+    // changedBits: the bits of the part's words the fold changed.
+    static void finishMerge(CPart& into, const CPart& newer, uint32_t changedBits, uint64_t& lastStamp);
+    bool isLaidOutAs(const CMDProcSet& other) const;
     // True when an output's word changed outside the kind's moving bits.
     bool copyPart(const CPart& part, const std::vector<IMeterDataService::CMDValue*>& outputs) const;
     // outputs[i]'s word := wordAt(i) for i below count; the bits that differed, OR-ed.
@@ -185,8 +209,8 @@ private:
     static uint32_t copyWords(uint32_t IMeterDataService::CMDValue::*word,
                               const std::vector<IMeterDataService::CMDValue*>& outputs, size_t count,
                               TWordAt wordAt);
-    bool takePart(CPart& part, uint32_t& readerSequence, const std::vector<IMeterDataService::CMDValue*>& outputs,
-                  bool& changedWords);
+    bool takePart(CPart& part, uint32_t& readerSequence, uint64_t& copiedStamp,
+                  const std::vector<IMeterDataService::CMDValue*>& outputs, bool& changedWords);
 
     std::vector<CMDCluster> m_clusters;
     std::vector<CMDCluster*> m_clusterList;

@@ -158,6 +158,9 @@ private:
     std::vector<std::vector<CMDValue*>> m_providerRecords;
     std::vector<uint32_t> m_fastSequence;
     std::vector<uint32_t> m_indicatorSequence;
+    // The stamps of the words last copied into the slot's records; zeroed whenever the slot's
+    // records are made or moved again, as those hold other words then.
+    std::vector<IMeterDataSupplier::CCopiedStamps> m_copiedStamps;
     std::vector<uint32_t> m_fastChanged;       // records point here: never resized
     std::vector<uint32_t> m_indicatorChanged;  // the same
     std::vector<uint32_t> m_used;
@@ -207,6 +210,7 @@ CMeterDataService::CMDSet::CMDSet(CProviderReg* providers, CSourceReg* sources)
       m_providerRecords(MAX_PROVIDERS),
       m_fastSequence(MAX_PROVIDERS, 0),
       m_indicatorSequence(MAX_PROVIDERS, 0),
+      m_copiedStamps(MAX_PROVIDERS),
       m_fastChanged(MAX_PROVIDERS, 0),
       m_indicatorChanged(MAX_PROVIDERS, 0),
       m_used(MAX_PROVIDERS, 0),
@@ -426,6 +430,7 @@ void CMeterDataService::CMDSet::useSlot(uint32_t slot)
     const AddressList& list = m_pProviders->getSlot(slot).addresses;
     m_fastSequence[slot] = 0;
     m_indicatorSequence[slot] = 0;
+    m_copiedStamps[slot] = {};
     m_fastChanged[slot] = 0;
     m_indicatorChanged[slot] = 0;
     m_used[slot] = 1;
@@ -520,7 +525,8 @@ void CMeterDataService::CMDSet::refresh()
         uint32_t indicatorSequence = m_indicatorSequence[slot];
         uint32_t changedWords = 0;
         const int result = m_pProviders->getChangeState(slot, fastSequence, indicatorSequence,
-                                                        m_providerRecords[slot], changedWords, copyFast, copyIndicator);
+                                                        m_providerRecords[slot], changedWords, copyFast, copyIndicator,
+                                                        m_copiedStamps[slot]);
         if (changedWords & IMeterDataSupplier::WORDS_INDICATOR)
             ++m_indicatorChanges[slot];
         if (changedWords & IMeterDataSupplier::WORDS_FAST_FLAGS)
@@ -735,6 +741,7 @@ void CMeterDataService::CMDSet::onProviderUpdated(uint32_t slot)
     // Each address keeps its record across the move (its last position in the old list is the
     // one lists referred to); the records of addresses that left become orphans.
     noteLayoutChange();
+    m_copiedStamps[slot] = {};
     std::vector<CMDValue*> old;
     old.swap(m_providerRecords[slot]);
     std::map<tagPROP_ADDR_BF, size_t> byAddress;
@@ -876,17 +883,15 @@ bool CMeterDataService::CProviderReg::remove(IMeterDataSupplier* supplier)
 int CMeterDataService::CProviderReg::getChangeState(uint32_t slot, uint32_t& fastSequence,
                                                     uint32_t& indicatorSequence,
                                                     const std::vector<CMDValue*>& records, uint32_t& changedWords,
-                                                    bool copyFast, bool copyIndicator)
+                                                    bool copyFast, bool copyIndicator,
+                                                    IMeterDataSupplier::CCopiedStamps& copied)
 {
     changedWords = 0;
     CSlot& entry = m_slots[slot];
     if (entry.supplier == nullptr)
         return IMeterDataSupplier::CHANGE_NONE;
-    const int result =
-        copyFast && copyIndicator
-            ? entry.supplier->takeChanges(entry.version, fastSequence, indicatorSequence, records, changedWords)
-            : entry.supplier->takeChangesCopying(entry.version, fastSequence, indicatorSequence, records,
-                                                 changedWords, copyFast, copyIndicator);
+    const int result = entry.supplier->takeChangesStamped(entry.version, fastSequence, indicatorSequence, records,
+                                                          changedWords, copyFast, copyIndicator, copied);
     if (result == IMeterDataSupplier::CHANGE_STALE_LIST)
         updateProvider(slot);
     return result;

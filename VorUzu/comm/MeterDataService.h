@@ -9,6 +9,7 @@
 // provider's address list, and the supplier copies its words straight into them. Address
 // lists carry versions instead of notifications: a stale list is fetched again when a refresh
 // meets it.
+#include "VorUzu/comm/IMeterDataSupplier.h"
 #include "VorUzu/model/IMeterDataService.h"
 #include "core/GenericMutex.h"
 
@@ -72,10 +73,11 @@ private:
         bool remove(IMeterDataSupplier* supplier);
         // The supplier's news for the slot, or 1 for a free slot; a stale list (0) is fetched
         // again at once. changedWords as IMeterDataSupplier::takeChanges gives it; the words of
-        // a part not to be copied are left out of the records.
+        // a part not to be copied are left out of the records, and so are those of a part whose
+        // stamp is the one copied (IMeterDataSupplier::takeChangesStamped).
         int getChangeState(uint32_t slot, uint32_t& fastSequence, uint32_t& indicatorSequence,
                            const std::vector<CMDValue*>& records, uint32_t& changedWords, bool copyFast,
-                           bool copyIndicator);
+                           bool copyIndicator, IMeterDataSupplier::CCopiedStamps& copied);
         // Fetches the slot's list again; the sets remap their records when its version changed.
         void updateProvider(uint32_t slot);
         void updateAll();

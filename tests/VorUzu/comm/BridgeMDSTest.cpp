@@ -51,6 +51,15 @@ protected:
         }
     }
     int read() { return supplier.getChangeState(readerVersion, fastSequence, indicatorSequence, outputs); }
+    // A read as the meter-data service makes it, keeping the stamps of what it copied; the
+    // indicator words are copied only when asked for.
+    IMeterDataSupplier::CCopiedStamps copied;
+    uint32_t changedWords = 0;
+    int readStamped(bool indicatorWords = true)
+    {
+        return supplier.takeChangesStamped(readerVersion, fastSequence, indicatorSequence, outputs, changedWords,
+                                           true, indicatorWords, copied);
+    }
 
     void putPair(uint32_t sequence, const DeviceWords& fast, const DeviceWords& indicator)
     {
@@ -298,6 +307,152 @@ TEST_F(BridgeMDSTest, AMessageWhoseCountExceedsItsPayloadIsRefused)
         EXPECT_LE(message.getRecords().getCount(), 1);
     }
     EXPECT_EQ(read(), IMeterDataSupplier::CHANGE_NONE);
+}
+
+// Indicator words that stay are taken without a copy: the records are left as they are (a word
+// written there since shows it) and no change is told, the sequence passed on as before.
+TEST_F(BridgeMDSTest, WordsTheReaderCopiedAreTakenWithoutACopy)
+{
+    putPair(1, FAST_A, IND_A);
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(changedWords, IMeterDataSupplier::WORDS_INDICATOR | IMeterDataSupplier::WORDS_FAST_FLAGS);
+    values[0].indicatorWord = 0xDEAD;
+    values[0].fastMeterWord = 0xBEEF;
+
+    putPair(2, FAST_A, IND_A);
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(indicatorSequence, 2u);
+    EXPECT_EQ(changedWords, 0u);
+    EXPECT_EQ(values[0].indicatorWord, 0xDEADu);
+    EXPECT_EQ(values[0].fastMeterWord, 0xBEEFu);
+
+    // Only the part whose words moved is copied.
+    DeviceWords louder = FAST_A;
+    louder[1][1] = fastWord(0x02, 9);
+    putPair(3, louder, IND_A);
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(values[0].indicatorWord, 0xDEADu);
+    EXPECT_EQ(values[0].fastMeterWord, FAST_A[0][0]);
+    EXPECT_EQ(values[3].fastMeterWord, fastWord(0x02, 9));
+}
+
+// Whatever the order of puts and reads, a reader that skips the words it copied still holds the
+// words of every message it took, every flag raised in between folded in: the buffers swap and
+// fold, so a stamp may never stand for other words than the reader's.
+TEST_F(BridgeMDSTest, AReaderThatSkipsWhatItCopiedMissesNoWord)
+{
+    constexpr uint32_t CALM = 0x0100;
+    constexpr uint32_t FLAG = 0x0101;  // a flag raised in one message and gone in the next
+    struct Step {
+        char what;         // 'p': put a pair with the word; 'r': read, expecting the word; 'x': read
+                           // without copying the indicator words
+        uint32_t word;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a changed word", {{'p', CALM}, {'r', CALM}, {'p', FLAG}, {'r', FLAG}, {'p', CALM}, {'r', CALM}}},
+        {"a flag raised and gone before the read",
+         {{'p', CALM}, {'r', CALM}, {'p', FLAG}, {'p', CALM}, {'r', FLAG}, {'p', CALM}, {'r', CALM}}},
+        {"a flag folded into words offered as the ones copied",
+         {{'p', CALM}, {'r', CALM}, {'p', CALM}, {'p', FLAG}, {'r', FLAG}}},
+        {"a flag folded into words offered as the ones copied, then a swap",
+         {{'p', CALM}, {'r', CALM}, {'p', CALM}, {'p', FLAG}, {'p', CALM}, {'r', FLAG}, {'p', CALM}, {'r', CALM}}},
+        {"words taken without their copy for a while",
+         {{'p', CALM}, {'r', CALM}, {'p', FLAG}, {'x', CALM}, {'p', FLAG}, {'x', CALM}, {'p', FLAG}, {'r', FLAG}}},
+        {"words taken without their copy, then the ones copied before",
+         {{'p', FLAG}, {'r', FLAG}, {'p', CALM}, {'x', FLAG}, {'p', CALM}, {'p', FLAG}, {'r', FLAG}, {'p', CALM},
+          {'r', CALM}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProcessor bridge;
+        bridge.bindDevice(3, 1, 2);
+        CBridgeMDS mds(&bridge);
+        std::vector<Value> records(2);
+        const std::vector<Value*> out{&records[0], &records[1]};
+        uint32_t fastSeq = 0, indicatorSeq = 0, changed = 0;
+        IMeterDataSupplier::CCopiedStamps stamps;
+        uint32_t sequence = 0;
+        for (size_t k = 0; k < c.steps.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Step& step = c.steps[k];
+            if (step.what == 'p') {
+                ++sequence;
+                const CFastMeterDataMsg fastMsg = fastMeterMsg(sequence, bridge.topologyKey, {{1, 1}});
+                mds.putIndicatorData(indicatorMsg(sequence, bridge.topologyKey,
+                                                  {{static_cast<uint16_t>(step.word), static_cast<uint16_t>(step.word)}}),
+                                     &fastMsg);
+                continue;
+            }
+            EXPECT_NE(mds.takeChangesStamped(bridge.version, fastSeq, indicatorSeq, out, changed, true, step.what == 'r',
+                                             stamps),
+                      IMeterDataSupplier::CHANGE_NONE);
+            EXPECT_EQ(records[0].indicatorWord, step.word);
+            EXPECT_EQ(records[1].indicatorWord, step.word);
+        }
+    }
+}
+
+// A bridge of many channels: an indicator word changed at any one of them is copied, whether the
+// meters stand or move (with moving meters, the fast meter part differs from the first entry on).
+TEST(BridgeMDSStampTest, AWordChangedAnywhereInALargeBridgeIsCopied)
+{
+    constexpr uint32_t DEVICES = 20;
+    constexpr size_t CHANNELS = 2 * DEVICES;
+    TestProcessor bridge;
+    for (uint32_t d = 1; d <= DEVICES; ++d)
+        bridge.bindDevice(3, d, 2);
+    CBridgeMDS mds(&bridge);
+    std::vector<Value> records(CHANNELS);
+    std::vector<Value*> out;
+    for (Value& record : records)
+        out.push_back(&record);
+    uint32_t fastSeq = 0, indicatorSeq = 0, changed = 0, sequence = 0;
+    IMeterDataSupplier::CCopiedStamps stamps;
+    const auto put = [&](uint16_t level, size_t raised) {
+        DeviceWords fast(DEVICES, std::vector<uint16_t>(2, fastWord(0, level)));
+        DeviceWords indicator(DEVICES, std::vector<uint16_t>(2, 0x0100));
+        if (raised < CHANNELS)
+            indicator[raised / 2][raised % 2] = 0x0101;
+        ++sequence;
+        const CFastMeterDataMsg fastMsg = fastMeterMsg(sequence, bridge.topologyKey, fast);
+        mds.putIndicatorData(indicatorMsg(sequence, bridge.topologyKey, indicator), &fastMsg);
+        ASSERT_NE(mds.takeChangesStamped(bridge.version, fastSeq, indicatorSeq, out, changed, true, true, stamps),
+                  IMeterDataSupplier::CHANGE_NONE);
+    };
+    for (const bool moving : {false, true}) {
+        for (const size_t raised : {size_t{0}, size_t{15}, size_t{16}, size_t{31}, size_t{32}, CHANNELS - 1}) {
+            SCOPED_TRACE(testing::Message() << (moving ? "meters moving, " : "meters standing, ") << raised);
+            put(moving ? uint16_t(sequence % 31) : 0, CHANNELS);
+            put(moving ? uint16_t(sequence % 31) : 0, raised);
+            for (size_t c = 0; c < CHANNELS; ++c)
+                ASSERT_EQ(records[c].indicatorWord, c == raised ? 0x0101u : 0x0100u) << c;
+        }
+    }
+}
+
+// Words laid out for another topology or registry version are other words, even where they read
+// the same: a reader still holding the stamp of the old layout copies them.
+TEST_F(BridgeMDSTest, ANewLayoutIsCopiedWhateverItsWords)
+{
+    putPair(1, FAST_A, IND_A);
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    values[0].indicatorWord = 0xDEAD;
+
+    processor.version = 2;  // the same devices bound again
+    putPair(2, FAST_A, IND_A);
+    fetchList();
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(values[0].indicatorWord, IND_A[0][0]);
+
+    values[0].indicatorWord = 0xDEAD;
+    supplier.reset();
+    putPair(3, FAST_A, IND_A);
+    ASSERT_EQ(readStamped(), IMeterDataSupplier::CHANGE_BOTH);
+    EXPECT_EQ(values[0].indicatorWord, IND_A[0][0]);
 }
 
 // The receiving thread puts pairs while the reader refreshes: every take is one consistent

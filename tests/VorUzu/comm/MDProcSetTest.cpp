@@ -46,6 +46,13 @@ struct LaidOutSet {
     }
 };
 
+// The fold alone, its stamps from a count of its own.
+bool fold(CMDProcSet& front, const CMDProcSet& newer)
+{
+    uint64_t lastStamp = 0;
+    return front.merge(newer, lastStamp);
+}
+
 std::vector<Value> readAll(const CMDProcSet& set, size_t count)
 {
     std::vector<Value> values(count);
@@ -82,7 +89,7 @@ TEST(MDProcSetTest, MergeFoldsFlagsAndKeepsPeaks)
         LaidOutSet front, newer;
         front.store(1, c.frontFast, c.frontIndicator);
         newer.store(2, c.newerFast, c.newerIndicator);
-        ASSERT_TRUE(front.set.merge(newer.set));
+        ASSERT_TRUE(fold(front.set, newer.set));
         EXPECT_EQ(front.set.getFastSequence(), 2u);
         EXPECT_EQ(front.set.getIndicatorSequence(), 2u);
         for (const Value& value : readAll(front.set, 4)) {
@@ -111,7 +118,7 @@ TEST(MDProcSetTest, MergeFoldsEachAddressWithItsOwnWord)
             }
         }
     }
-    ASSERT_TRUE(front.set.merge(newer.set));
+    ASSERT_TRUE(fold(front.set, newer.set));
     const std::vector<Value> values = readAll(front.set, 4);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -153,7 +160,7 @@ TEST(MDProcSetTest, MergeFoldsEveryAddressOfSetsOfAnySize)
             }
             set->commit();
         }
-        ASSERT_TRUE(front.merge(newer));
+        ASSERT_TRUE(fold(front, newer));
         const std::vector<Value> values = readAll(front, count);
         for (uint32_t i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
@@ -213,7 +220,7 @@ TEST(MDProcSetTest, EachAddressKeepsItsOwnEntryWhateverTheOrderOfTheDevices)
             }
             set->commit();
         }
-        ASSERT_TRUE(front.merge(newer));
+        ASSERT_TRUE(fold(front, newer));
         const std::vector<Value> values = readAll(front, 4);
         uint32_t ranks[2] = {};
         for (uint32_t i = 0; i < 4; ++i) {
@@ -240,7 +247,7 @@ TEST(MDProcSetTest, MergeTakesAPartTheFrontDoesNotOfferAndRefusesAnotherLayout)
     front.set.commit();
     ASSERT_FALSE(front.set.isFastValid());
     newer.store(2, 0x0002, 0x0002);
-    ASSERT_TRUE(front.set.merge(newer.set));
+    ASSERT_TRUE(fold(front.set, newer.set));
     EXPECT_TRUE(front.set.isFastValid());
     const std::vector<Value> values = readAll(front.set, 4);
     EXPECT_EQ(values[0].fastMeterWord, 0x0002u);
@@ -249,8 +256,8 @@ TEST(MDProcSetTest, MergeTakesAPartTheFrontDoesNotOfferAndRefusesAnotherLayout)
     LaidOutSet otherVersion(6), otherKey(5, 0x43);
     otherVersion.store(3, 0x10, 0x10);
     otherKey.store(3, 0x10, 0x10);
-    EXPECT_FALSE(front.set.merge(otherVersion.set));
-    EXPECT_FALSE(front.set.merge(otherKey.set));
+    EXPECT_FALSE(fold(front.set, otherVersion.set));
+    EXPECT_FALSE(fold(front.set, otherKey.set));
     // A message of the same key and layout version but fewer records lays out fewer devices:
     // its clusters do not line up with the front's.
     LaidOutSet fewerRecords;
@@ -259,7 +266,7 @@ TEST(MDProcSetTest, MergeTakesAPartTheFrontDoesNotOfferAndRefusesAnotherLayout)
     ASSERT_TRUE(fewerRecords.set.setFastMeterData(3, fastMeterMsg(3, 0x42, DeviceWords(1)).getRecords()));
     fewerRecords.set.getListedCluster(0)->getEntries()[0].fastMeterWord = 0x10;
     fewerRecords.set.commit();
-    EXPECT_FALSE(front.set.merge(fewerRecords.set));
+    EXPECT_FALSE(fold(front.set, fewerRecords.set));
     EXPECT_EQ(readAll(front.set, 4)[0].fastMeterWord, 0x0002u);
     EXPECT_EQ(front.set.getFastSequence(), 2u);
 }

@@ -451,6 +451,67 @@ TEST_F(MeterDataServiceTest, EverySetGetsTheDataAnotherSetTook)
     EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 4));
 }
 
+// Each set skips only the words it copied itself: a set that comes later copies what another
+// set copied before it, and words offered again as they were are copied by neither and counted
+// as no change.
+TEST_F(MeterDataServiceTest, EachSetSkipsOnlyWhatItCopied)
+{
+    Bridge bridge(2, 1);
+    ASSERT_TRUE(bridge.mds.connectService(&service));
+    IMeterDataService::CSetHandle later;
+    service.createSet(handle, addressList({bridge.channel(1, 1)}), AddressList());
+    service.createSet(later, addressList({bridge.channel(1, 1)}), AddressList());
+    const Value& early = value(0);
+    const Value& late = *(*later.values)[0];
+
+    bridge.send(fastWord(0x01, 4), 0x0100);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    const uint32_t* earlyChanges = handle.runs->runs[0].indicatorChanges;
+    bridge.send(fastWord(0x01, 4), 0x0200);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    ASSERT_TRUE(service.refreshSet(later.setNumber));
+    EXPECT_EQ(early.indicatorWord, 0x0200u);
+    EXPECT_EQ(late.indicatorWord, 0x0200u);
+    EXPECT_EQ(late.fastMeterWord, fastWord(0x01, 4));
+
+    const uint32_t changes = *earlyChanges;
+    bridge.send(fastWord(0x01, 4), 0x0200);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    ASSERT_TRUE(service.refreshSet(later.setNumber));
+    EXPECT_EQ(*earlyChanges, changes);
+    EXPECT_EQ(early.indicatorWord, 0x0200u);
+    EXPECT_EQ(late.indicatorWord, 0x0200u);
+}
+
+// Every bridge counts its stamps from the start, so a bridge that takes over the slot another
+// one left may offer its first words with the stamp the set copied from the other: the set's
+// records of it are filled all the same.
+TEST_F(MeterDataServiceTest, ABridgeTakingAFreedSlotIsCopiedWhateverItsStamps)
+{
+    Bridge first(4, 1);
+    Bridge second(5, 1);
+    ASSERT_TRUE(first.mds.connectService(&service));
+    service.createSet(handle, addressList({first.channel(1, 1), second.channel(1, 1)}), AddressList());
+    first.send(fastWord(0x01, 3), 0x0100);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    ASSERT_EQ(value(0).indicatorWord, 0x0100u);
+
+    ASSERT_TRUE(first.mds.disconnectService());
+    ASSERT_TRUE(second.mds.connectService(&service));
+    second.send(fastWord(0x01, 3), 0x0100);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(value(1).present);
+    EXPECT_EQ(value(1).indicatorWord, 0x0100u);
+    EXPECT_EQ(value(1).fastMeterWord, fastWord(0x01, 3));
+
+    // The first bridge back, in a slot of its own, with the words the set last had of it.
+    ASSERT_TRUE(first.mds.connectService(&service));
+    first.send(fastWord(0x01, 3), 0x0100);
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_TRUE(value(0).present);
+    EXPECT_EQ(value(0).indicatorWord, 0x0100u);
+}
+
 // A refresh takes the data of words a set's readers do not read without copying it: those
 // words keep their values and their changed flags and run counters stay, while the words read
 // still come. The bridge's buffer is taken all the same, so newer data replaces it instead of
