@@ -302,8 +302,7 @@ const IMeterDataService::CMDPartial& CMeterDataService::CMDSet::foldSlot(uint32_
         folded.present = static_cast<uint32_t>(records.size());
         if (keepFlags) {
             std::copy(std::begin(fold.records.counts), std::end(fold.records.counts), std::begin(folded.counts));
-            for (const CMDValue* record : records)
-                folded.addLevel(record->fastMeterWord);
+            folded.addLevels(records);
         } else {
             for (const CMDValue* record : records) {
                 folded.addFlags(record->fastMeterWord);

@@ -17,6 +17,7 @@
 #include "core/Prefetch.h"
 #include "core/STLVector.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -70,8 +71,10 @@ public:
         uint32_t present = 0;
         uint32_t absent = 0;     // members no provider supplies (or without a record)
         uint32_t unchanged = 0;  // present members without new fast data
-        uint32_t lowest = LEVEL_MASK;
-        uint32_t highest = 0;
+        // Bit n set when a present member's level is n: a fold of thousands of levels then
+        // costs a shift and an or each, and folds add up by an or. The highest and the lowest
+        // level are its highest and lowest bit.
+        uint32_t levelsMet = 0;
 
         void addAbsent(uint32_t members)
         {
@@ -84,11 +87,25 @@ public:
             for (uint32_t bit = 0; bit < FLAG_COUNTS; ++bit)
                 counts[bit] += (word >> bit) & 1u;
         }
-        void addLevel(uint32_t word)
+        static uint32_t levelBit(uint32_t word) { return 1u << ((word >> LEVEL_SHIFT) & LEVEL_MASK); }
+        void addLevel(uint32_t word) { levelsMet |= levelBit(word); }
+        // The levels of present members' records, none of them null; the loop is the whole of
+        // a bridge's fold once its flags are known, so it keeps four marks the processor can
+        // fill side by side.
+        void addLevels(const std::vector<CMDValue*>& records)
         {
-            const uint32_t level = (word >> LEVEL_SHIFT) & LEVEL_MASK;
-            lowest = level < lowest ? level : lowest;
-            highest = level > highest ? level : highest;
+            uint32_t met0 = 0, met1 = 0, met2 = 0, met3 = 0;
+            const size_t count = records.size();
+            size_t n = 0;
+            for (; n + 4 <= count; n += 4) {
+                met0 |= levelBit(records[n]->fastMeterWord);
+                met1 |= levelBit(records[n + 1]->fastMeterWord);
+                met2 |= levelBit(records[n + 2]->fastMeterWord);
+                met3 |= levelBit(records[n + 3]->fastMeterWord);
+            }
+            for (; n < count; ++n)
+                met0 |= levelBit(records[n]->fastMeterWord);
+            levelsMet |= met0 | met1 | met2 | met3;
         }
         void add(const CMDValue* record)
         {
@@ -120,8 +137,7 @@ public:
             present += other.present;
             absent += other.absent;
             unchanged += other.unchanged;
-            lowest = other.lowest < lowest ? other.lowest : lowest;
-            highest = other.highest > highest ? other.highest : highest;
+            levelsMet |= other.levelsMet;
         }
         // Every member present and none with new fast data: the summary stays as it is.
         bool isUnchanged() const { return unchanged == present + absent; }
@@ -130,6 +146,8 @@ public:
         {
             for (uint32_t bit = 0; bit < FLAG_COUNTS; ++bit)
                 summary.counts[bit] = counts[bit];
+            const uint32_t highest = levelsMet == 0 ? 0 : uint32_t(std::bit_width(levelsMet)) - 1;
+            const uint32_t lowest = levelsMet == 0 ? 0 : uint32_t(std::countr_zero(levelsMet));
             const uint32_t levels = present == 0 ? 0 : highest | (lowest << LEVEL_SHIFT);
             summary.levels = (summary.levels & ~LEVELS_FIELDS) | levels;
         }

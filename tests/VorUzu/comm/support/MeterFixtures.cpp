@@ -148,10 +148,7 @@ int TestGroup::summarizeFolded(uint32_t listVersion, IMeterDataService::CMDSumma
         return SUMMARY_STALE_LIST;
     if (members.unchanged == members.present + members.absent)
         return SUMMARY_UNCHANGED;
-    std::copy(members.counts, members.counts + 4, summary.counts);
-    summary.levels &= ~0x3FFu;
-    if (members.present > 0)
-        summary.levels |= members.highest | (members.lowest << 5);
+    members.writeTo(summary);
     return SUMMARY_WRITTEN;
 }
 
