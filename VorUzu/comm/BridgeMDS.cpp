@@ -98,7 +98,7 @@ void CBridgeMDS::put(const CFastMeterDataMsg* fastMeter, const CIndicatorDataMsg
     CMDProcSet& front = m_buffer.getFront();
     if (front.hasUnreadData() && front.merge(back, m_nLastStamp))
         return;
-    back.stampAfter(front, m_nLastStamp);
+    back.stampAfter(front, m_nLastStamp, m_nPartsRead);
     m_buffer.flip();
 }
 
@@ -165,6 +165,8 @@ int CBridgeMDS::take(uint32_t version, uint32_t& fastSequence, uint32_t& indicat
 {
     changedWords = 0;
     std::lock_guard<CGenericMutex> guard(m_buffer.getLock());
+    m_nPartsRead = (fastOutputs.empty() ? 0u : IMeterDataService::READS_FAST_METER_WORDS)
+                   | (indicatorOutputs.empty() ? 0u : IMeterDataService::READS_INDICATOR_WORDS);
     CMDProcSet& front = m_buffer.getFront();
     if (!front.hasUnreadData()) {
         if (version != getListVersion())

@@ -86,4 +86,8 @@ private:
     std::atomic<uint32_t> m_nMismatchedPairs{0};
     // The last stamp given to the words of either buffer; the processing thread's.
     uint64_t m_nLastStamp = 0;
+    // The parts (IMeterDataService::READS_*) whose words the last take copied, under the
+    // buffer's lock: only their words are compared to keep a stamp. Another reader's parts only
+    // cost it a copy.
+    uint32_t m_nPartsRead = 0;
 };

@@ -303,41 +303,48 @@ bool CMDProcSet::merge(const CMDProcSet& newer, uint64_t& lastStamp)
     return true;
 }
 
-std::array<uint32_t, 2> CMDProcSet::differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count)
+std::array<uint32_t, 2> CMDProcSet::differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count,
+                                                  uint32_t partsRead)
 {
     // An entry as one number, its differences OR-ed: a few vector operations per cache line. The
-    // meters move with nearly every message, so the walk stops as soon as both parts are known to
-    // differ, which a block of two cache lines tells.
+    // meters move with nearly every message, so the walk stops as soon as every part read is
+    // known to differ, which a block of two cache lines tells; with none read it never starts.
     using Entry = CMDCluster::CEntry;
     constexpr uint64_t FAST_BITS = std::bit_cast<uint64_t>(Entry{~0u, 0u});
+    const uint64_t notRead = ((partsRead & IMeterDataService::READS_FAST_METER_WORDS) != 0 ? 0 : FAST_BITS)
+                             | ((partsRead & IMeterDataService::READS_INDICATOR_WORDS) != 0 ? 0 : ~FAST_BITS);
     const auto differences = [](uint64_t bits) {
         const Entry entry = std::bit_cast<Entry>(bits);
         return std::array<uint32_t, 2>{entry.fastMeterWord, entry.indicatorWord};
     };
+    // A part not read counts as differing from the start.
+    uint64_t differing = notRead;
+    const auto everyPartDiffers = [&differing] {
+        return (differing & FAST_BITS) != 0 && (differing & ~FAST_BITS) != 0;
+    };
     constexpr size_t BLOCK = 16;
-    uint64_t differing = 0;
     size_t j = 0;
-    for (; j + BLOCK <= count; j += BLOCK) {
+    for (; j + BLOCK <= count && !everyPartDiffers(); j += BLOCK) {
         uint64_t block = 0;
         #pragma GCC unroll 16
         for (size_t k = 0; k < BLOCK; ++k)
             block |= std::bit_cast<uint64_t>(a[j + k]) ^ std::bit_cast<uint64_t>(b[j + k]);
         differing |= block;
-        if ((differing & FAST_BITS) != 0 && (differing & ~FAST_BITS) != 0)
-            return differences(differing);
     }
-    for (; j < count; ++j)
+    for (; j < count && !everyPartDiffers(); ++j)
         differing |= std::bit_cast<uint64_t>(a[j]) ^ std::bit_cast<uint64_t>(b[j]);
     return differences(differing);
 }
 
-void CMDProcSet::stampAfter(const CMDProcSet& offered, uint64_t& lastStamp)
+void CMDProcSet::stampAfter(const CMDProcSet& offered, uint64_t& lastStamp, uint32_t partsRead)
 {
     // The comparison reads both blocks while this thread's caches still hold them, where a
-    // reader would read both parts' words from another core to find them equal.
-    const std::array<uint32_t, 2> differences = isLaidOutAs(offered) && m_nVersion != 0
-                                                    ? differingBits(offered.m_entries.data(), m_entries.data(), m_entries.size())
-                                                    : std::array<uint32_t, 2>{~0u, ~0u};
+    // reader would read both parts' words from another core to find them equal. A part nobody
+    // copies is not compared: its stamp is never asked for.
+    const std::array<uint32_t, 2> differences =
+        isLaidOutAs(offered) && m_nVersion != 0
+            ? differingBits(offered.m_entries.data(), m_entries.data(), m_entries.size(), partsRead)
+            : std::array<uint32_t, 2>{~0u, ~0u};
     const auto stampPart = [&](CPart& part, const CPart& offeredPart, uint32_t differing) {
         if (!part.valid)
             part.stamp = 0;

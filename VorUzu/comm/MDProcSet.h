@@ -103,10 +103,11 @@ public:
     // another version, topology key or record count. The taken flags stay; a part whose words
     // the fold changed gets a stamp after lastStamp, which is counted up.
     bool merge(const CMDProcSet& newer, uint64_t& lastStamp);
-    // Stamps the parts this set offers in place of the offered set: a part keeps the offered
-    // part's stamp when both are laid out alike and hold the same words, and otherwise gets a
-    // stamp after lastStamp. A set's stamps mean nothing between its commit and this call.
-    void stampAfter(const CMDProcSet& offered, uint64_t& lastStamp);
+    // Stamps the parts this set offers in place of the offered set: a part among partsRead
+    // (IMeterDataService::READS_*) keeps the offered part's stamp when both are laid out alike
+    // and hold the same words; any other part gets a stamp after lastStamp. A set's stamps mean
+    // nothing between its commit and this call.
+    void stampAfter(const CMDProcSet& offered, uint64_t& lastStamp, uint32_t partsRead);
     // outputs[i]'s word := the word of the set's address i, for as many outputs as both have.
     void copyFastValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
     void copyIndicatorValues(const std::vector<IMeterDataService::CMDValue*>& outputs) const;
@@ -196,9 +197,11 @@ private:
     // indicator words ([1]) that the fold changed.
     static std::array<uint32_t, 2> foldEntries(CMDCluster::CEntry* into, const CMDCluster::CEntry* from, size_t count,
                                                const CFold& fast, const CFold& indicator);
-    // The bits in which count entries of a and b differ, as foldEntries gives them; a part found
-    // to differ in both may have more bits differing than given.
-    static std::array<uint32_t, 2> differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count);
+    // The bits in which count entries of a and b differ, as foldEntries gives them, for the parts
+    // among partsRead; the walk ends once each of those is known to differ, so a part may have
+    // more bits differing than given. A part not among them reads as differing in every bit.
+    static std::array<uint32_t, 2> differingBits(const CMDCluster::CEntry* a, const CMDCluster::CEntry* b, size_t count,
+                                                 uint32_t partsRead);
     // changedBits: the bits of the part's words the fold changed.
     static void finishMerge(CPart& into, const CPart& newer, uint32_t changedBits, uint64_t& lastStamp);
     bool isLaidOutAs(const CMDProcSet& other) const;

@@ -362,6 +362,8 @@ TEST_F(BridgeMDSTest, AReaderThatSkipsWhatItCopiedMissesNoWord)
          {{'p', CALM}, {'r', CALM}, {'p', CALM}, {'p', FLAG}, {'p', CALM}, {'r', FLAG}, {'p', CALM}, {'r', CALM}}},
         {"words taken without their copy for a while",
          {{'p', CALM}, {'r', CALM}, {'p', FLAG}, {'x', CALM}, {'p', FLAG}, {'x', CALM}, {'p', FLAG}, {'r', FLAG}}},
+        {"words changed while the last take left their copy out",
+         {{'p', CALM}, {'r', CALM}, {'p', CALM}, {'x', CALM}, {'p', FLAG}, {'r', FLAG}}},
         {"words taken without their copy, then the ones copied before",
          {{'p', FLAG}, {'r', FLAG}, {'p', CALM}, {'x', FLAG}, {'p', CALM}, {'p', FLAG}, {'r', FLAG}, {'p', CALM},
           {'r', CALM}}},
