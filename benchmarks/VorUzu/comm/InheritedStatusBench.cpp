@@ -7,12 +7,15 @@
 // - valid: one fast meter message of 679 records, 8,188 bytes, the largest a datagram holds.
 // - inherited: one bridge status followed by 1,354 six-byte PDUs, each with vector and type but
 //   no data of its own, so each inherits the status: 8,192 bytes.
+// - switching: the same, but the PDUs after the status switch the vector away and back, so that
+//   no two in a row are alike and every second one reads the status again: 8,192 bytes.
 //
-// The two alternate batch by batch in one run, so that load on the machine weighs on both alike.
-// Counters: valid_us and inherited_us per datagram, x_valid their ratio (target within 10),
-// status_events_per_datagram (the status records the executer was handed for each inherited
-// datagram), valid_allocs and inherited_allocs per datagram once warmed up. For a count that load
-// does not move, run it under callgrind with --toggle-collect='CMessageRouter::route*'.
+// The three alternate batch by batch in one run, so that load on the machine weighs on all alike.
+// Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited over valid
+// (target within 10), and x_valid_switching; status_events_per_datagram, the status records the
+// executer was handed per datagram of either crafted kind; *_allocs, heap allocations per datagram
+// once warmed up. For a count that load does not move, run it under callgrind with
+// --toggle-collect='CMessageRouter::route*'.
 #include <benchmark/benchmark.h>
 
 #include "VorUzu/comm/ACNPacket.h"
@@ -69,37 +72,45 @@ void ValidAgainstInherited(benchmark::State& state)
 {
     const hostile::Bytes valid = largestFastMeter();
     const hostile::Bytes inherited = hostile::inheritedStatusFlood();
+    const hostile::Bytes switching = hostile::inheritedStatusSwitchingVector();
     transport_test::RoutedConnection connection;
-    // Warm-up: the meter queue's slots and the status record take their room once.
+    // Warm-up: the meter queue's slots, the status record and the packet's walk take their room
+    // once.
     const uint32_t meterDroppedBefore = connection.executer.getDroppedMeterData();
     for (size_t i = 0; i < 2 * CCmdExecuter::MAX_FAST_METER; ++i) {
         connection.receive(valid);
         connection.receive(inherited);
+        connection.receive(switching);
     }
     if (connection.executer.getDroppedMeterData() == meterDroppedBefore) {
         state.SkipWithError("the valid message was not taken");
         return;
     }
 
-    SFigures validFigures, inheritedFigures;
+    SFigures validFigures, inheritedFigures, switchingFigures;
     const uint32_t statusDroppedBefore = connection.executer.getDroppedStatus();
     for (auto _ : state) {
         timeBatch(connection, valid, validFigures);
         timeBatch(connection, inherited, inheritedFigures);
+        timeBatch(connection, switching, switchingFigures);
     }
     const double datagrams = double(state.iterations()) * BATCH;
     const double validUs = validFigures.seconds * 1e6 / datagrams;
     const double inheritedUs = inheritedFigures.seconds * 1e6 / datagrams;
+    const double switchingUs = switchingFigures.seconds * 1e6 / datagrams;
     state.counters["bytes_valid"] = double(valid.size());
     state.counters["bytes_inherited"] = double(inherited.size());
     state.counters["valid_us"] = validUs;
     state.counters["inherited_us"] = inheritedUs;
+    state.counters["switching_us"] = switchingUs;
     state.counters["x_valid"] = inheritedUs / validUs;
+    state.counters["x_valid_switching"] = switchingUs / validUs;
     // Each status handed on replaces the one waiting, which nobody takes here.
     state.counters["status_events_per_datagram"] =
-        double(connection.executer.getDroppedStatus() - statusDroppedBefore) / datagrams;
+        double(connection.executer.getDroppedStatus() - statusDroppedBefore) / (2 * datagrams);
     state.counters["valid_allocs"] = double(validFigures.allocations) / datagrams;
     state.counters["inherited_allocs"] = double(inheritedFigures.allocations) / datagrams;
+    state.counters["switching_allocs"] = double(switchingFigures.allocations) / datagrams;
 }
 BENCHMARK(ValidAgainstInherited)->Unit(benchmark::kMicrosecond);
 
