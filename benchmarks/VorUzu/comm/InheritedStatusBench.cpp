@@ -14,8 +14,11 @@
 // Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited over valid
 // (target within 10), and x_valid_switching; status_events_per_datagram, the status records the
 // executer was handed per datagram of either crafted kind; *_allocs, heap allocations per datagram
-// once warmed up. For a count that load does not move, run it under callgrind with
-// --toggle-collect='CMessageRouter::route*'.
+// once warmed up.
+//
+// Route/N routes one kind alone (0 valid, 1 inherited, 2 switching), for a count that load does
+// not move: run it under callgrind with --toggle-collect='CMessageRouter::route*' and divide the
+// instructions by the calls to route.
 #include <benchmark/benchmark.h>
 
 #include "VorUzu/comm/ACNPacket.h"
@@ -113,5 +116,22 @@ void ValidAgainstInherited(benchmark::State& state)
     state.counters["switching_allocs"] = double(switchingFigures.allocations) / datagrams;
 }
 BENCHMARK(ValidAgainstInherited)->Unit(benchmark::kMicrosecond);
+
+void Route(benchmark::State& state)
+{
+    const hostile::Bytes kinds[] = {largestFastMeter(), hostile::inheritedStatusFlood(),
+                                    hostile::inheritedStatusSwitchingVector()};
+    const hostile::Bytes& datagram = kinds[state.range(0)];
+    transport_test::RoutedConnection connection;
+    for (size_t i = 0; i < 2 * CCmdExecuter::MAX_FAST_METER; ++i)
+        connection.receive(datagram);
+    SFigures figures;
+    for (auto _ : state)
+        timeBatch(connection, datagram, figures);
+    const double datagrams = double(state.iterations()) * BATCH;
+    state.counters["us_per_datagram"] = figures.seconds * 1e6 / datagrams;
+    state.counters["allocs_per_datagram"] = double(figures.allocations) / datagrams;
+}
+BENCHMARK(Route)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
