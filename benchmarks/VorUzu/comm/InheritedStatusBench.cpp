@@ -10,8 +10,9 @@
 // - switching: the same, but the PDUs after the status switch the vector away and back, so that
 //   no two in a row are alike and every second one reads the status again: 8,192 bytes.
 //
-// The three alternate batch by batch in one run, so that load on the machine weighs on all alike.
-// Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited over valid
+// The three alternate batch by batch in one run, so that load on the machine weighs on all alike,
+// and each batch is timed in CPU time of the thread, which other load does not inflate as it does
+// wall time. Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited over valid
 // (target within 10), and x_valid_switching; status_events_per_datagram, the status records the
 // executer was handed per datagram of either crafted kind; *_allocs, heap allocations per datagram
 // once warmed up.
@@ -28,17 +29,15 @@
 #include "tests/VorUzu/comm/support/RoutedConnection.h"
 
 #include "benchmarks/VorUzu/comm/support/CountedAllocations.h"
+#include "benchmarks/core/support/CpuTime.h"
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Datagrams routed per timed batch, so that reading the clock costs nothing that matters.
-constexpr int BATCH = 32;
+constexpr int BATCH = 64;
 
 // The largest fast meter message a datagram holds (a 16-bit-length PDU and the checksum around it),
 // its records filled with varied bytes.
@@ -64,10 +63,10 @@ struct SFigures
 void timeBatch(transport_test::RoutedConnection& connection, const hostile::Bytes& datagram, SFigures& figures)
 {
     const uint64_t allocationsBefore = allocations::count.load(std::memory_order_relaxed);
-    const auto start = Clock::now();
+    const double start = benchsupport::threadSeconds();
     for (int i = 0; i < BATCH; ++i)
         connection.receive(datagram);
-    figures.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    figures.seconds += benchsupport::threadSeconds() - start;
     figures.allocations += allocations::count.load(std::memory_order_relaxed) - allocationsBefore;
 }
 
