@@ -12,14 +12,15 @@
 //
 // The three alternate batch by batch in one run, so that load on the machine weighs on all alike,
 // and each batch is timed in CPU time of the thread, which other load does not inflate as it does
-// wall time. Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited over valid
-// (target within 10), and x_valid_switching; status_events_per_datagram, the status records the
-// executer was handed per datagram of either crafted kind; *_allocs, heap allocations per datagram
-// once warmed up.
+// wall time. Counters: valid_us, inherited_us and switching_us per datagram; x_valid, inherited
+// over valid (target within 10), and x_valid_switching; status_events_per_datagram, the status
+// records the executer was handed per datagram of either crafted kind; *_allocs, heap allocations
+// per datagram once warmed up.
 //
 // Route/N routes one kind alone (0 valid, 1 inherited, 2 switching), for a count that load does
 // not move: run it under callgrind with --toggle-collect='CMessageRouter::route*' and divide the
-// instructions by the calls to route.
+// instructions of the timed calls to route (callgrind_annotate --tree=caller: those from
+// timeBatch) by their number.
 #include <benchmark/benchmark.h>
 
 #include "VorUzu/comm/ACNPacket.h"
