@@ -25,6 +25,22 @@ constexpr uint8_t kLongMarker = 0x01;
 // are refused on reading.
 constexpr size_t kMinBytesAfterLengthField = 3;
 
+// The longest PDU the walk compares with the PDU before it instead of reading its fields: two
+// 4-byte words cover it.
+constexpr size_t kMaxComparedPdu = 8;
+static_assert(1 + 1 + kMinBytesAfterLengthField >= 4, "the shortest PDU read holds a 4-byte word");
+
+// Whether the PDU of the given length at b, a length from the shortest PDU read to
+// kMaxComparedPdu, is byte for byte the one at a.
+inline bool sameShortPdu(const uint8_t* a, const uint8_t* b, size_t length)
+{
+    // The first and the last 4 bytes, overlapping where the length is under 8.
+    return byteorder::loadLe32(a) == byteorder::loadLe32(b)
+        && byteorder::loadLe32(a + length - 4) == byteorder::loadLe32(b + length - 4);
+}
+
+constexpr size_t kNoBlock = SIZE_MAX;
+
 } // namespace
 
 CACNPacket::CACNPacket()
@@ -38,6 +54,7 @@ void CACNPacket::forget(bool hasChecksum)
     m_nRead = 0;
     m_pduCount = kNotCounted;
     m_walk = SWalkPosition();
+    m_collected.clear();
     m_hasChecksum = hasChecksum;
     m_checksumState = EChecksum::UNKNOWN;
 }
@@ -61,6 +78,7 @@ bool CACNPacket::addPdu(uint16_t vector, uint16_t type, const uint8_t* data, siz
     if (m_hasChecksum && m_bytes.size() >= kChecksumSize)
         m_bytes.resize(m_bytes.size() - kChecksumSize);
     m_walk = SWalkPosition();
+    m_collected.clear();
     m_hasChecksum = false;
     const size_t start = m_bytes.size();
 
@@ -188,10 +206,8 @@ uint32_t CACNPacket::getStoredChecksum() const
     return byteorder::loadBe32(getBytes() + getSize() - kChecksumSize);
 }
 
-bool CACNPacket::readPduHeader(size_t offset, SPduHeader& out) const
+inline bool CACNPacket::readPduHeader(const uint8_t* p, size_t content, size_t offset, SPduHeader& out)
 {
-    const size_t content = contentLength();
-    const uint8_t* p = getBytes();
     if (offset + 2 > content)
         return false;
     out.flags = p[offset];
@@ -223,15 +239,55 @@ bool CACNPacket::readPduHeader(size_t offset, SPduHeader& out) const
     return true;
 }
 
-int32_t CACNPacket::walk() const
+inline void CACNPacket::readFields(const uint8_t* p, size_t offset, const SPduHeader& pdu, SReading& reading)
 {
+    size_t field = pdu.fields;
+    if (pdu.flags & kFlagVector) {
+        reading.vector = byteorder::loadLe16(p + field);
+        field += 2;
+    }
+    if (pdu.flags & kFlagType)
+        reading.type = byteorder::loadLe16(p + field);
+    if (pdu.flags & kFlagData) {
+        reading.hasData = true;
+        reading.data = SBlock{offset + pdu.headerSize, pdu.length - pdu.headerSize};
+    }
+}
+
+int32_t CACNPacket::walk(bool collect, uint16_t vector, uint16_t type)
+{
+    const uint8_t* p = getBytes();
     const size_t content = contentLength();
     int32_t count = 0;
+    SReading reading;         // of the PDU read last
+    size_t noted = kNoBlock;  // where the block noted last starts
     SPduHeader pdu;
     for (size_t offset = 0; offset < content; offset = pdu.next) {
-        if (!readPduHeader(offset, pdu))
+        if (!readPduHeader(p, content, offset, pdu)) {
+            m_collected.clear();
             return kMalformed;
+        }
         ++count;
+        if (collect) {
+            readFields(p, offset, pdu, reading);
+            // Data that PDUs after the one carrying them inherit are the same block again.
+            if (reading.vector == vector && reading.type == type && reading.data.size > 0
+                && reading.data.offset != noted) {
+                m_collected.push_back(reading.data);
+                noted = reading.data.offset;
+            }
+        }
+        // Copies of a short PDU without data of its own, byte for byte, read as it does and are
+        // as long: they are stepped over by comparing them with it. Read one by one, each length
+        // would have to be loaded before the next PDU could be found, a chain of dependent loads
+        // that is the whole cost of a datagram of a thousand such copies.
+        if (!(pdu.flags & kFlagData) && pdu.length <= kMaxComparedPdu) {
+            const size_t stride = pdu.next - offset;
+            while (pdu.next + pdu.length <= content && sameShortPdu(p + offset, p + pdu.next, pdu.length)) {
+                pdu.next += stride;
+                ++count;
+            }
+        }
     }
     return count;
 }
@@ -239,8 +295,26 @@ int32_t CACNPacket::walk() const
 int32_t CACNPacket::getPduCount()
 {
     if (m_pduCount == kNotCounted)
-        m_pduCount = walk();
+        m_pduCount = walk(false);
     return m_pduCount == kMalformed ? 0 : m_pduCount;
+}
+
+int32_t CACNPacket::collectData(uint16_t vector, uint16_t type)
+{
+    m_collected.clear();
+    if (!verifyChecksum())
+        return 0;
+    m_pduCount = walk(true, vector, type);
+    return static_cast<int32_t>(m_collected.size());
+}
+
+bool CACNPacket::getCollectedData(int32_t index, const uint8_t*& data, size_t& size) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_collected.size())
+        return false;
+    data = getBytes() + m_collected[static_cast<size_t>(index)].offset;
+    size = m_collected[static_cast<size_t>(index)].size;
+    return true;
 }
 
 bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, std::vector<uint8_t>& data)
@@ -261,30 +335,21 @@ bool CACNPacket::getPdu(int32_t index, uint16_t& vector, uint16_t& type, const u
     if (index <= m_walk.index)
         m_walk = SWalkPosition();
     const uint8_t* p = getBytes();
+    const size_t content = contentLength();
     SPduHeader pdu;
     while (m_walk.index < index) {
-        if (!readPduHeader(m_walk.next, pdu)) {
+        if (!readPduHeader(p, content, m_walk.next, pdu)) {
             m_walk = SWalkPosition();
             return false;
         }
-        size_t field = pdu.fields;
-        if (pdu.flags & kFlagVector) {
-            m_walk.vector = byteorder::loadLe16(p + field);
-            field += 2;
-        }
-        if (pdu.flags & kFlagType)
-            m_walk.type = byteorder::loadLe16(p + field);
-        if (pdu.flags & kFlagData) {
-            m_walk.hasData = true;
-            m_walk.dataOffset = m_walk.next + pdu.headerSize;
-            m_walk.dataSize = pdu.length - pdu.headerSize;
-        }
+        readFields(p, m_walk.next, pdu, m_walk.reading);
         m_walk.next = pdu.next;
         ++m_walk.index;
     }
-    vector = m_walk.vector;
-    type = m_walk.type;
-    data = m_walk.hasData ? p + m_walk.dataOffset : nullptr;
-    size = m_walk.hasData ? m_walk.dataSize : 0;
+    const SReading& reading = m_walk.reading;
+    vector = reading.vector;
+    type = reading.type;
+    data = reading.hasData ? p + reading.data.offset : nullptr;
+    size = reading.hasData ? reading.data.size : 0;
     return true;
 }

@@ -44,6 +44,16 @@ public:
     // many small PDUs costs no more than its length.
     bool getPdu(int32_t index, uint16_t& vector, uint16_t& type, const uint8_t*& data, size_t& size);
 
+    // The data that the PDUs of one vector and type read, their own or inherited, as the blocks
+    // a receiver acts on: each block once however many PDUs read it, in the order the PDUs first
+    // read it; empty data count as none. A datagram of a message followed by a thousand PDUs
+    // inheriting it carries one block, and costs what one message costs. The whole packet is
+    // walked first: none when its checksum is wrong or any PDU is malformed. The number of blocks.
+    int32_t collectData(uint16_t vector, uint16_t type);
+    // A block of the last collectData (index from 0), where the packet's bytes are (valid as the
+    // data of getPdu are); false outside the blocks.
+    bool getCollectedData(int32_t index, const uint8_t*& data, size_t& size) const;
+
     uint32_t computeChecksum() const;
     bool verifyChecksum() const;
     void appendChecksum(uint32_t value);
@@ -63,21 +73,40 @@ private:
         size_t next = 0;       // where the next PDU starts
     };
 
+    // A block of data within the packet's bytes.
+    struct SBlock
+    {
+        size_t offset = 0;
+        size_t size = 0;
+    };
+
+    // What a PDU reads as: its own vector, type and data, or those of the PDUs before it.
+    struct SReading
+    {
+        uint16_t vector = 0;
+        uint16_t type = 0;
+        bool hasData = false;
+        SBlock data;
+    };
+
     size_t contentLength() const;
-    bool readPduHeader(size_t offset, SPduHeader& out) const;
-    // Walks every PDU once: the count, or -2 when the walk is malformed.
-    int32_t walk() const;
+    // The header of the PDU at offset; false when the PDU does not lie within the content.
+    // Inlined where the PDUs are walked, whose cost they are.
+    [[gnu::always_inline]] static inline bool readPduHeader(const uint8_t* p, size_t content, size_t offset,
+                                                            SPduHeader& out);
+    // Takes the fields the PDU at offset carries into what the PDUs up to it read.
+    [[gnu::always_inline]] static inline void readFields(const uint8_t* p, size_t offset, const SPduHeader& pdu,
+                                                         SReading& reading);
+    // Walks every PDU once: the count, or kMalformed. With collect, the blocks of data that PDUs
+    // of the vector and type read are noted in m_collected (none when malformed).
+    int32_t walk(bool collect, uint16_t vector = 0, uint16_t type = 0);
 
     // Where the last read PDU left the walk, with what the PDUs up to it passed on.
     struct SWalkPosition
     {
-        int32_t index = -1;   // the PDU read last; -1 before the first
-        size_t next = 0;      // where the PDU after it starts
-        uint16_t vector = 0;
-        uint16_t type = 0;
-        bool hasData = false;
-        size_t dataOffset = 0;
-        size_t dataSize = 0;
+        int32_t index = -1; // the PDU read last; -1 before the first
+        size_t next = 0;    // where the PDU after it starts
+        SReading reading;
     };
 
     static constexpr int32_t kNotCounted = -1;
@@ -97,5 +126,7 @@ private:
     int32_t m_pduCount = kNotCounted;
     bool m_hasChecksum = false;
     SWalkPosition m_walk;
+    // The blocks of the last collectData, kept with their room.
+    std::vector<SBlock> m_collected;
     mutable EChecksum m_checksumState = EChecksum::UNKNOWN;
 };

@@ -74,15 +74,16 @@ void CMessageRouter::route(const uint8_t* bytes, size_t length, const char* text
     CACNPacket& packet = scratch.packet;
     if (!packet.readBytes(bytes, length))
         return;
-    const int32_t count = packet.getPduCount();
-    for (int32_t index = 0; index < count; ++index) {
-        uint16_t vector = 0, type = 0;
+    // Each message once, however many PDUs read it: PDUs that inherit their data from the PDU
+    // before them carry the same message again. Handled again, it would only repeat itself (the
+    // same status, the same records or reply a second time), while each such PDU, 6 bytes on the
+    // wire, would cost a whole message's decoding and hand-on.
+    const int32_t messages = packet.collectData(MESSAGE_VECTOR, MESSAGE_TYPE);
+    for (int32_t index = 0; index < messages; ++index) {
         const uint8_t* data = nullptr;
         size_t size = 0;
-        if (!packet.getPdu(index, vector, type, data, size))
+        if (!packet.getCollectedData(index, data, size))
             break;
-        if (vector != MESSAGE_VECTOR || type != MESSAGE_TYPE || size == 0)
-            continue;
         CComMsgView message;
         if (!message.take(data, size))
             break;

@@ -1,6 +1,7 @@
 #pragma once
 // What a connected bridge sends over UDP, taken apart on the listener thread. Each datagram's
-// PDUs are walked once; a message that can answer the request in flight goes to the reply queue;
+// PDUs are walked once, and each message in it is handled once, however many PDUs inherit it; a
+// message that can answer the request in flight goes to the reply queue;
 // bridge status, fast meter and indicator data are decoded into the latest message of their kind;
 // the owner hears of each.
 //

@@ -9,6 +9,7 @@
 namespace {
 
 using codectest::Bytes;
+using codectest::cat;
 using codectest::pduAt;
 using codectest::SPdu;
 
@@ -225,6 +226,70 @@ TEST(ACNPacket, PdusReadInAnyOrderGiveWhatTheyInherit)
     ASSERT_TRUE(packet.getPdu(0, vector, type, data, size));
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
+}
+
+TEST(ACNPacket, CollectedDataGiveEachBlockOnce)
+{
+    const Bytes message = {0xBF, 0x09, 0x00, 0xFF, 0x01, 0x00, 0xD1, 0xD2, 0xD3, 0x00}; // vector 0xFF00, type 1
+    const Bytes other = {0xBF, 0x08, 0x00, 0xFF, 0x01, 0x00, 0xE1, 0xE2};               // the same, other data
+    const Bytes elsewhere = {0xBF, 0x09, 0x34, 0x12, 0x01, 0x00, 0xD1, 0xD2, 0xD3, 0x00}; // vector 0x1234
+    const Bytes asMessage = {0x30, 0x06, 0x00, 0xFF, 0x01, 0x00}; // vector and type, data inherited
+    const Bytes away = {0x10, 0x06, 0x34, 0x12, 0x00, 0x00};      // vector 0x1234, the rest inherited
+    const Bytes back = {0x10, 0x06, 0x00, 0xFF, 0x00, 0x00};      // vector 0xFF00, the rest inherited
+    const Bytes bare = {0x00, 0x05, 0x00, 0x00, 0x00, 0x00};      // everything inherited, padded
+    const Bytes short3 = {0x80, 0x05, 0xE1, 0xE2, 0xE3, 0x00};    // three data bytes of its own
+    const Bytes d = {0xD1, 0xD2, 0xD3};
+    const Bytes e2 = {0xE1, 0xE2};
+    const Bytes e3 = {0xE1, 0xE2, 0xE3};
+    const struct {
+        const char* name;
+        Bytes content;
+        std::vector<Bytes> blocks;  // of vector 0xFF00, type 1
+        int32_t pdus;
+    } cases[] = {
+        {"a message, then copies inheriting it", cat({message, asMessage, asMessage, asMessage}), {d}, 4},
+        {"copies without fields, the last without its pad", cat({message, bare, bare, {0x00, 0x05, 0x00, 0x00, 0x00}}),
+         {d}, 4},
+        {"copies switching the vector away and back", cat({message, away, back, away, back}), {d}, 5},
+        {"data under another vector, inherited under the one asked for", cat({elsewhere, back, away, back}), {d}, 4},
+        {"two messages, each inherited", cat({message, asMessage, other, asMessage}), {d, e2}, 4},
+        // Equal PDUs that carry their own data carry two blocks.
+        {"the same bytes carried twice", cat({asMessage, short3, short3}), {e3, e3}, 3},
+        {"empty data, then data under another vector", cat({{0xBF, 0x06, 0x00, 0xFF, 0x01, 0x00}, bare, elsewhere}), {},
+         3},
+        {"a copy cut short by the end", cat({message, asMessage, {0x30, 0x06, 0x00, 0xFF}}), {}, 0},
+        {"a malformed PDU after copies", cat({message, asMessage, asMessage, {0xBF, 0x0A, 0x00, 0xFF, 0x01, 0x00}}), {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = withChecksum(c.content);
+        CACNPacket packet;
+        ASSERT_TRUE(packet.readBytes(bytes.data(), bytes.size()));
+        ASSERT_EQ(packet.collectData(0xFF00, 1), static_cast<int32_t>(c.blocks.size()));
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const uint8_t* data = nullptr;
+            size_t size = 0;
+            ASSERT_TRUE(packet.getCollectedData(static_cast<int32_t>(i), data, size));
+            EXPECT_EQ(Bytes(data, data + size), c.blocks[i]) << "block " << i;
+        }
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        EXPECT_FALSE(packet.getCollectedData(static_cast<int32_t>(c.blocks.size()), data, size));
+        EXPECT_EQ(packet.getPduCount(), c.pdus);
+    }
+
+    // A wrong checksum gives no block, nor do new bytes keep the blocks of the old.
+    Bytes corrupt = withChecksum(cat({message, asMessage}));
+    CACNPacket packet;
+    ASSERT_TRUE(packet.readBytes(corrupt.data(), corrupt.size()));
+    ASSERT_EQ(packet.collectData(0xFF00, 1), 1);
+    corrupt[6] ^= 0x01;
+    EXPECT_FALSE(packet.readBytes(corrupt.data(), corrupt.size()));
+    EXPECT_EQ(packet.collectData(0xFF00, 1), 0);
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(packet.getCollectedData(0, data, size));
 }
 
 TEST(ACNPacket, MissingFinalPadIsTolerated)

@@ -592,7 +592,8 @@ TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddr
                   std::chrono::milliseconds(IComMsg::DEFAULT_TIMEOUT_MS * 2 / 3));
     }
     EXPECT_TRUE(executer.isConnected());
-    // About 300 datagrams of 1,360 status reports each: one record waits, and memory stays flat.
+    // About 300 datagrams of a status that 1,360 PDUs inherit: one record waits, and memory stays
+    // flat.
     int records = 0;
     while (executer.popEvent(type, nullptr) && records < 1'000'000)
         ++records;

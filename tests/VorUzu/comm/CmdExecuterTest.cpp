@@ -515,7 +515,7 @@ TEST_F(CmdExecuterTest, StatusEventsCarryTheStatusAndNeedAStatusMessageToBeTaken
 
 TEST_F(CmdExecuterTest, OnlyTheLatestStatusWaitsWhileConnectionRecordsAreNeverDropped)
 {
-    // A thousand status reports, as one datagram of inherited PDUs brings them, around a
+    // A thousand status reports, as a flood of status datagrams brings them, around a
     // connection loss and a new connection.
     const auto reportStatuses = [this](uint32_t first, uint32_t count) {
         for (uint32_t id = first; id < first + count; ++id) {

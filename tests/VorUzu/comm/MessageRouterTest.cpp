@@ -88,7 +88,59 @@ TEST(MessageRouter, AFloodOfInheritedStatusPdusLeavesOneStatusRecord)
     EXPECT_EQ(type, CCmdExecuter::EVENT_BRIDGE_STATUS);
     EXPECT_EQ(status.getBridgeStatus().getTopologyId(), 7u);
     EXPECT_FALSE(connection.executer.popEvent(type, nullptr));
-    EXPECT_GT(connection.executer.getDroppedStatus(), 100u * 1300u);
+    // Each datagram's status replaced the one before it, unread.
+    EXPECT_EQ(connection.executer.getDroppedStatus(), 99u);
+}
+
+TEST(MessageRouter, AMessageThatPdusInheritIsHandledOnce)
+{
+    constexpr uint32_t kInFlight = 41;
+    // Six-byte PDUs without data of their own, so each inherits the data of the PDU before.
+    const Bytes asMessage = {0x30, 6, 0x00, 0xFF, 0x01, 0x00};  // the message vector and type
+    const Bytes away = {0x10, 6, 0x34, 0x12, 0, 0};             // another vector
+    const Bytes bare = {0x00, 6, 0, 0, 0, 0};                   // no field of its own
+    Bytes meterPayload(8 + 12, 0x11);  // fast meter data of topology 9, one 12-byte record
+    byteorder::storeBe32(&meterPayload[0], 9);
+    byteorder::storeBe32(&meterPayload[4], 1);
+    const Bytes fastMeter = hostile::message(0, 6, 1, 0, true, meterPayload);
+    const Bytes reply = hostile::message(kInFlight, 4, 1, 1, false);
+    const Bytes status = hostile::bridgeStatus(3);
+
+    const struct {
+        const char* what;
+        Bytes datagram;
+        std::vector<int> events;
+        int replies;
+    } cases[] = {
+        {"a status inherited by 1,354 PDUs", hostile::inheritedStatusFlood(3), {IServerSlotOwner::EV_BRIDGE_STATUS}, 0},
+        {"a status inherited by PDUs switching the vector away and back", hostile::inheritedStatusSwitchingVector(3),
+         {IServerSlotOwner::EV_BRIDGE_STATUS}, 0},
+        {"a reply, inherited", hostile::packet({hostile::messagePdu(reply), asMessage, bare, asMessage}),
+         {IServerSlotOwner::EV_REPLY}, 1},
+        {"fast meter data, inherited", hostile::packet({hostile::messagePdu(fastMeter), bare, asMessage}),
+         {IServerSlotOwner::EV_FAST_METER}, 0},
+        // The data become a message only under the message vector, where they are handled once.
+        {"a status under another vector, inherited under the message vector twice",
+         hostile::packet({hostile::messagePdu(status, 0x1234), asMessage, away, asMessage}),
+         {IServerSlotOwner::EV_BRIDGE_STATUS}, 0},
+        {"two messages, each inherited",
+         hostile::packet({hostile::messagePdu(status), asMessage, hostile::messagePdu(fastMeter), bare}),
+         {IServerSlotOwner::EV_BRIDGE_STATUS, IServerSlotOwner::EV_FAST_METER}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOwner owner;
+        CMessageRouter router(&owner);
+        router.expectReply(kInFlight);
+        router.route(c.datagram.data(), c.datagram.size(), "");
+        EXPECT_EQ(owner.events, c.events);
+        int replies = 0;
+        CComMsgPacket taken;
+        while (router.takeReply(taken) && replies <= c.replies)
+            ++replies;
+        EXPECT_EQ(replies, c.replies);
+        EXPECT_EQ(router.getRefusedMessages() + router.getUndecodableMessages(), 0u);
+    }
 }
 
 TEST(MessageRouter, JunkFromTheBridgesAddressLeavesTheSessionItsReply)

@@ -66,6 +66,23 @@ inline Bytes datagram(const std::vector<Bytes>& messages)
     return Bytes(packet.getBytes(), packet.getBytes() + packet.getSize());
 }
 
+// A message as one PDU of the given vector (type 1), without a checksum: a piece for packet().
+inline Bytes messagePdu(const Bytes& message, uint16_t vector = MESSAGE_VECTOR)
+{
+    CACNPacket packet;
+    packet.build(vector, MESSAGE_TYPE, message.data(), message.size());
+    return Bytes(packet.getBytes(), packet.getBytes() + packet.getSize() - CACNPacket::kChecksumSize);
+}
+
+// PDUs, each given byte by byte, put together into one datagram with its checksum.
+inline Bytes packet(const std::vector<Bytes>& pdus)
+{
+    Bytes content;
+    for (const Bytes& pdu : pdus)
+        content.insert(content.end(), pdu.begin(), pdu.end());
+    return withChecksum(content);
+}
+
 // Appends 6-byte PDUs of the given flags (vector and type fields, no data of their own) until the
 // datagram is full.
 inline Bytes fillWithShortPdus(Bytes content, uint8_t flags)
@@ -83,6 +100,18 @@ inline Bytes inheritedStatusFlood(uint32_t topologyId = 1)
     Bytes first = datagram({bridgeStatus(topologyId)});
     first.resize(first.size() - CACNPacket::kChecksumSize);
     return fillWithShortPdus(first, 0x30);
+}
+
+// One bridge status followed by as many 6-byte PDUs as fit, each inheriting the status as its data
+// while they switch the vector away from the message vector and back: no two PDUs in a row read
+// alike, and every second one reads the status again.
+inline Bytes inheritedStatusSwitchingVector(uint32_t topologyId = 1)
+{
+    std::vector<Bytes> pdus = {messagePdu(bridgeStatus(topologyId))};
+    size_t size = pdus[0].size() + CACNPacket::kChecksumSize;
+    for (bool away = true; size + 6 <= CACNPacket::kMaxDatagram; away = !away, size += 6)
+        pdus.push_back(away ? Bytes{0x10, 6, 0x34, 0x12, 0, 0} : Bytes{0x10, 6, 0x00, 0xFF, 0, 0});
+    return packet(pdus);
 }
 
 // 1,364 PDUs of 6 bytes, each with the data flag but no data.
