@@ -32,6 +32,21 @@ constexpr std::size_t kProbesPerName = 8;
 
 bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name() < right->name(); }
 
+// Whether the text holds more than `limit` "<". The count stops past the limit, so that a text
+// of markup alone is refused after a few hundred kilobytes rather than read to its end. Bytes
+// are counted, whatever the encoding: every "<" of a UTF-8, UTF-16, UTF-32 or Latin-1 text is
+// such a byte, so the count is never lower than the text's.
+bool holdsMoreMarkupThan(std::string_view text, std::size_t limit)
+{
+    std::size_t count = 0;
+    for (const char* at = text.data(); count <= limit; ++count, ++at) {
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(text.data() + text.size() - at)));
+        if (at == nullptr)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // An open-addressing table of a long attribute list, keyed by the names' hashes; or, when the
@@ -520,7 +535,9 @@ XmlParseResult XmlDocument::parseSource(XmlCanonicalTap* tap, XmlReading reading
 {
     XmlParseResult result{true, {}};
     try {
-        if (reading != XmlReading::kGeneralOnly && XmlCanonicalReader(*this, tap).read())
+        if (holdsMoreMarkupThan(m_source.view(), kMaxMarkup))
+            result = {false, "more markup than any configuration holds: more than " + std::to_string(kMaxMarkup) + " \"<\""};
+        else if (reading != XmlReading::kGeneralOnly && XmlCanonicalReader(*this, tap).read())
             result = {true, {}};
         else if (reading == XmlReading::kCanonicalOnly)
             result = {false, "not canonical text"};

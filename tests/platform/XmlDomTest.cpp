@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,44 @@ TEST(XmlDomTest, RefusesWhatIsNotOneWellFormedDocument)
         EXPECT_FALSE(result) << input;
         EXPECT_FALSE(result.message.empty()) << input;
         EXPECT_FALSE(doc.documentElement()) << input;  // nothing half-parsed stays
+    }
+}
+
+// A text is refused on its markup alone, before it is parsed: up to the limit it reads, one "<"
+// more and it is refused, whichever way it is read and whatever is refused with it (elements as
+// the canonical writer writes them, or laid out otherwise, or comments).
+TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
+{
+    // The document element's start and end tags, and `count` pieces between them, each one "<".
+    const auto text = [](const std::string& piece, std::size_t count) {
+        std::string text = "<a>";
+        text.reserve(text.size() + count * piece.size() + 8);
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece;
+        return text + "</a>\r\n";
+    };
+    const std::size_t allowed = XmlDocument::kMaxMarkup - 2;
+    const struct {
+        const char* name;
+        std::string piece;
+        platform::XmlReading reading;
+    } cases[] = {
+        {"canonical elements", "<b/>", platform::XmlReading::kCanonicalFirst},
+        {"canonical elements, read as any text", "<b/>", platform::XmlReading::kGeneralOnly},
+        {"elements laid out otherwise", "\n <b />", platform::XmlReading::kCanonicalFirst},
+        {"comments", "<!---->", platform::XmlReading::kCanonicalFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument doc;
+        const std::string atTheLimit = text(c.piece, allowed);
+        EXPECT_TRUE(doc.parse(std::as_bytes(std::span(atTheLimit.data(), atTheLimit.size())), nullptr, c.reading));
+        const std::string beyond = text(c.piece, allowed + 1);
+        const platform::XmlParseResult refused =
+            doc.parse(std::as_bytes(std::span(beyond.data(), beyond.size())), nullptr, c.reading);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
+        EXPECT_FALSE(doc.documentElement());
     }
 }
 
