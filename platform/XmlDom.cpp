@@ -39,12 +39,15 @@ bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name() < r
 bool holdsMoreMarkupThan(std::string_view text, std::size_t limit)
 {
     std::size_t count = 0;
-    for (const char* at = text.data(); count <= limit; ++count, ++at) {
-        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(text.data() + text.size() - at)));
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
         if (at == nullptr)
             return false;
+        if (++count > limit)
+            return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -536,7 +539,8 @@ XmlParseResult XmlDocument::parseSource(XmlCanonicalTap* tap, XmlReading reading
     XmlParseResult result{true, {}};
     try {
         if (holdsMoreMarkupThan(m_source.view(), kMaxMarkup))
-            result = {false, "more markup than any configuration holds: more than " + std::to_string(kMaxMarkup) + " \"<\""};
+            result = {false, "more markup than any configuration holds: more than " + std::to_string(kMaxMarkup) +
+                                 " \"<\""};
         else if (reading != XmlReading::kGeneralOnly && XmlCanonicalReader(*this, tap).read())
             result = {true, {}};
         else if (reading == XmlReading::kCanonicalOnly)

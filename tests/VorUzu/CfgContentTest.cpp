@@ -195,7 +195,8 @@ TEST_F(CfgFiles, TheLargestConfigurationOpens)
         save(service, path);
     }
     const std::string text = TempFolder::read(path);
-    EXPECT_LE(2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')), platform::XmlDocument::kMaxMarkup);
+    const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+    EXPECT_LE(2 * markup, platform::XmlDocument::kMaxMarkup);
     CNetworkTestService loaded;
     ASSERT_NO_FATAL_FAILURE(open(loaded, path));
     EXPECT_TRUE(describe(loaded) == expected);
