@@ -47,7 +47,8 @@ FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes
 
 // Replaces the file at path by the bytes, all or nothing: the bytes go to a new temporary file in
 // the same folder, which is flushed to disk and then renamed over the target. On any failure the
-// temporary file is removed and the target is left as it was.
+// temporary file is removed and the target is left as it was; the temporary files of earlier
+// writes that were killed midway are removed first (see removeAbandonedTemporaries).
 // - An existing target that is not writable (no write permission for the user, or no write bit
 //   at all, as a read-only file) is refused without writing: rename could replace it, but the
 //   user marked it read-only.
@@ -57,5 +58,11 @@ FileResult writeFileAtomically(const std::filesystem::path& path, std::string_vi
 // The same for bytes given in pieces, written one after the other: a caller that puts a few
 // bytes into a text of megabytes needs no copy of it.
 FileResult writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+
+// Removes what writes to the file at path left behind when they were killed midway (a killed
+// process cannot remove its temporary file): the temporary files named as these writes name
+// them, ".NAME.tmpPID-N" beside the file, whose process no longer runs and which no writer holds
+// locked. A write that still goes on, in this process or another, keeps its file.
+void removeAbandonedTemporaries(const std::filesystem::path& path);
 
 }  // namespace platform
