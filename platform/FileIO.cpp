@@ -179,8 +179,10 @@ void FileBytes::reserve(std::size_t capacity)
     m_capacity = capacity;
 }
 
-FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& bytes)
+FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& bytes, const ReadPieceCheck& check)
 {
+    // Read in pieces of this size at most, each checked as soon as it is in.
+    constexpr std::size_t kPieceBytes = 1024 * 1024;
     bytes.clear();
     // Non-blocking, so that opening a pipe does not wait for a writer before it can be refused.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -198,7 +200,8 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& 
     while (bytes.m_size <= maxBytes) {
         if (bytes.m_size == bytes.m_capacity)
             bytes.reserve(std::min(maxBytes + 1, 2 * bytes.m_capacity));
-        const ssize_t got = ::read(fd.get(), bytes.m_bytes.get() + bytes.m_size, bytes.m_capacity - bytes.m_size);
+        char* const piece = bytes.m_bytes.get() + bytes.m_size;
+        const ssize_t got = ::read(fd.get(), piece, std::min(kPieceBytes, bytes.m_capacity - bytes.m_size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -209,6 +212,10 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& 
         if (got == 0) {
             bytes.m_bytes[bytes.m_size] = '\0';
             return {true, {}};
+        }
+        if (check && !check(std::string_view(piece, static_cast<std::size_t>(got)))) {
+            bytes.clear();
+            return failure(path, "refused by its content", 0);
         }
         bytes.m_size += static_cast<std::size_t>(got);
     }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,33 @@ TEST_F(FileIOTest, ReadsRegularFilesUpToTheLimit)
         EXPECT_EQ(buffer.view(), readBack(m_dir / name)) << name;
         EXPECT_EQ(buffer.data()[buffer.size()], '\0') << name;
     }
+}
+
+// A check sees the file piece by piece as it comes in, and reading stops where it refuses: a
+// file of megabytes refused on its first piece is not read on.
+TEST_F(FileIOTest, ReadingStopsWhereTheCheckRefuses)
+{
+    std::string large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+        large += std::to_string(i) + ' ';
+    write(m_dir / "large", large);
+
+    std::string seen;
+    platform::FileBytes bytes;
+    ASSERT_TRUE(platform::readWholeFile(m_dir / "large", large.size(), bytes, [&seen](std::string_view piece) {
+        seen.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(seen, large);
+    EXPECT_EQ(bytes.view(), large);
+
+    int pieces = 0;
+    const platform::FileResult refused =
+        platform::readWholeFile(m_dir / "large", large.size(), bytes, [&pieces](std::string_view) { return ++pieces < 2; });
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("large"), std::string::npos) << refused.message;
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(bytes.size(), 0u);
 }
 
 TEST_F(FileIOTest, WritesNewFilesAndReplacesOldOnesKeepingTheirPermissions)

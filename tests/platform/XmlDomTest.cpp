@@ -2,10 +2,12 @@
 // same however a file was laid out, and must read back as the same document.
 #include "platform/XmlDom.h"
 #include "platform/TextEncoding.h"
+#include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -244,6 +246,18 @@ TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
         EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
         EXPECT_FALSE(doc.documentElement());
     }
+
+    // From a file, the same, counted as the file is read.
+    test_support::TempFolder folder;
+    const std::filesystem::path atTheLimit = folder.path() / "at.xml";
+    const std::filesystem::path beyond = folder.path() / "beyond.xml";
+    test_support::TempFolder::write(atTheLimit, text("<b/>", allowed));
+    test_support::TempFolder::write(beyond, text("<b/>", allowed + 1));
+    XmlDocument doc;
+    EXPECT_TRUE(doc.parseFile(atTheLimit));
+    const platform::XmlParseResult refused = doc.parseFile(beyond);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
 }
 
 TEST(XmlDomTest, MakesSetTextsValidUtf8)
