@@ -202,6 +202,9 @@ CXMLDocument::~CXMLDocument() = default;
 
 int CXMLDocument::loadFile(const std::filesystem::path& path)
 {
+    // A save of this file that was killed midway left its temporary file, which its process can
+    // no longer remove: opening the file is the next time the program looks there.
+    platform::removeAbandonedTemporaries(path);
     auto dom = std::make_unique<platform::XmlDocument>();
     CChecksumTap tap;
     const platform::XmlParseResult parsed = dom->parseFile(path, &tap);

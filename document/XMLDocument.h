@@ -59,12 +59,13 @@ public:
     CXMLDocument& operator=(const CXMLDocument&) = delete;
 
     // Loads and verifies a file. The document takes over the loaded content only when it is
-    // verified (LOAD_VERIFIED); on any other result it keeps its content and its nodes.
+    // verified (LOAD_VERIFIED); on any other result it keeps its content and its nodes. The
+    // temporary files that saves of the file killed midway left beside it are removed.
     int loadFile(const std::filesystem::path& path);
     // The same for the file's bytes.
     int loadBytes(std::span<const std::byte> bytes);
     // Writes the document with its checksum, atomically: on failure (false) the file at path is
-    // left as it was.
+    // left as it was. The temporary files of earlier saves killed midway are removed.
     bool saveFile(const std::filesystem::path& path);
 
     // INode, acting on the document element.

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string_view>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,15 +62,78 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Creates a temporary file next to the target that no one else uses.
+// The file a write to path replaces: a symbolic link is followed, so that the link stays.
+fs::path replacedFile(const fs::path& path)
+{
+    std::error_code error;
+    if (fs::is_symlink(path, error)) {
+        fs::path resolved = fs::canonical(path, error);
+        if (!error)
+            return resolved;
+    }
+    return path;
+}
+
+// Temporary files are named after the target, the writing process and a counter of the
+// process's writes: ".NAME.tmpPID-N", hidden and beside the target.
+std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
+
+// The process that named a temporary file of the prefix's target; 0 when the name is not one.
+pid_t writerOf(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    const auto isNumber = [](std::string_view text) {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        return !text.empty() && text.size() <= 10 && std::all_of(text.begin(), text.end(), isDigit);
+    };
+    if (dash == std::string_view::npos || !isNumber(name.substr(0, dash)) || !isNumber(name.substr(dash + 1)))
+        return 0;
+    uint64_t pid = 0;
+    std::from_chars(name.data(), name.data() + dash, pid);
+    return pid <= static_cast<uint64_t>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether the temporary file is abandoned: its writer no longer runs here, and no writer holds
+// it locked (which a writer on another machine sharing the folder, or in another process
+// namespace, does while it writes). Anything unsure counts as still in use.
+bool isAbandoned(const fs::path& temporary, pid_t writer)
+{
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH)
+        return false;
+    FileDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info;
+    return fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+// The same as removeAbandonedTemporaries, for the file a write replaces.
+void removeAbandonedTemporariesOf(const fs::path& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path& file = entry->path();
+        if (isAbandoned(file, writerOf(file.filename().string(), prefix)))
+            ::unlink(file.c_str());  // a folder the user cannot write keeps it: nothing worse
+    }
+}
+
+// Creates a temporary file next to the target that no one else uses, locked for as long as it is
+// open, so that no other process takes it for abandoned.
 int createTemporary(const fs::path& target, fs::path& temporary)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
-        temporary.replace_filename("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+        temporary.replace_filename(temporaryPrefix(target) + std::to_string(::getpid()) + "-" +
                                    std::to_string(counter.fetch_add(1)));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);  // where the folder takes no locks, the process id tells
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -111,8 +179,10 @@ void FileBytes::reserve(std::size_t capacity)
     m_capacity = capacity;
 }
 
-FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& bytes)
+FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& bytes, const ReadPieceCheck& check)
 {
+    // Read in pieces of this size at most, each checked as soon as it is in.
+    constexpr std::size_t kPieceBytes = 1024 * 1024;
     bytes.clear();
     // Non-blocking, so that opening a pipe does not wait for a writer before it can be refused.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -130,7 +200,8 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& 
     while (bytes.m_size <= maxBytes) {
         if (bytes.m_size == bytes.m_capacity)
             bytes.reserve(std::min(maxBytes + 1, 2 * bytes.m_capacity));
-        const ssize_t got = ::read(fd.get(), bytes.m_bytes.get() + bytes.m_size, bytes.m_capacity - bytes.m_size);
+        char* const piece = bytes.m_bytes.get() + bytes.m_size;
+        const ssize_t got = ::read(fd.get(), piece, std::min(kPieceBytes, bytes.m_capacity - bytes.m_size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -141,6 +212,10 @@ FileResult readWholeFile(const fs::path& path, std::size_t maxBytes, FileBytes& 
         if (got == 0) {
             bytes.m_bytes[bytes.m_size] = '\0';
             return {true, {}};
+        }
+        if (check && !check(std::string_view(piece, static_cast<std::size_t>(got)))) {
+            bytes.clear();
+            return failure(path, "refused by its content", 0);
         }
         bytes.m_size += static_cast<std::size_t>(got);
     }
@@ -161,16 +236,14 @@ FileResult writeFileAtomically(const fs::path& path, std::string_view bytes)
     return writeFileAtomically(path, std::span<const std::string_view>(&bytes, 1));
 }
 
+void removeAbandonedTemporaries(const fs::path& path)
+{
+    removeAbandonedTemporariesOf(replacedFile(path));
+}
+
 FileResult writeFileAtomically(const fs::path& path, std::span<const std::string_view> pieces)
 {
-    std::error_code error;
-    fs::path target = path;
-    if (fs::is_symlink(target, error)) {
-        const fs::path resolved = fs::canonical(target, error);
-        if (!error)
-            target = resolved;
-    }
-
+    const fs::path target = replacedFile(path);
     struct stat existing;
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing) {
@@ -180,6 +253,7 @@ FileResult writeFileAtomically(const fs::path& path, std::span<const std::string
             return failure(target, "the file is read-only", 0);
     }
 
+    removeAbandonedTemporariesOf(target);
     fs::path temporary;
     FileDescriptor fd(createTemporary(target, temporary));
     if (!fd.valid())

@@ -32,6 +32,28 @@ constexpr std::size_t kProbesPerName = 8;
 
 bool byName(const XmlAttr* left, const XmlAttr* right) { return left->name() < right->name(); }
 
+// The "<" in the text, counted up to `atMost`: a text of markup alone is refused after a few
+// hundred kilobytes rather than read to its end. Bytes are counted, whatever the encoding: every
+// "<" of a UTF-8, UTF-16, UTF-32 or Latin-1 text is such a byte, so the count is never lower
+// than the text's.
+std::size_t markupIn(std::string_view text, std::size_t atMost)
+{
+    std::size_t count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end && count < atMost; ++at, ++count) {
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (at == nullptr)
+            break;
+    }
+    return count;
+}
+
+XmlParseResult tooMuchMarkup()
+{
+    return {false, "more markup than any configuration holds: more than " + std::to_string(XmlDocument::kMaxMarkup) +
+                       " \"<\""};
+}
+
 }  // namespace
 
 // An open-addressing table of a long attribute list, keyed by the names' hashes; or, when the
@@ -500,17 +522,25 @@ XmlParseResult XmlDocument::parse(std::span<const std::byte> bytes, XmlCanonical
     clear();
     if (bytes.size() > kMaxFileBytes)
         return {false, "more than " + std::to_string(kMaxFileBytes) + " bytes"};
-    m_source.assign(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (markupIn(text, kMaxMarkup + 1) > kMaxMarkup)
+        return tooMuchMarkup();
+    m_source.assign(text);
     return parseSource(tap, reading);
 }
 
 XmlParseResult XmlDocument::parseFile(const std::filesystem::path& path, XmlCanonicalTap* tap)
 {
     clear();
-    const FileResult read = readWholeFile(path, kMaxFileBytes, m_source);
-    if (!read)
+    // The markup is counted as the file is read, which stops as soon as there is too much.
+    std::size_t markup = 0;
+    const FileResult read = readWholeFile(path, kMaxFileBytes, m_source, [&markup](std::string_view piece) {
+        markup += markupIn(piece, kMaxMarkup + 1 - markup);
+        return markup <= kMaxMarkup;
+    });
+    if (!read && markup <= kMaxMarkup)
         return {false, read.message};
-    XmlParseResult result = parseSource(tap, XmlReading::kCanonicalFirst);
+    XmlParseResult result = read ? parseSource(tap, XmlReading::kCanonicalFirst) : tooMuchMarkup();
     if (!result)
         result.message = path.string() + ": " + result.message;
     return result;

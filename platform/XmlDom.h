@@ -129,6 +129,13 @@ public:
     // is a few megabytes and five levels deep; anything beyond these is refused, not parsed.
     static constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
     static constexpr int kMaxDepth = 64;
+    // The markup a text may hold, counted as its "<" before anything is parsed: each starts a
+    // node of the tree, which takes about a hundred bytes for the four of "<a/>", so a text
+    // within the byte limit could otherwise hold fifteen million of them. The largest
+    // configuration (63 bridges of 60 eight-channel amplifiers with their switch sets, 126
+    // output and 126 power groups with their member lists) holds about 42,500: start tags, end
+    // tags and the comment.
+    static constexpr std::size_t kMaxMarkup = 128u * 1024;
 
     XmlDocument();
     ~XmlDocument();

@@ -172,6 +172,36 @@ TEST_F(CfgFiles, TheSameTreeAlwaysSavesTheSameBytes)
     }
 }
 
+// The reader refuses a file with more markup than a configuration can hold: the largest one the
+// program can make (every bridge, device and channel of the largest network, and every output
+// and power group the addresses allow) must still open, with room to spare.
+TEST_F(CfgFiles, TheLargestConfigurationOpens)
+{
+    const std::filesystem::path path = file("largest.cfa");
+    std::string expected;
+    {
+        CNetworkTestService service;
+        ASSERT_TRUE(nettest::buildLargestNetwork(*service));
+        tagPROP_ADDR_BF added;
+        for (int i = 0; i < 200 && service->addGroup("More", added); ++i) {
+        }
+        for (int i = 0; i < 200 && service->addPwrGroup("More", added); ++i) {
+        }
+        CSTLVector<tagPROP_ADDR_BF> groups, pwrGroups;
+        ASSERT_TRUE(service->getGroups(groups) && service->getPwrGroups(pwrGroups));
+        EXPECT_EQ(groups.size(), 126);
+        EXPECT_EQ(pwrGroups.size(), 126);
+        expected = describe(service);
+        save(service, path);
+    }
+    const std::string text = TempFolder::read(path);
+    const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+    EXPECT_LE(2 * markup, platform::XmlDocument::kMaxMarkup);
+    CNetworkTestService loaded;
+    ASSERT_NO_FATAL_FAILURE(open(loaded, path));
+    EXPECT_TRUE(describe(loaded) == expected);
+}
+
 TEST_F(CfgFiles, AddressMapTranslatesEveryStoredNodeToItsNewAddress)
 {
     CXMLDocument document(kVersion);

@@ -4,6 +4,7 @@
 // question whenever something would be lost.
 #include "document/TarnixDoc.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -19,6 +20,7 @@
 #include "document/DocStrings.h"
 #include "document/IView.h"
 #include "document/XMLDocument.h"
+#include "platform/XmlDom.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/document/support/TreeNetwork.h"
 
@@ -159,6 +161,14 @@ TEST_F(TarnixDocFileTest, BadFilesLeaveTheDocumentAsItWas)
         pwrGroup->setUInt32("propAddr", 0x00040400u);
         pwrGroup->addNode("memberDevices")->setUInt32("nMemberDevices", 0);
     });
+    // A signed file of nothing but empty elements, far more than any configuration holds: the
+    // program writes it on request, yet reading it would cost a hundred bytes per four of text.
+    writeFile(file("manyelements.cfa"), 5, [](CXMLDocument& xml) {
+        xml.addNode("VorUzuFacade");
+        INode* root = xml.addNode("root");
+        for (std::size_t i = 0; i <= platform::XmlDocument::kMaxMarkup; ++i)
+            root->addNode("x");
+    });
     // The All group's stored address names no group of the file at all.
     writeFile(file("unknowngroup.cfa"), 5, [](CXMLDocument& xml) {
         INode* facade = xml.addNode("VorUzuFacade");
@@ -175,6 +185,7 @@ TEST_F(TarnixDocFileTest, BadFilesLeaveTheDocumentAsItWas)
         {"missing.cfa", docstrings::OPEN_FAILED.text, false},
         {"garbage.cfa", docstrings::OPEN_FAILED.text, false},
         {"checksum.cfa", docstrings::OPEN_FAILED.text, false},
+        {"manyelements.cfa", docstrings::OPEN_FAILED.text, false},
         {"version6.cfa", docstrings::VERSION_UNSUPPORTED.text, false},
         {"version0.cfa", docstrings::VERSION_UNSUPPORTED.text, false},
         {"nofacade.cfa", open545 + "Unexpected exception:", true},

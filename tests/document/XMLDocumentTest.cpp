@@ -1,6 +1,7 @@
 // The configuration file container: the exact bytes it writes, the checksum it verifies, the
 // values it reads, and that neither bad files nor failed saves cost the user anything.
 #include "document/XMLDocument.h"
+#include "tests/platform/support/StoppedWriter.h"
 #include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -598,6 +599,33 @@ TEST_F(XMLDocumentTest, AFailedSaveLeavesThePreviousFile)
     EXPECT_TRUE(doc.saveFile(file));
     EXPECT_EQ(readFile(file), kWorkedExample);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"config.cfa"});
+}
+
+// A save killed midway leaves the previous file whole but its temporary file beside it, which
+// the program removes when it next opens or saves that file.
+TEST_F(XMLDocumentTest, ASaveKilledMidwayLeavesNoTemporaryFileForLong)
+{
+    CXMLDocument doc(5);
+    buildWorkedExample(doc);
+    const fs::path file = m_dir / "config.cfa";
+    ASSERT_TRUE(doc.saveFile(file));
+    const struct {
+        const char* next;
+        std::function<bool()> run;
+    } nextUses[] = {
+        {"open", [&] { return CXMLDocument(5).loadFile(file) == CXMLDocument::LOAD_VERIFIED; }},
+        {"save", [&] { return doc.saveFile(file); }},
+    };
+    for (const auto& next : nextUses) {
+        SCOPED_TRACE(next.next);
+        test_support::StoppedWriter save([&] { doc.saveFile(file); }, 16);
+        ASSERT_TRUE(save.stopped());
+        save.kill();
+        EXPECT_EQ(folderEntries().size(), 2u);
+        EXPECT_TRUE(next.run());
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"config.cfa"});
+        EXPECT_EQ(readFile(file), kWorkedExample);
+    }
 }
 
 TEST(XMLDocumentExceptionTest, CarryTheirTextsAndSource)

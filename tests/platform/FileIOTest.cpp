@@ -1,12 +1,18 @@
 // Bounded whole-file reading and all-or-nothing writing.
 #include "platform/FileIO.h"
+#include "tests/platform/support/StoppedWriter.h"
 #include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +27,13 @@ protected:
     static void write(const fs::path& path, const std::string& bytes) { test_support::TempFolder::write(path, bytes); }
     static mode_t modeOf(const fs::path& path) { return test_support::TempFolder::modeOf(path); }
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {})); }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
 
     test_support::TempFolder m_folder;
     const fs::path m_dir = m_folder.path();
@@ -75,6 +88,33 @@ TEST_F(FileIOTest, ReadsRegularFilesUpToTheLimit)
     }
 }
 
+// A check sees the file piece by piece as it comes in, and reading stops where it refuses: a
+// file of megabytes refused on its first piece is not read on.
+TEST_F(FileIOTest, ReadingStopsWhereTheCheckRefuses)
+{
+    std::string large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+        large += std::to_string(i) + ' ';
+    write(m_dir / "large", large);
+
+    std::string seen;
+    platform::FileBytes bytes;
+    ASSERT_TRUE(platform::readWholeFile(m_dir / "large", large.size(), bytes, [&seen](std::string_view piece) {
+        seen.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(seen, large);
+    EXPECT_EQ(bytes.view(), large);
+
+    int pieces = 0;
+    const platform::FileResult refused =
+        platform::readWholeFile(m_dir / "large", large.size(), bytes, [&pieces](std::string_view) { return ++pieces < 2; });
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("large"), std::string::npos) << refused.message;
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(bytes.size(), 0u);
+}
+
 TEST_F(FileIOTest, WritesNewFilesAndReplacesOldOnesKeepingTheirPermissions)
 {
     const fs::path fresh = m_dir / "fresh";
@@ -118,6 +158,51 @@ TEST_F(FileIOTest, RefusesTargetsItMustNotReplace)
     }
     EXPECT_EQ(readBack(readOnly), "old");
     EXPECT_EQ(entries(), 2u);
+}
+
+// A write killed midway leaves its temporary file, which its process can no longer remove: the
+// next write of the same file removes it. Nothing else goes: not the file of a write that still
+// goes on (in a process that runs, or locked by a writer elsewhere), nor files of other names.
+TEST_F(FileIOTest, RemovesTheTemporaryFilesOfWritesKilledMidway)
+{
+    const fs::path target = m_dir / "show.cfa";
+    write(target, "old");
+    const std::string bytes(100, 'x');
+    test_support::StoppedWriter writer([&] { platform::writeFileAtomically(target, bytes); }, 16);
+    ASSERT_TRUE(writer.stopped());
+    const pid_t writerPid = writer.pid();
+    std::set<std::string> withWriter = names();
+    ASSERT_EQ(withWriter.size(), 2u);
+    withWriter.erase("show.cfa");
+    const std::string writers = *withWriter.begin();
+    ASSERT_TRUE(writers.starts_with(".show.cfa.tmp" + std::to_string(writerPid) + "-")) << writers;
+
+    // Still running: its file stays.
+    ASSERT_TRUE(platform::writeFileAtomically(target, "new"));
+    EXPECT_EQ(names(), (std::set<std::string>{"show.cfa", writers}));
+
+    writer.kill();
+    // Files of the dead process under other names, and one a writer elsewhere holds locked.
+    const std::string dead = std::to_string(writerPid);
+    const std::set<std::string> others = {
+        ".other.cfa.tmp" + dead + "-0", "show.cfa.tmp" + dead + "-0",  ".show.cfa.tmp" + dead + "-0.bak",
+        ".show.cfa.tmp" + dead,         ".show.cfa.tmp" + dead + "-x", ".show.cfa.tmp-0",
+        ".show.cfa.tmp" + std::to_string(::getpid()) + "-999999",
+    };
+    for (const std::string& name : others)
+        write(m_dir / name, "other");
+    const std::string locked = ".show.cfa.tmp" + dead + "-999999";
+    write(m_dir / locked, "elsewhere");
+    const int lockedFd = ::open((m_dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockedFd, 0);
+    ASSERT_EQ(::flock(lockedFd, LOCK_EX), 0);
+
+    ASSERT_TRUE(platform::writeFileAtomically(target, "newer"));
+    std::set<std::string> expected = others;
+    expected.insert({"show.cfa", locked});
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(readBack(target), "newer");
+    ::close(lockedFd);
 }
 
 }  // namespace

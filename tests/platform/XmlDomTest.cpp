@@ -2,9 +2,13 @@
 // same however a file was laid out, and must read back as the same document.
 #include "platform/XmlDom.h"
 #include "platform/TextEncoding.h"
+#include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -204,6 +208,56 @@ TEST(XmlDomTest, RefusesWhatIsNotOneWellFormedDocument)
         EXPECT_FALSE(result.message.empty()) << input;
         EXPECT_FALSE(doc.documentElement()) << input;  // nothing half-parsed stays
     }
+}
+
+// A text is refused on its markup alone, before it is parsed: up to the limit it reads, one "<"
+// more and it is refused, whichever way it is read and whatever is refused with it (elements as
+// the canonical writer writes them, or laid out otherwise, or comments).
+TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
+{
+    // The document element's start and end tags, and `count` pieces between them, each one "<".
+    const auto text = [](const std::string& piece, std::size_t count) {
+        std::string text = "<a>";
+        text.reserve(text.size() + count * piece.size() + 8);
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece;
+        return text + "</a>\r\n";
+    };
+    const std::size_t allowed = XmlDocument::kMaxMarkup - 2;
+    const struct {
+        const char* name;
+        std::string piece;
+        platform::XmlReading reading;
+    } cases[] = {
+        {"canonical elements", "<b/>", platform::XmlReading::kCanonicalFirst},
+        {"canonical elements, read as any text", "<b/>", platform::XmlReading::kGeneralOnly},
+        {"elements laid out otherwise", "\n <b />", platform::XmlReading::kCanonicalFirst},
+        {"comments", "<!---->", platform::XmlReading::kCanonicalFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument doc;
+        const std::string atTheLimit = text(c.piece, allowed);
+        EXPECT_TRUE(doc.parse(std::as_bytes(std::span(atTheLimit.data(), atTheLimit.size())), nullptr, c.reading));
+        const std::string beyond = text(c.piece, allowed + 1);
+        const platform::XmlParseResult refused =
+            doc.parse(std::as_bytes(std::span(beyond.data(), beyond.size())), nullptr, c.reading);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
+        EXPECT_FALSE(doc.documentElement());
+    }
+
+    // From a file, the same, counted as the file is read.
+    test_support::TempFolder folder;
+    const std::filesystem::path atTheLimit = folder.path() / "at.xml";
+    const std::filesystem::path beyond = folder.path() / "beyond.xml";
+    test_support::TempFolder::write(atTheLimit, text("<b/>", allowed));
+    test_support::TempFolder::write(beyond, text("<b/>", allowed + 1));
+    XmlDocument doc;
+    EXPECT_TRUE(doc.parseFile(atTheLimit));
+    const platform::XmlParseResult refused = doc.parseFile(beyond);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
 }
 
 TEST(XmlDomTest, MakesSetTextsValidUtf8)
