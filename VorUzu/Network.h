@@ -288,6 +288,10 @@ private:
     // The bridges of the tree, each found and viewed as a bridge; addresses whose node is no
     // bridge are left out. Caller holds a lock that keeps the tree still.
     std::vector<IBridge*> listBridgeNodes();
+    // The identities (as a bridge's answer carries them) of the configured bridges that have a
+    // serial number: a bridge search keeps their answers under a flood of others. Caller holds a
+    // lock that keeps the tree still.
+    std::vector<uint32_t> configuredBridgeIdentities();
     IBridge* findBridge(const PA& address);
     IDevice* findDevice(const PA& address);
     // The bridge that holds the device at the address; null when the address names no device.

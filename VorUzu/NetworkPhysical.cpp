@@ -21,6 +21,8 @@
 #include "core/STLVector.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace {
 
@@ -304,14 +306,32 @@ bool CNetwork::getBridgeUID(CUniqueID& identity, const PA& bridge)
     return true;
 }
 
+std::vector<uint32_t> CNetwork::configuredBridgeIdentities()
+{
+    std::vector<uint32_t> identities;
+    for (IBridge* bridge : listBridgeNodes()) {
+        CCfgBridgeInfo info;
+        bridge->getCfgBridgeInfo(info);
+        // The serial number is the identity's text (serialText), signed as it was written.
+        const std::string text = info.m_strSerialNo.c_str();
+        int32_t identity = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), identity);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size())
+            identities.push_back(static_cast<uint32_t>(identity));
+    }
+    return identities;
+}
+
 bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
 {
     // The query takes up to seconds: it runs without the tree lock, so the service loop and
     // the readers go on meanwhile. The Ethernet server serialises its nodes itself.
     CEthServer* server = nullptr;
+    std::vector<uint32_t> expected;
     {
         CTreeLock tree(*this);
         server = m_pEthServer.get();
+        expected = configuredBridgeIdentities();
     }
     if (!server)
         return false;
@@ -319,6 +339,7 @@ bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
     {
         CSSODummy owner;
         CEthServerNode query(&owner, server);
+        query.expectIdentities(std::move(expected));
         const bool queried = query.queryForBridges(answers);
         m_nRefusedBridgeAnswers.store(query.getRefusedAnswers(), std::memory_order_release);
         if (!queried)

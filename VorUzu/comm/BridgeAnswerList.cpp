@@ -5,27 +5,79 @@
 
 static_assert(CBridgeAnswerList::MAX_BRIDGES == 63);
 
-void CBridgeAnswerList::reset(size_t room)
+void CBridgeAnswerList::reset(size_t room, CExpected expected)
 {
     m_answers.clear();
     m_room = std::min(room, MAX_BRIDGES);
+    m_expected = std::move(expected);
+    m_round = 0;
     m_refused = 0;
 }
 
-CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& answer)
+bool CBridgeAnswerList::isExpectedIdentity(uint32_t identity) const
 {
-    for (CEthCtrlDatagram& kept : m_answers) {
-        if (kept.getIdentity() != answer.getIdentity())
+    const std::vector<uint32_t>& identities = m_expected.identities;
+    return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+bool CBridgeAnswerList::isProvenAddress(uint32_t address) const
+{
+    const std::vector<uint32_t>& addresses = m_expected.addresses;
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+bool CBridgeAnswerList::isExpected(const CKept& kept) const
+{
+    return isExpectedIdentity(kept.answer.getIdentity()) || isProvenAddress(kept.source);
+}
+
+void CBridgeAnswerList::countCut()
+{
+    if (m_refused != std::numeric_limits<uint32_t>::max())
+        ++m_refused;
+}
+
+CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& answer, uint32_t source)
+{
+    if (answer.getSender() != source)
+        return EOutcome::DISOWNED;
+    const CKept offered{answer, source, m_round};
+    for (auto kept = m_answers.begin(); kept != m_answers.end(); ++kept) {
+        if (kept->answer.getIdentity() != answer.getIdentity())
             continue;
-        if (kept.getSender() == answer.getSender())
-            kept = answer;
+        if (kept->source != source) {
+            if (isProvenAddress(kept->source) || !isProvenAddress(source))
+                return EOutcome::DISOWNED;
+            // Taken over: the proven address is kept below in its stead.
+            m_answers.erase(kept);
+            break;
+        }
+        // The first answer stays as it was kept; only its acknowledgement is repeated.
+        if (kept->acknowledgedIn == m_round)
+            kept->flooding = true;
+        if (kept->flooding)
+            return EOutcome::QUIET;
+        kept->acknowledgedIn = m_round;
         return EOutcome::REPEATED;
     }
-    if (m_answers.size() >= m_room) {
-        if (m_refused != std::numeric_limits<uint32_t>::max())
-            ++m_refused;
-        return EOutcome::REFUSED;
+    if (!isExpected(offered)) {
+        if (m_answers.size() >= m_room) {
+            countCut();
+            return EOutcome::REFUSED;
+        }
+        m_answers.push_back(offered);
+        return EOutcome::ADDED;
     }
-    m_answers.push_back(answer);
+    auto firstUnexpected = std::find_if(m_answers.begin(), m_answers.end(),
+                                        [this](const CKept& kept) { return !isExpected(kept); });
+    if (m_answers.size() >= m_room) {
+        if (firstUnexpected == m_answers.end()) {
+            countCut();
+            return EOutcome::REFUSED;
+        }
+        firstUnexpected = m_answers.erase(firstUnexpected);
+        countCut();
+    }
+    m_answers.insert(firstUnexpected, offered);
     return EOutcome::ADDED;
 }

@@ -1,9 +1,24 @@
 #pragma once
-// The availability answers that one discovery query keeps: one per bridge identity, in the order
-// the identities first answered. Anything on the local network can answer a query, so the list
-// is bounded whatever arrives: no more bridges than an address can number (six bits, bridges 1
-// to 63). An answer of a new identity once the list is full is refused and counted, so that the
-// operator can be told that the list was cut.
+// The availability answers that one discovery query keeps: one per bridge identity, each with the
+// address it came from, in the order the identities first answered, except that the expected
+// bridges (below) come ahead of the others, so that whoever takes the first bridge of a subnet
+// takes the configured one. Anything on the local network can answer a query, so the list takes
+// nothing on trust:
+// - An answer must come from the address it names: the end-of-query message goes to the address
+//   an answer came from, and never to a third party that a forged answer names.
+// - An identity belongs to the address it was first kept from. A real bridge answers each query
+//   once, until it is acknowledged, so a repeat from that address is acknowledged, once a round;
+//   an identity that answers twice in one round floods and is acknowledged no more in this query.
+//   The same identity from another address is refused. Only a new identity holds the query open,
+//   so repeats, however many, end it after the next round.
+// - The list is bounded: no more bridges than an address can number (six bits, bridges 1 to 63).
+//   Once it is full a new identity is refused and counted, so that the operator can be told that
+//   the list was cut, unless it is an expected bridge: an identity that the open configuration
+//   names, or an address from which a bridge accepted a connection in this program's life. Such
+//   an answer takes the place of the earliest kept answer that is neither, so a flood of answers
+//   cannot crowd the configured bridges out. A proven address also takes a kept identity over
+//   from an address that is not proven, so a flood that repeats a real bridge's identity from
+//   other addresses cannot take its place either.
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/model/PropAddr.h"
 
@@ -15,29 +30,52 @@ class CBridgeAnswerList {
 public:
     static constexpr size_t MAX_BRIDGES = tagPROP_ADDR_BF::BRIDGE_MASK >> tagPROP_ADDR_BF::BRIDGE_SHIFT;
 
+    // The bridges a query expects.
+    struct CExpected {
+        std::vector<uint32_t> identities;  // named by the open configuration
+        std::vector<uint32_t> addresses;   // proven: a bridge there accepted a connection
+    };
+
     enum class EOutcome {
-        ADDED,     // a new identity, kept
-        REPEATED,  // an identity already kept
-        REFUSED,   // a new identity, and the list is full
+        ADDED,     // a new identity, kept: acknowledged, and the query goes on
+        REPEATED,  // a kept identity from its address, the first time this round: acknowledged
+        QUIET,     // a kept identity from its address, acknowledged this round already or flooding
+        DISOWNED,  // names another address than it came from, or repeats an identity kept from
+                   // another address: refused, and not counted as a cut
+        REFUSED,   // a new identity, and the list is full: counted as a cut
+    };
+
+    struct CKept {
+        CEthCtrlDatagram answer;
+        uint32_t source = 0;          // the address it came from
+        uint32_t acknowledgedIn = 0;  // the round of its last acknowledgement
+        bool flooding = false;        // it answered twice in one round
     };
 
     CBridgeAnswerList() { m_answers.reserve(MAX_BRIDGES); }
 
-    // Empties the list for a query that may keep `room` answers (never more than MAX_BRIDGES);
-    // the refusals are counted from 0 again.
-    void reset(size_t room);
+    // Empties the list for a query that may keep `room` answers (never more than MAX_BRIDGES)
+    // and expects those bridges; the cuts are counted from 0 again, and the first round begins.
+    void reset(size_t room, CExpected expected);
+    // A query after the first goes out: each kept bridge may be acknowledged once more.
+    void startRound() { ++m_round; }
 
-    // A repeated answer from the address that the kept one came from replaces it, so the list
-    // holds the bridge's latest description; one from another address leaves the first in place
-    // (that bridge is the one told that the query is over).
-    EOutcome offer(const CEthCtrlDatagram& answer);
+    // An answer that came from `source`.
+    EOutcome offer(const CEthCtrlDatagram& answer, uint32_t source);
 
-    const std::vector<CEthCtrlDatagram>& answers() const { return m_answers; }
-    // Answers refused since the last reset.
+    const std::vector<CKept>& answers() const { return m_answers; }
+    // Answers cut since the last reset: refused, or put out of the list by an expected bridge.
     uint32_t refused() const { return m_refused; }
 
 private:
-    std::vector<CEthCtrlDatagram> m_answers;
+    bool isExpectedIdentity(uint32_t identity) const;
+    bool isProvenAddress(uint32_t address) const;
+    bool isExpected(const CKept& kept) const;
+    void countCut();
+
+    std::vector<CKept> m_answers;
     size_t m_room = MAX_BRIDGES;
+    CExpected m_expected;
+    uint32_t m_round = 0;
     uint32_t m_refused = 0;
 };

@@ -248,6 +248,20 @@ void CEthServer::replyAwaited(int32_t adapterId)
             adapter->replyAwaited.signal();
 }
 
+void CEthServer::noteBridgeAddress(uint32_t address)
+{
+    std::lock_guard<std::mutex> lock(m_provenLock);
+    if (m_provenAddresses.size() < MAX_PROVEN_ADDRESSES
+        && std::find(m_provenAddresses.begin(), m_provenAddresses.end(), address) == m_provenAddresses.end())
+        m_provenAddresses.push_back(address);
+}
+
+std::vector<uint32_t> CEthServer::provenBridgeAddresses() const
+{
+    std::lock_guard<std::mutex> lock(m_provenLock);
+    return m_provenAddresses;
+}
+
 bool CEthServer::awaitsReply(int32_t adapterId)
 {
     std::lock_guard<CGenericMutex> lock(m_registryLock);

@@ -8,6 +8,7 @@
 // slot without its adapter stays closed. A loopback adapter broadcasts to 127.255.255.255, any
 // other to 255.255.255.255; every broadcast socket is bound to its adapter, so a query leaves
 // through the adapter it is meant for.
+#include "VorUzu/comm/BridgeAnswerList.h"
 #include "VorUzu/comm/KeepAliveSender.h"
 #include "VorUzu/comm/MeterReadyList.h"
 #include "VorUzu/comm/SocketBase.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IEthServerNode;
@@ -100,6 +102,13 @@ public:
     // so that the reply is read the moment it arrives.
     void replyAwaited(int32_t adapterId);
 
+    // The addresses from which a bridge accepted a connection since the server started: a
+    // discovery keeps their answers however many others arrive (CBridgeAnswerList). At most as
+    // many as the adapters can hold bridges; the first ones stay.
+    void noteBridgeAddress(uint32_t address);
+    std::vector<uint32_t> provenBridgeAddresses() const;
+    static constexpr size_t MAX_PROVEN_ADDRESSES = MAX_ADAPTERS * CBridgeAnswerList::MAX_BRIDGES;
+
 private:
     struct CAdapter;
 
@@ -153,6 +162,8 @@ private:
     // The route of the bridge on the adapter, or the end; under the registry lock.
     std::vector<CRoute>::iterator findRoute(uint32_t bridgeIp, int32_t adapterId);
     CMeterReadyList m_meterReady;
+    mutable std::mutex m_provenLock;
+    std::vector<uint32_t> m_provenAddresses;  // under m_provenLock
     // Last, so that it goes first: its thread is joined before the sockets it sends on go.
     CKeepAliveSender m_keepAlives{*this};
 };

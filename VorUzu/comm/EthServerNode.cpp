@@ -171,38 +171,44 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
     {
         // The whole query keeps no more bridges than the network can hold, over all adapters.
         std::lock_guard<CGenericMutex> lock(m_controlLock);
-        m_answers.reset(CBridgeAnswerList::MAX_BRIDGES - std::min(out.size(), CBridgeAnswerList::MAX_BRIDGES));
+        m_answers.reset(CBridgeAnswerList::MAX_BRIDGES - std::min(out.size(), CBridgeAnswerList::MAX_BRIDGES),
+                        {m_expectedIdentities, server->provenBridgeAddresses()});
     }
     m_nAnswerCounter.store(0, std::memory_order_release);
     m_bQuerying.store(true, std::memory_order_release);
+    server->replyAwaited(adapterId);
     const int32_t rounds = server->getQueryCount() > 0 ? server->getQueryCount() : QUERY_ROUNDS;
     const CEthCtrlDatagram query(K_IPMSG_QUERY, adapter.adapterIp, 0);
     for (int32_t round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            std::lock_guard<CGenericMutex> lock(m_controlLock);
+            m_answers.startRound();
+        }
         sendBroadcast(query);
         sleepMs(QUERY_INTERVAL * 10);
-        // Every answer resets the counter: the query ends after the first round that brought none.
+        // Every new bridge resets the counter: the query ends after the first round that brought none.
         if (m_nAnswerCounter.fetch_add(1, std::memory_order_acq_rel) != 0)
             break;
     }
     m_bQuerying.store(false, std::memory_order_release);
 
-    std::vector<CEthCtrlDatagram> answers;
+    std::vector<CBridgeAnswerList::CKept> answers;
     {
         // Also the barrier that lets a datagram being handled finish.
         std::lock_guard<CGenericMutex> lock(m_controlLock);
         answers = m_answers.answers();
         m_nRefusedAnswers.fetch_add(m_answers.refused(), std::memory_order_acq_rel);
     }
-    for (const CEthCtrlDatagram& answer : answers) {
-        const CEthCtrlDatagram done(K_IPMSG_QUERYDONE, adapter.adapterIp, answer.getSender());
-        sendUnicast(done.bytes(), CEthCtrlDatagram::SIZE, answer.getSender());
+    for (const CBridgeAnswerList::CKept& kept : answers) {
+        const CEthCtrlDatagram done(K_IPMSG_QUERYDONE, adapter.adapterIp, kept.source);
+        sendUnicast(done.bytes(), CEthCtrlDatagram::SIZE, kept.source);
     }
     char address[16];
     CSocketBase::IpToString(adapter.adapterIp, address, sizeof address);
     trace("\nCEthServerNode::queryForBridges() found %zu items on IP %s \n", answers.size(), address);
-    for (const CEthCtrlDatagram& answer : answers) {
+    for (const CBridgeAnswerList::CKept& kept : answers) {
         out.emplace_back();
-        answer.toBridgeInfo(out.back(), static_cast<uint32_t>(adapterId));
+        kept.answer.toBridgeInfo(out.back(), static_cast<uint32_t>(adapterId));
     }
 }
 
@@ -217,12 +223,14 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
         if (!isQuerying())
             return;
         trace("\nK_IPMSG_BRIDGEAVAILABLE  ");
-        // A refused answer neither holds the query open nor is acknowledged: once the list is
-        // full, a flood of new identities ends the query after the next quiet round and costs
-        // no datagram in return.
-        if (m_answers.offer(datagram) == CBridgeAnswerList::EOutcome::REFUSED)
+        // Only a new bridge holds the query open, and only the bridges kept are acknowledged
+        // (a repeat once a round): a flood, of new identities or of repeats, ends the query
+        // after the next quiet round and gets little or nothing in return.
+        const CBridgeAnswerList::EOutcome outcome = m_answers.offer(datagram, sender);
+        if (outcome == CBridgeAnswerList::EOutcome::ADDED)
+            m_nAnswerCounter.store(0, std::memory_order_release);
+        else if (outcome != CBridgeAnswerList::EOutcome::REPEATED)
             return;
-        m_nAnswerCounter.store(0, std::memory_order_release);
         uint32_t address;
         int broadcastSocket;
         uint16_t bridgePort;
@@ -410,6 +418,7 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
         std::lock_guard<std::mutex> threadLock(m_threadLock);
         m_hConnection = thread;
     }
+    server->noteBridgeAddress(getBridgeIp());
     // The owner hears "connected" before anything the bridge sends: the listener passes data on
     // only once the result says connected.
     notify(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());

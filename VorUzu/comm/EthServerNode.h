@@ -75,7 +75,9 @@ public:
     bool isQuerying() const override { return m_bQuerying.load(std::memory_order_acquire); }
     bool isConnected() const override { return getConnectResult() == CONNECT_OK; }
     bool isConnecting() const override { return m_bConnecting.load(std::memory_order_acquire); }
-    bool awaitsReply() const override { return m_router.awaitsReply(); }
+    // A query awaits its answers too: read as they come, a flood of other answers cannot fill
+    // the receive buffer over them while the listener pauses.
+    bool awaitsReply() const override { return isQuerying() || m_router.awaitsReply(); }
 
     void addRefusals(CBridgeRefusals& refusals) const override { m_router.addRefusals(refusals); }
 
@@ -86,6 +88,10 @@ public:
     // Availability answers that the last query refused because it had found as many bridges as
     // the network can hold.
     uint32_t getRefusedAnswers() const { return m_nRefusedAnswers.load(std::memory_order_acquire); }
+    // The identities of the bridges the open configuration names: the queries that follow keep
+    // their answers even when a flood of other answers fills the list. Set by the thread that
+    // queries, before it does.
+    void expectIdentities(std::vector<uint32_t> identities) { m_expectedIdentities = std::move(identities); }
 
 private:
     // The selected adapter's record; false when it no longer exists.
@@ -136,6 +142,7 @@ private:
     uint32_t m_nRouteTextVersion = UINT32_MAX;
 
     CBridgeAnswerList m_answers;  // under the control lock
+    std::vector<uint32_t> m_expectedIdentities;  // the querying thread's
     std::atomic<int32_t> m_nAnswerCounter{0};
     std::atomic<uint32_t> m_nRefusedAnswers{0};
 

@@ -1,5 +1,6 @@
-// The answers one discovery query keeps: one per identity, bounded by what the network can hold,
-// with the refusals counted.
+// The answers one discovery query keeps: one per identity from the address it first came from,
+// acknowledged once a round until it floods, bounded by what the network can hold with the
+// refusals counted, and never crowding out the bridges the query expects.
 #include "VorUzu/comm/BridgeAnswerList.h"
 
 #include <gtest/gtest.h>
@@ -13,58 +14,155 @@ namespace {
 using EOutcome = CBridgeAnswerList::EOutcome;
 
 constexpr uint32_t kAdapter = 0x7F000001;
+constexpr uint32_t kA = 0x7F000002, kB = 0x7F000003, kC = 0x7F000004, kD = 0x7F000005;
+constexpr uint32_t kProven = 0x7F000009;
 
-// An availability answer of the identity from the address; `serial` stands for the rest of the
-// bridge's description (the value at offset 20).
-CEthCtrlDatagram answer(uint32_t identity, uint32_t sender, uint32_t serial = 0)
+// An availability answer of the identity naming the address; `description` stands for the rest
+// of the bridge's description (the value at offset 20).
+CEthCtrlDatagram answer(uint32_t identity, uint32_t named, uint32_t description = 0)
 {
     std::array<uint8_t, CEthCtrlDatagram::SIZE> bytes{};
-    std::memcpy(bytes.data(), CEthCtrlDatagram(K_IPMSG_BRIDGEAVAILABLE, sender, kAdapter).bytes(), bytes.size());
+    std::memcpy(bytes.data(), CEthCtrlDatagram(K_IPMSG_BRIDGEAVAILABLE, named, kAdapter).bytes(), bytes.size());
     for (int i = 0; i < 4; ++i) {
         bytes[16 + i] = static_cast<uint8_t>(identity >> (24 - 8 * i));
-        bytes[20 + i] = static_cast<uint8_t>(serial >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<uint8_t>(description >> (24 - 8 * i));
     }
     return CEthCtrlDatagram::fromBytes(bytes.data());
 }
 
+// One step of a query: a round starts, or an answer (identity, the address it names, the address
+// it came from, its description) is offered with the outcome expected.
+struct Step {
+    bool round = false;
+    uint32_t identity = 0, named = 0, source = 0, description = 0;
+    EOutcome outcome = EOutcome::ADDED;
+};
 
-TEST(BridgeAnswerList, OneEntryPerIdentityAndARepeatFromItsAddressUpdatesIt)
+Step newRound()
 {
-    const struct {
-        const char* what;
-        std::vector<CEthCtrlDatagram> offered;
-        std::vector<EOutcome> outcomes;
-        // Of the kept answers, in order: identity, address, description.
-        std::vector<std::array<uint32_t, 3>> kept;
-    } cases[] = {
-        {"distinct identities in order of arrival",
-         {answer(7, 0x7F000002), answer(3, 0x7F000003)},
-         {EOutcome::ADDED, EOutcome::ADDED},
-         {{7, 0x7F000002, 0}, {3, 0x7F000003, 0}}},
-        {"a repeat from the same address takes the latest description",
-         {answer(7, 0x7F000002, 1), answer(3, 0x7F000003), answer(7, 0x7F000002, 2)},
-         {EOutcome::ADDED, EOutcome::ADDED, EOutcome::REPEATED},
-         {{7, 0x7F000002, 2}, {3, 0x7F000003, 0}}},
-        {"the same identity from another address leaves the first in place",
-         {answer(7, 0x7F000002, 1), answer(7, 0x7F000009, 2)},
-         {EOutcome::ADDED, EOutcome::REPEATED},
-         {{7, 0x7F000002, 1}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CBridgeAnswerList list;
-        list.reset(CBridgeAnswerList::MAX_BRIDGES);
-        std::vector<EOutcome> outcomes;
-        for (const CEthCtrlDatagram& offered : c.offered)
-            outcomes.push_back(list.offer(offered));
-        EXPECT_EQ(outcomes, c.outcomes);
-        ASSERT_EQ(list.answers().size(), c.kept.size());
-        for (size_t i = 0; i < c.kept.size(); ++i) {
-            const CEthCtrlDatagram expected = answer(c.kept[i][0], c.kept[i][1], c.kept[i][2]);
-            EXPECT_EQ(0, std::memcmp(list.answers()[i].bytes(), expected.bytes(), CEthCtrlDatagram::SIZE)) << i;
-        }
-        EXPECT_EQ(list.refused(), 0u);
+    return {true};
+}
+
+Step from(uint32_t identity, uint32_t source, EOutcome outcome, uint32_t description = 0)
+{
+    return {false, identity, source, source, description, outcome};
+}
+
+Step naming(uint32_t identity, uint32_t named, uint32_t source, EOutcome outcome)
+{
+    return {false, identity, named, source, 0, outcome};
+}
+
+// What the list keeps of one answer: identity, source, description.
+using Kept = std::array<uint32_t, 3>;
+
+struct Case {
+    const char* what;
+    size_t room;
+    CBridgeAnswerList::CExpected expected;
+    std::vector<Step> steps;
+    std::vector<Kept> kept;
+    uint32_t refused;
+};
+
+void run(const Case& c)
+{
+    SCOPED_TRACE(c.what);
+    CBridgeAnswerList list;
+    list.reset(c.room, c.expected);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        if (step.round)
+            list.startRound();
+        else
+            EXPECT_EQ(list.offer(answer(step.identity, step.named, step.description), step.source), step.outcome)
+                << "step " << i;
     }
+    ASSERT_EQ(list.answers().size(), c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+        const CBridgeAnswerList::CKept& kept = list.answers()[i];
+        EXPECT_EQ(kept.source, c.kept[i][1]) << i;
+        const CEthCtrlDatagram expected = answer(c.kept[i][0], c.kept[i][1], c.kept[i][2]);
+        EXPECT_EQ(0, std::memcmp(kept.answer.bytes(), expected.bytes(), CEthCtrlDatagram::SIZE)) << i;
+    }
+    EXPECT_EQ(list.refused(), c.refused);
+}
+
+TEST(BridgeAnswerList, AnIdentityBelongsToItsFirstAnswerWhichARepeatNeverReplaces)
+{
+    const size_t room = CBridgeAnswerList::MAX_BRIDGES;
+    const Case cases[] = {
+        {"distinct identities in order of arrival", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(3, kB, EOutcome::ADDED)},
+         {{7, kA, 0}, {3, kB, 0}}, 0},
+        {"a repeat from the same address keeps the first description", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED, 1), newRound(), from(7, kA, EOutcome::REPEATED, 2)},
+         {{7, kA, 1}}, 0},
+        {"the same identity from another address is refused", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED, 1), newRound(), from(7, kB, EOutcome::DISOWNED, 2)},
+         {{7, kA, 1}}, 0},
+        {"an answer that names another address than it came from is refused", room, {},
+         {newRound(), naming(7, kC, kA, EOutcome::DISOWNED), from(7, kA, EOutcome::ADDED)},
+         {{7, kA, 0}}, 0},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+TEST(BridgeAnswerList, AKeptBridgeIsAcknowledgedOnceARoundUntilItFloods)
+{
+    const size_t room = CBridgeAnswerList::MAX_BRIDGES;
+    const Case cases[] = {
+        {"a bridge that lost its acknowledgement answers the next query and gets another", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), newRound(), from(7, kA, EOutcome::REPEATED), newRound(),
+          from(7, kA, EOutcome::REPEATED)},
+         {{7, kA, 0}}, 0},
+        {"an identity that answers twice in one round is acknowledged no more", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kA, EOutcome::QUIET), newRound(),
+          from(7, kA, EOutcome::QUIET), newRound(), from(7, kA, EOutcome::QUIET)},
+         {{7, kA, 0}}, 0},
+        {"also when it floods only from the second round on", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), newRound(), from(7, kA, EOutcome::REPEATED),
+          from(7, kA, EOutcome::QUIET), newRound(), from(7, kA, EOutcome::QUIET)},
+         {{7, kA, 0}}, 0},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+TEST(BridgeAnswerList, TheBridgesAQueryExpectsAreNeverCrowdedOut)
+{
+    const CBridgeAnswerList::CExpected expected{{50, 51, 52, 53}, {kProven}};
+    const std::vector<Step> full = {newRound(), from(1, kA, EOutcome::ADDED), from(2, kB, EOutcome::ADDED),
+                                    from(3, kC, EOutcome::ADDED)};
+    const auto then = [&full](std::vector<Step> more) {
+        std::vector<Step> steps = full;
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const Case cases[] = {
+        {"an unexpected answer to a full list is refused", 3, expected, then({from(4, kD, EOutcome::REFUSED)}),
+         {{1, kA, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
+        {"an identity the configuration names takes the place of the earliest unexpected one", 3, expected,
+         then({from(50, kD, EOutcome::ADDED)}), {{50, kD, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
+        {"so does an answer from an address a bridge connected from", 3, expected,
+         then({from(60, kProven, EOutcome::ADDED)}), {{60, kProven, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
+        {"expected bridges come ahead of the others also when there is room", 5, expected,
+         then({from(51, kD, EOutcome::ADDED), from(50, kProven, EOutcome::ADDED)}),
+         {{51, kD, 0}, {50, kProven, 0}, {1, kA, 0}, {2, kB, 0}, {3, kC, 0}}, 0},
+        {"expected bridges do not put each other out", 3, expected,
+         {newRound(), from(50, kA, EOutcome::ADDED), from(51, kB, EOutcome::ADDED), from(52, kC, EOutcome::ADDED),
+          from(53, kD, EOutcome::REFUSED)},
+         {{50, kA, 0}, {51, kB, 0}, {52, kC, 0}}, 1},
+        {"a proven address takes its identity over from an unproven one", 3, expected,
+         then({from(2, kProven, EOutcome::ADDED)}), {{2, kProven, 0}, {1, kA, 0}, {3, kC, 0}}, 0},
+        {"never the other way round", 3, expected,
+         {newRound(), from(7, kProven, EOutcome::ADDED), from(7, kA, EOutcome::DISOWNED)}, {{7, kProven, 0}}, 0},
+        {"a query without room keeps no answer, expected or not", 0, expected,
+         {newRound(), from(50, kA, EOutcome::REFUSED), from(60, kProven, EOutcome::REFUSED)}, {}, 2},
+    };
+    for (const Case& c : cases)
+        run(c);
 }
 
 TEST(BridgeAnswerList, NoMoreBridgesThanAnAddressCanNumberAndTheRestCounted)
@@ -77,20 +175,20 @@ TEST(BridgeAnswerList, NoMoreBridgesThanAnAddressCanNumberAndTheRestCounted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
         CBridgeAnswerList list;
-        list.reset(c.room);
+        list.reset(c.room, {});
         // A flood: 500 identities, each answering twice.
         for (uint32_t round = 0; round < 2; ++round)
             for (uint32_t identity = 1; identity <= 500; ++identity)
-                list.offer(answer(identity, 0x7F010000 + identity));
+                list.offer(answer(identity, 0x7F010000 + identity), 0x7F010000 + identity);
         ASSERT_EQ(list.answers().size(), c.kept);
         // The first identities to answer are the ones kept.
         for (size_t i = 0; i < c.kept; ++i)
-            EXPECT_EQ(list.answers()[i].getIdentity(), i + 1);
+            EXPECT_EQ(list.answers()[i].answer.getIdentity(), i + 1);
         EXPECT_EQ(list.refused(), 2 * (500 - c.kept));
         // A kept bridge that answers again is no refusal, also when the list is full.
         if (c.kept > 0) {
-            EXPECT_EQ(list.offer(answer(1, 0x7F010001)), EOutcome::REPEATED);
-            EXPECT_EQ(list.offer(answer(501, 0x7F0101F5)), EOutcome::REFUSED);
+            EXPECT_EQ(list.offer(answer(1, 0x7F010001), 0x7F010001), EOutcome::QUIET);
+            EXPECT_EQ(list.offer(answer(501, 0x7F0101F5), 0x7F0101F5), EOutcome::REFUSED);
         }
     }
 }
@@ -98,13 +196,13 @@ TEST(BridgeAnswerList, NoMoreBridgesThanAnAddressCanNumberAndTheRestCounted)
 TEST(BridgeAnswerList, AResetStartsTheNextQueryEmpty)
 {
     CBridgeAnswerList list;
-    list.reset(1);
-    EXPECT_EQ(list.offer(answer(1, 0x7F000002)), EOutcome::ADDED);
-    EXPECT_EQ(list.offer(answer(2, 0x7F000003)), EOutcome::REFUSED);
-    list.reset(1);
+    list.reset(1, {});
+    EXPECT_EQ(list.offer(answer(1, kA), kA), EOutcome::ADDED);
+    EXPECT_EQ(list.offer(answer(2, kB), kB), EOutcome::REFUSED);
+    list.reset(1, {});
     EXPECT_TRUE(list.answers().empty());
     EXPECT_EQ(list.refused(), 0u);
-    EXPECT_EQ(list.offer(answer(2, 0x7F000003)), EOutcome::ADDED);
+    EXPECT_EQ(list.offer(answer(2, kB), kB), EOutcome::ADDED);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The Ethernet server's adapters and the discovery rounds, on loopback addresses that a fixed
-// adapter list presents as the machine's adapters (their broadcasts stay on the loopback).
+// adapter list presents as the machine's adapters (their broadcasts stay on the loopback), also
+// under floods of forged answers.
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/model/BridgeInfo.h"
 #include "platform/LocalAdapters.h"
+#include "tests/VorUzu/comm/support/AnswerForger.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/core/support/Eventually.h"
 
@@ -162,6 +164,8 @@ public:
     int queries() const { return m_queries; }
     int acks() const { return m_acks; }
     int done() const { return m_done; }
+    // Acknowledgements to the bridge's i-th address.
+    int acksAt(size_t i) const { return m_acksAt[i]; }
 
 private:
     void run()
@@ -173,7 +177,8 @@ private:
         while (!m_stop && std::chrono::steady_clock::now() < end) {
             if (poll(watched.data(), watched.size(), 20) <= 0)
                 continue;
-            for (const pollfd& entry : watched) {
+            for (size_t w = 0; w < watched.size(); ++w) {
+                const pollfd& entry = watched[w];
                 if (!(entry.revents & POLLIN))
                     continue;
                 uint8_t bytes[128];
@@ -187,6 +192,8 @@ private:
                         answer();
                 } else if (code == K_IPMSG_ANSWERACK) {
                     ++m_acks;
+                    if (w > 0)
+                        ++m_acksAt[w - 1];
                 } else if (code == K_IPMSG_QUERYDONE) {
                     ++m_done;
                 }
@@ -216,6 +223,7 @@ private:
     std::vector<int> m_own;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_queries{0}, m_acks{0}, m_done{0};
+    std::atomic<int> m_acksAt[2] = {};
     std::thread m_thread;
 };
 
@@ -235,123 +243,170 @@ TEST_F(EthServerTest, WithoutAnyBridgeExactlyTwoRoundsAreSent)
     EXPECT_EQ(silent.queries(), 2);
 }
 
-TEST_F(EthServerTest, ABridgeAnsweringEveryQueryRunsAllRoundsAndEqualIdentitiesGiveOneRecord)
+TEST_F(EthServerTest, ABridgesRepeatsAreAcknowledgedOnceARoundButHoldNoQueryOpen)
 {
     CEthServer::CEthSettings settings;
     settings.slots[0] = {true, false};
-    settings.nQueries = 5;
+    settings.nQueries = 8;
     CEthServer server(settings);
+    // It answers every query from two addresses with one identity.
     AnsweringBridge twice(kAdapterA, true, {0x7F00003C, 0x7F00003D});
     ASSERT_TRUE(twice.ready());
     CEthServerNode node(nullptr, &server);
     std::vector<CBridgeInfo> found;
     ASSERT_TRUE(node.queryForBridges(found));
-    // All of it went out before the search returned; the bridge's thread may not have counted it.
-    EXPECT_TRUE(eventually([&] { return twice.queries() >= 5 && twice.acks() >= 10 && twice.done() >= 1; }));
-    EXPECT_EQ(twice.queries(), 5);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_ipAddress, 0x7F00003Cu);
     EXPECT_EQ(found[0].m_identity, 77u);
-    // Every answer is acknowledged, repeats included; only the kept one hears that the query is over.
-    EXPECT_EQ(twice.acks(), 10);
+    // All of it went out before the search returned; the bridge's thread may not have counted it.
+    EXPECT_TRUE(eventually([&] { return twice.done() >= 1 && twice.acksAt(0) >= twice.queries(); }));
+    // Only a new bridge holds the query open: the repeats end it well before its last round. Each
+    // query's answer from the first address is acknowledged; the identity from the second
+    // address is refused, and only the kept address hears that the query is over.
+    EXPECT_LT(twice.queries(), 8);
+    EXPECT_EQ(twice.acksAt(0), twice.queries());
+    EXPECT_EQ(twice.acksAt(1), 0);
     EXPECT_EQ(twice.done(), 1);
 }
 
-// A hostile peer: from many loopback addresses it sends availability answers, every one with a
-// new identity, as fast as it can to the adapter, and counts the acknowledgements it gets back.
-// Bounded in datagrams and in time.
-class FloodingPeer {
-public:
-    static constexpr uint32_t kFirstSender = 0x7F000101;  // 127.0.1.1 and up
-    static constexpr size_t kMostDatagrams = 400000;
-
-    FloodingPeer(uint32_t adapter, size_t senders) : m_adapter(adapter)
-    {
-        for (size_t i = 0; i < senders; ++i)
-            m_senders.push_back(boundSocket(kFirstSender + static_cast<uint32_t>(i), CEthServer::ETH_BRIDGE_PORT));
-        m_thread = std::thread([this] { run(); });
-    }
-    ~FloodingPeer()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (int fd : m_senders)
-            close(fd);
-    }
-    bool ready() const
-    {
-        return std::all_of(m_senders.begin(), m_senders.end(), [](int fd) { return fd >= 0; });
-    }
-    size_t sent() const { return m_sent; }
-    int acks() const { return m_acks; }
-
-private:
-    void run()
-    {
-        if (!ready())
-            return;
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = htonl(m_adapter);
-        target.sin_port = htons(CEthServer::ETH_LISTEN_PORT);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        uint32_t identity = 1000;
-        while (!m_stop && m_sent < kMostDatagrams && std::chrono::steady_clock::now() < end) {
-            for (size_t i = 0; i < m_senders.size(); ++i, ++identity) {
-                const uint32_t sender = kFirstSender + static_cast<uint32_t>(i);
-                uint8_t bytes[96];
-                std::memcpy(bytes, CEthCtrlDatagram(K_IPMSG_BRIDGEAVAILABLE, sender, m_adapter).bytes(), sizeof bytes);
-                const uint32_t wire = htonl(identity);
-                std::memcpy(bytes + 16, &wire, 4);
-                if (sendto(m_senders[i], bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) > 0)
-                    ++m_sent;
-            }
-            for (int fd : m_senders) {
-                uint8_t bytes[128];
-                while (recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) >= 96) {
-                    if (CEthCtrlDatagram::fromBytes(bytes).getCode() == K_IPMSG_ANSWERACK)
-                        ++m_acks;
-                }
-            }
-        }
-    }
-
-    uint32_t m_adapter;
-    std::vector<int> m_senders;
-    std::atomic<bool> m_stop{false};
-    std::atomic<size_t> m_sent{0};
-    std::atomic<int> m_acks{0};
-    std::thread m_thread;
+// What a query found while a forger flooded it, and in how many rounds.
+struct FloodedQuery {
+    std::vector<CBridgeInfo> found;
+    int rounds = 0;
 };
 
-TEST_F(EthServerTest, AFloodOfAnswersKeepsAsManyBridgesAsTheNetworkHoldsAndEndsTheQuery)
+class FloodedEthServerTest : public EthServerTest {
+protected:
+    // A query on the first adapter while the forger floods it; the rounds are counted by the
+    // bridge that hears the queries.
+    static FloodedQuery query(forgery::CAnswerForger& forger, CEthServerNode& node, const AnsweringBridge& counter)
+    {
+        FloodedQuery result;
+        forger.start();
+        EXPECT_TRUE(eventually([&] { return forger.sent() >= 1000; }));
+        forger.resetCounts();
+        EXPECT_TRUE(node.queryForBridges(result.found));
+        // Every round's broadcast went out before the search returned, and at least two go out.
+        EXPECT_TRUE(eventually([&] { return counter.queries() >= 2; }));
+        result.rounds = counter.queries();
+        return result;
+    }
+    static forgery::CAnswerForger::CSettings flood(forgery::CAnswerForger::EMode mode, size_t senders)
+    {
+        forgery::CAnswerForger::CSettings settings;
+        settings.adapter = kAdapterA;
+        settings.senders = senders;
+        settings.mode = mode;
+        settings.perSecond = 16000;
+        settings.seconds = 10;
+        return settings;
+    }
+    static CEthServer::CEthSettings firstAdapter()
+    {
+        CEthServer::CEthSettings settings;
+        settings.slots[0] = {true, false};
+        settings.nQueries = 32;
+        return settings;
+    }
+};
+
+TEST_F(FloodedEthServerTest, AFloodOfAnswersKeepsAsManyBridgesAsTheNetworkHoldsAndEndsTheQuery)
 {
-    CEthServer::CEthSettings settings;
-    settings.slots[0] = {true, false};
-    settings.nQueries = 32;
-    CEthServer server(settings);
+    CEthServer server(firstAdapter());
     CEthServerNode node(nullptr, &server);
-    FloodingPeer flood(kAdapterA, 400);
-    ASSERT_TRUE(flood.ready());
-    ASSERT_TRUE(eventually([&] { return flood.sent() >= 1000; }));
+    AnsweringBridge silent(kAdapterA, false, {});
+    ASSERT_TRUE(silent.ready());
+    forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, 400));
+    ASSERT_TRUE(forger.ready());
+    const FloodedQuery flooded = query(forger, node, silent);
 
-    std::vector<CBridgeInfo> found;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(node.queryForBridges(found));
-    const auto took = std::chrono::steady_clock::now() - start;
-
-    ASSERT_EQ(found.size(), 63u);
+    ASSERT_EQ(flooded.found.size(), 63u);
     std::set<uint32_t> identities;
-    for (const CBridgeInfo& bridge : found)
+    for (const CBridgeInfo& bridge : flooded.found)
         identities.insert(bridge.m_identity);
-    EXPECT_EQ(identities.size(), found.size());
+    EXPECT_EQ(identities.size(), flooded.found.size());
     EXPECT_GT(node.getRefusedAnswers(), 0u);
     // Refused answers hold the query open no longer than a quiet round: far below the 32 rounds
-    // (3.2 s) that a flood would otherwise keep it running.
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // that a flood would otherwise keep it running.
+    EXPECT_LE(flooded.rounds, 4);
     // Only the kept answers were acknowledged: the flood gets nothing back for the rest.
-    EXPECT_TRUE(eventually([&] { return flood.acks() >= 63; }, std::chrono::seconds(2)));
-    EXPECT_EQ(flood.acks(), 63);
+    EXPECT_TRUE(eventually([&] { return forger.acks() >= 63; }, std::chrono::seconds(2)));
+    EXPECT_EQ(forger.acks(), 63u);
+}
+
+TEST_F(FloodedEthServerTest, RepeatedIdentitiesNeitherHoldTheQueryOpenNorDrawMoreThanOneAcknowledgementEach)
+{
+    CEthServer server(firstAdapter());
+    CEthServerNode node(nullptr, &server);
+    // 126 addresses repeat 63 identities as fast as the flood goes, each identity from two.
+    forgery::CAnswerForger::CSettings repeats = flood(forgery::CAnswerForger::EMode::REPEATS, 126);
+    for (uint32_t identity = 1; identity <= 63; ++identity)
+        repeats.identities.push_back(identity);
+    AnsweringBridge silent(kAdapterA, false, {});
+    ASSERT_TRUE(silent.ready());
+    forgery::CAnswerForger forger(repeats);
+    ASSERT_TRUE(forger.ready());
+    const FloodedQuery flooded = query(forger, node, silent);
+
+    EXPECT_EQ(flooded.found.size(), 63u);
+    EXPECT_LE(flooded.rounds, 4);
+    EXPECT_TRUE(eventually([&] { return forger.queryDone() >= 63; }, std::chrono::seconds(2)));
+    EXPECT_EQ(forger.acks(), 63u);
+    EXPECT_EQ(forger.mostAcksToOneAddress(), 1u);
+}
+
+TEST_F(FloodedEthServerTest, AnAnswerNamingAnotherAddressIsRefusedAndThatAddressHearsNothing)
+{
+    CEthServer server(firstAdapter());
+    CEthServerNode node(nullptr, &server);
+    AnsweringBridge bridge(kAdapterA, true, {0x7F00003C});
+    ASSERT_TRUE(bridge.ready());
+    forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::MISADDRESSED, 20));
+    ASSERT_TRUE(forger.ready());
+    const FloodedQuery flooded = query(forger, node, bridge);
+
+    ASSERT_EQ(flooded.found.size(), 1u);
+    EXPECT_EQ(flooded.found[0].m_ipAddress, 0x7F00003Cu);
+    EXPECT_TRUE(eventually([&] { return bridge.done() >= 1; }));
+    EXPECT_EQ(bridge.done(), 1);
+    // The end of the query went to the bridge that answered, to nobody a forged answer named.
+    forger.stop();
+    EXPECT_EQ(forger.queryDoneToThirdParties(), 0u);
+    EXPECT_EQ(forger.acks(), 0u);
+}
+
+TEST_F(FloodedEthServerTest, TheBridgesAQueryExpectsAreKeptUnderAFloodOfNewIdentities)
+{
+    // The real bridge answers every query as 77 from 127.0.0.60; each search is flooded anew.
+    const struct {
+        const char* what;
+        std::vector<uint32_t> identities;
+        bool proven;
+    } cases[] = {
+        {"its identity is one the configuration names", {5, 77}, false},
+        {"it accepted a connection from that address before", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEthServer server(firstAdapter());
+        if (c.proven)
+            server.noteBridgeAddress(0x7F00003C);
+        for (size_t senders : {size_t(400), size_t(40)}) {
+            SCOPED_TRACE(senders);
+            AnsweringBridge bridge(kAdapterA, true, {0x7F00003C});
+            ASSERT_TRUE(bridge.ready());
+            CEthServerNode node(nullptr, &server);
+            node.expectIdentities(c.identities);
+            forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, senders));
+            ASSERT_TRUE(forger.ready());
+            const FloodedQuery flooded = query(forger, node, bridge);
+            ASSERT_EQ(flooded.found.size(), 63u);
+            // Kept, and ahead of every forged answer.
+            EXPECT_EQ(flooded.found[0].m_ipAddress, 0x7F00003Cu);
+            EXPECT_EQ(flooded.found[0].m_identity, 77u);
+            EXPECT_LE(flooded.rounds, 4);
+        }
+    }
 }
 
 } // namespace
