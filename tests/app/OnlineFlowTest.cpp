@@ -3,12 +3,16 @@
 // "Online" following the mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "VorUzu/model/CfgDevInfo.h"
 #include "app/CConnectBridgeDlg.h"
@@ -123,28 +127,46 @@ TEST_F(OnlineFlowTest, TheConnectingWindowIsDrawnEnabledOverTheWindowItWaitsFor)
         connect.SelectBridgeRow(0);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(connect.getDlgItem(ui::IDOK)), Qt::LeftButton);
     });
-    std::vector<std::string> seen;
-    // The connecting thread waits while the user-interface thread looks, as the operator would.
+    // Each connect waits on its thread until the user-interface thread has looked at the
+    // screen, as the operator would while it runs.
+    std::mutex lock;
+    std::condition_variable lookedAt;
+    int connecting = 0;
+    int looked = 0;
     network.beforeConnect = [&](const PA&) {
-        QMetaObject::invokeMethod(
-            frame.get(),
-            [&] {
-                for (QWidget* window : QApplication::topLevelWidgets()) {
-                    auto* wait = dynamic_cast<CMessageDlg*>(window);
-                    if (!wait || !wait->isVisible())
-                        continue;
-                    const bool enabled = wait->isEnabled() && wait->getDlgItem(res::IDC_MESSAGE_TEXT)->isEnabled();
-                    seen.push_back(wait->text() + (enabled ? " enabled" : " greyed") +
-                                   (wait->parentWidget()->isEnabled() ? "" : " over a blocked window"));
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        std::unique_lock hold(lock);
+        const int mine = ++connecting;
+        lookedAt.wait_for(hold, std::chrono::seconds(10), [&] { return looked >= mine; });
     };
+    std::vector<std::string> seen;
+    QTimer look;
+    look.callOnTimeout([&] {
+        {
+            const std::lock_guard hold(lock);
+            if (looked == connecting)
+                return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* wait = dynamic_cast<CMessageDlg*>(window);
+            if (!wait || !wait->isVisible())
+                continue;
+            const bool enabled = wait->isEnabled() && wait->getDlgItem(res::IDC_MESSAGE_TEXT)->isEnabled();
+            seen.push_back(wait->text() + (enabled ? " enabled" : " greyed") +
+                           (wait->parentWidget()->isEnabled() ? "" : " over a blocked window"));
+        }
+        {
+            const std::lock_guard hold(lock);
+            ++looked;
+        }
+        lookedAt.notify_all();
+    });
+    look.start(5);
     EXPECT_TRUE(goOnline());
+    look.stop();
     network.beforeConnect = nullptr;
     ASSERT_EQ(network.connects.size(), 2u);
-    const std::string connecting = "Connecting, please wait... enabled over a blocked window";
-    EXPECT_EQ(seen, (std::vector<std::string>{connecting, connecting})) << "over the main window, then over the dialog";
+    const std::string shown = "Connecting, please wait... enabled over a blocked window";
+    EXPECT_EQ(seen, (std::vector<std::string>{shown, shown})) << "over the main window, then over the dialog";
 }
 
 TEST_F(OnlineFlowTest, DevicesOfAnOfflineConfigurationArePairedByTheirNumber)
