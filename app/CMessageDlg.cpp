@@ -27,6 +27,8 @@ void CMessageDlg::showNow(bool show)
         return;
     }
     const bool wasHidden = isHidden();
+    // Shown over the window it waits for, which is blocked by then and takes this one with it.
+    keepEnabled();
     centerWindow();
     this->show();
     if (wasHidden)
@@ -37,8 +39,26 @@ std::string CMessageDlg::text() { return controls().itemText(res::IDC_MESSAGE_TE
 
 void CMessageDlg::onCancel()
 {
-    if (auto* waitingDialog = qobject_cast<QDialog*>(parentWidget()))
+    // Only a dialog that could take the Escape itself: one blocked by its own call must not end
+    // under it.
+    auto* waitingDialog = qobject_cast<QDialog*>(parentWidget());
+    if (waitingDialog && waitingDialog->isEnabled())
         waitingDialog->reject();
+}
+
+void CMessageDlg::keepEnabled()
+{
+    if (!isEnabled())
+        setEnabled(true);
+}
+
+void CMessageDlg::changeEvent(QEvent* event)
+{
+    // A block that starts while the text shows (the synchronisation holds the main window) would
+    // grey it out too.
+    if (event->type() == QEvent::EnabledChange)
+        keepEnabled();
+    ui::CDialog::changeEvent(event);
 }
 
 bool CMessageDlg::eventFilter(QObject* watched, QEvent* event)

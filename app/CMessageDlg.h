@@ -5,8 +5,11 @@
 //
 // It never takes the keyboard from the window it waits for, so Escape still reaches that
 // window (a bridge dialog can be cancelled during its query); an Escape that does reach the
-// wait window goes to the dialog it waits for. When that window is hidden (cancelled), the
-// wait window goes with it.
+// wait window goes to the dialog it waits for, when that one is not blocked itself. When that
+// window is hidden (cancelled), the wait window goes with it.
+//
+// It is drawn enabled while the window it waits for is blocked: Qt disables a window with the
+// window that parents it, and a greyed text would read as "not in use".
 #include <string>
 
 #include "ui/platform/CDialog.h"
@@ -26,4 +29,8 @@ protected:
     void onOK() override {}
     void onCancel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void keepEnabled();
 };

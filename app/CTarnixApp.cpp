@@ -241,6 +241,10 @@ void CTarnixApp::OnFileOpen()
     CTarnixDoc* document = activeDocument();
     if (document && document->isOpening()) return;
     if (document) document->clearOpenError();
+    // The folder of the file being worked on, as Save As starts there too; without a file the
+    // dialog chooses.
+    if (document && !document->GetPathName().empty())
+        request.initialPath = std::filesystem::path(document->GetPathName()).parent_path().string();
     const std::optional<std::string> chosen = ui::uiServices().openFileDialog(request, CMainFrame::mainFrame());
     if (chosen) openFile(*chosen);
 }

@@ -3,10 +3,25 @@
 // "Online" following the mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
 #include "VorUzu/model/CfgDevInfo.h"
+#include "app/CConnectBridgeDlg.h"
 #include "app/CEncryptedPasswordValidationDlg.h"
+#include "app/CMessageDlg.h"
 #include "app/CDestructiveCrypt.h"
+#include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/DialogTestBed.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/Profile.h"
 
@@ -96,6 +111,62 @@ TEST_F(OnlineFlowTest, BridgesTheProgramCannotDriveAreNeverTried)
     network.bridgesOnNetwork = {unsupported};
     EXPECT_FALSE(goOnline());
     EXPECT_TRUE(network.connects.empty());
+}
+
+// While a connect runs the window it started from is blocked, and the wait window over it says
+// why: in the colours of a window in use, not greyed with the blocked one.
+TEST_F(OnlineFlowTest, TheConnectingWindowIsDrawnEnabledOverTheWindowItWaitsFor)
+{
+    addBridge(1);
+    addBridge(2);
+    // Subnet 1 connects in the automatic pass, over the main window; subnet 2 has no candidate,
+    // so its connect dialog connects the bridge of a subnet no configured bridge uses.
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2"), ScriptedNetwork::found(9, "127.0.0.9")};
+    scriptBridgeDialog(ui, [](QDialog& dialog) {
+        auto& connect = dynamic_cast<CConnectBridgeDlg&>(dialog);
+        connect.SelectBridgeRow(0);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(connect.getDlgItem(ui::IDOK)), Qt::LeftButton);
+    });
+    // Each connect waits on its thread until the user-interface thread has looked at the
+    // screen, as the operator would while it runs.
+    std::mutex lock;
+    std::condition_variable lookedAt;
+    int connecting = 0;
+    int looked = 0;
+    network.beforeConnect = [&](const PA&) {
+        std::unique_lock hold(lock);
+        const int mine = ++connecting;
+        lookedAt.wait_for(hold, std::chrono::seconds(10), [&] { return looked >= mine; });
+    };
+    std::vector<std::string> seen;
+    QTimer look;
+    look.callOnTimeout([&] {
+        {
+            const std::lock_guard hold(lock);
+            if (looked == connecting)
+                return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* wait = dynamic_cast<CMessageDlg*>(window);
+            if (!wait || !wait->isVisible())
+                continue;
+            const bool enabled = wait->isEnabled() && wait->getDlgItem(res::IDC_MESSAGE_TEXT)->isEnabled();
+            seen.push_back(wait->text() + (enabled ? " enabled" : " greyed") +
+                           (wait->parentWidget()->isEnabled() ? "" : " over a blocked window"));
+        }
+        {
+            const std::lock_guard hold(lock);
+            ++looked;
+        }
+        lookedAt.notify_all();
+    });
+    look.start(5);
+    EXPECT_TRUE(goOnline());
+    look.stop();
+    network.beforeConnect = nullptr;
+    ASSERT_EQ(network.connects.size(), 2u);
+    const std::string shown = "Connecting, please wait... enabled over a blocked window";
+    EXPECT_EQ(seen, (std::vector<std::string>{shown, shown})) << "over the main window, then over the dialog";
 }
 
 TEST_F(OnlineFlowTest, DevicesOfAnOfflineConfigurationArePairedByTheirNumber)

@@ -302,10 +302,6 @@ void DIPSwitchPageEngine::showConfigured()
         case DipRole::ConfMarker:
             setHidden(&row, !isSecondOfBridgedPair(row.channel, configured));
             break;
-        case DipRole::VplStepper:
-            if (isSecondChannel(row.channel))
-                setDisabled(&row, isSecondOfBridgedPair(row.channel, configured));
-            break;
         case DipRole::GainStepper:
             selectGain(&row, configured);
             break;
@@ -313,6 +309,7 @@ void DIPSwitchPageEngine::showConfigured()
             break;
         }
     }
+    showStepperStates(configured);
     showVplToolTips(configured);
 }
 
@@ -354,8 +351,6 @@ void DIPSwitchPageEngine::fillVplLists()
                 selected = static_cast<int>(i);
         }
         s->select(selected, false);
-        if (isSecondChannel(row.channel))
-            s->setDisabled(isSecondOfBridgedPair(row.channel, configured));
     }
     showConfigured();
 }
@@ -522,11 +517,13 @@ void DIPSwitchPageEngine::refreshAfterEdit()
     updateOutputFigures();
 }
 
-void DIPSwitchPageEngine::setSteppersLocked(bool locked)
+void DIPSwitchPageEngine::showStepperStates(const DipSwitchValues& configured) const
 {
-    // The second channel of a bridged pair is set through the first: its stepper stays off
-    // after an unlock too, or a hidden channel's voltage could be changed.
-    const DipSwitchValues configured = m_access.configured();
+    // Every refresh of the configured side comes here, so a stepper a lock refuses is drawn
+    // disabled until the unlock, whatever was clicked or polled meanwhile. The second channel
+    // of a bridged pair is set through the first: its stepper stays off after an unlock too,
+    // or a hidden channel's voltage could be changed.
+    const bool locked = m_host.isConfigurationLocked() || m_host.isOperationsLocked();
     for (const DipItem& row : m_layout.items) {
         if (row.role == DipRole::GainStepper)
             setDisabled(&row, locked);
@@ -745,7 +742,7 @@ void DIPSwitchPageEngine::onPollEntry(const DipPollEntry& entry)
 
 void DIPSwitchPageEngine::onStateChanged()
 {
-    setSteppersLocked(m_host.isConfigurationLocked() || m_host.isOperationsLocked());
+    showStepperStates(m_access.configured());
     if (!m_host.isApplicationOnline()) {
         showCover(kOfflineCover);
         setPowerFaces(DipPowerFace::OffGreen, DipPowerFace::OnDarkGreen);

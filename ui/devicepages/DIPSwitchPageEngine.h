@@ -89,7 +89,9 @@ private:
     void fillLoadLists();
     void updateOutputFigures();
     void refreshAfterEdit();
-    void setSteppersLocked(bool locked);
+    // The gain and VPL steppers are disabled while a lock is on, and a bridged pair's second
+    // VPL stepper always.
+    void showStepperStates(const DipSwitchValues& configured) const;
     void setPowerFaces(DipPowerFace off, DipPowerFace on) const;
     void warnInvalidPhysicalVpl();
 

@@ -1,5 +1,7 @@
 #include "ui/platform/QtUiServices.h"
 
+#include <array>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
@@ -8,7 +10,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QStringList>
 #include <QUrl>
 
@@ -16,16 +17,17 @@ namespace ui {
 
 namespace {
 
+// Each set's buttons in the order the box shows them, which is the order MB_DEFBUTTONn counts.
 struct ButtonSet {
     unsigned kind;
-    QMessageBox::StandardButtons buttons;
+    std::array<QMessageBox::StandardButton, 3> order;  // NoButton past the last
 };
 constexpr ButtonSet kButtonSets[] = {
-    {MB_OK, QMessageBox::Ok},
-    {MB_OKCANCEL, QMessageBox::Ok | QMessageBox::Cancel},
-    {MB_YESNOCANCEL, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
-    {MB_YESNO, QMessageBox::Yes | QMessageBox::No},
-    {MB_RETRYCANCEL, QMessageBox::Retry | QMessageBox::Cancel},
+    {MB_OK, {QMessageBox::Ok}},
+    {MB_OKCANCEL, {QMessageBox::Ok, QMessageBox::Cancel}},
+    {MB_YESNOCANCEL, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
+    {MB_YESNO, {QMessageBox::Yes, QMessageBox::No}},
+    {MB_RETRYCANCEL, {QMessageBox::Retry, QMessageBox::Cancel}},
 };
 
 struct Answer {
@@ -65,20 +67,20 @@ QString qtFilter(const std::string& filter)
 
 int QtUiServices::messageBox(const std::string& text, unsigned flags, QWidget* parent)
 {
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    for (const ButtonSet& set : kButtonSets)
-        if ((flags & 0xF) == set.kind)
-            buttons = set.buttons;
+    const ButtonSet* set = &kButtonSets[0];
+    for (const ButtonSet& candidate : kButtonSets)
+        if ((flags & 0xF) == candidate.kind)
+            set = &candidate;
+    QMessageBox::StandardButtons buttons;
+    for (const QMessageBox::StandardButton button : set->order)
+        buttons |= button;
     QMessageBox box(iconOf(flags), QString::fromStdString(messageBoxCaption()), QString::fromStdString(text),
                     buttons, parent);
-    // The default button is the first of the set unless a later one is named.
-    QList<QAbstractButton*> ordered;
-    for (const Answer& answer : kAnswers)
-        if (QAbstractButton* button = box.button(answer.button))
-            ordered << button;
-    const int defaultIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
-    if (defaultIndex < ordered.size())
-        box.setDefaultButton(qobject_cast<QPushButton*>(ordered[defaultIndex]));
+    // Enter picks the first button of the set unless a later one is named: a question whose
+    // Cancel took Enter would drop what the operator asked for without a word.
+    const std::size_t defaultIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+    const QMessageBox::StandardButton defaultButton = set->order[defaultIndex];
+    box.setDefaultButton(defaultButton != QMessageBox::NoButton ? defaultButton : set->order[0]);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     for (const Answer& answer : kAnswers)

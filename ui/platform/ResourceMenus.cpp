@@ -11,6 +11,27 @@ namespace ui {
 
 namespace {
 
+// An item's text as the menu shows it: the label keeps its "&" mnemonic, the key after "\t" is
+// shown as written. The menu draws that part with mnemonics too, so a marker in it ("Ctrl+&1")
+// would underline a character of the key; an "&&" stays, as it stands for one "&" there.
+QString itemText(const char* text)
+{
+    const QString written = QString::fromUtf8(text);
+    const qsizetype tab = written.indexOf(u'\t');
+    if (tab < 0)
+        return written;
+    QString shown = written.left(tab + 1);
+    for (qsizetype i = tab + 1; i < written.size(); ++i) {
+        if (written[i] != u'&') {
+            shown += written[i];
+        } else if (i + 1 < written.size() && written[i + 1] == u'&') {
+            shown += QStringLiteral("&&");
+            ++i;
+        }
+    }
+    return shown;
+}
+
 // Adds the entries that follow a Popup up to its EndPopup (or the end) to the menu; returns
 // the position after them.
 std::size_t fillMenu(QMenu& menu, std::span<const res::MenuEntry> entries, std::size_t position)
@@ -19,7 +40,7 @@ std::size_t fillMenu(QMenu& menu, std::span<const res::MenuEntry> entries, std::
         const res::MenuEntry& entry = entries[position++];
         switch (entry.kind) {
         case res::MenuEntry::Item: {
-            QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+            QAction* action = menu.addAction(itemText(entry.text));
             action->setData(entry.command);
             break;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // Qt menus built from the menu resources (res/menus.txt). Each item is a QAction whose data is
 // its command id (commandIdOf); the text keeps its "&" mnemonic and shows the part after "\t"
-// as the shortcut. Keys themselves come from the accelerator tables, never from the items, so
-// that every key goes through command routing.
+// as the shortcut, as written, without mnemonic markers. Keys themselves come from the
+// accelerator tables, never from the items, so that every key goes through command routing.
 #include <memory>
 
 class QAction;

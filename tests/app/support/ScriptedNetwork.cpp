@@ -105,6 +105,8 @@ int ScriptedNetwork::mostSearchesAtOnce()
 
 int ScriptedNetwork::connectBridge(const PA& bridge, const CPhysBridgeInfo& found, const CSTLString& password)
 {
+    if (beforeConnect)
+        beforeConnect(bridge);
     connects.push_back({bridge.raw, found.m_nSubnet, found.m_strIPAddress.c_str(), password.c_str(), ""});
     const int result = resultFor(connectResults, found.m_nSubnet, kConnected);
     if (result == kConnected) {

@@ -44,6 +44,9 @@ public:
     std::map<int, int> uploadResults;    // subnet -> result code; absent: connected (18)
     std::map<int, int> passwordResults;  // subnet -> result code; absent: set (1)
 
+    // Run on the connecting thread before each connect is answered.
+    std::function<void(const PA&)> beforeConnect;
+
     std::vector<Call> connects;
     std::vector<Call> configUploads;
     std::vector<Call> passwordChanges;

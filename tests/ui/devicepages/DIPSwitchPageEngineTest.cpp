@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -202,6 +203,31 @@ TEST_P(DipPageOnEveryLayout, UnlockingEnablesTheVplSteppersOfEveryShownChannelOn
     });
 }
 
+TEST_P(DipPageOnEveryLayout, UnderALockEveryStepperStaysDisabledWhateverIsClicked)
+{
+    GetParam().run([](PageView& page) {
+        page.host.configurationLocked = true;
+        page.stateChanged();
+        const auto expectSteppersDisabled = [&](const std::string& after) {
+            for (const DipItem& stepper : page.layout.items) {
+                if (stepper.role == DipRole::GainStepper || stepper.role == DipRole::VplStepper) {
+                    EXPECT_TRUE(page.isDisabled(stepper.id)) << "stepper " << stepper.id << " after " << after;
+                }
+            }
+        };
+        expectSteppersDisabled("the lock");
+        // Every control a click refuses re-shows the configured side; the power button and the
+        // calculator are heard too.
+        for (const DipItem& row : page.layout.items) {
+            if (row.role == DipRole::Back || row.role == DipRole::PhysSwitch || row.role == DipRole::PhysBridged)
+                continue;
+            page.click(row.id);
+            expectSteppersDisabled("a click on item " + std::to_string(row.id));
+        }
+        EXPECT_EQ(page.stores(), 0);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DipPageOnEveryLayout, ::testing::ValuesIn(platforms()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -308,6 +334,23 @@ TEST_F(P1Page, TheLiveStateMovesTheCoversAndTheStatusLed)
     page.host.online = false;
     page.engine.onStateChanged();
     EXPECT_EQ(shownCover(), 94);
+}
+
+TEST(P1PageUnderALock, TheSteppersAreDisabledFromTheStartAndStaySoWhenTheSwitchesAreRead)
+{
+    DipTestPage<FakeP1Device> page(ui::dipLayoutP1(), 4, 1);
+    page.host.operationsLocked = true;
+    ASSERT_TRUE(page.engine.build());
+    const int steppers[] = {69, 70, 71, 72, 73};  // gain, VPL D, C, B, A
+    for (const int id : steppers)
+        EXPECT_TRUE(page.isDisabled(id)) << "stepper " << id << " of a page built under the lock";
+    // The first read of the amplifier's switches fills the configured side again.
+    page.device.physicalRead = true;
+    page.poll(true, true);
+    for (const int cover : {94, 95, 96})
+        ASSERT_TRUE(page.isHidden(cover)) << "the physical side is shown";
+    for (const int id : steppers)
+        EXPECT_TRUE(page.isDisabled(id)) << "stepper " << id << " once the switches were read";
 }
 
 TEST_F(P1Page, BackReturnsToTheSavedViewEvenUnderALock)

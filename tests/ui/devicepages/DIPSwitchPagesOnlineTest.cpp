@@ -6,11 +6,14 @@
 #include <string>
 
 #include "VorUzu/IDeviceP1UI.h"
+#include "VorUzu/model/PropAddr.h"
+#include "document/IView.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 #include "tests/ui/devicepages/support/DetailPagesShow.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 #include "ui/devicepages/CUIDIPSwitchPage.h"
 #include "ui/toolkit/CIndicatorItem.h"
+#include "ui/toolkit/CUpDnIndicator.h"
 
 namespace detailtest {
 namespace {
@@ -33,6 +36,14 @@ const AmplifierCase kAmplifiers[] = {
     {"P38", 2, "000010", "000000"},
     {"P34", 3, "000000000400", "000000000000"},
 };
+
+const DipItem* find(const ui::DipLayout& layout, DipRole role, DipSetting setting, int channel, int bit)
+{
+    for (const DipItem& row : layout.items)
+        if (row.role == role && row.setting == setting && row.channel == channel && row.bit == bit)
+            return &row;
+    return nullptr;
+}
 
 class DIPSwitchPagesOnline : public DetailPagesShow {
 protected:
@@ -58,14 +69,6 @@ protected:
         EXPECT_NE(shown, nullptr);
         EXPECT_NE(shown ? shown->engine() : nullptr, nullptr);
         return shown;
-    }
-
-    static const DipItem* find(const ui::DipLayout& layout, DipRole role, DipSetting setting, int channel, int bit)
-    {
-        for (const DipItem& row : layout.items)
-            if (row.role == role && row.setting == setting && row.channel == channel && row.bit == bit)
-                return &row;
-        return nullptr;
     }
 
     // The raw code the page's physical gain switches of channel 1's group show.
@@ -148,6 +151,34 @@ TEST_F(DIPSwitchPageOffline, AClickOnASwitchEditsTheConfigurationUnlessItIsLocke
     click(*shown, gain2);
     EXPECT_EQ(switches->getConfiguredDIPSwitches().getDIPGain(), before ^ 1u) << "refused under the lock";
     EXPECT_EQ(shown->getBlock()->getItem(gain2)->isOn(), ((before ^ 1u) & 1u) != 0) << "and the switch put back";
+}
+
+TEST_F(DIPSwitchPageOffline, UnderTheLockAClickOnAModeButtonLeavesTheVplStepperBesideItDisabled)
+{
+    configureOffline();
+    ASSERT_TRUE(view->setSelection(bridges[0].devices[0]));
+    auto* shown = page<CUIDIPSwitchPage>(1);
+    ASSERT_TRUE(shown && shown->engine());
+    ASSERT_TRUE(doc->lockConfiguration(true));
+    // As the main frame passes the lock on to the views.
+    broadcastViewChange(nullptr, IView::E_STATE_CHANGED, PA_ROOT);
+
+    const ui::DipLayout& layout = shown->engine()->layout();
+    for (int channel = 1; channel <= layout.channels; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        const DipItem* mode = find(layout, DipRole::ConfButton, DipSetting::Mode, channel, 0);
+        const DipItem* vpl = find(layout, DipRole::VplStepper, DipSetting::Vpl, channel, 0);
+        ASSERT_TRUE(mode && vpl);
+        const auto* stepper = shown->itemAs<ui::CUpDnIndicator>(vpl->id);
+        ASSERT_NE(stepper, nullptr);
+        const bool modeBefore = shown->getBlock()->getItem(mode->id)->isOn();
+        click(*shown, mode->id);
+        EXPECT_EQ(shown->getBlock()->getItem(mode->id)->isOn(), modeBefore) << "the click is refused";
+        EXPECT_TRUE(stepper->isDisabled());
+        // Its arrows show their disabled faces (up and down disabled follow the text face at 3 and 6).
+        EXPECT_EQ(stepper->upButton()->getCurrentFace(), vpl->face + 3);
+        EXPECT_EQ(stepper->downButton()->getCurrentFace(), vpl->face + 6);
+    }
 }
 
 } // namespace
