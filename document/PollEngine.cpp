@@ -62,6 +62,11 @@ bool CPollEngine::stop()
     joinThread(m_hThread);
     m_hThread = INVALID_THREAD_HANDLE;
     m_bRunning = false;
+    // The set is kept for the next start, but nothing it holds outlives the stop: the words of
+    // a bridge gone meanwhile (offline, or another show at the same addresses) would be handed
+    // out for good, and those of one back online as its present data until it first sends.
+    if (m_bHasSet)
+        m_network.resetMeterSet(m_set.setNumber);
     return true;
 }
 

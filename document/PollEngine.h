@@ -100,9 +100,10 @@ private:
 
     // The meter-data set outlives a stop: the service keeps it up to date while bridges and
     // groups change, so a start that gathers the same channels and groups as the set was made
-    // of (every view switch online) takes it up again instead of making it anew, which would
-    // wait for the service's threads; one with the same channels has its groups exchanged. It
-    // goes with the service.
+    // of (every view switch online) takes it up again instead of making its thousands of
+    // records anew under all the service's locks, waiting for the service's threads; one with
+    // the same channels has its groups exchanged. A stop clears what it holds, so it starts
+    // again as a new set would. It goes with the service.
     IMeterDataService::CSetHandle m_set;
     bool m_bHasSet = false;
     CSTLVector<tagPROP_ADDR_BF> m_setChannels;
