@@ -39,6 +39,7 @@ bool CPollEngine::start()
 {
     if (isOffline()) return true;
     std::lock_guard<CGenericMutex> guard(*this);
+    if (m_bHeld) return true;
     if (m_hThread != INVALID_THREAD_HANDLE) return false;
     const bool prepared = prepare();
     m_bKeepRunning = prepared;
@@ -68,6 +69,14 @@ bool CPollEngine::stop()
     if (m_bHasSet)
         m_network.resetMeterSet(m_set.setNumber);
     return true;
+}
+
+void CPollEngine::hold(bool held)
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    m_bHeld = held;
+    if (held)
+        stop();
 }
 
 bool CPollEngine::listMayChange(const char* change) const

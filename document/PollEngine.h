@@ -57,6 +57,11 @@ public:
     void setRate(unsigned rate) override;
     unsigned getRate() override;
 
+    // Held (while the document synchronises), polling does not run: holding stops it, and a
+    // start meanwhile starts nothing, as offline. Letting go starts nothing either: the main
+    // frame starts polling once the views took up what the synchronisation changed.
+    void hold(bool held);
+
     bool isRunning() const override { return m_bRunning.load(); }
     bool isSubscribed(const IPollSubscriber* subscriber);
     // The loop's period for a rate.
@@ -117,5 +122,6 @@ private:
     std::atomic<unsigned> m_rate{DEFAULT_RATE};
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bKeepRunning{false};
+    bool m_bHeld = false;  // under the engine's lock
     ThreadHandle m_hThread = INVALID_THREAD_HANDLE;
 };
