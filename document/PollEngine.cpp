@@ -144,6 +144,9 @@ bool CPollEngine::prepare()
     // without waiting, where thousands of separate takings would each queue behind the
     // service's threads while the network runs.
     std::unique_lock<ISubSysServices> tree(m_network);
+    // A group's summary is a walk over its members every cycle: the groups are gathered only
+    // while a subscriber reads their summaries. Without them, bridges without devices leave
+    // nothing to poll, and start says so as for an empty configuration.
     if (std::any_of(m_subscribers.begin(), m_subscribers.end(),
                     [](const IPollSubscriber* subscriber) { return subscriber->readsGroupSummaries(); }))
         m_network.getGroups(groups);
@@ -166,7 +169,8 @@ bool CPollEngine::prepare()
         m_setGroups.assign(groups);
         m_bHasSet = true;
     }
-    // A kept set may come from a view whose subscribers read other words.
+    // Copying the words is nearly all of a refresh: the set copies only those some subscriber
+    // reads. A kept set may come from a view whose subscribers read other words.
     uint32_t words = 0;
     for (const IPollSubscriber* subscriber : m_subscribers) words |= subscriber->wordsRead();
     m_network.setMeterSetWordsRead(m_set.setNumber, words);
@@ -199,6 +203,7 @@ void CPollEngine::tellBridgesTheRate()
 
 void CPollEngine::pollLoop()
 {
+    // Told here and not by start, whose caller would wait for every bridge's answer.
     tellBridgesTheRate();
     unsigned cycleRate = m_rate;
     uint32_t period = periodFor(cycleRate);
