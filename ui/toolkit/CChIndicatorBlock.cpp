@@ -354,7 +354,7 @@ void CChIndicatorBlock::refresh()
         // come; no LED speaks for them before.
         m_warning = false;
         m_warningLed->setOnNow(false);
-        m_expandFw->setDisabled(!m_fault);
+        m_expandFw->setDisabled(true);
     }
     if (read && m_warningOverride) {
         m_fault = false;
