@@ -49,11 +49,12 @@ protected:
     // and full scale; every group with a fault and a warning among its members.
     void pollOnline(const std::vector<ui::CAmpChView*>& channelPanes, ui::CAmpGroupView* groupPane)
     {
+        // A record points into itself: the list never moves them.
         std::vector<ChannelRecord> records;
+        records.reserve(amps.size() * 8);
         for (const PA& amp : amps)
             for (int n = 1; n <= 8; ++n)
-                records.emplace_back(channel(amp, n), indicatorWord(12));
-        records.front() = ChannelRecord(channel(amps[0], 1), indicatorWord(31, I::FAULT));
+                records.emplace_back(channel(amp, n), records.empty() ? indicatorWord(31, I::FAULT) : indicatorWord(12));
         std::vector<IMeterDataService::CMDValue*> values;
         for (ChannelRecord& record : records)
             values.push_back(&record.value);
