@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 #include "VorUzu/AmplifierNodeClasses.h"
 #include "VorUzu/BridgeP21.h"
@@ -471,6 +472,15 @@ bool CNetwork::setMeterSetWordsRead(uint32_t setNumber, uint32_t words)
 {
     CAllLock all(*this);
     return m_pMeterDataService && m_pMeterDataService->setWordsRead(setNumber, words);
+}
+
+bool CNetwork::resetMeterSet(uint32_t setNumber)
+{
+    // Under the net lock alone, as a refresh: a reset reads no list that the tree or the
+    // bridges' processing feed, and its caller (every stop of polling, each view switch online)
+    // then does not wait for the service's threads.
+    std::lock_guard net(m_netLock);
+    return m_pMeterDataService && m_pMeterDataService->resetSet(setNumber);
 }
 
 bool CNetwork::deleteMeterSet(uint32_t setNumber)

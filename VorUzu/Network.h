@@ -157,6 +157,7 @@ public:
     bool replaceMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool editMeterSetAddresses(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses) override;
     bool setMeterSetWordsRead(uint32_t setNumber, uint32_t words) override;
+    bool resetMeterSet(uint32_t setNumber) override;
 
     // ---- Listing, information and types -------------------------------------------------------
     bool getBridges(AddressList& list, const PA& root) override;

@@ -210,6 +210,9 @@ ui::LRESULT CMainFrame::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARA
         // A batch changes the configuration as a whole. While a large network comes online the
         // batches follow each other faster than the views can be rebuilt: the rebuilds are paced.
         refreshAfterSync(m_syncRefresh.request());
+        // Polling stood still for the batch; it runs again from here, on this thread, so that
+        // it never starts while a view holds it stopped to subscribe.
+        pollAfterChange();
         return 0;
     case ui::WM_APP_ACTIVE_VIEW_NOTIFY:
         if (m_document.getAppView().getValue() == CAppState::CAppView::DEVICE_LIST)

@@ -169,8 +169,8 @@ private:
     ui::CView* switchToView(int view);
     // Runs polling while the document is online and stops it offline.
     void pollWhileOnline();
-    // After a change of view or mode: stops polling at once offline; online, starts it once the
-    // work the views posted has run.
+    // After a change of view or mode, or a synchronisation batch: stops polling at once offline;
+    // online, starts it once the work the views posted has run.
     void pollAfterChange();
 
     CTarnixDoc& m_document;

@@ -1,6 +1,7 @@
 // Showing the main views: the frame's one view is replaced, polling stopped around the switch.
-// The frame alone decides that polling runs: after a switch and after a change of mode. Views and
-// pages only pause it while they subscribe or rebuild, and leave it as they found it.
+// The frame alone decides that polling runs: after a switch, a change of mode and a
+// synchronisation batch. Views and pages only pause it while they subscribe or rebuild, and leave
+// it as they found it.
 #include "VorUzu/model/CfgDevInfo.h"
 #include "app/CMainFrame.h"
 #include "app/MainViews.h"

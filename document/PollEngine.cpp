@@ -39,6 +39,7 @@ bool CPollEngine::start()
 {
     if (isOffline()) return true;
     std::lock_guard<CGenericMutex> guard(*this);
+    if (m_bHeld) return true;
     if (m_hThread != INVALID_THREAD_HANDLE) return false;
     const bool prepared = prepare();
     m_bKeepRunning = prepared;
@@ -62,7 +63,20 @@ bool CPollEngine::stop()
     joinThread(m_hThread);
     m_hThread = INVALID_THREAD_HANDLE;
     m_bRunning = false;
+    // The set is kept for the next start, but nothing it holds outlives the stop: the words of
+    // a bridge gone meanwhile (offline, or another show at the same addresses) would be handed
+    // out for good, and those of one back online as its present data until it first sends.
+    if (m_bHasSet)
+        m_network.resetMeterSet(m_set.setNumber);
     return true;
+}
+
+void CPollEngine::hold(bool held)
+{
+    std::lock_guard<CGenericMutex> guard(*this);
+    m_bHeld = held;
+    if (held)
+        stop();
 }
 
 bool CPollEngine::listMayChange(const char* change) const
@@ -130,6 +144,9 @@ bool CPollEngine::prepare()
     // without waiting, where thousands of separate takings would each queue behind the
     // service's threads while the network runs.
     std::unique_lock<ISubSysServices> tree(m_network);
+    // A group's summary is a walk over its members every cycle: the groups are gathered only
+    // while a subscriber reads their summaries. Without them, bridges without devices leave
+    // nothing to poll, and start says so as for an empty configuration.
     if (std::any_of(m_subscribers.begin(), m_subscribers.end(),
                     [](const IPollSubscriber* subscriber) { return subscriber->readsGroupSummaries(); }))
         m_network.getGroups(groups);
@@ -152,7 +169,8 @@ bool CPollEngine::prepare()
         m_setGroups.assign(groups);
         m_bHasSet = true;
     }
-    // A kept set may come from a view whose subscribers read other words.
+    // Copying the words is nearly all of a refresh: the set copies only those some subscriber
+    // reads. A kept set may come from a view whose subscribers read other words.
     uint32_t words = 0;
     for (const IPollSubscriber* subscriber : m_subscribers) words |= subscriber->wordsRead();
     m_network.setMeterSetWordsRead(m_set.setNumber, words);
@@ -185,6 +203,7 @@ void CPollEngine::tellBridgesTheRate()
 
 void CPollEngine::pollLoop()
 {
+    // Told here and not by start, whose caller would wait for every bridge's answer.
     tellBridgesTheRate();
     unsigned cycleRate = m_rate;
     uint32_t period = periodFor(cycleRate);

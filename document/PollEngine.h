@@ -57,6 +57,11 @@ public:
     void setRate(unsigned rate) override;
     unsigned getRate() override;
 
+    // Held (while the document synchronises), polling does not run: holding stops it, and a
+    // start meanwhile starts nothing, as offline. Letting go starts nothing either: the main
+    // frame starts polling once the views took up what the synchronisation changed.
+    void hold(bool held);
+
     bool isRunning() const override { return m_bRunning.load(); }
     bool isSubscribed(const IPollSubscriber* subscriber);
     // The loop's period for a rate.
@@ -100,9 +105,10 @@ private:
 
     // The meter-data set outlives a stop: the service keeps it up to date while bridges and
     // groups change, so a start that gathers the same channels and groups as the set was made
-    // of (every view switch online) takes it up again instead of making it anew, which would
-    // wait for the service's threads; one with the same channels has its groups exchanged. It
-    // goes with the service.
+    // of (every view switch online) takes it up again instead of making its thousands of
+    // records anew under all the service's locks, waiting for the service's threads; one with
+    // the same channels has its groups exchanged. A stop clears what it holds, so it starts
+    // again as a new set would. It goes with the service.
     IMeterDataService::CSetHandle m_set;
     bool m_bHasSet = false;
     CSTLVector<tagPROP_ADDR_BF> m_setChannels;
@@ -116,5 +122,6 @@ private:
     std::atomic<unsigned> m_rate{DEFAULT_RATE};
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bKeepRunning{false};
+    bool m_bHeld = false;  // under the engine's lock
     ThreadHandle m_hThread = INVALID_THREAD_HANDLE;
 };

@@ -379,8 +379,9 @@ void CTarnixDoc::setSynchronising(bool synchronising)
 {
     if (synchronising == m_bSynchronising) return;
     m_bSynchronising = synchronising;
-    if (synchronising)
-        m_pollEngine.stop();
-    else
-        m_pollEngine.start();
+    // Polling stands still for the whole of it, whoever would start it meanwhile. Its end
+    // starts nothing: the synchronising thread would start polling while the user-interface
+    // thread may hold it stopped to subscribe a view, whose subscription would then be refused.
+    // The main frame starts polling once the views took up the change.
+    m_pollEngine.hold(synchronising);
 }

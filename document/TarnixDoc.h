@@ -144,8 +144,9 @@ public:
     // ---- Flags
     void setTreeViewShown(bool shown);
     bool isTreeViewShown() const { return m_bTreeViewShown; }
-    // Raised while the model is replaced or synchronised: polling stops meanwhile. The
-    // synchronisation worker sets it; the main frame's timer reads it.
+    // Raised while the model is replaced or synchronised: polling stops meanwhile and no start
+    // runs it; lowering it starts nothing (the main frame does). The synchronisation worker
+    // sets it; the main frame's timer reads it.
     void setSynchronising(bool synchronising);
     bool isSynchronising() const { return m_bSynchronising; }
     void setSyncDirection(int direction) { m_syncDirection = direction; }

@@ -93,6 +93,7 @@ public:
     void fillHandle(CSetHandle& handle);
     void refresh();
     void setWordsRead(uint32_t words) { m_wordsRead = words; }
+    void reset();
 
     bool appendAddresses(const AddressList& addresses);
     bool appendGroups(const AddressList& groupAddresses);
@@ -549,6 +550,33 @@ void CMeterDataService::CMDSet::refresh()
     // A stale list met above may have moved records to other providers.
     if (m_bRunsStale)
         makeRuns();
+}
+
+void CMeterDataService::CMDSet::reset()
+{
+    const auto clear = [](CMDValue* record) {
+        record->fastMeterWord = 0;
+        record->indicatorWord = 0;
+    };
+    for (uint32_t slot = 0; slot < MAX_PROVIDERS; ++slot) {
+        for (CMDValue* record : m_providerRecords[slot])
+            clear(record);
+        // As a slot newly used: the next refresh copies whatever the supplier holds.
+        m_fastSequence[slot] = 0;
+        m_indicatorSequence[slot] = 0;
+        m_copiedStamps[slot] = {};
+        m_fastChanged[slot] = 0;
+        m_indicatorChanged[slot] = 0;
+    }
+    for (const auto& orphan : m_orphans)
+        clear(orphan.second);
+    for (CMDSummary* summary : m_summaries) {
+        std::fill(std::begin(summary->counts), std::end(summary->counts), 0u);
+        summary->levels = 0;
+        summary->updated = false;
+    }
+    // Readers read every record again, the folds are made again from the cleared words.
+    noteLayoutChange();
 }
 
 bool CMeterDataService::CMDSet::appendAddresses(const AddressList& addresses)
@@ -1099,6 +1127,16 @@ bool CMeterDataService::setWordsRead(uint32_t setNumber, uint32_t words)
     if (set == nullptr)
         return false;
     set->setWordsRead(words);
+    return true;
+}
+
+bool CMeterDataService::resetSet(uint32_t setNumber)
+{
+    std::lock_guard<CGenericMutex> guard(m_lock);
+    CMDSet* set = findSet(setNumber);
+    if (set == nullptr)
+        return false;
+    set->reset();
     return true;
 }
 

@@ -47,6 +47,7 @@ public:
     bool replaceSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
     bool editSetAddresses(CSetHandle& handle, const CSTLVector<tagPROP_ADDR_BF>& addresses) override;
     bool setWordsRead(uint32_t setNumber, uint32_t words) override;
+    bool resetSet(uint32_t setNumber) override;
 
 private:
     class CMDSet;

@@ -229,4 +229,9 @@ public:
         READS_ALL_WORDS = READS_INDICATOR_WORDS | READS_FAST_METER_WORDS,
     };
     virtual bool setWordsRead(uint32_t setNumber, uint32_t words) = 0;
+    // Every record and summary of the set as a new set's: no words, no changes, and the newest
+    // words each bridge offers brought by the next refresh (a bridge offering none, the next it
+    // sends). The lists, the records' identities and the words read stay. False for an unknown
+    // set.
+    virtual bool resetSet(uint32_t setNumber) = 0;
 };

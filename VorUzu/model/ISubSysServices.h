@@ -90,6 +90,8 @@ public:
     virtual bool editMeterSetAddresses(IMeterDataService::CSetHandle&, const CSTLVector<PA>&) { return false; }
     // The words the set's readers read (IMeterDataService::setWordsRead).
     virtual bool setMeterSetWordsRead(uint32_t /*setNumber*/, uint32_t /*words*/) { return false; }
+    // The set as a new one, its lists kept (IMeterDataService::resetSet).
+    virtual bool resetMeterSet(uint32_t /*setNumber*/) { return false; }
 
     // ---- Listing, information and types --------------------------------------------------------
     virtual bool getBridges(AddressList&, const PA& /*root*/) { return false; }

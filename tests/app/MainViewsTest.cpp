@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CStartup.h"
@@ -60,12 +61,65 @@ protected:
             if (auto* subscriber = dynamic_cast<IPollSubscriber*>(child)) found.push_back(subscriber);
         return found;
     }
+    // Online with a bridge of one amplifier on each subnet from 1; the first bridge's first
+    // channel, which the details show (the power groups select a group of their own).
+    PA goOnline(int bridges)
+    {
+        startUp(true);
+        document->setConfirmSyncDirection(false);
+        for (int subnet = 1; subnet <= bridges; ++subnet) {
+            addBridge(subnet);
+            network.bridgesOnNetwork.push_back(ScriptedNetwork::found(subnet, "127.0.0." + std::to_string(subnet + 1)));
+        }
+        EXPECT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
+        CSTLVector<PA> bridgeList;
+        CSTLVector<PA> devices;
+        CSTLVector<PA> channels;
+        EXPECT_TRUE(document->getFacade().getBridges(bridgeList, PA_ROOT));
+        EXPECT_EQ(bridgeList.size(), bridges);
+        if (bridgeList.size() == 0 || !document->getFacade().getDevices(devices, bridgeList[0]) || devices.size() == 0 ||
+            !document->getFacade().getChannels(channels, devices[0]) || channels.size() == 0)
+            return PA_NONE;
+        return channels[0];
+    }
+    void showView(int view, const PA& selection)
+    {
+        document->setSelection(selection, true);
+        ASSERT_TRUE(document->changeView(CAppView(view), true));
+        processEvents();
+    }
 };
 
 TEST_F(MainViewsTest, TheDeviceListIsThereBeforeTheWindowIsFirstShown)
 {
     EXPECT_TRUE(deviceListShown());
     EXPECT_TRUE(frame->router().query(res::ID_EDIT_ADD_DEVICE).isEnabled()) << "the view takes Add device";
+}
+
+// The synchronisation worker's batch holds polling still on its own thread and starts nothing
+// as it ends: the frame starts polling again once it hears that the batch is done, on its own
+// thread, where no view is then between stopping polling and subscribing.
+TEST_F(MainViewsTest, AfterASynchronisationBatchTheFrameStartsPollingAgain)
+{
+    const PA channel = goOnline(1);
+    ASSERT_NE(channel, PA_NONE);
+    showView(CAppView::GROUP_OVERVIEW, channel);
+    ASSERT_TRUE(engine().isRunning());
+
+    std::thread([this] {
+        document->setSynchronising(true);
+        document->setSynchronising(false);
+    }).join();
+    EXPECT_FALSE(engine().isRunning()) << "started by the end of the batch, away from the frame";
+
+    ui::postMessage(frame->handle(), ui::WM_USER_SYNC_DONE, 1, 0);
+    processEvents();
+    processEvents();
+    EXPECT_TRUE(engine().isRunning());
+    ui::CView* view = frame->currentView();
+    ASSERT_NE(view, nullptr);
+    for (IPollSubscriber* subscriber : subscribersOf(*view))
+        EXPECT_TRUE(engine().isSubscribed(subscriber)) << "the views the batch rebuilt are polled";
 }
 
 struct Start {
@@ -97,36 +151,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStart, MainViewsStartTest,
 constexpr int kViews = 5;
 constexpr const char* kViewNames[kViews] = {"ChannelList", "DeviceList", "GroupOverview", "PowerGroups", "Details"};
 
-class MainViewsSwitchTest : public MainViewsTest, public ::testing::WithParamInterface<std::pair<int, int>> {
-protected:
-    // Online with a bridge of one amplifier on each subnet from 1; the first bridge's first
-    // channel, which the details show (the power groups select a group of their own).
-    PA goOnline(int bridges)
-    {
-        startUp(true);
-        document->setConfirmSyncDirection(false);
-        for (int subnet = 1; subnet <= bridges; ++subnet) {
-            addBridge(subnet);
-            network.bridgesOnNetwork.push_back(ScriptedNetwork::found(subnet, "127.0.0." + std::to_string(subnet + 1)));
-        }
-        EXPECT_TRUE(document->changeMode(CMode(CMode::ONLINE), true));
-        CSTLVector<PA> bridgeList;
-        CSTLVector<PA> devices;
-        CSTLVector<PA> channels;
-        EXPECT_TRUE(document->getFacade().getBridges(bridgeList, PA_ROOT));
-        EXPECT_EQ(bridgeList.size(), bridges);
-        if (bridgeList.size() == 0 || !document->getFacade().getDevices(devices, bridgeList[0]) || devices.size() == 0 ||
-            !document->getFacade().getChannels(channels, devices[0]) || channels.size() == 0)
-            return PA_NONE;
-        return channels[0];
-    }
-    void showView(int view, const PA& selection)
-    {
-        document->setSelection(selection, true);
-        ASSERT_TRUE(document->changeView(CAppView(view), true));
-        processEvents();
-    }
-};
+class MainViewsSwitchTest : public MainViewsTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(MainViewsSwitchTest, TheNewViewIsPolledAfterASwitchOnline)
 {

@@ -8,13 +8,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "VorUzu/comm/BridgeMDS.h"
+#include "VorUzu/comm/MeterDataService.h"
 #include "core/Trace.h"
 #include "document/AppState.h"
 #include "document/IPollSubscriber.h"
+#include "tests/VorUzu/comm/support/MeterFixtures.h"
+#include "tests/VorUzu/model/support/IdleServices.h"
 #include "tests/document/support/FakeMeterNetwork.h"
 
 namespace {
@@ -208,6 +213,7 @@ TEST_F(PollEngineTest, StartBuildsTheSetFromEveryChannelAndGroup)
     EXPECT_FALSE(engine.isRunning());
     EXPECT_TRUE(engine.stop());
     EXPECT_TRUE(network.deletedSets.empty()) << "the set outlives a stop";
+    EXPECT_EQ(network.resetSets, std::vector<uint32_t>{7}) << "emptied by the stop that ended the polling";
 }
 
 TEST_F(PollEngineTest, GroupsAreInTheSetOnlyWhileASubscriberReadsTheirSummaries)
@@ -376,6 +382,180 @@ TEST_F(PollEngineTest, AStopWhileTheBridgesAreAskedTheRateEndsTheAskingAfterTheB
     EXPECT_TRUE(engine.stop());
     EXPECT_EQ(network.meterModes, (std::vector<std::pair<uint32_t, int>>{{0x04000000u, 25}}));
     EXPECT_TRUE(pause.awaitPauses(0).empty()) << "no cycle after the stop";
+}
+
+
+// The poll engine over the drivers' meter-data service, its bridge's buffer fed with hand-made
+// records: a bridge of two amplifiers of two channels, which goes offline as the bridge node
+// does (its buffer emptied, its topology forgotten) and may come back.
+class PollEngineMeterDataTest : public ::testing::Test {
+protected:
+    // The network service as the poll engine reaches the meter-data service through it.
+    class MeterNetwork : public nettest::CIdleServices {
+    public:
+        explicit MeterNetwork(CMeterDataService& service) : m_service(service) {}
+        IMeterDataService* getMeterDataService() override { return &m_service; }
+        bool getBridges(AddressList& list, const PA&) override
+        {
+            list.resize(0);
+            list.push_back(makeBridgeAddr(kBridge));
+            return true;
+        }
+        bool getDevices(AddressList& list, const PA& bridge) override
+        {
+            list.resize(0);
+            for (uint32_t d = 1; d <= kDevices; ++d) list.push_back(withDevice(bridge, d));
+            return true;
+        }
+        bool getChannels(AddressList& list, const PA& device) override
+        {
+            list.resize(0);
+            for (uint32_t c = 1; c <= kChannels; ++c) list.push_back(withChannel(device, c));
+            return true;
+        }
+        bool setMeterDataMode(const PA&, int) override { return true; }
+        void clearMeterSets() override
+        {
+            for (uint32_t set : m_sets) m_service.deleteSet(set);
+            m_sets.clear();
+        }
+        void createMeterSet(IMeterDataService::CSetHandle& handle, const CSTLVector<PA>& addresses,
+                            const CSTLVector<PA>& groups) override
+        {
+            m_service.createSet(handle, addresses, groups);
+            m_sets.push_back(handle.setNumber);
+        }
+        bool refreshMeterSet(uint32_t set) override { return m_service.refreshSet(set); }
+        bool setMeterSetWordsRead(uint32_t set, uint32_t words) override { return m_service.setWordsRead(set, words); }
+        bool resetMeterSet(uint32_t set) override { return m_service.resetSet(set); }
+
+    private:
+        CMeterDataService& m_service;
+        std::vector<uint32_t> m_sets;
+    };
+
+    // Reads every record's words each cycle, as the device list reads its rows' indicator words.
+    class WordsSubscriber : public IPollSubscriber {
+    public:
+        using Words = std::vector<std::pair<uint32_t, uint32_t>>;  // fast meter, indicator
+        void onPollData(IMeterDataService::CSetHandle* set) override
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            Words& cycle = m_cycles.emplace_back();
+            for (const IMeterDataService::CMDValue* value : *set->values)
+                cycle.emplace_back(value->fastMeterWord, value->indicatorWord);
+        }
+        void onPollCycle() override {}
+        // The words of each cycle since the last call, record by record.
+        std::vector<Words> takeCycles()
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            return std::exchange(m_cycles, {});
+        }
+
+    private:
+        std::mutex m_lock;
+        std::vector<Words> m_cycles;
+    };
+
+    static constexpr uint32_t kBridge = 3;
+    static constexpr uint32_t kDevices = 2;
+    static constexpr uint32_t kChannels = 2;
+
+    PollEngineMeterDataTest()
+    {
+        bindTopology();
+        EXPECT_TRUE(mds.connectService(&service));
+        online.setMode(CAppState::CMode(CAppState::CMode::ONLINE));
+        engine.attach(online);
+        engine.subscribe(&subscriber);
+    }
+    ~PollEngineMeterDataTest() override
+    {
+        engine.stop();
+        mds.disconnectService();
+    }
+
+    void bindTopology()
+    {
+        processor.devices.clear();
+        for (uint32_t d = 1; d <= kDevices; ++d) processor.bindDevice(kBridge, d, kChannels);
+        ++processor.version;
+    }
+    // Every channel of the bridge with the same words.
+    void send(uint16_t fast, uint16_t indicator)
+    {
+        const metertest::DeviceWords fastWords(kDevices, std::vector<uint16_t>(kChannels, fast));
+        const metertest::DeviceWords indicatorWords(kDevices, std::vector<uint16_t>(kChannels, indicator));
+        ++sequence;
+        const CFastMeterDataMsg fastMsg = metertest::fastMeterMsg(sequence, processor.topologyKey, fastWords);
+        mds.putIndicatorData(metertest::indicatorMsg(sequence, processor.topologyKey, indicatorWords), &fastMsg);
+    }
+    // The bridge node going offline: its buffer emptied, the topology its devices were bound at
+    // forgotten.
+    void bridgeOffline()
+    {
+        mds.reset();
+        processor.devices.clear();
+        ++processor.version;
+    }
+    // A start, two cycles (the first after a new topology only remaps the bridge's records) and
+    // the stop; the words each cycle handed out.
+    std::vector<WordsSubscriber::Words> pollTwice()
+    {
+        EXPECT_TRUE(engine.start());
+        pause.awaitPauses(++m_pauses);
+        pause.release();
+        pause.awaitPauses(++m_pauses);
+        engine.stop();
+        return subscriber.takeCycles();
+    }
+
+    CMeterDataService service;
+    metertest::TestProcessor processor;
+    CBridgeMDS mds{&processor};
+    uint32_t sequence = 0;
+    MeterNetwork network{service};
+    platform::TestClock clock{0};
+    GatedPause pause;
+    CAppState online;
+    WordsSubscriber subscriber;
+    CPollEngine engine{network, clock, &pause};
+
+private:
+    size_t m_pauses = 0;
+};
+
+TEST_F(PollEngineMeterDataTest, NoWordOfBeforeAStopIsHandedOutAfterItsBridgeLeftOrCameBackSilent)
+{
+    using I = CChannelIndicatorWord;
+    const WordsSubscriber::Words fault(kDevices * kChannels, {metertest::fastWord(I::FAULT, 20), 0x0085});
+    const WordsSubscriber::Words healthy(kDevices * kChannels, {metertest::fastWord(0, 7), 0x0001});
+    const struct {
+        const char* what;
+        bool comesBack;
+    } cases[] = {
+        {"the bridge back, its fault cleared, nothing sent yet", true},
+        {"the bridge gone (or another show at the same addresses)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        send(uint16_t(fault[0].first), uint16_t(fault[0].second));
+        ASSERT_EQ(pollTwice().back(), fault) << "the fault shown";
+
+        bridgeOffline();
+        if (c.comesBack)
+            bindTopology();
+        const WordsSubscriber::Words nothing(kDevices * kChannels, {0, 0});
+        for (const WordsSubscriber::Words& cycle : pollTwice())
+            EXPECT_EQ(cycle, nothing);
+
+        // What the bridge sends afterwards is handed out as ever.
+        if (!c.comesBack)
+            bindTopology();
+        send(uint16_t(healthy[0].first), uint16_t(healthy[0].second));
+        EXPECT_EQ(pollTwice().back(), healthy);
+    }
 }
 
 TEST_F(PollEngineTest, StopEndsAPause)

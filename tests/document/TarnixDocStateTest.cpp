@@ -2,15 +2,20 @@
 // application state with and without a state controller, and going online or offline.
 #include "document/TarnixDoc.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/STLString.h"
 #include "core/STLVector.h"
 #include "document/DocStrings.h"
+#include "document/IPollSubscriber.h"
 #include "document/IView.h"
+#include "document/PollPause.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/VorUzu/model/support/AmpTestDevice.h"
 #include "tests/document/support/TreeNetwork.h"
@@ -185,6 +190,51 @@ TEST_F(TarnixDocStateTest, ModeChangesReachTheNetworkOnlyWhenNeeded)
     EXPECT_EQ(network.goOfflineCalls, 2);
     EXPECT_TRUE(state.setMode(CMode(CMode::OFFLINE)));  // the network is offline already
     EXPECT_EQ(network.goOfflineCalls, 2);
+}
+
+// The synchronisation worker raises the synchronising flag for a batch and lowers it after, on a
+// thread of its own, while the user-interface thread may hold polling stopped to subscribe a view:
+// polling stands still through the batch, whoever would start it, and the batch's end starts
+// nothing, so the subscription is never refused. The main frame starts polling again.
+TEST_F(TarnixDocStateTest, ASynchronisationHoldsPollingStillAndItsEndStartsNothing)
+{
+    struct Idle : IPollSubscriber {
+        void onPollData(IMeterDataService::CSetHandle*) override {}
+        void onPollCycle() override {}
+    } view;
+    const auto onWorker = [](const std::function<void()>& work) { std::thread(work).join(); };
+    PA bridge, amp;
+    ASSERT_TRUE(doc.getFacade().addBridge(bridge, TreeNetwork::BRIDGE_TYPE, 1));
+    ASSERT_TRUE(doc.getFacade().addDevice(amp, TreeNetwork::AMP_TYPE, bridge));
+    ASSERT_TRUE(doc.changeMode(CMode(CMode::ONLINE), false));
+    IPollEngine& polling = doc.getPollEngine();
+    ASSERT_TRUE(polling.start());
+
+    {
+        const CPollPause subscribing(&doc);
+        onWorker([this] {
+            doc.setSynchronising(true);
+            doc.setSynchronising(false);
+        });
+        EXPECT_FALSE(polling.isRunning()) << "started by the end of the batch";
+        EXPECT_TRUE(polling.subscribe(&view));
+    }
+    EXPECT_TRUE(polling.isRunning()) << "the pause leaves polling as it found it";
+
+    {
+        std::optional<CPollPause> subscribing(std::in_place, &doc);
+        onWorker([this] { doc.setSynchronising(true); });
+        subscribing.reset();
+        EXPECT_FALSE(polling.isRunning()) << "a pause that ends during the batch starts nothing";
+        EXPECT_TRUE(polling.start()) << "nothing to start meanwhile";
+        EXPECT_FALSE(polling.isRunning()) << "started during the batch";
+        onWorker([this] { doc.setSynchronising(false); });
+        EXPECT_FALSE(polling.isRunning()) << "started by the end of the batch";
+    }
+
+    ASSERT_TRUE(polling.start()) << "as the main frame starts it";
+    EXPECT_TRUE(polling.isRunning());
+    polling.stop();
 }
 
 TEST_F(TarnixDocStateTest, BoundDeviceIsHandedToTheSynchronisationWhileOnline)

@@ -168,14 +168,10 @@ bool CChIndicatorBlock::createItems(IStripHost* view)
         return false;
     }
     m_created = true;
-    // Online, a strip of a device that is not online shows so from the start, as its
-    // neighbours do once the model tells them anything.
-    if (m_view && m_view->isDocumentOnline()) {
-        refresh();
-    } else if (!m_disabled) {
-        refreshSoloButton();
-        refreshMuteButton();
-    }
+    // A strip of a device that is not online shows so from the start, online or offline, as
+    // its neighbours made before do once the model told them: a view shown after going offline
+    // looks as the one it replaced.
+    refresh();
     return true;
 }
 
@@ -351,16 +347,26 @@ void CChIndicatorBlock::refresh()
     int state = 0;
     const PA device(m_address.raw & ~(tagPROP_ADDR_BF::CHANNEL_MASK | tagPROP_ADDR_BF::INDEX_MASK));
     const bool read = m_properties.getProperty(makePA(device, I_CONN_STATE), state);
+    const bool wasOverridden = m_warningOverride;
     m_warningOverride = read && (state == 0 || state == 1);
+    if (wasOverridden && !m_warningOverride) {
+        // Back online: the warning told the device's absence, and its own data are still to
+        // come; no LED speaks for them before.
+        m_warning = false;
+        m_warningLed->setOnNow(false);
+        m_expandFw->setDisabled(true);
+    }
     if (read && m_warningOverride) {
         m_fault = false;
         m_warning = true;
-        m_ok->setOn(false);
-        m_faultLed->setOn(false);
+        // The device's data ended with it: no LED shows what it last said, not even for the
+        // hold that keeps a short pulse in sight.
+        m_ok->setOnNow(false);
+        m_faultLed->setOnNow(false);
         m_warningLed->setOn(true);
         m_expandFw->setDisabled(false);
         m_meter->reset();
-        m_clip->setOn(false);
+        m_clip->setOnNow(false);
     }
     refreshSoloButton();
     refreshMuteButton();

@@ -151,7 +151,9 @@ void CGroupIndicatorBlock::refresh()
         m_bridgeOffline = readBridgeOffline();
         if (m_bridgeOffline) {
             setOfflineCounts();
-            m_faultLed->setOn(false);
+            // The bridge's data ended with it: the fault LED does not show what it last said,
+            // not even for the hold that keeps a short pulse in sight.
+            m_faultLed->setOnNow(false);
             m_warningLed->setOn(true);
             layoutSigns();
         }
@@ -362,11 +364,13 @@ void CGroupIndicatorBlock::onViewChange(IView*, int kind, const PA&)
         if (m_bridgeOffline)
             setOfflineCounts();
     }
-    m_faultLed->setOn(false);
-    m_warningLed->setOn(m_counts.warnings != 0);
+    // A change of mode ends what the poll data said, and offline no poll cycle follows to
+    // repaint an LED once its hold is over: the LEDs show the new state at once.
+    m_faultLed->setOnNow(false);
+    m_warningLed->setOnNow(m_counts.warnings != 0);
     layoutSigns();
     m_meter->reset();
-    m_clip->setOn(false);
+    m_clip->setOnNow(false);
 }
 
 } // namespace ui

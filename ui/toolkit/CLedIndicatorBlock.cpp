@@ -18,6 +18,13 @@ bool CLedIndicatorBlock::setOn(bool on)
     return CIndicatorItem::setOn(on);
 }
 
+bool CLedIndicatorBlock::setOnNow(bool on)
+{
+    if (!on)
+        m_litStamp = kNeverLit;
+    return setOn(on);
+}
+
 bool CLedIndicatorBlock::setHoldTime(double seconds)
 {
     if (std::isnan(seconds) || seconds < 0.0 || seconds > 10.0)

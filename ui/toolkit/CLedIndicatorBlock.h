@@ -16,6 +16,10 @@ public:
     uint64_t appearance() const override;
     // Switching on stamps the time.
     bool setOn(bool on) override;
+    // Switched off, the next paint shows the LED off, however lately it was lit: for what ends a
+    // state rather than a pulse (a device gone offline). Nothing polls offline, so nothing would
+    // repaint a held LED once its hold is over.
+    bool setOnNow(bool on);
     // 0 to 10 seconds inclusive; anything else (not-a-number included) is refused and the old
     // time kept.
     bool setHoldTime(double seconds);

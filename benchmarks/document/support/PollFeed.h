@@ -101,6 +101,7 @@ public:
     {
         return m_service.setWordsRead(setNumber, words);
     }
+    bool resetMeterSet(uint32_t setNumber) override { return m_service.resetSet(setNumber); }
     bool deleteMeterSet(uint32_t setNumber) override { return m_service.deleteSet(setNumber); }
 
 private:

@@ -583,6 +583,61 @@ TEST_F(MeterDataServiceTest, WordsNobodyReadsAreLeftOutAndComeBackNewest)
     EXPECT_EQ(summary(0).levels & 0x3FFu, 12u | (12u << 5));
 }
 
+// A reset set is as a new one with the same lists: no record or summary keeps a word of before,
+// whether its bridge stays, left, or stays with nothing to offer; the next refresh brings what
+// each bridge offers now, marked new.
+TEST_F(MeterDataServiceTest, AResetSetKeepsNoWordOfBeforeAndTakesWhatTheBridgesOfferNow)
+{
+    Bridge stays(1, 1);
+    Bridge leaves(2, 1);
+    Bridge silent(3, 1);
+    for (Bridge* bridge : {&stays, &leaves, &silent}) {
+        ASSERT_TRUE(bridge->mds.connectService(&service));
+        bridge->send(fastWord(0x01, 17), 0x0085);
+    }
+    TestGroup group;
+    group.members = addressList({stays.channel(1, 1), stays.channel(1, 2)});
+    ASSERT_TRUE(service.addSource(&group, groupAddr(1)));
+    service.createSet(handle, addressList({stays.channel(1, 1), leaves.channel(1, 1), silent.channel(1, 1)}),
+                      addressList({groupAddr(1)}));
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    ASSERT_EQ(summary(0).counts[0], 2u);
+    const Value* records[] = {&value(0), &value(1), &value(2)};
+    const uint32_t layout = handle.runs->layout;
+    ASSERT_TRUE(leaves.mds.disconnectService());
+    silent.mds.reset();
+
+    EXPECT_FALSE(service.resetSet(handle.setNumber + 1));
+    ASSERT_TRUE(service.resetSet(handle.setNumber));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(&value(i), records[i]) << "the same record";
+        EXPECT_EQ(value(i).fastMeterWord, 0u);
+        EXPECT_EQ(value(i).indicatorWord, 0u);
+        EXPECT_EQ(*value(i).fastChanged, 0u);
+        EXPECT_EQ(*value(i).indicatorChanged, 0u);
+    }
+    EXPECT_EQ(summary(0).counts[0], 0u);
+    EXPECT_EQ(summary(0).levels, 0u);
+    EXPECT_FALSE(summary(0).updated);
+
+    ASSERT_TRUE(service.refreshSet(handle.setNumber));
+    EXPECT_NE(handle.runs->layout, layout) << "readers read every record again";
+    EXPECT_EQ(value(0).fastMeterWord, fastWord(0x01, 17)) << "what the bridge that stays offers";
+    EXPECT_EQ(value(0).indicatorWord, 0x0085u);
+    EXPECT_EQ(*value(0).fastChanged, 1u);
+    EXPECT_EQ(*value(0).indicatorChanged, 1u);
+    for (size_t i : {1u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(value(i).fastMeterWord, 0u);
+        EXPECT_EQ(value(i).indicatorWord, 0u);
+    }
+    EXPECT_FALSE(value(1).present);
+    EXPECT_TRUE(value(2).present);
+    EXPECT_EQ(summary(0).counts[0], 2u);
+    EXPECT_EQ(summary(0).levels & 0x3FFu, 17u | (17u << 5));
+}
+
 // A channel of the set that is also a group member is one record, counted once per list.
 TEST_F(MeterDataServiceTest, AChannelAndAGroupMemberShareOneRecord)
 {

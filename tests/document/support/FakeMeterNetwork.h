@@ -26,6 +26,7 @@ public:
     std::vector<uint32_t> createdChannels;
     std::vector<uint32_t> createdGroups;
     std::vector<uint32_t> deletedSets;
+    std::vector<uint32_t> resetSets;
     // The groups of the set in use, as made and changed since.
     std::vector<uint32_t> setGroups;
     // The words each set was told its readers read, in order.
@@ -100,6 +101,11 @@ public:
     {
         ++refreshes;
         return false;  // a busy network: subscribers are served all the same
+    }
+    bool resetMeterSet(uint32_t setNumber) override
+    {
+        resetSets.push_back(setNumber);
+        return true;
     }
     bool deleteMeterSet(uint32_t setNumber) override
     {

@@ -9,6 +9,7 @@
 #include "VorUzu/model/PwrGroup.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "core/KeyStrings.h"
+#include "tests/VorUzu/model/support/AmpTestDevice.h"
 
 #include <mutex>
 #include "core/STLString.h"
@@ -40,9 +41,12 @@ TreeNetwork::TreeNetwork()
     });
 }
 
-void TreeNetwork::setConnectionState(const PA& bridge, int state)
+void TreeNetwork::setConnectionState(const PA& node, int state)
 {
-    if (auto* node = find<CStateBridge>(root(), bridge)) node->connState().setValue(state, true);
+    if (auto* bridge = find<CStateBridge>(root(), node))
+        bridge->connState().setValue(state, true);
+    else if (auto* device = find<nodetest::CAmpTestDevice>(root(), node))
+        device->setConnState(state);
 }
 
 bool TreeNetwork::subscribe(IUcaChangeNotify* listener, const tagPROP_ADDR_BF& filter)

@@ -29,8 +29,9 @@ public:
 
     // Model bridges whose connection state the test can set, as the driver would.
     TreeNetwork();
-    // Writes the bridge's connection state (property 9, read-only in the tree).
-    void setConnectionState(const PA& bridge, int state);
+    // Writes the connection state of a bridge or an amplifier (property 9, read-only in the
+    // tree).
+    void setConnectionState(const PA& node, int state);
 
     // ---- INetworkSession
     ISubSysServices& services() override { return *this; }

@@ -5,7 +5,6 @@
 #include "tests/ui/views/support/MeterFixtures.h"
 
 #include "VorUzu/ChannelStatusWords.h"
-#include "VorUzu/model/UCDevice.h"
 #include "ui/toolkit/CButtonIndicatorBlock.h"
 #include "ui/toolkit/CChIndicatorBlock.h"
 #include "ui/toolkit/CLedIndicatorBlock.h"
@@ -25,16 +24,14 @@ using ui::CChIndicatorBlock;
 using I = CChannelIndicatorWord;
 using W = CChannelStatusWord;
 
-// Writes an amplifier's connection state as the driver classes do (read-only in the tree).
-struct DeviceDriver : CUCDevice {
-    static CUcaInt& stateOf(CUCDevice& device) { return (device.*&DeviceDriver::connState)(); }
-};
-
 class ChannelStripTest : public MeterPaneTest<ui::CAmpChView> {
 protected:
     void SetUp() override
     {
         MeterTree::SetUp();
+        // The amplifiers report online: a strip of one that is not shows it offline, whatever
+        // poll data it is handed.
+        setConnections(2);
         showPane(900, 400);
         ASSERT_TRUE(view->selectGroup(allGroup()));
     }
@@ -66,6 +63,7 @@ TEST_F(ChannelStripTest, AGroupOfManyChannelsGetsItsStripsATurnAtATimeInAddressO
 {
     while (amps.size() * 8 <= ui::CAmpChView::kStripsPerTurn)
         amps.push_back(addAmp(bridge));
+    setConnections(2);
     const size_t channels = amps.size() * 8;
     view->destroyWindow();
     showPane(900, 400);
@@ -190,11 +188,7 @@ TEST_F(ChannelStripTest, ShowsEachChangeItActsOn)
 {
     const PA target = channel(amps[0], 1);
     auto face = [this, target](int id) { return item(target, id).getCurrentFace(); };
-    auto setConnectionState = [this](int state) {
-        auto* device = dynamic_cast<CUCDevice*>(network.root().findNode(amps[0]));
-        ASSERT_NE(device, nullptr);
-        DeviceDriver::stateOf(*device).setValue(state, true);
-    };
+    auto setConnectionState = [this](int state) { network.setConnectionState(amps[0], state); };
     struct Case {
         const char* change;
         std::function<bool()> apply;

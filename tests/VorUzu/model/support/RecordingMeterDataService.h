@@ -21,6 +21,7 @@ public:
     bool replaceSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
     bool editSetAddresses(CSetHandle&, const CSTLVector<tagPROP_ADDR_BF>&) override { return false; }
     bool setWordsRead(uint32_t, uint32_t) override { return false; }
+    bool resetSet(uint32_t) override { return false; }
     void updateLists() override {}
     bool addProvider(IMeterDataSupplier*) override { return false; }
     bool removeProvider(IMeterDataSupplier*) override { return false; }

@@ -55,6 +55,9 @@ protected:
     PA userGroup(const char* label, const std::vector<PA>& channels);
     // Online (or offline) as the main frame would switch the document.
     void setOnline(bool online);
+    // The connection state of the bridge and of every amplifier in amps, as the driver reports
+    // it (2 online, 1 bound and offline, 0 never bound).
+    void setConnections(int state);
     // Lets the posted messages run (strips post their model changes).
     static void pump();
 
@@ -187,6 +190,13 @@ inline PA MeterTree::userGroup(const char* label, const std::vector<PA>& channel
 inline void MeterTree::setOnline(bool online)
 {
     ASSERT_TRUE(doc.changeMode(CAppState::CMode(online ? CAppState::CMode::ONLINE : CAppState::CMode::OFFLINE), false));
+}
+
+inline void MeterTree::setConnections(int state)
+{
+    network.setConnectionState(bridge, state);
+    for (const PA& amp : amps)
+        network.setConnectionState(amp, state);
 }
 
 inline void MeterTree::pump() { uitest::pumpPosted(); }
