@@ -219,8 +219,8 @@ void CSynchronizeDlg::ProcessSyncQueue()
     std::erase_if(m_working, [&](const CQueueItem& item) { return !stillAsks(document, item); });
     if (m_working.empty())
         return;
-    // The document holds polling still while it synchronises and lets it run again before the
-    // main window hears that the batch is done.
+    // The document holds polling still while it synchronises; the main window starts it again
+    // when it hears that the batch is done.
     document.setSynchronising(true);
     ui::postRecord(handle(), WM_SYNC_BATCH_BEGIN, std::make_unique<std::vector<CQueueItem>>(m_working), false);
 
