@@ -17,7 +17,6 @@ if [ "${1:-}" = "--demo" ]; then
 fi
 
 scripts/deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 dir="$root/build/plain"
 jobs=${VOLMARA_JOBS:-$(nproc)}
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -8,6 +8,9 @@
 #   TEST_FILTER=regex ./test.sh plain   only the CTest tests whose names match
 #   FUZZ_SECONDS=60 ./test.sh fuzz      fuzz longer
 #   VOLMARA_JOBS=2 ./test.sh            build and test with 2 jobs (default: every core)
+#
+# The asan and fuzz flavours share one clang build (build/asan): its libraries are instrumented
+# for both, the suite runs there under the sanitizers and the fuzz targets fuzz there.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -19,9 +22,9 @@ flavours=("$@")
 [ ${#flavours[@]} -eq 0 ] && flavours=(plain asan tsan fuzz)
 filter=()
 [ -n "${TEST_FILTER:-}" ] && filter=(-R "$TEST_FILTER")
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
+timings=()
 
-configure_and_build() {   # folder, cmake arguments...
+configure() {   # folder, cmake arguments...
   local dir=$1; shift
   local log
   log=$(mktemp)
@@ -29,8 +32,27 @@ configure_and_build() {   # folder, cmake arguments...
   if ! cmake -S "$root" -B "$dir" -G Ninja -DVOLMARA_WERROR=ON "$@" >"$log" 2>&1; then
     cat "$log" >&2; rm -f "$log"; return 1
   fi
+  grep -A3 "CMake Warning" "$log" >&2 || true
   rm -f "$log"
-  cmake --build "$dir" -j "$jobs"
+}
+
+# Runs a step of a flavour, timing it; a failed step names its flavour before the run stops.
+step() {   # flavour, what (build or test), command...
+  local flavour=$1 what=$2; shift 2
+  local start=$SECONDS
+  if ! "$@"; then
+    echo "FAILED: the $flavour flavour's $what" >&2
+    exit 1
+  fi
+  timings+=("$(printf '%-6s %-5s %4d s' "$flavour" "$what" $((SECONDS - start)))")
+}
+
+# The clang build that serves the asan and fuzz flavours, configured the same for both.
+configure_clang_sanitizers() {
+  CC=clang CXX=clang++ configure "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOLMARA_BENCHMARKS=OFF \
+    -DVOLMARA_SANITIZE=address,undefined -DVOLMARA_FUZZ=ON \
+    -DVOLMARA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 }
 
 run_flavour() {
@@ -38,23 +60,26 @@ run_flavour() {
   echo "=== $flavour ==="
   case "$flavour" in
     plain)
-      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ;;
+      configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      step plain build cmake --build "$dir" -j "$jobs"
+      step plain test ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ;;
     asan)
-      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DVOLMARA_BENCHMARKS=OFF \
-        -DVOLMARA_SANITIZE=address,undefined
-      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ;;
+      configure_clang_sanitizers
+      step asan build cmake --build "$dir" -j "$jobs"
+      step asan test env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE '^fuzz$' "${filter[@]}" ;;
     tsan)
-      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DVOLMARA_BENCHMARKS=OFF \
+      configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DVOLMARA_BENCHMARKS=OFF \
         -DVOLMARA_SANITIZE=thread -DVOLMARA_TEST_LABELS=threaded
+      step tsan build cmake --build "$dir" -j "$jobs"
       # ThreadSanitizer needs the narrow address layout that a randomised one may not give.
-      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      step tsan test env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         setarch "$(uname -m)" -R ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threaded "${filter[@]}" ;;
     fuzz)
-      CC=clang CXX=clang++ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVOLMARA_FUZZ=ON -DVOLMARA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
-      ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz "${filter[@]}" ;;
+      dir="$root/build/asan"
+      configure_clang_sanitizers
+      step fuzz build cmake --build "$dir" -j "$jobs" --target volmara_fuzzers
+      step fuzz test ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L '^fuzz$' "${filter[@]}" ;;
     *)
       echo "unknown flavour: $flavour (plain, asan, tsan, fuzz)" >&2; exit 2 ;;
   esac
@@ -63,4 +88,5 @@ run_flavour() {
 for f in "${flavours[@]}"; do
   run_flavour "$f"
 done
+printf '%s\n' "${timings[@]}"
 echo "All tests passed: ${flavours[*]}"

@@ -66,7 +66,7 @@ endfunction()
 # executable; BRIDGE_PORTS when it binds the bridge protocol's fixed ports.
 function(volmara_add_test name)
   cmake_parse_arguments(ARG "BRIDGE_PORTS" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(VOLMARA_FUZZ OR NOT VOLMARA_TESTS)
+  if(NOT VOLMARA_TESTS)
     return()
   endif()
   _volmara_labels_wanted(wanted "${ARG_LABELS}")
@@ -92,8 +92,8 @@ function(volmara_add_test name)
 endfunction()
 
 # volmara_add_fuzzer(name SOURCES ... LIBS ... CORPUS dir): a libFuzzer target. The fuzz build
-# fuzzes it for VOLMARA_FUZZ_SECONDS, starting from the corpus; every other build replays the
-# corpus (crash inputs kept there stay regression cases).
+# fuzzes it for VOLMARA_FUZZ_SECONDS, starting from the corpus (the test labelled "fuzz"); every
+# build with tests also replays the corpus (crash inputs kept there stay regression cases).
 function(volmara_add_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
@@ -102,23 +102,30 @@ function(volmara_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(volmara_fuzzers ${name})
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
               ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${work} -DSEED=${corpus}
               -DSECONDS=${VOLMARA_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
-  elseif(VOLMARA_TESTS)
-    _volmara_labels_wanted(wanted "")
-    if(NOT wanted)
-      return()
-    endif()
-    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    add_test(NAME ${name} COMMAND ${name} ${corpus})
-    set_tests_properties(${name} PROPERTIES LABELS "unit;fuzz-replay" TIMEOUT 300)
   endif()
+  if(NOT VOLMARA_TESTS)
+    return()
+  endif()
+  _volmara_labels_wanted(wanted "")
+  if(NOT wanted)
+    return()
+  endif()
+  set(replay ${name})
+  if(VOLMARA_FUZZ)
+    set(replay ${name}_replay)
+  endif()
+  add_executable(${replay} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+  target_link_libraries(${replay} PRIVATE ${ARG_LIBS})
+  target_include_directories(${replay} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME ${replay} COMMAND ${replay} ${corpus})
+  set_tests_properties(${replay} PROPERTIES LABELS "unit;fuzz-replay" TIMEOUT 300)
 endfunction()
 
 # volmara_add_benchmark(name SOURCES ... LIBS ...): a Google Benchmark target, never run by CTest.

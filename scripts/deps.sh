@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev zlib1g-dev libminizip-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3 iproute2 util-linux
   qt6-base-dev qt6-svg-dev libgl-dev desktop-file-utils
   xvfb xauth xdotool fontconfig fonts-liberation2 fonts-dejavu-core gdb

@@ -25,7 +25,7 @@ target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(volmara_test_support_ui PUBLIC volmara_uiplatform volmara_test_support_document
                       Qt6::Widgets Qt6::Test)
 
-if(VOLMARA_TESTS AND NOT VOLMARA_FUZZ)
+if(VOLMARA_TESTS)
   find_package(GTest REQUIRED)
   # An object library: its main replaces GoogleTest's own, and fuzz targets never see it.
   add_library(volmara_ui_test_main OBJECT ${PROJECT_SOURCE_DIR}/tests/ui/UiTestMain.cpp)

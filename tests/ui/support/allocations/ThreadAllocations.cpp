@@ -13,7 +13,16 @@ namespace uitest {
 long threadAllocations() { return t_allocations; }
 } // namespace uitest
 
+// gcc tells a sanitizer build by a macro, clang by a feature.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ALLOCATIONS_WATCHED_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ALLOCATIONS_WATCHED_BY_SANITIZER 1
+#endif
+#endif
+
+#if defined(ALLOCATIONS_WATCHED_BY_SANITIZER)
 
 // Qt's libraries call these too, and hand what they allocate to their own threads out of the
 // thread checker's sight: an allocation is published to whichever thread frees it, as the
