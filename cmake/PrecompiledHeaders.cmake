@@ -85,6 +85,12 @@ function(_volmara_precompile_target target)
     list(APPEND headers ${_volmara_pch_gtest})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc 12 takes libstdc++'s own string copies, inlined from a precompiled header, for writes
+    # out of bounds (its headers lose their standing as system headers there). Only test
+    # executables precompile under gcc: the program's own files keep the warning.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+  endif()
 endfunction()
 
 # Gives every target of the project its precompiled header; called once all folders are added.

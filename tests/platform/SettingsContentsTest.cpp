@@ -61,8 +61,7 @@ TEST(SettingsContentsTest, EscapesOnlyWhatALineCannotHold)
 TEST(SettingsContentsTest, ABrokenEscapeReadsAsMissingAndIsKept)
 {
     for (const char* raw : {"\\", "ab\\q", "\\x4", "\\xG0", "tail\\x"}) {
-        std::string text = "[";
-        text.append(kSection).append("]\nLock PW=").append(raw).append("\nSync Dir=0\n");
+        const std::string text = std::string("[") + kSection + "]\nLock PW=" + raw + "\nSync Dir=0\n";
         const SettingsContents contents = SettingsContents::parse(text);
         EXPECT_FALSE(contents.value(kSection, "Lock PW")) << raw;
         EXPECT_EQ(contents.value(kSection, "Sync Dir"), "0");
