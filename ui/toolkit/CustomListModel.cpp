@@ -101,13 +101,13 @@ void CustomListModel::setOwnerDataCount(int count)
 
 void CustomListModel::reorder(const std::vector<int>& order)
 {
-    emit layoutAboutToBeChanged();
+    Q_EMIT layoutAboutToBeChanged();
     std::vector<Item> sorted;
     sorted.reserve(m_items.size());
     for (int old : order)
         sorted.push_back(std::move(m_items[static_cast<size_t>(old)]));
     m_items = std::move(sorted);
-    emit layoutChanged();
+    Q_EMIT layoutChanged();
 }
 
 CustomListModel::Item* CustomListModel::item(int index)
@@ -133,7 +133,7 @@ bool CustomListModel::setItemText(int index, int columnIndex, const std::string&
         return false;
     entry->texts[static_cast<size_t>(columnIndex)] = text;
     const QModelIndex cell = this->index(index, columnIndex);
-    emit dataChanged(cell, cell);
+    Q_EMIT dataChanged(cell, cell);
     return true;
 }
 
@@ -142,7 +142,7 @@ bool CustomListModel::setHeading(int columnIndex, const std::string& text)
     if (column(columnIndex) == nullptr)
         return false;
     m_columns[static_cast<size_t>(columnIndex)].heading = text;
-    emit headerDataChanged(Qt::Horizontal, columnIndex, columnIndex);
+    Q_EMIT headerDataChanged(Qt::Horizontal, columnIndex, columnIndex);
     return true;
 }
 

@@ -151,18 +151,18 @@ TEST(CommandRouterTest, MenusShowTheUpdateAndStaleItemsCannotRunDisabledCommands
     QAction* save = findCommandAction(*fileMenu, res::ID_FILE_SAVE);
     ASSERT_NE(save, nullptr);
 
-    emit fileMenu->aboutToShow();
+    Q_EMIT fileMenu->aboutToShow();
     EXPECT_TRUE(save->isEnabled());
     // The state changes while the menu still shows Save enabled: choosing it does nothing.
     saveAllowed = false;
     save->trigger();
     EXPECT_TRUE(chain.log.empty());
-    emit fileMenu->aboutToShow();
+    Q_EMIT fileMenu->aboutToShow();
     EXPECT_FALSE(save->isEnabled());
     // A command nobody handles is shown disabled; a ticked one is shown ticked.
     EXPECT_FALSE(findCommandAction(*fileMenu, res::ID_FILE_OPEN)->isEnabled());
     QMenu* viewMenu = bar.actions().at(2)->menu();
-    emit viewMenu->aboutToShow();
+    Q_EMIT viewMenu->aboutToShow();
     EXPECT_TRUE(findCommandAction(*viewMenu, res::ID_VIEW_TREE)->isChecked());
 
     findCommandAction(*fileMenu, res::ID_FILE_NEW)->trigger();
@@ -182,7 +182,7 @@ TEST(CommandRouterTest, AcceleratorsRouteTheirCommandOnlyWhenEnabled)
     auto activate = [&](const char* key) {
         for (QShortcut* shortcut : shortcuts)
             if (shortcut->key() == QKeySequence(QString::fromLatin1(key)))
-                emit shortcut->activated();
+                Q_EMIT shortcut->activated();
     };
     activate("Ctrl+N");
     activate("Ctrl+C");

@@ -88,17 +88,17 @@ TEST_F(ChannelListViewTest, GroupColumnsShowAndToggleMembershipAndTellTheOtherVi
     EXPECT_EQ(image(rowOf("Amp 1 A"), 5), CChListCtrlCache::IMG_NOT_MEMBER);
 
     const int row = rowOf("Amp 1 A");
-    emit list().clicked(list().model()->index(row, 5));
+    Q_EMIT list().clicked(list().model()->index(row, 5));
     EXPECT_EQ(image(row, 5), CChListCtrlCache::IMG_MEMBER);
     EXPECT_EQ(network.members(front).size(), 2u);
     ASSERT_FALSE(shell.broadcasts.empty());
     EXPECT_EQ(shell.broadcasts.back().kind, IView::E_CONFIG_CHANGED);
 
-    emit list().clicked(list().model()->index(row, 5));
+    Q_EMIT list().clicked(list().model()->index(row, 5));
     EXPECT_EQ(network.members(front).size(), 1u) << "a second click takes it out again";
 
     ASSERT_TRUE(doc.lockConfiguration(false));
-    emit list().clicked(list().model()->index(row, 5));
+    Q_EMIT list().clicked(list().model()->index(row, 5));
     EXPECT_EQ(network.members(front).size(), 1u) << "locked: unchanged";
 }
 

@@ -201,7 +201,7 @@ TEST_F(DeviceListViewTest, HeaderClicksSortByTheirColumn)
         {5, true, {"c10", "a", "c9", "b"}},   // the status column does not sort
     };
     for (const HeaderClick& click : clicks) {
-        emit list().horizontalHeader()->sectionClicked(click.column);
+        Q_EMIT list().horizontalHeader()->sectionClicked(click.column);
         EXPECT_EQ(names(), click.order) << "after a click on column " << click.column;
         if (click.column != 5) {
             EXPECT_EQ(list().getSortColumn(), click.column);
@@ -362,7 +362,7 @@ TEST_F(DeviceListViewTest, CopyAndPasteKeepsTheClipboardCutAndPasteEmptiesIt)
     view->runCommand(res::ID_EDIT_CUT);
     const ui::COLORREF ghost = ui::GetSysColor(ui::COLOR_GRAYTEXT);
     EXPECT_EQ(list().cellTextColor(0, rowOf("a")), ghost) << "a cut row looks ghosted";
-    emit list().horizontalHeader()->sectionClicked(0);
+    Q_EMIT list().horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(list().cellTextColor(4, rowOf("a")), ghost) << "also after sorting";
     EXPECT_NE(list().cellTextColor(0, rowOf("b")), ghost);
     select("c");
@@ -771,10 +771,10 @@ TEST_F(DeviceListViewTest, TheLargestConfigurationScrollsAndSorts)
     }
     open();
     ASSERT_EQ(list().getItemCount(), kBridges * kDevices);
-    emit list().horizontalHeader()->sectionClicked(4);
+    Q_EMIT list().horizontalHeader()->sectionClicked(4);
     EXPECT_EQ(list().getItemText(0, 4), "1 : 1");
     EXPECT_EQ(list().getItemText(kBridges * kDevices - 1, 4), "63 : 60");
-    emit list().horizontalHeader()->sectionClicked(4);
+    Q_EMIT list().horizontalHeader()->sectionClicked(4);
     EXPECT_EQ(list().getItemText(0, 4), "63 : 60") << "descending";
 
     QScrollBar* scroll = list().verticalScrollBar();

@@ -32,7 +32,7 @@ public:
     }
     void click(const std::string& row, int column)
     {
-        emit list().clicked(list().model()->index(rowOf(row), column));
+        Q_EMIT list().clicked(list().model()->index(rowOf(row), column));
     }
     // The commands of the context menu of a row, or none when it has no menu.
     std::vector<unsigned> menuOf(const std::string& row)
@@ -41,7 +41,7 @@ public:
         ui.popupsShown.clear();
         ui::Rect cell;
         list().getSubItemRect(rowOf(row), 0, ui::LVIR_LABEL, cell);
-        emit list().customContextMenuRequested(QPoint(cell.left + 2, cell.top + 2));
+        Q_EMIT list().customContextMenuRequested(QPoint(cell.left + 2, cell.top + 2));
         return ui.popupsShown.empty() ? std::vector<unsigned>{} : ui.popupsShown.back();
     }
 };
@@ -65,13 +65,13 @@ TEST_F(PwrGrpListViewTest, SystemGroupFirstThenSubnetGroupsThenTheUsersByName)
               (std::vector<std::string>{"Amps", "group 9", "Group 10"}))
         << "digit runs by value, letters without case";
 
-    emit list().horizontalHeader()->sectionClicked(0);
+    Q_EMIT list().horizontalHeader()->sectionClicked(0);
     const std::vector<std::string> reversed = names();
     EXPECT_EQ(reversed[0], shown[0]) << "the system group stays first";
     EXPECT_EQ((std::vector<std::string>(reversed.begin() + 3, reversed.end())),
               (std::vector<std::string>{"Group 10", "group 9", "Amps"}));
     EXPECT_FALSE(list().isSortAscending());
-    emit list().horizontalHeader()->sectionClicked(1);
+    Q_EMIT list().horizontalHeader()->sectionClicked(1);
     EXPECT_EQ(names(), reversed) << "only the name column sorts";
 }
 

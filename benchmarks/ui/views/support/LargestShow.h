@@ -3,9 +3,6 @@
 // check that stops the run when a step fails, and the show itself (63 bridges of 60
 // eight-channel amplifiers in a document over a network service of its own, saved once to a
 // file that the rounds open again).
-//
-// The network settings have a member named like a Qt keyword: include this header before Qt's,
-// or build with QT_NO_KEYWORDS.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
