@@ -88,8 +88,8 @@ function(_volmara_precompile_target target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # gcc 12 takes libstdc++'s own string copies, inlined from a precompiled header, for writes
     # out of bounds (its headers lose their standing as system headers there). Only test
-    # executables precompile under gcc: the program's own files keep the warning.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    # executables precompile under gcc: the program's own files keep these warnings.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
   endif()
 endfunction()
 
