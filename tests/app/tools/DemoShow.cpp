@@ -76,8 +76,8 @@ bool nameBridgeSerials(const std::string& path)
 
 std::vector<std::string> simulatorOptions()
 {
-    return {"--bridges", std::to_string(kBridges),  "--amps", "1.1x2,5.3,4.5",
-            "--amps",    "1.1x2,5.3,4.5,5.1,4.3",   "--name", "DEMO"};
+    return {"--bridges", std::to_string(kBridges), "--amps", "1.1x2,5.3,4.5", "--amps", "1.1x2,5.3,4.5,5.1,4.3",
+            "--name", "DEMO"};
 }
 
 bool writeShow(CTarnixDoc& document, const std::string& path)
