@@ -54,9 +54,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Every call to the X server is bounded: a server or window that never answers fails the step
-# instead of hanging the test until CTest's limit.
-xdo() { timeout -k 1 10 xdotool "$@"; }
-camera() { timeout -k 1 20 "$xshot" "$@"; }
+# instead of hanging the test until CTest's limit. The bounds are far above what a call takes on
+# a loaded machine, where a shot (a Qt program's start, many round trips to the server) takes
+# seconds.
+xdo() { timeout -k 1 30 xdotool "$@"; }
+camera() { timeout -k 1 60 "$xshot" "$@"; }
 
 step=start
 # Failure: the step, a picture of the whole screen, the program's output, and how it ended.
@@ -375,12 +377,13 @@ shoot_window() {   # WINDOW NAME [EARLIER]: the window's picture; a blank one fa
   [ -n "$1" ] || fail_shot "$2" "no window to shoot at: $2"
   picture_of "$1" "$shots/$2.png" "${3:-}" || fail "the window is blank, unchanged or cannot be shot at: $2"
 }
-# A shot of a window that shows for a moment only: painted, not blank, and the window still there
-# afterwards.
+# A shot of a window that shows for a moment only: one picture, not blank, taken while the window
+# stays shown (a second one to see it settled may come too late on a loaded machine).
 shot_while_shown() {   # TITLE NAME
-  local dialog
+  local dialog X Y WIDTH HEIGHT SCREEN WINDOW
   dialog=$(window_titled "$1")
-  [ -n "$dialog" ] && picture_of "$dialog" "$shots/$2.png" && ! window_gone "$dialog"
+  [ -n "$dialog" ] && eval "$(xdo getwindowgeometry --shell "$dialog" 2>/dev/null)" && [ -n "${WIDTH:-}" ] &&
+    camera "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" && ! window_gone "$dialog"
 }
 # A dialog busy with the network may ignore keys until its call returns, so Escape is pressed
 # again until the window has gone (bounded); then no other window may stay.
