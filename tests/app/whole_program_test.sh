@@ -353,24 +353,17 @@ other_window() {
 }
 window_gone() { look && ! lists "$windows" "$1"; }
 # The picture of the part of the screen a window covers, once painted: a window just shown may
-# still show what lay under it, so it is shot again until two pictures in a row are the same
-# (bounded; a window that keeps changing keeps its last picture). With an earlier picture, the
-# window must also have changed from it. Fails when the window has no place, cannot be shot at,
-# or is blank (one colour).
+# still show what lay under it, so the camera takes it until it has settled. With an earlier
+# picture, the window must also have changed from it (shot again until it has, bounded). Fails
+# when the window has no place, cannot be shot at, or is blank (one colour).
 picture_of() {   # WINDOW FILE [EARLIER]
-  local X Y WIDTH HEIGHT SCREEN WINDOW try rc=0 again
+  local X Y WIDTH HEIGHT SCREEN WINDOW try
   [ -n "$1" ] && eval "$(xdo getwindowgeometry --shell "$1" 2>/dev/null)" && [ -n "${WIDTH:-}" ] || return 1
-  camera "$2" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
-  for ((try = 0; try < 20 && rc != 1; try++)); do
-    again=0
-    camera "$work/again.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || again=$?
-    if [ "$again" = "$rc" ] && cmp -s "$work/again.png" "$2" && ! { [ -n "${3:-}" ] && cmp -s "$2" "$3"; }; then
-      break
-    fi
-    mv -f "$work/again.png" "$2"
-    rc=$again
+  for ((try = 0; try < 20; try++)); do
+    camera --settled "$2" "$X" "$Y" "$WIDTH" "$HEIGHT" || return 1
+    [ -n "${3:-}" ] && cmp -s "$2" "$3" || return 0
   done
-  [ "$rc" = 0 ] && ! { [ -n "${3:-}" ] && cmp -s "$2" "$3"; }
+  return 1
 }
 shoot_window() {   # WINDOW NAME [EARLIER]: the window's picture; a blank one fails
   step=$2
