@@ -105,7 +105,7 @@ check_alive() { program_alive || fail "the program ended unexpectedly"; }
 # A pause that starts no process: a read that times out on a pipe that nobody writes to. The
 # waits below poll often, and on a loaded machine every process started costs.
 exec {nap_fd}<> <(:)
-nap() { read -rt "$1" -u "$nap_fd" _ || true; }
+nap() { read -rt "$1" -u "$nap_fd" || true; }
 # Waits up to $1 tenths of a second for the command to succeed.
 wait_for() {
   local tenths=$1 try
@@ -414,8 +414,8 @@ for view in "ctrl+2 channel-list channel list" "ctrl+3 group-overview group over
 done
 
 # Online: both bridges connected, as the simulator sees it. The bridges answer late until the
-# synchronisation dialog of the first bridge coming online has been shot, so that it stays long
-# enough for that; then they answer at once again.
+# synchronisation dialog of a bridge coming online has been shot, so that it stays long enough for
+# that; then they answer at once again.
 step="going online"
 sim "fault delay,what=reply,ms=400" >/dev/null
 key F8
@@ -578,8 +578,8 @@ click 250 38
 expect_view "channel list" channel-list-by-click
 
 # A subnet renamed in the configuration tree (opened at its network folder), then saved with the
-# menu's accelerator: the file holds the new name.
-# The rename box takes the keys once it shows (it asks for the focus before it is first painted).
+# menu's accelerator: the file holds the new name. The rename box takes the keys once it shows (it
+# asks for the focus before it is first painted).
 show_view ctrl+1 "device list" device-list-before-rename
 click 31 "$(tree_row $network_row)"
 click 100 "$(tree_row $subnet1_row)"

@@ -4,7 +4,6 @@ main view shows, whether the group overview's channel strips are live, whether a
     screen_probe.py view SHOT [VIEW] prints the main view shown (or "unknown"); exit 0 when it is VIEW
     screen_probe.py live SHOT        exit 0 when a channel strip of the group overview lights OK
     screen_probe.py lit SHOT X Y     exit 0 when the pixel shows a lit (blue) button
-    screen_probe.py unlit SHOT X Y   exit 0 when it does not
     screen_probe.py rows SHOT        exit 0 when the device list's first row shows a device
     screen_probe.py tab SHOT X       exit 0 when the details' tab at X is the one shown
     screen_probe.py renaming SHOT X Y  exit 0 when the tree's row at Y shows its rename box at X
@@ -129,18 +128,28 @@ TAB_FACE = "d6e2ef"
 
 # The tree's rename box over a row: a dark frame 8 pixels above the row's middle and 9 below,
 # white inside right of the name, where the row shows the selection's blue before.
+RENAME_FRAME_ABOVE, RENAME_FRAME_BELOW = 8, 9
+
+
 def renaming(shot, x, y):
-    frame = [shot.pixel(x, y - 8), shot.pixel(x, y + 9)]
-    return all(colour is not None and max(colour) < 0x50 for colour in frame) and shot.near(x, y, (255, 255, 255))
+    frame = [shot.pixel(x, y - RENAME_FRAME_ABOVE), shot.pixel(x, y + RENAME_FRAME_BELOW)]
+    dark = all(colour is not None and max(colour) < 0x50 for colour in frame)
+    return dark and shot.near(x, y, (255, 255, 255))
 
 
-# Each check: the lowest row it reads, and the check on the picture decoded that far.
+def shows_view(shot, *view):
+    """Prints the view shown; true when it is the one asked for, if any."""
+    seen = view_of(shot)
+    print(seen)
+    return not view or seen == view[0]
+
+
+# Each check: the lowest row it reads (None: the row of its Y argument), and the check on the
+# picture decoded that far.
 CHECKS = {
-    "view": (max(y for probes in VIEWS.values() for _, y, _ in probes),
-             lambda shot, *view: print(view_of(shot)) or not view or view_of(shot) == view[0]),
+    "view": (max(y for probes in VIEWS.values() for _, y, _ in probes), shows_view),
     "live": (max(y for _, y in OK_LIGHTS), lambda shot: any(lit_green(shot.pixel(x, y)) for x, y in OK_LIGHTS)),
     "lit": (None, lambda shot, x, y: lit_blue(shot.pixel(int(x), int(y)))),
-    "unlit": (None, lambda shot, x, y: not lit_blue(shot.pixel(int(x), int(y)))),
     "rows": (max(y for _, y in FIRST_ROW_PICTURE),
              lambda shot: any(lit_blue(shot.pixel(x, y)) for x, y in FIRST_ROW_PICTURE)),
     "tab": (TAB_TOP, lambda shot, x: shot.near(int(x), TAB_TOP, rgb(TAB_FACE))),
@@ -154,8 +163,7 @@ def main(argv):
         print(f"unknown command: {command}", file=sys.stderr)
         return 2
     last_row, check = CHECKS[command]
-    # The checks at a place given read down to it (the rename box's frame below the row).
-    shot = Shot(path, last_row if last_row is not None else int(arguments[1]) + 9)
+    shot = Shot(path, last_row if last_row is not None else int(arguments[1]) + RENAME_FRAME_BELOW)
     return 0 if check(shot, *arguments) else 1
 
 
