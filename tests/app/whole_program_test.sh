@@ -54,9 +54,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Every call to the X server is bounded: a server or window that never answers fails the step
-# instead of hanging the test until CTest's limit.
-xdo() { timeout -k 1 10 xdotool "$@"; }
-camera() { timeout -k 1 20 "$xshot" "$@"; }
+# instead of hanging the test until CTest's limit. The bounds are far above what a call takes on
+# a loaded machine, where a shot (a Qt program's start, many round trips to the server) takes
+# seconds.
+xdo() { timeout -k 1 30 xdotool "$@"; }
+camera() { timeout -k 1 60 "$xshot" "$@"; }
 
 step=start
 # Failure: the step, a picture of the whole screen, the program's output, and how it ended.
@@ -100,14 +102,18 @@ backtrace() {
 # The program's end is noticed at every wait: a program that died fails the step at once.
 program_alive() { [ -z "$program_pid" ] || kill -0 "$program_pid" 2>/dev/null; }
 check_alive() { program_alive || fail "the program ended unexpectedly"; }
+# A pause that starts no process: a read that times out on a pipe that nobody writes to. The
+# waits below poll often, and on a loaded machine every process started costs.
+exec {nap_fd}<> <(:)
+nap() { read -rt "$1" -u "$nap_fd" || true; }
 # Waits up to $1 tenths of a second for the command to succeed.
 wait_for() {
-  local tenths=$1
+  local tenths=$1 try
   shift
-  for _ in $(seq "$tenths"); do
+  for ((try = 0; try < tenths; try++)); do
     check_alive
     if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -134,36 +140,34 @@ EOF
 pids+=($!)
 wait_for 100 grep -q '^READY' "$work/sim.out" || fail "the simulator did not start: $(cat "$work/sim.err")"
 control_port=$(sed -n 's/^READY.* control=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-sim() {
-  /usr/bin/python3 - "$control_port" "$1" <<'EOF'
-import socket, sys
-with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5) as s:
-    s.sendall((sys.argv[2] + "\n").encode())
+# A command to the simulator, and what the test reads from its answer, in one process (the checks
+# are polled): without an expression the answer is printed; with one, the Python expression is
+# evaluated on the answer's JSON ("answer"; the further arguments are "args"), a truth value
+# becoming the exit code and anything else printed.
+sim() {   # COMMAND [EXPRESSION [ARG...]]
+  /usr/bin/python3 - "$control_port" "$@" <<'EOF'
+import json, socket, sys
+port, command, reading = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+    s.sendall((command + "\n").encode())
     data = b""
     while not data.endswith(b"\n"):
         chunk = s.recv(65536)
         if not chunk:
             break
         data += chunk
-    print(data.decode().strip())
+answer = data.decode().strip()
+if not reading:
+    print(answer)
+    sys.exit(0)
+value = eval(reading[0], {"answer": json.loads(answer.split(" ", 1)[1]), "args": reading[1:]})
+if isinstance(value, bool):
+    sys.exit(0 if value else 1)
+print(value)
 EOF
 }
-# Whether every simulated bridge has a connection (0) or none has one (1); 2 in between.
-connections() {
-  /usr/bin/python3 -c '
-import json, sys
-text = sys.argv[1]
-bridges = json.loads(text[text.index("["):])
-connected = [bool(bridge.get("connections")) for bridge in bridges]
-sys.exit(0 if all(connected) else 1 if not any(connected) else 2)
-' "$(sim state)"
-}
-all_connected() { connections; }
-none_connected() {
-  local rc=0
-  connections || rc=$?
-  [ "$rc" = 1 ]
-}
+all_connected() { sim state 'all(bridge.get("connections") for bridge in answer)'; }
+none_connected() { sim state 'not any(bridge.get("connections") for bridge in answer)'; }
 
 # The X server, on a display number it picks itself; -noreset keeps it up when its last client
 # leaves (a short-lived xdotool call), which would otherwise drop a program still connecting.
@@ -187,46 +191,46 @@ step="the main window"
 wait_for 150 xdo search --onlyvisible --name 'Volmara$' || fail "no main window"
 window=$(xdo search --onlyvisible --name 'Volmara$' | head -1)
 
-# The shown windows. A search gives up, printing nothing, when a window goes away while xdotool
-# looks at it (a wait window closing), which would pass for "no window" or "gone": a list counts
-# only when it holds the main window, always shown, and is asked for again otherwise (bounded).
-shown_windows() {
-  local list
-  for _ in $(seq 20); do
-    list=$(xdo search --onlyvisible --name '.' 2>/dev/null || true)
-    if grep -qx "$window" <<<"$list"; then
-      printf '%s\n' "$list"
-      return 0
-    fi
-    sleep 0.05
+# The shown windows, one a line, into "windows"; xdotool commands given first answer before the
+# search (a window's place, as shell assignments, into "places"), in the same call to the X server.
+# A search gives up, printing nothing, when a window goes away while xdotool looks at it (a wait
+# window closing), which would pass for "no window" or "gone": a list counts only when it holds
+# the main window, always shown, and is asked for again otherwise (bounded).
+look() {   # [XDOTOOL-COMMAND...]
+  local answer line try
+  for ((try = 0; try < 20; try++)); do
+    answer=$(xdo "$@" search --onlyvisible --name '.' 2>/dev/null || true)
+    places="" windows=""
+    while IFS= read -r line; do
+      if [[ $line == *=* ]]; then places+=$line$'\n'; else windows+=${windows:+$'\n'}$line; fi
+    done <<<"$answer"
+    lists "$windows" "$window" && return 0
+    nap 0.05
   done
   return 1
 }
+lists() { [[ $'\n'$1$'\n' == *$'\n'$2$'\n'* ]]; }   # LIST LINE: whether a line of the list is LINE
 # Between the steps only the main window is shown: any other is an error box (or a question).
-no_error_box() {
-  local shown
-  shown=$(shown_windows) || return 1
-  ! grep -vqx "$window" <<<"$shown"
-}
+no_error_box() { look && [ "$windows" = "$window" ]; }
 # Synchronisation runs in short batches as the devices come online, each showing its dialog and
 # disabling the main window for a moment: a key sent between two batches is lost. It has ended
 # once the bridges are connected and only the main window has been shown for a settle time
-# longer than the gaps between batches.
+# longer than the gaps between batches. Nothing on the screen tells a synchronised device from
+# one just online, so the end is not seen sooner.
 settle_ms=3000
-microseconds() { echo "${EPOCHREALTIME/./}"; }
-await_synchronised() {
-  local quiet_since="" now
-  wait_for 200 all_connected || fail_shot online-failed "the bridges were not connected"
-  for _ in $(seq 600); do
+await_synchronised() {   # NAME MESSAGE: the failure when the bridges are not connected
+  local quiet_since="" now try
+  wait_for 200 all_connected || fail_shot "$1" "$2"
+  for ((try = 0; try < 600; try++)); do
     check_alive
-    now=$(microseconds)
+    now=${EPOCHREALTIME/./}
     if no_error_box; then
       [ -n "$quiet_since" ] || quiet_since=$now
       [ $(((now - quiet_since) / 1000)) -ge "$settle_ms" ] && return 0
     else
       quiet_since=""
     fi
-    sleep 0.1
+    nap 0.1
   done
   fail_shot synchronisation "the synchronisation did not end (a window stayed up)"
 }
@@ -237,6 +241,7 @@ has_focus() { [ "$(xdo getwindowfocus 2>/dev/null)" = "$1" ]; }
 # synchronisation disables the main window, is lost.
 main_window_ready() { no_error_box && has_focus "$window"; }
 await_main_window() {
+  main_window_ready && return 0
   wait_for 100 no_error_box || fail_shot input "a window stayed up over the main window"
   has_focus "$window" || xdo windowfocus --sync "$window" >/dev/null 2>&1 || true
   wait_for 30 main_window_ready || fail_shot input "the main window did not take the focus"
@@ -249,53 +254,62 @@ fail_shot() {   # NAME MESSAGE
     camera "$shots/error-$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"; } >/dev/null 2>&1 || true
   fail "$2"
 }
-shoot() {
+# Only the main window shown, and its place into "places".
+main_window_alone() { look getwindowgeometry --shell "$window" && [ "$windows" = "$window" ]; }
+shoot() {   # NAME: the main window's picture
   step=$1
-  sleep 0.5
   # A wait window or the synchronisation dialog may still be closing (slower under the
   # sanitizers); an error box stays until it is answered.
-  wait_for 100 no_error_box || fail_shot "$1" "an error box appeared at: $1"
-  eval "$(xdo getwindowgeometry --shell "$window")"
+  wait_for 100 main_window_alone || fail_shot "$1" "an error box appeared at: $1"
+  eval "$places"
   local rc=0
   last_shot="$shots/$1.png"
   camera "$last_shot" "$X" "$Y" "$WIDTH" "$HEIGHT" || rc=$?
   [ "$rc" = 0 ] || fail "the window is blank or cannot be shot at: $1 (code $rc)"
 }
 probe() { /usr/bin/python3 "$probe_tool" "$@"; }
-# The main view seen on the screen: shot again until it shows (painting may lag), bounded.
-expect_view() {   # VIEW NAME
-  local seen
-  step="$2"
-  for _ in $(seq 8); do
-    shoot "$2"
-    seen=$(probe view "$last_shot")
-    [ "$seen" = "$1" ] && return 0
+# The main window shot until the check of tools/screen_probe.py passes on the picture (painting
+# lags behind input, live data behind going online), bounded; "!CHECK" waits for the check to
+# fail. Each try costs a shot and a probe, so the program gets a moment between two tries.
+shoot_until() {   # NAME CHECK [ARGUMENT...]
+  local name=$1 check=$2 try
+  shift 2
+  for ((try = 0; try < 40; try++)); do
+    ((try == 0)) || nap 0.2
+    shoot "$name"
+    if [ "${check:0:1}" = "!" ]; then
+      ! probe "${check:1}" "$last_shot" "$@" >/dev/null && return 0
+    else
+      probe_said=$(probe "$check" "$last_shot" "$@") && return 0
+    fi
   done
-  fail "the $1 is not shown (the screen shows: $seen, see $last_shot)"
+  return 1
+}
+# The main view seen on the screen.
+expect_view() {   # VIEW NAME
+  shoot_until "$2" view "$1" || fail "the $1 is not shown (the screen shows: $probe_said, see $last_shot)"
 }
 # The group overview shown with live channel strips: an OK light lit by the bridges' data.
 expect_live_overview() {   # NAME
   expect_view "group overview" "$1"
-  for _ in $(seq 12); do
-    probe live "$last_shot" && return 0
-    shoot "$1"
-  done
-  fail "the group overview's channel strips show no live data (no OK light lit), see $last_shot"
+  probe live "$last_shot" || shoot_until "$1" live ||
+    fail "the group overview's channel strips show no live data (no OK light lit), see $last_shot"
 }
 expect_title() {   # TITLE
-  local title
-  for _ in $(seq 20); do
+  local title try
+  for ((try = 0; try < 20; try++)); do
     title=$(xdo getwindowname "$window" 2>/dev/null || true)
     [ "$title" = "$1" ] && return 0
     check_alive
-    sleep 0.1
+    nap 0.1
   done
   fail_shot title "the main window's title is \"$title\", not \"$1\""
 }
+# A click's effect is checked by the step that needs it: the program handles the click before the
+# input that follows it.
 click() {
   await_main_window
   xdo mousemove --window "$window" "$1" "$2" click 1
-  sleep 0.3
 }
 key() {
   await_main_window
@@ -316,37 +330,53 @@ to_dialog() {   # TITLE XDOTOOL-ARGUMENTS...
   wait_for 50 dialog_focused "$title" || fail_shot "focus-$title" "the dialog \"$title\" did not take the focus"
   xdo "$@"
 }
-# The shown window of exactly that title, if any.
+# The shown window beside the main window of exactly that title, if any.
 window_titled() {
-  local shown candidate
-  shown=$(shown_windows) || return 0
-  for candidate in $shown; do
-    if [ "$(xdo getwindowname "$candidate" 2>/dev/null)" = "$1" ]; then
+  local candidate
+  look || return 0
+  for candidate in $windows; do
+    if [ "$candidate" != "$window" ] && [ "$(xdo getwindowname "$candidate" 2>/dev/null)" = "$1" ]; then
       echo "$candidate"
       return 0
     fi
   done
 }
 has_window() { [ -n "$(window_titled "$1")" ]; }
-window_gone() {
-  local shown
-  shown=$(shown_windows) || return 1
-  ! grep -qx "$1" <<<"$shown"
+# The first shown window beside the main window, if any.
+other_window() {
+  local candidate
+  look || return 1
+  for candidate in $windows; do
+    [ "$candidate" = "$window" ] || { echo "$candidate"; return 0; }
+  done
+  return 1
 }
-shoot_window() {   # WINDOW NAME: the part of the screen the window covers; a blank one fails
-  local X Y WIDTH HEIGHT SCREEN WINDOW
+window_gone() { look && ! lists "$windows" "$1"; }
+# The picture of the part of the screen a window covers, once painted: a window just shown may
+# still show what lay under it, so the camera takes it until it has settled. With an earlier
+# picture, the window must also have changed from it (shot again until it has, bounded). Fails
+# when the window has no place, cannot be shot at, or is blank (one colour).
+picture_of() {   # WINDOW FILE [EARLIER]
+  local X Y WIDTH HEIGHT SCREEN WINDOW try
+  [ -n "$1" ] && eval "$(xdo getwindowgeometry --shell "$1" 2>/dev/null)" && [ -n "${WIDTH:-}" ] || return 1
+  for ((try = 0; try < 20; try++)); do
+    camera --settled "$2" "$X" "$Y" "$WIDTH" "$HEIGHT" || return 1
+    [ -n "${3:-}" ] && cmp -s "$2" "$3" || return 0
+  done
+  return 1
+}
+shoot_window() {   # WINDOW NAME [EARLIER]: the window's picture; a blank one fails
   step=$2
-  [ -n "$1" ] && eval "$(xdo getwindowgeometry --shell "$1" 2>/dev/null)" && [ -n "${WIDTH:-}" ] ||
-    fail_shot "$2" "no window to shoot at: $2"
-  camera "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the window is blank: $2"
+  [ -n "$1" ] || fail_shot "$2" "no window to shoot at: $2"
+  picture_of "$1" "$shots/$2.png" "${3:-}" || fail "the window is blank, unchanged or cannot be shot at: $2"
 }
-# A shot of a window that shows for a moment only: taken once it had time to paint, not blank,
-# and the window still there afterwards.
+# A shot of a window that shows for a moment only: one picture, not blank, taken while the window
+# stays shown (a second one to see it settled may come too late on a loaded machine).
 shot_while_shown() {   # TITLE NAME
-  local shown X Y WIDTH HEIGHT
-  shown=$(window_titled "$1")
-  [ -n "$shown" ] && sleep 0.3 && eval "$(xdo getwindowgeometry --shell "$shown" 2>/dev/null)" && [ -n "${WIDTH:-}" ] &&
-    camera "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" && ! window_gone "$shown"
+  local dialog X Y WIDTH HEIGHT SCREEN WINDOW
+  dialog=$(window_titled "$1")
+  [ -n "$dialog" ] && eval "$(xdo getwindowgeometry --shell "$dialog" 2>/dev/null)" && [ -n "${WIDTH:-}" ] &&
+    camera "$shots/$2.png" "$X" "$Y" "$WIDTH" "$HEIGHT" && ! window_gone "$dialog"
 }
 # A dialog busy with the network may ignore keys until its call returns, so Escape is pressed
 # again until the window has gone (bounded); then no other window may stay.
@@ -354,8 +384,7 @@ escape_closes() {   # WINDOW
   window_gone "$1" && return 0
   xdo windowfocus "$1" 2>/dev/null || true
   xdo key Escape
-  sleep 0.5
-  window_gone "$1"
+  wait_for 5 window_gone "$1"
 }
 close_with_escape() {   # WINDOW NAME
   wait_for 30 escape_closes "$1" || fail_shot "dialog-$2" "a window stayed open after: $2"
@@ -365,7 +394,6 @@ close_with_escape() {   # WINDOW NAME
 shoot_dialog() {   # TITLE NAME [TENTHS]: waits up to TENTHS (10 s) for it
   local dialog
   wait_for "${3:-100}" has_window "$1" || fail_shot "no-dialog-$2" "no dialog opened: $2"
-  sleep 0.5
   dialog=$(window_titled "$1")
   shoot_window "$dialog" "dialog-$2"
   close_with_escape "$dialog" "$2"
@@ -376,7 +404,8 @@ shoot_dialog() {   # TITLE NAME [TENTHS]: waits up to TENTHS (10 s) for it
 step=start
 expect_title "show.cfa - Volmara"
 expect_view "device list" main-window
-probe rows "$last_shot" || fail "the device list shows none of the show's devices, see $last_shot"
+probe rows "$last_shot" || shoot_until main-window rows ||
+  fail "the device list shows none of the show's devices, see $last_shot"
 for view in "ctrl+2 channel-list channel list" "ctrl+3 group-overview group overview" \
             "ctrl+4 power-groups power view" "ctrl+1 device-list device list"; do
   read -r keys name shown <<<"$view"
@@ -384,16 +413,17 @@ for view in "ctrl+2 channel-list channel list" "ctrl+3 group-overview group over
   expect_view "$shown" "$name"
 done
 
-# Online: both bridges connected, as the simulator sees it. The bridges answer late for a while,
-# so that the synchronisation dialog of each bridge coming online stays long enough to be shot.
+# Online: both bridges connected, as the simulator sees it. The bridges answer late until the
+# synchronisation dialog of a bridge coming online has been shot, so that it stays long enough for
+# that; then they answer at once again.
 step="going online"
 sim "fault delay,what=reply,ms=400" >/dev/null
 key F8
 # Its picture is taken while it shows, which a loaded machine may miss: then only a note.
 wait_for 100 shot_while_shown 'Synchronizing...' dialog-synchronisation ||
   echo "note: no picture of the synchronisation dialog (gone before it was taken)" >&2
-await_synchronised
 sim "fault clear" >/dev/null
+await_synchronised online-failed "the bridges were not connected"
 expect_view "device list" online
 
 # The group overview's strips come alive whichever main view it is reached from.
@@ -410,14 +440,9 @@ done
 # A channel muted from its strip in the group overview, with a real click: the simulated amplifier
 # holds the mute, and the strip shows it. The overview's channel strips start at the left with
 # A1:A (amplifier 1001, channel 1); its MUTE button sits at a fixed place of the skin's layout.
-amp_muted() {
-  /usr/bin/python3 -c '
-import json, sys
-text = sys.argv[1]
-serial, channel = int(sys.argv[2]), int(sys.argv[3])
-amps = [amp for bridge in json.loads(text[text.index("["):]) for amp in bridge["positions"] if amp]
-sys.exit(0 if any(amp["serial"] == serial and amp["mute"] >> (channel - 1) & 1 for amp in amps) else 1)
-' "$(sim state)" "$1" "$2"
+amp_muted() {   # SERIAL CHANNEL
+  sim state 'any(amp["serial"] == int(args[0]) and amp["mute"] >> (int(args[1]) - 1) & 1 == 1
+                 for bridge in answer for amp in bridge["positions"] if amp)' "$1" "$2"
 }
 first_strip_mute_x=319 first_strip_mute_y=432
 mute_fill_x=$((first_strip_mute_x - 9)) mute_fill_y=$((first_strip_mute_y - 5))   # beside its text
@@ -426,12 +451,11 @@ expect_live_overview group-overview-online
 amp_muted 1001 1 && fail "channel A1:A was muted before its MUTE button was clicked"
 click "$first_strip_mute_x" "$first_strip_mute_y"
 wait_for 50 amp_muted 1001 1 || fail_shot mute-failed "a click on A1:A's MUTE did not mute the amplifier"
-shoot channel-muted
-probe lit "$last_shot" "$mute_fill_x" "$mute_fill_y" || fail "A1:A's MUTE button is not lit while muted"
+shoot_until channel-muted lit "$mute_fill_x" "$mute_fill_y" || fail "A1:A's MUTE button is not lit while muted"
 click "$first_strip_mute_x" "$first_strip_mute_y"
 wait_for 50 eval '! amp_muted 1001 1' || fail_shot unmute-failed "a second click on A1:A's MUTE did not unmute it"
-shoot channel-unmuted
-! probe lit "$last_shot" "$mute_fill_x" "$mute_fill_y" || fail "A1:A's MUTE button stays lit after unmuting"
+shoot_until channel-unmuted '!lit' "$mute_fill_x" "$mute_fill_y" ||
+  fail "A1:A's MUTE button stays lit after unmuting"
 show_view ctrl+1 "device list" device-list-after-mute
 
 # Device details of one amplifier per platform (P1, P38, P34: A1, A3, A4 of the first bridge),
@@ -442,11 +466,11 @@ show_view ctrl+1 "device list" device-list-after-mute
 tree_row() { echo $((85 + 18 * $1)); }   # the y of the tree's row N (0 = Configuration)
 network_row=3 subnet1_row=4 subnet2_row=9   # subnet 2 below subnet 1's four amplifiers
 tab_y=105 device_info_x=222 dip_switches_x=317 first_channel_x=387
-shoot_tab() {   # X NAME: click the details' tab at X, screenshot it, check the picture changed
+shoot_tab() {   # X NAME: click the details' tab at X, screenshot it once shown, check the picture changed
   local before=$last_shot
   click "$1" "$tab_y"
-  shoot "$2"
-  ! cmp -s "$before" "$last_shot" || fail "the details did not change to the tab of: $2"
+  shoot_until "$2" tab "$1" && ! cmp -s "$before" "$last_shot" ||
+    fail "the details did not change to the tab of: $2"
 }
 # The details' header (model and device name): the same device shows the same header whichever
 # way its details were opened and whichever tab shows.
@@ -523,15 +547,14 @@ key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
 # Every dialog of the menus, opened once from the keyboard, shot, and closed with Escape: the
-# main window is the only one left.
+# main window is the only one left. A menu's keys need no pause between them: the program opens
+# the menu on its key and hands it the keys that follow.
 dialog_from_menu() {   # NAME KEY...: the keys open the dialog
   local name=$1 dialog
   shift
-  await_main_window
-  xdo key --clearmodifiers --delay 200 "$@"
+  key "$@"
   wait_for 50 eval '! no_error_box' || fail_shot "no-dialog-$name" "no dialog opened: $name"
-  sleep 0.5
-  dialog=$(shown_windows | grep -vx "$window" | head -1 || true)
+  dialog=$(other_window || true)
   shoot_window "$dialog" "menu-dialog-$name"
   close_with_escape "$dialog" "menu-dialog-$name"
 }
@@ -555,15 +578,19 @@ click 250 38
 expect_view "channel list" channel-list-by-click
 
 # A subnet renamed in the configuration tree (opened at its network folder), then saved with the
-# menu's accelerator: the file holds the new name.
+# menu's accelerator: the file holds the new name. The rename box takes the keys once it shows (it
+# asks for the focus before it is first painted).
 show_view ctrl+1 "device list" device-list-before-rename
-click 31 139
-click 100 157
+click 31 "$(tree_row $network_row)"
+click 100 "$(tree_row $subnet1_row)"
+renaming_x=150   # right of the name, inside the box
 key F2
-sleep 0.3
+shoot_until renaming renaming "$renaming_x" "$(tree_row $subnet1_row)" ||
+  fail "no rename box opened, see $last_shot"
 xdo type --delay 20 "Stage Left"
 key Return
-shoot renamed
+shoot_until renamed '!renaming' "$renaming_x" "$(tree_row $subnet1_row)" ||
+  fail "the rename box stayed open, see $last_shot"
 label_saved() { grep -q 'strName="Stage Left"' "$work/show.cfa"; }
 key ctrl+s
 wait_for 50 label_saved || fail "the renamed subnet was not saved"
@@ -580,42 +607,29 @@ dialog_from_menu upload alt+f u
 # every subnet (the bridges offer secure connection, still without a password); each step shot,
 # and the simulated bridges hold the new password once the dialog reports it set everywhere.
 bridges_password() {   # PASSWORD: whether every simulated bridge holds it
-  /usr/bin/python3 -c '
-import json, sys
-text = sys.argv[1]
-bridges = json.loads(text[text.index("["):])
-sys.exit(0 if all(bridge.get("password") == sys.argv[2] for bridge in bridges) else 1)
-' "$(sim state)" "$1"
+  sim state 'all(bridge.get("password") == args[0] for bridge in answer)' "$1"
 }
 # Waits for the dialog of that title and shoots it, leaving it open.
 shoot_open_dialog() {   # TITLE NAME
   wait_for 100 has_window "$1" || fail_shot "no-dialog-$2" "no dialog opened: $2"
-  sleep 0.5
   shoot_window "$(window_titled "$1")" "dialog-$2"
 }
 # The bridge dialogs query the network as they show, and their OK waits for the answers: the
 # query has ended once the program has told every simulated bridge so (its QUERYDONE), and the
 # dialog fills its list right after.
 queries_ended() {   # the number of queries every simulated bridge has seen ended
-  /usr/bin/python3 -c '
-import json, sys
-text = sys.argv[1]
-stats = json.loads(text[text.index("{"):])
-print(min(bridge.get("got_QUERYDONE", 0) for ip, bridge in stats.items() if ip != "internal_errors"))
-' "$(sim stats)"
+  sim stats 'min(bridge.get("got_QUERYDONE", 0) for ip, bridge in answer.items() if ip != "internal_errors")'
 }
 query_ended_since() { [ "$(queries_ended)" -gt "$1" ]; }   # COUNT: counted before the dialog
 wait_query() {   # COUNT NAME
   wait_for 100 query_ended_since "$1" || fail_shot "no-query-$2" "the bridge query did not end: $2"
 }
-open_settings_security() {   # NAME: the settings sheet shot, then its Security page
-  await_main_window
-  xdo key --clearmodifiers --delay 200 alt+f Up Up Up Up Return
+open_settings_security() {   # NAME: the settings sheet shot, then its Security page, once it shows
+  key alt+f Up Up Up Up Return
   shoot_open_dialog ' Settings' "settings-before-$1"
   settings=$(window_titled ' Settings')
   xdo mousemove --window "$settings" "$security_tab_x" "$security_tab_y" click 1
-  sleep 0.5
-  shoot_window "$settings" "dialog-settings-$1-page"
+  shoot_window "$settings" "dialog-settings-$1-page" "$shots/dialog-settings-before-$1.png"
 }
 security_tab_x=175 security_tab_y=23
 sim "secure on" >/dev/null
@@ -647,14 +661,16 @@ close_with_escape "$settings" settings-security
 # password, and the program's own password changed to match when it offers so; online again, the
 # program connects with the new password.
 queries=$(queries_ended)
-await_main_window
-xdo key --clearmodifiers --delay 200 alt+f u
+key alt+f u
 wait_for 100 has_window 'Upload Configuration from Quillnet Network to PC' || fail_shot no-dialog-secure-upload "no upload dialog"
 wait_query "$queries" secure-upload
 shoot_open_dialog 'Upload Configuration from Quillnet Network to PC' secure-upload
 to_dialog 'Upload Configuration from Quillnet Network to PC' key Return
-wait_for 200 all_connected || fail_shot secure-online-failed "the secured bridges were not connected"
-shoot online-secured
+await_synchronised secure-online-failed "the secured bridges were not connected"
+# The toolbar's Online button pressed.
+online_button_x=645 online_button_y=45
+shoot_until online-secured lit "$online_button_x" "$online_button_y" ||
+  fail "the program does not show itself online, see $last_shot"
 # The first bridge's details show the connection secured, unlike over the open one before.
 click 120 "$(tree_row $subnet1_row)"
 show_view ctrl+d details details-bridge-secured
@@ -699,15 +715,14 @@ to_dialog 'Change Volmara Password' key Return
 wait_for 50 window_gone "$(window_titled 'Change Volmara Password')" || fail "the program's new password was not taken"
 close_with_escape "$settings" settings-security-changed
 key F8
-wait_for 200 all_connected || fail_shot online-new-password-failed "the bridges were not connected with the new password"
-shoot online-new-password
+await_synchronised online-new-password-failed "the bridges were not connected with the new password"
+shoot_until online-new-password lit "$online_button_x" "$online_button_y" ||
+  fail "the program does not show itself online, see $last_shot"
 key F7
 wait_for 100 none_connected || fail "the bridges stayed connected after going offline"
 
 # Ended from the File menu: the configuration uploaded from the network is left unsaved.
-key alt+f
-sleep 0.3
-key x
+key alt+f x
 shoot_open_dialog 'Volmara' save-on-exit
 to_dialog 'Volmara' key alt+n
 step="ending from the menu"

@@ -1,22 +1,25 @@
 """Reads the whole-program test's screenshots of the main window the way a user looks at them: which
 main view shows, whether the group overview's channel strips are live, whether a button is lit.
 
-    screen_probe.py view SHOT        prints the main view shown (or "unknown")
+    screen_probe.py view SHOT [VIEW] prints the main view shown (or "unknown"); exit 0 when it is VIEW
     screen_probe.py live SHOT        exit 0 when a channel strip of the group overview lights OK
     screen_probe.py lit SHOT X Y     exit 0 when the pixel shows a lit (blue) button
     screen_probe.py rows SHOT        exit 0 when the device list's first row shows a device
+    screen_probe.py tab SHOT X       exit 0 when the details' tab at X is the one shown
+    screen_probe.py renaming SHOT X Y  exit 0 when the tree's row at Y shows its rename box at X
 
 SHOT is a PNG of the main window (8-bit RGB or RGBA, as volmara_xshot saves it); the places
 are the LightBlue skin's, in the test's window of 900x700 with the configuration tree beside the
-view. Python's standard library only.
+view. Python's standard library only; a picture is decoded only down to the lowest row a check
+reads, as the test reads many pictures and decoding is slow in pure Python.
 """
 import struct
 import sys
 import zlib
 
 
-def decode_png(path):
-    """Rows of RGB(A) bytes of a non-interlaced 8-bit PNG, and the bytes per pixel."""
+def decode_png(path, last_row):
+    """Rows 0 to last_row of RGB(A) bytes of a non-interlaced 8-bit PNG, and the bytes per pixel."""
     data = open(path, "rb").read()
     pos, idat, width, height, channels = 8, b"", 0, 0, 0
     while pos < len(data):
@@ -30,9 +33,10 @@ def decode_png(path):
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * channels
+    stride = width * channels
+    raw = zlib.decompressobj().decompress(idat, (min(height, last_row + 1)) * (stride + 1))
     rows, previous = [], bytearray(stride)
-    for y in range(height):
+    for y in range(min(height, last_row + 1)):
         start = y * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         if kind == 1:
@@ -58,8 +62,8 @@ def decode_png(path):
 
 
 class Shot:
-    def __init__(self, path):
-        self.rows, self.channels = decode_png(path)
+    def __init__(self, path, last_row):
+        self.rows, self.channels = decode_png(path, last_row)
 
     def pixel(self, x, y):
         if y >= len(self.rows) or x * self.channels >= len(self.rows[y]):
@@ -116,19 +120,51 @@ def lit_blue(colour):
     return colour is not None and colour[2] > colour[0] + 60
 
 
+# The details' tabs: the one shown reaches up to the top of their strip (y 96), where the others
+# leave the strip's background.
+TAB_TOP = 96
+TAB_FACE = "d6e2ef"
+
+
+# The tree's rename box over a row: a dark frame 8 pixels above the row's middle and 9 below,
+# white inside right of the name, where the row shows the selection's blue before.
+RENAME_FRAME_ABOVE, RENAME_FRAME_BELOW = 8, 9
+
+
+def renaming(shot, x, y):
+    frame = [shot.pixel(x, y - RENAME_FRAME_ABOVE), shot.pixel(x, y + RENAME_FRAME_BELOW)]
+    dark = all(colour is not None and max(colour) < 0x50 for colour in frame)
+    return dark and shot.near(x, y, (255, 255, 255))
+
+
+def shows_view(shot, *view):
+    """Prints the view shown; true when it is the one asked for, if any."""
+    seen = view_of(shot)
+    print(seen)
+    return not view or seen == view[0]
+
+
+# Each check: the lowest row it reads (None: the row of its Y argument), and the check on the
+# picture decoded that far.
+CHECKS = {
+    "view": (max(y for probes in VIEWS.values() for _, y, _ in probes), shows_view),
+    "live": (max(y for _, y in OK_LIGHTS), lambda shot: any(lit_green(shot.pixel(x, y)) for x, y in OK_LIGHTS)),
+    "lit": (None, lambda shot, x, y: lit_blue(shot.pixel(int(x), int(y)))),
+    "rows": (max(y for _, y in FIRST_ROW_PICTURE),
+             lambda shot: any(lit_blue(shot.pixel(x, y)) for x, y in FIRST_ROW_PICTURE)),
+    "tab": (TAB_TOP, lambda shot, x: shot.near(int(x), TAB_TOP, rgb(TAB_FACE))),
+    "renaming": (None, lambda shot, x, y: renaming(shot, int(x), int(y))),
+}
+
+
 def main(argv):
-    command, shot = argv[1], Shot(argv[2])
-    if command == "view":
-        print(view_of(shot))
-        return 0
-    if command == "live":
-        return 0 if any(lit_green(shot.pixel(x, y)) for x, y in OK_LIGHTS) else 1
-    if command == "lit":
-        return 0 if lit_blue(shot.pixel(int(argv[3]), int(argv[4]))) else 1
-    if command == "rows":
-        return 0 if any(lit_blue(shot.pixel(x, y)) for x, y in FIRST_ROW_PICTURE) else 1
-    print(f"unknown command: {command}", file=sys.stderr)
-    return 2
+    command, path, arguments = argv[1], argv[2], argv[3:]
+    if command not in CHECKS:
+        print(f"unknown command: {command}", file=sys.stderr)
+        return 2
+    last_row, check = CHECKS[command]
+    shot = Shot(path, last_row if last_row is not None else int(arguments[1]) + RENAME_FRAME_BELOW)
+    return 0 if check(shot, *arguments) else 1
 
 
 if __name__ == "__main__":
