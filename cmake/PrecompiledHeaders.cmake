@@ -4,10 +4,10 @@
 # definitions, so the header always matches), chosen by what the target links: the headless
 # layers never see Qt, and only tests see GoogleTest.
 #
-# clang loads a precompiled header lazily, and every target gains. gcc loads the whole of it
-# (80 MB for the standard headers alone), which costs a small file more than it saves; only the
-# test executables, whose files each parse GoogleTest (and Qt), gain there. So the program's own
-# files still compile on their own includes alone in the gcc flavours.
+# Only clang builds precompile (the sanitizer and fuzz builds). clang loads a precompiled header
+# lazily, and every target gains (the model library's files: 117 CPU-s without, 50 with). gcc
+# loads the whole of it (260 MB with Qt and GoogleTest): a test file parses in half the time but
+# compiles in no less, so the gcc build (the plain one) compiles each file on its own includes.
 include_guard(GLOBAL)
 
 option(VOLMARA_PRECOMPILE "Precompile the common headers of each target of several sources" ON)
@@ -68,9 +68,6 @@ function(_volmara_precompile_target target)
   endif()
   set(linked "")
   _volmara_linked_libraries(${target} linked)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT "GTest::gtest" IN_LIST linked)
-    return()
-  endif()
   set(headers ${_volmara_pch_standard})
   if("Qt6::Gui" IN_LIST linked OR "Qt6::Widgets" IN_LIST linked)
     list(APPEND headers ${_volmara_pch_qt_gui})
@@ -85,17 +82,11 @@ function(_volmara_precompile_target target)
     list(APPEND headers ${_volmara_pch_gtest})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # gcc 12 takes libstdc++'s own string copies, inlined from a precompiled header, for writes
-    # out of bounds (its headers lose their standing as system headers there). Only test
-    # executables precompile under gcc: the program's own files keep these warnings.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
-  endif()
 endfunction()
 
 # Gives every target of the project its precompiled header; called once all folders are added.
 function(volmara_precompile_headers)
-  if(NOT VOLMARA_PRECOMPILE)
+  if(NOT VOLMARA_PRECOMPILE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   set(folders ${PROJECT_SOURCE_DIR})
