@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -24,10 +25,19 @@ bool isLoopback(uint32_t ip)
 {
     return (ip >> 24) == 127;
 }
+
+// How often an adapter's listener has read its socket empty, for those who wait on it. Shared
+// with them, so that a closing adapter never takes it from under a waiter.
+struct CReadsToEmpty {
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t count = 0;  // under lock
+};
 } // namespace
 
 struct CEthServer::CAdapter {
     CAdapterInfo info;
+    std::shared_ptr<CReadsToEmpty> readsToEmpty = std::make_shared<CReadsToEmpty>();
     CEthServer* server = nullptr;
     ThreadHandle thread = INVALID_THREAD_HANDLE;
     platform::WakeEvent stop;
@@ -248,6 +258,24 @@ void CEthServer::replyAwaited(int32_t adapterId)
             adapter->replyAwaited.signal();
 }
 
+bool CEthServer::awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit)
+{
+    std::shared_ptr<CReadsToEmpty> reads;
+    {
+        std::lock_guard<CGenericMutex> lock(m_adapterLock);
+        for (const auto& adapter : m_adapters)
+            if (adapter->info.adapterId == adapterId)
+                reads = adapter->readsToEmpty;
+    }
+    if (!reads)
+        return false;
+    std::unique_lock<std::mutex> lock(reads->lock);
+    const uint64_t before = reads->count;
+    replyAwaited(adapterId);
+    // A read that was going on as the wait began counts too: it ended with the socket empty.
+    return reads->changed.wait_for(lock, limit, [&] { return reads->count != before; });
+}
+
 void CEthServer::noteBridgeAddress(uint32_t address)
 {
     std::lock_guard<std::mutex> lock(m_provenLock);
@@ -437,8 +465,15 @@ int CEthServer::drain(CAdapter& adapter, platform::DatagramSlot* slots)
             total += read;
         }
         // A short read has emptied the socket: no further call to find nothing.
-        if (read < kBatchSlots)
+        if (read < kBatchSlots) {
+            CReadsToEmpty& reads = *adapter.readsToEmpty;
+            {
+                std::lock_guard<std::mutex> lock(reads.lock);
+                ++reads.count;
+            }
+            reads.changed.notify_all();
             break;
+        }
     }
     return total;
 }

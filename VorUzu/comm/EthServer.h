@@ -17,6 +17,7 @@
 #include "platform/WakeEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,11 @@ public:
     // A node on the adapter sent a request: a listener letting datagrams gather stops doing so,
     // so that the reply is read the moment it arrives.
     void replyAwaited(int32_t adapterId);
+    // As replyAwaited, then waits (at most `limit`) until the adapter's listener has read its
+    // socket empty: what piled up while the listener let datagrams gather, which a flood can make
+    // a full receive buffer, is then out of the way, and the replies to a request sent next find
+    // room. False when the listener did not catch up within the limit.
+    bool awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit);
 
     // The addresses from which a bridge accepted a connection since the server started: a
     // discovery keeps their answers however many others arrive (CBridgeAnswerList). At most as

@@ -176,7 +176,10 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
     }
     m_nAnswerCounter.store(0, std::memory_order_release);
     m_bQuerying.store(true, std::memory_order_release);
-    server->replyAwaited(adapterId);
+    // The first query goes out once the listener has caught up: a flood that filled its socket
+    // while it let datagrams gather would otherwise leave no room for the bridges' first answers,
+    // and a bridge's repeat may come too late to hold the query open.
+    server->awaitCaughtUpListener(adapterId, std::chrono::milliseconds(QUERY_INTERVAL * 10));
     const int32_t rounds = server->getQueryCount() > 0 ? server->getQueryCount() : QUERY_ROUNDS;
     const CEthCtrlDatagram query(K_IPMSG_QUERY, adapter.adapterIp, 0);
     for (int32_t round = 0; round < rounds; ++round) {

@@ -138,8 +138,10 @@ TEST_F(EthServerTest, ClosingAndReopeningAdaptersEndsEveryListenerPromptly)
 // addresses with one identity, and counts what it hears.
 class AnsweringBridge {
 public:
-    AnsweringBridge(uint32_t adapter, bool answer, std::vector<uint32_t> addresses)
-        : m_adapter(adapter), m_answer(answer), m_addresses(std::move(addresses))
+    enum class EAnswers { NONE, FIRST_QUERY, EVERY_QUERY };
+
+    AnsweringBridge(uint32_t adapter, EAnswers answers, std::vector<uint32_t> addresses)
+        : m_adapter(adapter), m_answers(answers), m_addresses(std::move(addresses))
     {
         m_hear = boundSocket(kLoopbackBroadcast, CEthServer::ETH_BRIDGE_PORT);
         for (uint32_t address : m_addresses)
@@ -188,7 +190,7 @@ private:
                 const uint32_t code = CEthCtrlDatagram::fromBytes(bytes).getCode();
                 if (code == K_IPMSG_QUERY) {
                     ++m_queries;
-                    if (m_answer)
+                    if (m_answers == EAnswers::EVERY_QUERY || (m_answers == EAnswers::FIRST_QUERY && m_queries == 1))
                         answer();
                 } else if (code == K_IPMSG_ANSWERACK) {
                     ++m_acks;
@@ -217,7 +219,7 @@ private:
     }
 
     uint32_t m_adapter;
-    bool m_answer;
+    EAnswers m_answers;
     std::vector<uint32_t> m_addresses;
     int m_hear = -1;
     std::vector<int> m_own;
@@ -232,7 +234,7 @@ TEST_F(EthServerTest, WithoutAnyBridgeExactlyTwoRoundsAreSent)
     CEthServer::CEthSettings settings;
     settings.slots[0] = {true, false};
     CEthServer server(settings);
-    AnsweringBridge silent(kAdapterA, false, {});
+    AnsweringBridge silent(kAdapterA, AnsweringBridge::EAnswers::NONE, {});
     ASSERT_TRUE(silent.ready());
     CEthServerNode node(nullptr, &server);
     std::vector<CBridgeInfo> found;
@@ -250,7 +252,7 @@ TEST_F(EthServerTest, ABridgesRepeatsAreAcknowledgedOnceARoundButHoldNoQueryOpen
     settings.nQueries = 8;
     CEthServer server(settings);
     // It answers every query from two addresses with one identity.
-    AnsweringBridge twice(kAdapterA, true, {0x7F00003C, 0x7F00003D});
+    AnsweringBridge twice(kAdapterA, AnsweringBridge::EAnswers::EVERY_QUERY, {0x7F00003C, 0x7F00003D});
     ASSERT_TRUE(twice.ready());
     CEthServerNode node(nullptr, &server);
     std::vector<CBridgeInfo> found;
@@ -314,7 +316,7 @@ TEST_F(FloodedEthServerTest, AFloodOfAnswersKeepsAsManyBridgesAsTheNetworkHoldsA
 {
     CEthServer server(firstAdapter());
     CEthServerNode node(nullptr, &server);
-    AnsweringBridge silent(kAdapterA, false, {});
+    AnsweringBridge silent(kAdapterA, AnsweringBridge::EAnswers::NONE, {});
     ASSERT_TRUE(silent.ready());
     forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, 400));
     ASSERT_TRUE(forger.ready());
@@ -342,7 +344,7 @@ TEST_F(FloodedEthServerTest, RepeatedIdentitiesNeitherHoldTheQueryOpenNorDrawMor
     forgery::CAnswerForger::CSettings repeats = flood(forgery::CAnswerForger::EMode::REPEATS, 126);
     for (uint32_t identity = 1; identity <= 63; ++identity)
         repeats.identities.push_back(identity);
-    AnsweringBridge silent(kAdapterA, false, {});
+    AnsweringBridge silent(kAdapterA, AnsweringBridge::EAnswers::NONE, {});
     ASSERT_TRUE(silent.ready());
     forgery::CAnswerForger forger(repeats);
     ASSERT_TRUE(forger.ready());
@@ -359,7 +361,7 @@ TEST_F(FloodedEthServerTest, AnAnswerNamingAnotherAddressIsRefusedAndThatAddress
 {
     CEthServer server(firstAdapter());
     CEthServerNode node(nullptr, &server);
-    AnsweringBridge bridge(kAdapterA, true, {0x7F00003C});
+    AnsweringBridge bridge(kAdapterA, AnsweringBridge::EAnswers::EVERY_QUERY, {0x7F00003C});
     ASSERT_TRUE(bridge.ready());
     forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::MISADDRESSED, 20));
     ASSERT_TRUE(forger.ready());
@@ -373,6 +375,25 @@ TEST_F(FloodedEthServerTest, AnAnswerNamingAnotherAddressIsRefusedAndThatAddress
     forger.stop();
     EXPECT_EQ(forger.queryDoneToThirdParties(), 0u);
     EXPECT_EQ(forger.acks(), 0u);
+}
+
+TEST_F(FloodedEthServerTest, TheFirstQueryWaitsUntilTheListenerHasReadWhatAFloodPiledUpMeanwhile)
+{
+    // The listener lets datagrams gather for a second between reads, so the flood fills its
+    // socket before the query. The expected bridge answers the first query only: that answer
+    // must find room.
+    CEthServer server(firstAdapter());
+    server.setGatherTime(1000);
+    AnsweringBridge bridge(kAdapterA, AnsweringBridge::EAnswers::FIRST_QUERY, {0x7F00003C});
+    ASSERT_TRUE(bridge.ready());
+    CEthServerNode node(nullptr, &server);
+    node.expectIdentities({77});
+    forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, 400));
+    ASSERT_TRUE(forger.ready());
+    const FloodedQuery flooded = query(forger, node, bridge);
+    ASSERT_FALSE(flooded.found.empty());
+    EXPECT_EQ(flooded.found[0].m_ipAddress, 0x7F00003Cu);
+    EXPECT_EQ(flooded.found[0].m_identity, 77u);
 }
 
 TEST_F(FloodedEthServerTest, TheBridgesAQueryExpectsAreKeptUnderAFloodOfNewIdentities)
@@ -393,7 +414,7 @@ TEST_F(FloodedEthServerTest, TheBridgesAQueryExpectsAreKeptUnderAFloodOfNewIdent
             server.noteBridgeAddress(0x7F00003C);
         for (size_t senders : {size_t(400), size_t(40)}) {
             SCOPED_TRACE(senders);
-            AnsweringBridge bridge(kAdapterA, true, {0x7F00003C});
+            AnsweringBridge bridge(kAdapterA, AnsweringBridge::EAnswers::EVERY_QUERY, {0x7F00003C});
             ASSERT_TRUE(bridge.ready());
             CEthServerNode node(nullptr, &server);
             node.expectIdentities(c.identities);
