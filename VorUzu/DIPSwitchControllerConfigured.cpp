@@ -13,7 +13,7 @@
 namespace {
 
 // Bits 31-17: the bridge and device part of an address.
-constexpr uint32_t kDeviceBits = tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK;
+constexpr uint32_t kBridgeAndDeviceBits = tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK;
 
 } // namespace
 
@@ -64,7 +64,7 @@ void CConfiguredDIPSwitchesCtrl<TSwitches>::onPropertyChanged(const tagPROP_ADDR
     if (address.propIndex() != I_BRIDGE || !m_pRoot)
         return;
     const tagPROP_ADDR_BF device = m_device.getNodeAddr();
-    if (device == PA_NONE || (address.raw & kDeviceBits) != (device.raw & kDeviceBits))
+    if (device == PA_NONE || (address.raw & kBridgeAndDeviceBits) != (device.raw & kBridgeAndDeviceBits))
         return;
     const unsigned channel = address.channel();
     if (channel < 1 || channel > DIPSwitchPlatform<TSwitches>::PAIRED_CHANNELS)

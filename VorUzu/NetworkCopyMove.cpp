@@ -19,7 +19,8 @@
 #include "VorUzu/model/Root.h"
 #include "core/STLVector.h"
 
-namespace {
+// Named rather than anonymous: CNetwork::CCopyMove, a class with linkage, holds one.
+namespace copymove {
 
 // What sets the six operations apart.
 struct SCopyMoveKind {
@@ -28,6 +29,12 @@ struct SCopyMoveKind {
     bool removeSource;     // a move
     bool replaceTarget;    // the target device is removed
 };
+
+} // namespace copymove
+
+namespace {
+
+using copymove::SCopyMoveKind;
 
 constexpr SCopyMoveKind REPLACE_BY_COPY{true, false, false, true};
 constexpr SCopyMoveKind INSERT_COPY{true, true, false, false};
@@ -40,7 +47,7 @@ constexpr SCopyMoveKind ADD_MOVE{false, true, true, false};
 
 class CNetwork::CCopyMove {
 public:
-    CCopyMove(CNetwork& network, const SCopyMoveKind& kind) : m_network(network), m_kind(kind) {}
+    CCopyMove(CNetwork& network, const copymove::SCopyMoveKind& kind) : m_network(network), m_kind(kind) {}
 
     bool run(PA& address, const PA& target, const PA& source);
 
@@ -65,7 +72,7 @@ private:
     void recordMemberships(const PA& device, SRemoved& removed);
 
     CNetwork& m_network;
-    const SCopyMoveKind& m_kind;
+    const copymove::SCopyMoveKind& m_kind;
     std::vector<SRemoved> m_removed;
 };
 

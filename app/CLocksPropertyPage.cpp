@@ -7,7 +7,7 @@
 
 namespace {
 // Radio values: 0 operations and configuration, 1 configuration only.
-constexpr auto kLockTypes = {res::IDC_LOCK_TYPE_OPERATIONS, res::IDC_LOCK_TYPE_CONFIGURATION};
+constexpr auto kLockTypeButtons = {res::IDC_LOCK_TYPE_OPERATIONS, res::IDC_LOCK_TYPE_CONFIGURATION};
 }
 
 CLocksPropertyPage::CLocksPropertyPage(CTarnixDoc* document, ISettingsPasswords& passwords)
@@ -23,7 +23,7 @@ bool CLocksPropertyPage::onInitDialog()
         return true;
     dialogdata::setChecked(controls(), res::IDC_PASSWORD_PROTECTION, m_document->getPasswordProtection());
     dialogdata::setChecked(controls(), res::IDC_CONFIRM_LOCK_TYPE, m_document->getConfirmLockType());
-    dialogdata::setRadioValue(controls(), kLockTypes, m_document->getLockType() == 1 ? 0 : 1);
+    dialogdata::setRadioValue(controls(), kLockTypeButtons, m_document->getLockType() == 1 ? 0 : 1);
     return true;
 }
 
@@ -33,7 +33,7 @@ void CLocksPropertyPage::onPageOK()
         return;
     m_document->setPasswordProtection(dialogdata::isChecked(controls(), res::IDC_PASSWORD_PROTECTION));
     m_document->setConfirmLockType(dialogdata::isChecked(controls(), res::IDC_CONFIRM_LOCK_TYPE));
-    m_document->setLockType(dialogdata::radioValue(controls(), kLockTypes) == 0 ? 1 : 0);
+    m_document->setLockType(dialogdata::radioValue(controls(), kLockTypeButtons) == 0 ? 1 : 0);
 }
 
 void CLocksPropertyPage::storeLockPassword(const CSTLString& clearText)

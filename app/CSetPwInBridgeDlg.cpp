@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kPasswordSet = 1;
 
-std::string text(std::string_view resourceText) { return std::string(resourceText); }
+std::string ownedText(std::string_view resourceText) { return std::string(resourceText); }
 
 } // namespace
 
@@ -25,14 +25,14 @@ CSetPwInBridgeDlg::CSetPwInBridgeDlg(CTarnixDoc* document, const CSTLString& pas
 std::string CSetPwInBridgeDlg::resultText(int resultCode)
 {
     switch (resultCode) {
-    case 6: return text(res::stringOf<res::IDS_LOST_CONNECTION_BRIDGE>());
-    case 7: return text(res::stringOf<res::IDS_ALREADY_CONNECTED>());
-    case 8: return text(res::stringOf<res::IDS_SECURE_CONNECTION_DISABLED>());
-    case 9: return text(res::stringOf<res::IDS_INCORRECT_AUTHENTICATION_PASSWORD>());
-    case 10: return text(res::stringOf<res::IDS_COULD_NOT_ALLOCATE_PORT>());
-    case 12: return text(res::stringOf<res::IDS_VERSIONS_NOT_COMPATIBLE>());
-    case 17: return text(res::stringOf<res::IDS_SUBNET_IS_ONLINE>());
-    default: return text(res::stringOf<res::IDS_UNDEFINED_ERROR>());
+    case 6: return ownedText(res::stringOf<res::IDS_LOST_CONNECTION_BRIDGE>());
+    case 7: return ownedText(res::stringOf<res::IDS_ALREADY_CONNECTED>());
+    case 8: return ownedText(res::stringOf<res::IDS_SECURE_CONNECTION_DISABLED>());
+    case 9: return ownedText(res::stringOf<res::IDS_INCORRECT_AUTHENTICATION_PASSWORD>());
+    case 10: return ownedText(res::stringOf<res::IDS_COULD_NOT_ALLOCATE_PORT>());
+    case 12: return ownedText(res::stringOf<res::IDS_VERSIONS_NOT_COMPATIBLE>());
+    case 17: return ownedText(res::stringOf<res::IDS_SUBNET_IS_ONLINE>());
+    default: return ownedText(res::stringOf<res::IDS_UNDEFINED_ERROR>());
     }
 }
 
@@ -76,7 +76,7 @@ void CSetPwInBridgeDlg::onOK()
         return password.size() < MIN_PASSWORD || password.size() > MAX_PASSWORD;
     };
     if (!m_newPassword.isEqual(m_confirmation)) {
-        refuse(text(res::stringOf<res::IDS_PASSWORDS_TYPED_DO_NOT>()), true);
+        refuse(ownedText(res::stringOf<res::IDS_PASSWORDS_TYPED_DO_NOT>()), true);
         return;
     }
     if (badLength(m_newPassword) || badLength(m_confirmation)) {
@@ -84,7 +84,7 @@ void CSetPwInBridgeDlg::onOK()
         return;
     }
     if (m_oldPassword.size() > MAX_PASSWORD) {
-        refuse(text(res::stringOf<res::IDS_OLD_PASSWORD_INCORRECT_LETTERS>()), false);
+        refuse(ownedText(res::stringOf<res::IDS_OLD_PASSWORD_INCORRECT_LETTERS>()), false);
         return;
     }
 
@@ -119,6 +119,6 @@ void CSetPwInBridgeDlg::onOK()
         ui::uiServices().messageBox(report, ui::MB_ICONEXCLAMATION, this);
         return;
     }
-    ui::uiServices().messageBox(text(res::stringOf<res::IDS_PASSWORD_SUCCESSFULLY_SET_ALL>()), ui::MB_ICONINFORMATION, this);
+    ui::uiServices().messageBox(ownedText(res::stringOf<res::IDS_PASSWORD_SUCCESSFULLY_SET_ALL>()), ui::MB_ICONINFORMATION, this);
     endDialog(ui::IDOK);
 }

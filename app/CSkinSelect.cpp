@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr const char* kSection = "Settings";
+constexpr const char* kSkinSection = "Settings";
 constexpr const char* kEntry = "Skin";
-constexpr const char* kDefaultSkin = "LightBlue";
+constexpr const char* kFallbackSkin = "LightBlue";
 
 bool isSkinArchive(const std::filesystem::path& path)
 {
@@ -50,7 +50,7 @@ std::vector<std::string> CSkinSelect::skinNames(const std::string& folder)
 
 bool CSkinSelect::onInitDialog()
 {
-    m_currentSkin = ui::Profile::getString(kSection, kEntry, kDefaultSkin);
+    m_currentSkin = ui::Profile::getString(kSkinSection, kEntry, kFallbackSkin);
     auto* list = controls().itemAs<QListWidget>(res::IDC_SKIN_LIST);
     if (!list) return true;
     list->clear();
@@ -79,6 +79,6 @@ void CSkinSelect::onOK()
         }
         if (CMainFrame* frame = CMainFrame::mainFrame()) frame->invalidateActiveView();
     }
-    ui::Profile::writeString(kSection, kEntry, chosen);
+    ui::Profile::writeString(kSkinSection, kEntry, chosen);
     ui::CDialog::onOK();
 }

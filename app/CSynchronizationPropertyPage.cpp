@@ -6,7 +6,7 @@
 
 namespace {
 // Radio values: 0 upload (network to PC), 1 download (PC to network).
-constexpr auto kDirections = {res::IDC_SYNC_UPLOAD, res::IDC_SYNC_DOWNLOAD};
+constexpr auto kDirectionButtons = {res::IDC_SYNC_UPLOAD, res::IDC_SYNC_DOWNLOAD};
 }
 
 CSynchronizationPropertyPage::CSynchronizationPropertyPage(CTarnixDoc* document)
@@ -18,7 +18,7 @@ bool CSynchronizationPropertyPage::onInitDialog()
 {
     if (!m_document)
         return true;
-    dialogdata::setRadioValue(controls(), kDirections, m_document->getSyncDirection() == 1 ? 1 : 0);
+    dialogdata::setRadioValue(controls(), kDirectionButtons, m_document->getSyncDirection() == 1 ? 1 : 0);
     dialogdata::setChecked(controls(), res::IDC_CONFIRM_SYNC_DIRECTION, m_document->getConfirmSyncDirection());
     return true;
 }
@@ -27,6 +27,6 @@ void CSynchronizationPropertyPage::onPageOK()
 {
     if (!m_document)
         return;
-    m_document->setSyncDirection(dialogdata::radioValue(controls(), kDirections) != 0 ? 1 : 0);
+    m_document->setSyncDirection(dialogdata::radioValue(controls(), kDirectionButtons) != 0 ? 1 : 0);
     m_document->setConfirmSyncDirection(dialogdata::isChecked(controls(), res::IDC_CONFIRM_SYNC_DIRECTION));
 }

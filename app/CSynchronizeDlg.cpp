@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kOnline = 2;
+constexpr int kSynchronizeOnline = 2;
 constexpr int kSynchronised = 3;
 constexpr std::size_t kQueueReserve = 1024;
 // How often the shutdown looks whether the worker has finished its item.
@@ -246,7 +246,7 @@ bool CSynchronizeDlg::stillAsks(CTarnixDoc& document, const CQueueItem& item)
     // automatic one, synchronised for one by hand.
     int state = 0;
     return document.getFacade().getProperty(makePA(item.address, I_CONN_STATE), state) &&
-           state == (item.automatic ? kOnline : kSynchronised);
+           state == (item.automatic ? kSynchronizeOnline : kSynchronised);
 }
 
 bool CSynchronizeDlg::syncItem(CTarnixDoc& document, const CQueueItem& item)
@@ -256,7 +256,7 @@ bool CSynchronizeDlg::syncItem(CTarnixDoc& document, const CQueueItem& item)
     if (isDeviceNode(item.address) && !facade.getContBridge(bridge, item.address))
         return false;
     int state = 0;
-    if (!facade.getProperty(makePA(bridge, I_CONN_STATE), state) || (state != kOnline && state != kSynchronised))
+    if (!facade.getProperty(makePA(bridge, I_CONN_STATE), state) || (state != kSynchronizeOnline && state != kSynchronised))
         return false;
     return item.direction == 0 ? facade.uploadNode(item.address, item.automatic != 0)
                                : facade.downloadNode(item.address, item.automatic != 0);

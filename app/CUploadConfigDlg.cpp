@@ -7,7 +7,7 @@
 #include "ui/platform/CVLMXUIToolbox.h"
 
 namespace {
-constexpr int kConnected = 18;
+constexpr int kUploadBridgeConnected = 18;
 }
 
 CUploadConfigDlg::CUploadConfigDlg(CTarnixDoc* document, QWidget* parent)
@@ -37,7 +37,7 @@ void CUploadConfigDlg::onOK()
     int successes = 0;
     CSTLString failures;
     for (std::size_t i = 0; i < ticked.size(); ++i) {
-        if (results[i] == kConnected)
+        if (results[i] == kUploadBridgeConnected)
             ++successes;
         else
             CVLMXUIToolbox::formatConnectError(failures, subnetOf(ticked[i]), ticked[i].m_strIPAddress.c_str(), results[i]);

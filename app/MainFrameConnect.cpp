@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kConnected = 18;
+constexpr int kBridgeConnectedState = 18;
 
 } // namespace
 
@@ -97,7 +97,7 @@ bool CMainFrame::connectConfiguredBridges()
             const PA configuredBridge = *bridge;
             const int result = callOffUiThread(this, &waitWindow, connecting,
                                                [&] { return facade.connectBridge(configuredBridge, tried, password); });
-            if (result == kConnected) {
+            if (result == kBridgeConnectedState) {
                 ++connected;
                 associateDevices(*bridge);
                 if (info.m_uniqueID.isEmpty()) dropLaterDuplicates(found, candidate);

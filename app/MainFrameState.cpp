@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kViewMode = "View Mode";
+constexpr const char* kViewModeEntry = "View Mode";
 
 using CMode = CAppState::CMode;
 
@@ -25,13 +25,13 @@ void CMainFrame::onStartup(ui::WPARAM wParam)
     loadSettings();
     if (isLocked()) {
         // A locked installation comes back as it was left: the last file, online when it was.
-        const std::string last = ui::Profile::getString(kViewMode, "Last Used File", "");
+        const std::string last = ui::Profile::getString(kViewModeEntry, "Last Used File", "");
         if (!last.empty()) {
             if (!openDocumentFile(last)) {
                 m_bStarting = false;
                 return;
             }
-            if (ui::Profile::getInt(kViewMode, "Online", 0) != 0) m_document.changeMode(CMode(CMode::ONLINE), true);
+            if (ui::Profile::getInt(kViewModeEntry, "Online", 0) != 0) m_document.changeMode(CMode(CMode::ONLINE), true);
         }
     } else if (wParam == STARTUP_FILE_OPENED) {
         m_document.changeMode(CMode(CMode::OFFLINE), true);
@@ -78,7 +78,7 @@ void CMainFrame::onAppStateChange(const CAppState& current, const CAppState& req
     if (modeChanges && !modeChanged) return;
 
     if (!m_bStarting)
-        ui::Profile::writeInt(kViewMode, "Online", m_document.getMode().getValue() == CMode::ONLINE ? 1 : 0);
+        ui::Profile::writeInt(kViewModeEntry, "Online", m_document.getMode().getValue() == CMode::ONLINE ? 1 : 0);
 }
 
 void CMainFrame::goOnline(CCDocAppState& state)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Recent File List";
+constexpr const char* kRecentFilesSection = "Recent File List";
 
 std::string entryName(int index)
 {
@@ -31,7 +31,7 @@ void CRecentFileList::load()
 {
     m_entries.clear();
     for (int i = 0; i < SIZE; ++i) {
-        std::string path = ui::Profile::getString(kSection, entryName(i).c_str(), "");
+        std::string path = ui::Profile::getString(kRecentFilesSection, entryName(i).c_str(), "");
         if (!path.empty() && std::find(m_entries.begin(), m_entries.end(), path) == m_entries.end())
             m_entries.push_back(std::move(path));
     }
@@ -56,7 +56,7 @@ void CRecentFileList::save() const
 {
     for (int i = 0; i < SIZE; ++i) {
         const std::string value = i < static_cast<int>(m_entries.size()) ? m_entries[static_cast<std::size_t>(i)] : "";
-        ui::Profile::writeString(kSection, entryName(i).c_str(), value);
+        ui::Profile::writeString(kRecentFilesSection, entryName(i).c_str(), value);
     }
 }
 

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr char CLASS_NAME[] = "CSTLString";
-constexpr uint32_t CLASS_VERSION = 1;
+constexpr char STRING_CLASS_NAME[] = "CSTLString";
+constexpr uint32_t STRING_CLASS_VERSION = 1;
 // printf-style results are composed in a work area of this size (the last byte for the NUL).
 constexpr size_t FORMAT_AREA = 2048;
 
 // Every stored string begins with the same class header, then its 32-bit length; both in the
 // archive's byte order.
-constexpr size_t HEADER_BYTES = 4 + sizeof CLASS_NAME + 4;
+constexpr size_t HEADER_BYTES = 4 + sizeof STRING_CLASS_NAME + 4;
 constexpr size_t PREFIX_BYTES = HEADER_BYTES + 4;
 
 constexpr uint32_t inOrder(uint32_t value, bool bigEndian)
@@ -50,10 +50,10 @@ struct ClassHeader {
 constexpr ClassHeader classHeader(bool bigEndian)
 {
     ClassHeader header{};
-    put32(header.bytes, sizeof CLASS_NAME, bigEndian);
-    for (size_t i = 0; i < sizeof CLASS_NAME; ++i)
-        header.bytes[4 + i] = static_cast<uint8_t>(CLASS_NAME[i]);
-    put32(header.bytes + 4 + sizeof CLASS_NAME, CLASS_VERSION, bigEndian);
+    put32(header.bytes, sizeof STRING_CLASS_NAME, bigEndian);
+    for (size_t i = 0; i < sizeof STRING_CLASS_NAME; ++i)
+        header.bytes[4 + i] = static_cast<uint8_t>(STRING_CLASS_NAME[i]);
+    put32(header.bytes + 4 + sizeof STRING_CLASS_NAME, STRING_CLASS_VERSION, bigEndian);
     return header;
 }
 
@@ -103,7 +103,7 @@ bool loadInPlace(CMemFileEmulator& block, bool bigEndian, std::string& text)
 {
     IArchiveExt* ext = archive.getExt();
     const auto length = static_cast<uint32_t>(text.size());
-    if (!ext || ext->writeClassAndVersion(CLASS_NAME, CLASS_VERSION) != IArchive::AR_OK
+    if (!ext || ext->writeClassAndVersion(STRING_CLASS_NAME, STRING_CLASS_VERSION) != IArchive::AR_OK
         || (archive << length) != IArchive::AR_OK)
         return false;
     return length == 0 || archive.write(text.c_str(), 1, length + 1) == IArchive::AR_OK;
@@ -112,9 +112,9 @@ bool loadInPlace(CMemFileEmulator& block, bool bigEndian, std::string& text)
 [[gnu::cold]] bool loadTyped(IArchive& archive, std::string& text)
 {
     IArchiveExt* ext = archive.getExt();
-    uint32_t version = CLASS_VERSION;
+    uint32_t version = STRING_CLASS_VERSION;
     uint32_t length = 0;
-    if (!ext || ext->readClassAndVersion(CLASS_NAME, version) != IArchive::AR_OK
+    if (!ext || ext->readClassAndVersion(STRING_CLASS_NAME, version) != IArchive::AR_OK
         || (archive >> length) != IArchive::AR_OK)
         return false;
     if (length == 0) {

@@ -1,8 +1,8 @@
 #include "core/STLVector.h"
 
 namespace {
-constexpr const char* CLASS_NAME = "CSTLVector";
-constexpr uint32_t CLASS_VERSION = 1;
+constexpr const char* VECTOR_CLASS_NAME = "CSTLVector";
+constexpr uint32_t VECTOR_CLASS_VERSION = 1;
 } // namespace
 
 namespace persistence {
@@ -10,7 +10,7 @@ namespace persistence {
 bool writeVectorBlock(IArchive& archive, const void* elements, uint32_t width, uint32_t count)
 {
     auto* ext = archive.getExt();
-    if (!ext || ext->writeClassAndVersion(CLASS_NAME, CLASS_VERSION) != IArchive::AR_OK
+    if (!ext || ext->writeClassAndVersion(VECTOR_CLASS_NAME, VECTOR_CLASS_VERSION) != IArchive::AR_OK
         || (archive << count) != IArchive::AR_OK)
         return false;
     return count == 0 || archive.write(elements, width, count) == IArchive::AR_OK;
@@ -19,8 +19,8 @@ bool writeVectorBlock(IArchive& archive, const void* elements, uint32_t width, u
 bool readVectorCount(IArchive& archive, uint32_t width, uint32_t& count)
 {
     auto* ext = archive.getExt();
-    uint32_t version = CLASS_VERSION;
-    if (!ext || ext->readClassAndVersion(CLASS_NAME, version) != IArchive::AR_OK
+    uint32_t version = VECTOR_CLASS_VERSION;
+    if (!ext || ext->readClassAndVersion(VECTOR_CLASS_NAME, version) != IArchive::AR_OK
         || (archive >> count) != IArchive::AR_OK)
         return false;
     // The stored count is untrusted: nothing is allocated for elements that are not there.

@@ -13,7 +13,8 @@
 
 using AddressList = CSTLVector<tagPROP_ADDR_BF>;
 
-namespace {
+// Named rather than anonymous: CMeterDataService::CMDSet, a class with linkage, holds one.
+namespace meterdata {
 
 // A set's records, made one after the other into blocks. A provider's records are made together
 // in the order of its list (or as orphans in the order a client named them, before the provider
@@ -73,7 +74,7 @@ private:
     std::map<const CMDValue*, CBlock>::iterator m_open = m_blocks.end();
 };
 
-} // namespace
+} // namespace meterdata
 
 // ---- The set ------------------------------------------------------------------------------
 
@@ -154,7 +155,7 @@ private:
 
     CProviderReg* m_pProviders;
     CSourceReg* m_pSources;
-    CRecordBlocks m_records;
+    meterdata::CRecordBlocks m_records;
     // Per provider slot.
     std::vector<std::vector<CMDValue*>> m_providerRecords;
     std::vector<uint32_t> m_fastSequence;

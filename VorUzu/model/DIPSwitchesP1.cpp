@@ -9,15 +9,15 @@ namespace {
 using CLoadRow = CDIPSwitchTables::CLoadRow;
 
 // Rows by type code: 1 -> 4, 2 -> 3, 3 -> 2, 4 -> 1; 19 and 20 act as 2 and 3.
-constexpr CDIPSwitchTables::CTypeRow TYPE_ROWS[] = {{1, 4}, {2, 3}, {3, 2}, {4, 1}, {19, 3}, {20, 2}};
+constexpr CDIPSwitchTables::CTypeRow P1_TYPE_ROWS[] = {{1, 4}, {2, 3}, {3, 2}, {4, 1}, {19, 3}, {20, 2}};
 
 // Peak volts by VPL code, the same for every model.
-constexpr float VPL_NOT_BRIDGED[] = {141, 118, 100, 85, 71, 59, 50, 42};
-constexpr float VPL_BRIDGED[] = {282, 237, 200, 169, 141, 118, 100, 85};
+constexpr float P1_VPL_NOT_BRIDGED[] = {141, 118, 100, 85, 71, 59, 50, 42};
+constexpr float P1_VPL_BRIDGED[] = {282, 237, 200, 169, 141, 118, 100, 85};
 
-constexpr float LINE_VOLTAGES[] = {70, 100, 140, 200};
+constexpr float P1_LINE_VOLTAGES[] = {70, 100, 140, 200};
 // The line ratings do not depend on bridging.
-constexpr float LINE_RATINGS[] = {
+constexpr float P1_LINE_RATINGS[] = {
     400,  400,  800,  800,   //
     700,  700,  1400, 1400,  //
     900,  900,  1800, 1800,  //
@@ -26,12 +26,12 @@ constexpr float LINE_RATINGS[] = {
 };
 
 //                                      2    2.67    3     4   5.33     6     8    12    16 ohm
-constexpr CLoadRow LIMIT_NOT_BRIDGED[] = {{{-1, 200, 225, 300, 330, 380, 400, 400, 400}},
+constexpr CLoadRow P1_LIMIT_NOT_BRIDGED[] = {{{-1, 200, 225, 300, 330, 380, 400, 400, 400}},
                                           {{300, 420, 480, 630, 700, 700, 700, 700, 600}},
                                           {{600, 1850, 1900, 1200, 1120, 1085, 1000, 867, 625}},
                                           {{1200, 1850, 1900, 1700, 1480, 1400, 1200, 867, 650}},
                                           {{2300, 2500, 2530, 2100, 1700, 1550, 1250, 833, 625}}};
-constexpr CLoadRow LIMIT_BRIDGED[] = {{{-1, -1, -1, -1, 400, 450, 600, 760, 800}},
+constexpr CLoadRow P1_LIMIT_BRIDGED[] = {{{-1, -1, -1, -1, 400, 450, 600, 760, 800}},
                                       {{320, 427, 480, 600, 840, 960, 1260, 1400, 1400}},
                                       {{650, 867, 975, 1200, 3700, 3800, 2400, 2170, 2000}},
                                       {{1400, 1867, 2100, 2400, 3700, 3800, 3400, 2800, 2400}},
@@ -40,15 +40,15 @@ constexpr CLoadRow LIMIT_BRIDGED[] = {{{-1, -1, -1, -1, 400, 450, 600, 760, 800}
 constexpr CDIPSwitchTables TABLES_P1 = {
     .pairedChannels = 4,
     .gainByCode = CDIPSwitchSetCommonGain::GAIN_BY_CODE,
-    .typeRows = TYPE_ROWS,
+    .typeRows = P1_TYPE_ROWS,
     .vplCodeCount = 8,
-    .vplNotBridged = VPL_NOT_BRIDGED,
-    .vplBridged = VPL_BRIDGED,
-    .limitNotBridged = LIMIT_NOT_BRIDGED,
-    .limitBridged = LIMIT_BRIDGED,
-    .lineVoltages = LINE_VOLTAGES,
-    .lineNotBridged = LINE_RATINGS,
-    .lineBridged = LINE_RATINGS,
+    .vplNotBridged = P1_VPL_NOT_BRIDGED,
+    .vplBridged = P1_VPL_BRIDGED,
+    .limitNotBridged = P1_LIMIT_NOT_BRIDGED,
+    .limitBridged = P1_LIMIT_BRIDGED,
+    .lineVoltages = P1_LINE_VOLTAGES,
+    .lineNotBridged = P1_LINE_RATINGS,
+    .lineBridged = P1_LINE_RATINGS,
 };
 
 // Channel attributes in file order: channel D first.

@@ -8,25 +8,25 @@
 namespace {
 using CLoadRow = CDIPSwitchTables::CLoadRow;
 
-constexpr float GAIN_BY_CODE[] = {32, 29, 38, 35};
+constexpr float P34_GAIN_BY_CODE[] = {32, 29, 38, 35};
 
 // Type code 8 belongs to no model; its row holds 1 W everywhere.
-constexpr CDIPSwitchTables::CTypeRow TYPE_ROWS[] = {{7, 0}, {8, 1}, {9, 2}, {10, 3}, {11, 4}};
+constexpr CDIPSwitchTables::CTypeRow P34_TYPE_ROWS[] = {{7, 0}, {8, 1}, {9, 2}, {10, 3}, {11, 4}};
 
 // Peak volts by VPL code, the same for every model.
-constexpr float VPL_NOT_BRIDGED[] = {100, 63, 45, 32};
-constexpr float VPL_BRIDGED[] = {200, 126, 90, 64};
+constexpr float P34_VPL_NOT_BRIDGED[] = {100, 63, 45, 32};
+constexpr float P34_VPL_BRIDGED[] = {200, 126, 90, 64};
 
-constexpr float LINE_VOLTAGES[] = {70, 100, 140};
+constexpr float P34_LINE_VOLTAGES[] = {70, 100, 140};
 // A channel that is not bridged has one rating for every line voltage.
-constexpr float LINE_NOT_BRIDGED[] = {
+constexpr float P34_LINE_NOT_BRIDGED[] = {
     250, 250, 250,  // 7
     1,   1,   1,    // 8
     125, 125, 125,  // 9
     250, 250, 250,  // 10
     125, 125, 125,  // 11
 };
-constexpr float LINE_BRIDGED[] = {
+constexpr float P34_LINE_BRIDGED[] = {
     500, 500, 500,  // 7
     1,   1,   1,    // 8
     250, 250, 250,  // 9
@@ -35,12 +35,12 @@ constexpr float LINE_BRIDGED[] = {
 };
 
 //                                          2 2.67    3    4 5.33    6    8   12   16 ohm
-constexpr CLoadRow LIMIT_NOT_BRIDGED[] = {{{125, 167, 188, 250, 250, 250, 250, 250, 250}},
+constexpr CLoadRow P34_LIMIT_NOT_BRIDGED[] = {{{125, 167, 188, 250, 250, 250, 250, 250, 250}},
                                           {{1, 1, 1, 1, 1, 1, 1, 1, 1}},
                                           {{63, 84, 94, 125, 125, 125, 125, 125, 125}},
                                           {{125, 167, 188, 250, 250, 250, 250, 250, 250}},
                                           {{63, 84, 94, 125, 125, 125, 125, 125, 125}}};
-constexpr CLoadRow LIMIT_BRIDGED[] = {{{125, 167, 188, 250, 334, 376, 500, 500, 500}},
+constexpr CLoadRow P34_LIMIT_BRIDGED[] = {{{125, 167, 188, 250, 334, 376, 500, 500, 500}},
                                       {{1, 1, 1, 1, 1, 1, 1, 1, 1}},
                                       {{63, 84, 94, 126, 168, 188, 250, 250, 250}},
                                       {{125, 167, 188, 250, 334, 376, 500, 500, 500}},
@@ -48,16 +48,16 @@ constexpr CLoadRow LIMIT_BRIDGED[] = {{{125, 167, 188, 250, 334, 376, 500, 500, 
 
 constexpr CDIPSwitchTables TABLES_P34 = {
     .pairedChannels = 8,
-    .gainByCode = GAIN_BY_CODE,
-    .typeRows = TYPE_ROWS,
+    .gainByCode = P34_GAIN_BY_CODE,
+    .typeRows = P34_TYPE_ROWS,
     .vplCodeCount = 4,
-    .vplNotBridged = VPL_NOT_BRIDGED,
-    .vplBridged = VPL_BRIDGED,
-    .limitNotBridged = LIMIT_NOT_BRIDGED,
-    .limitBridged = LIMIT_BRIDGED,
-    .lineVoltages = LINE_VOLTAGES,
-    .lineNotBridged = LINE_NOT_BRIDGED,
-    .lineBridged = LINE_BRIDGED,
+    .vplNotBridged = P34_VPL_NOT_BRIDGED,
+    .vplBridged = P34_VPL_BRIDGED,
+    .limitNotBridged = P34_LIMIT_NOT_BRIDGED,
+    .limitBridged = P34_LIMIT_BRIDGED,
+    .lineVoltages = P34_LINE_VOLTAGES,
+    .lineNotBridged = P34_LINE_NOT_BRIDGED,
+    .lineBridged = P34_LINE_BRIDGED,
 };
 
 // The attributes of one group of four channels.

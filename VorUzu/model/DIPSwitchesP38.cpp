@@ -6,11 +6,11 @@
 namespace {
 using CLoadRow = CDIPSwitchTables::CLoadRow;
 
-constexpr CDIPSwitchTables::CTypeRow TYPE_ROWS[] = {{12, 0}, {13, 1}, {14, 2}, {15, 3},
+constexpr CDIPSwitchTables::CTypeRow P38_TYPE_ROWS[] = {{12, 0}, {13, 1}, {14, 2}, {15, 3},
                                                     {16, 4}, {17, 5}, {18, 6}};
 
 // Peak volts by type code (row) and VPL code; 0 marks a setting the model does not offer.
-constexpr float VPL_NOT_BRIDGED[] = {
+constexpr float P38_VPL_NOT_BRIDGED[] = {
     195, 170, 140, 116, 100, 80, 66, 54,  // 12
     195, 170, 140, 116, 100, 80, 66, 54,  // 13
     150, 121, 101, 83,  70,  56, 47, 38,  // 14
@@ -19,7 +19,7 @@ constexpr float VPL_NOT_BRIDGED[] = {
     0,   0,   101, 83,  70,  56, 47, 38,  // 17
     0,   121, 101, 83,  70,  56, 47, 38,  // 18
 };
-constexpr float VPL_BRIDGED[] = {
+constexpr float P38_VPL_BRIDGED[] = {
     390, 340, 280, 232, 200, 160, 132, 108,  // 12
     390, 340, 280, 232, 200, 160, 132, 108,  // 13
     300, 242, 202, 166, 140, 112, 94,  76,   // 14
@@ -30,14 +30,14 @@ constexpr float VPL_BRIDGED[] = {
 };
 
 //                                             2  2.67     3     4  5.33     6     8    12    16 ohm
-constexpr CLoadRow LIMIT_NOT_BRIDGED[] = {{{7000, 6500, 5900, 4400, 3460, 3100, 2350, 1550, 1200}},
+constexpr CLoadRow P38_LIMIT_NOT_BRIDGED[] = {{{7000, 6500, 5900, 4400, 3460, 3100, 2350, 1550, 1200}},
                                           {{6500, 6110, 5890, 4420, 3470, 3110, 2350, 1560, 1210}},
                                           {{2500, 2700, 2530, 2100, 1700, 1550, 1250, 833, 630}},
                                           {{4500, 4300, 4200, 3000, 2300, 2100, 1600, 1067, 800}},
                                           {{3500, 3500, 3500, 2800, 2119, 1900, 1450, 970, 730}},
                                           {{1500, 1500, 1500, 1250, 938, 833, 625, 422, 320}},
                                           {{2300, 2400, 2130, 1600, 1200, 1070, 800, 533, 400}}};
-constexpr CLoadRow LIMIT_BRIDGED[] = {{{7000, 9350, 10500, 14000, 13000, 11800, 8800, 6210, 4700}},
+constexpr CLoadRow P38_LIMIT_BRIDGED[] = {{{7000, 9350, 10500, 14000, 13000, 11800, 8800, 6210, 4700}},
                                       {{6700, 8930, 10050, 13200, 12220, 11780, 8840, 6220, 4700}},
                                       {{2600, 3460, 3900, 5000, 5400, 5060, 4200, 3100, 2500}},
                                       {{4500, 6000, 6740, 9000, 8600, 8400, 6000, 4200, 3200}},
@@ -48,12 +48,12 @@ constexpr CLoadRow LIMIT_BRIDGED[] = {{{7000, 9350, 10500, 14000, 13000, 11800, 
 constexpr CDIPSwitchTables TABLES_P38 = {
     .pairedChannels = 4,
     .gainByCode = CDIPSwitchSetCommonGain::GAIN_BY_CODE,
-    .typeRows = TYPE_ROWS,
+    .typeRows = P38_TYPE_ROWS,
     .vplCodeCount = 8,
-    .vplNotBridged = VPL_NOT_BRIDGED,
-    .vplBridged = VPL_BRIDGED,
-    .limitNotBridged = LIMIT_NOT_BRIDGED,
-    .limitBridged = LIMIT_BRIDGED,
+    .vplNotBridged = P38_VPL_NOT_BRIDGED,
+    .vplBridged = P38_VPL_BRIDGED,
+    .limitNotBridged = P38_LIMIT_NOT_BRIDGED,
+    .limitBridged = P38_LIMIT_BRIDGED,
     .lineVoltages = {},
     .lineNotBridged = {},
     .lineBridged = {},

@@ -11,6 +11,9 @@
 
 namespace {
 
+using amptest::D0_OK;
+using amptest::D1_OK;
+using amptest::D2_ON;
 using amptest::fastRecord;
 using amptest::indicatorRecord;
 using amptest::SLevel;
@@ -19,10 +22,6 @@ using St = CChannelStatusWord;
 
 constexpr uint32_t level(uint32_t value) { return value << Ind::LEVEL_SHIFT; }
 constexpr uint32_t tempLevel(uint32_t value) { return value << St::TEMP_LEVEL_SHIFT; }
-
-// A healthy powered P1/P38 amplifier: DC OK and VHF OK on every channel, average limiter off,
-// powered; P set, Q clear.
-constexpr uint8_t D0_OK = 0x0F, D1_OK = 0xF0, D2_ON = 0x50;
 
 // One decoder of a platform layout with the device base's flags around it.
 struct DecoderRig {

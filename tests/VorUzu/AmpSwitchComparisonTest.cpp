@@ -19,8 +19,8 @@ namespace {
 using Ind = CChannelIndicatorWord;
 using Status = CChannelStatusWord;
 
-constexpr int kP34 = DEVICE_TYPE_NS::E_P34_M30_8;  // eight channels
-constexpr unsigned kChannels = 8;
+constexpr int kP34M30 = DEVICE_TYPE_NS::E_P34_M30_8;  // eight channels
+constexpr unsigned kP34M30Channels = 8;
 constexpr uint8_t kPowered = 0x40;  // D2: powered, limiters on, switches unchanged
 // Channel A and B levels that differ, so that B showing A's level tells a bridged pair.
 constexpr uint32_t kLevelA = 20;
@@ -38,7 +38,7 @@ class AmpSwitchComparison : public ::testing::Test {
 protected:
     AmpSwitchComparison()
     {
-        device = service.addDevice(service.addBridge(1), kP34);
+        device = service.addDevice(service.addBridge(1), kP34M30);
         ui = dynamic_cast<IDeviceP34UI*>(service->getDeviceUI(device));
         common = dynamic_cast<CDeviceCommon*>(ui);
         if (common)
@@ -48,7 +48,7 @@ protected:
     // One record pair through the amplifier's decoding.
     void decode()
     {
-        std::vector<amptest::SLevel> levels(kChannels, amptest::SLevel{true, 30});
+        std::vector<amptest::SLevel> levels(kP34M30Channels, amptest::SLevel{true, 30});
         levels[0].level = kLevelA;
         levels[1].level = kLevelB;
         amp.setBoth(amptest::fastRecord({levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6],
@@ -69,7 +69,7 @@ protected:
     IDeviceP34UI* ui = nullptr;
     CDeviceCommon* common = nullptr;
     CBindingHub::SStatusState state;  // the decoding state, kept here as a binding hub keeps it
-    amptest::CAmpCluster amp{kChannels};
+    amptest::CAmpCluster amp{kP34M30Channels};
 };
 
 TEST_F(AmpSwitchComparison, EveryRecordShowsTheComparisonOfTheCurrentSets)
@@ -111,7 +111,7 @@ TEST_F(AmpSwitchComparison, EveryRecordShowsTheComparisonOfTheCurrentSets)
         decode();
         const CDIPSwitchMatchP34 fresh = ui->getDIPSwitchMatch();
         const CDIPSwitchesP34 physical = ui->getPhysicalDIPSwitches();
-        for (unsigned n = 1; n <= kChannels; ++n) {
+        for (unsigned n = 1; n <= kP34M30Channels; ++n) {
             const uint32_t status = amp.statusWord(n);
             EXPECT_EQ((status & Status::DIP_FAULT) != 0, fresh.hasMajorDifference(n)) << "channel " << n;
             EXPECT_EQ((status & Status::DIP_WARNING) != 0, fresh.hasMinorDifference(n)) << "channel " << n;

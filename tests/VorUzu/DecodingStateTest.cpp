@@ -14,10 +14,12 @@ namespace {
 
 using Ind = CChannelIndicatorWord;
 using St = CChannelStatusWord;
+using amptest::D0_OK;
+using amptest::D1_OK;
+using amptest::D2_ON;
 
-constexpr int kP1 = DEVICE_TYPE_NS::E_P1_M90_4;  // four channels, short circuits from samples
-constexpr unsigned kChannels = 4;
-constexpr uint8_t D0_OK = 0x0F, D1_OK = 0xF0, D2_ON = 0x50;
+constexpr int kP1M90 = DEVICE_TYPE_NS::E_P1_M90_4;  // four channels, short circuits from samples
+constexpr unsigned kP1M90Channels = 4;
 constexpr uint8_t D2_SHORT_CIRCUIT_ENABLE = 0x20;
 
 // The decoding through the device's own entry, as the hub calls it.
@@ -25,7 +27,7 @@ class DecodingState : public ::testing::Test {
 protected:
     DecodingState()
     {
-        const tagPROP_ADDR_BF address = service.addDevice(service.addBridge(1), kP1);
+        const tagPROP_ADDR_BF address = service.addDevice(service.addBridge(1), kP1M90);
         device = dynamic_cast<CDeviceCommon*>(service->getDeviceUI(address));
     }
 
@@ -43,7 +45,7 @@ protected:
 
     nettest::CNetworkTestService service;
     CDeviceCommon* device = nullptr;
-    amptest::CAmpCluster amp{kChannels};
+    amptest::CAmpCluster amp{kP1M90Channels};
     CBindingHub::SStatusState state;
 };
 

@@ -37,8 +37,8 @@ namespace {
 
 using nettest::PA;
 
-constexpr auto& kAmps = bridgesim::kDefaultAmps;
-constexpr size_t kP1 = 0, kP1Second = 1, kP38 = 2, kP34 = 3;
+using bridgesim::kDefaultAmps;
+constexpr size_t kP1Amp = 0, kP1SecondAmp = 1, kP38Amp = 2, kP34Amp = 3;
 
 // Switch bytes given to the amplifiers before the program first reads them.
 const std::vector<uint8_t> kP1Switches = {0x12, 0x34, 0x56};
@@ -86,25 +86,25 @@ TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
     for (const PA& device : devices)
         ASSERT_TRUE(net->uploadNode(device, true));
     EXPECT_TRUE(allDevicesIn(3)) << "synchronised with the second flag";
-    EXPECT_FALSE(ui<IDeviceP1UI>(devices[kP1]).hasPhysicalDIPSwitches()) << "nothing read yet";
+    EXPECT_FALSE(ui<IDeviceP1UI>(devices[kP1Amp]).hasPhysicalDIPSwitches()) << "nothing read yet";
 
     ASSERT_TRUE(net->setMeterDataMode(bridge, 25));
-    auto& p1 = ui<IDeviceP1UI>(devices[kP1]);
-    auto& p38 = ui<IDeviceP38UI>(devices[kP38]);
-    auto& p34 = ui<IDeviceP34UI>(devices[kP34]);
+    auto& p1 = ui<IDeviceP1UI>(devices[kP1Amp]);
+    auto& p38 = ui<IDeviceP38UI>(devices[kP38Amp]);
+    auto& p34 = ui<IDeviceP34UI>(devices[kP34Amp]);
     ASSERT_TRUE(waitFor([&] {
         return p1.hasPhysicalDIPSwitches() && p38.hasPhysicalDIPSwitches() && p34.hasPhysicalDIPSwitches();
     })) << "the powered amplifiers' switch windows are read";
 
-    const auto p1Read = decoded<CDIPSwitchesP1>(kP1Switches, 4, kAmps[kP1].type);
+    const auto p1Read = decoded<CDIPSwitchesP1>(kP1Switches, 4, kDefaultAmps[kP1Amp].type);
     EXPECT_TRUE(p1.getPhysicalDIPSwitches() == p1Read);
     EXPECT_TRUE(p1.getConfiguredDIPSwitches() == p1Read) << "taken unchanged";
-    const auto p38Read = decoded<CDIPSwitchesP38>(kP38Switches, 4, kAmps[kP38].type);
+    const auto p38Read = decoded<CDIPSwitchesP38>(kP38Switches, 4, kDefaultAmps[kP38Amp].type);
     auto p38Raised = p38Read;
     p38Raised.clampDIPVPL();
     EXPECT_TRUE(p38.getPhysicalDIPSwitches() == p38Read);
     EXPECT_TRUE(p38.getConfiguredDIPSwitches() == p38Raised) << "VPL codes raised to the model's minimum";
-    const auto p34Read = decoded<CDIPSwitchesP34>(kP34Switches, 8, kAmps[kP34].type);
+    const auto p34Read = decoded<CDIPSwitchesP34>(kP34Switches, 8, kDefaultAmps[kP34Amp].type);
     EXPECT_TRUE(p34.getPhysicalDIPSwitches() == p34Read);
     EXPECT_TRUE(p34.getConfiguredDIPSwitches() == p34Read);
     EXPECT_FALSE(p34.getDIPSwitchMatch().hasMajorDifference(1));
@@ -112,7 +112,7 @@ TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
     // Later switch changes are read but leave the configuration alone.
     const std::vector<uint8_t> changed = {0x00, 0x00, 0x00};
     command("amp 1001 dip " + hex(changed));
-    const auto p1Changed = decoded<CDIPSwitchesP1>(changed, 4, kAmps[kP1].type);
+    const auto p1Changed = decoded<CDIPSwitchesP1>(changed, 4, kDefaultAmps[kP1Amp].type);
     EXPECT_TRUE(waitFor([&] { return p1.getPhysicalDIPSwitches() == p1Changed; }));
     EXPECT_TRUE(p1.getConfiguredDIPSwitches() == p1Read);
 }
@@ -125,9 +125,9 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
     command("amp 1001 temp 110,90,200,20");
     command("amp 1004 temp 56");
 
-    auto& p1 = ui<IDeviceCommonUI>(devices[kP1]);
-    auto& second = ui<IDeviceCommonUI>(devices[kP1Second]);
-    auto& p34 = ui<IDeviceCommonUI>(devices[kP34]);
+    auto& p1 = ui<IDeviceCommonUI>(devices[kP1Amp]);
+    auto& second = ui<IDeviceCommonUI>(devices[kP1SecondAmp]);
+    auto& p34 = ui<IDeviceCommonUI>(devices[kP34Amp]);
     EXPECT_FALSE(p1.readTemperatures()) << "online, but its modules send only once synchronised";
     for (const PA& device : devices)
         ASSERT_TRUE(net->uploadNode(device, false));
@@ -158,7 +158,7 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
     EXPECT_EQ(a, 20u);
     EXPECT_EQ(b, 20u) << "channels 1 and 2 share a sensor";
     EXPECT_EQ(c, 38u);
-    EXPECT_TRUE(ui<IDeviceCommonUI>(devices[kP38]).readTemperatures());
+    EXPECT_TRUE(ui<IDeviceCommonUI>(devices[kP38Amp]).readTemperatures());
 }
 
 TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNorTheTree)
@@ -167,8 +167,8 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
     // Far below the 1.5 s a request waits for its reply before it is given up.
     constexpr auto kShortBound = milliseconds(500);
     ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
-    ASSERT_TRUE(net->uploadNode(devices[kP1], false));
-    auto& p1 = ui<IDeviceCommonUI>(devices[kP1]);
+    ASSERT_TRUE(net->uploadNode(devices[kP1Amp], false));
+    auto& p1 = ui<IDeviceCommonUI>(devices[kP1Amp]);
     command("fault drop,what=reply");
 
     // Another thread reads the tree all through the read's life, as the poll thread and the
@@ -178,7 +178,7 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
     std::thread treeReader([&] {
         while (reading) {
             const auto asked = steady_clock::now();
-            intAt(devices[kP1], I_CONN_STATE);
+            intAt(devices[kP1Amp], I_CONN_STATE);
             const long long waited = duration_cast<milliseconds>(steady_clock::now() - asked).count();
             longestTreeWaitMs = std::max(longestTreeWaitMs.load(), waited);
             std::this_thread::sleep_for(milliseconds(5));
@@ -212,7 +212,7 @@ TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDa
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_8") > askedBefore; }));
 
     // The request now waits for its time-out: the tree is read meanwhile, and the bridge stays.
-    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), intAt(devices[kP1Second], I_CONN_STATE));
+    EXPECT_EQ(intAt(devices[kP1Amp], I_CONN_STATE), intAt(devices[kP1SecondAmp], I_CONN_STATE));
     int mode = 0;
     EXPECT_TRUE(net->getMeterDataMode(mode, bridge));
     EXPECT_EQ(mode, 7);
@@ -233,34 +233,34 @@ TEST_F(DeviceDriversEndToEnd, ConfigurationGoesBothWaysAndLiveChangesFollow)
     // Upload: what the amplifier holds comes into the configuration.
     command("amp 1003 power off");
     command("amp 1003 mute 0x5");
-    ASSERT_TRUE(net->uploadNode(devices[kP38], false));
-    EXPECT_FALSE(boolAt(devices[kP38], I_DESIRED_PWR_ON));
-    EXPECT_TRUE(boolAt(channel(kP38, 1), I_MUTE_IND));
-    EXPECT_FALSE(boolAt(channel(kP38, 2), I_MUTE_IND));
-    EXPECT_TRUE(boolAt(channel(kP38, 3), I_MUTE_IND));
+    ASSERT_TRUE(net->uploadNode(devices[kP38Amp], false));
+    EXPECT_FALSE(boolAt(devices[kP38Amp], I_DESIRED_PWR_ON));
+    EXPECT_TRUE(boolAt(channel(kP38Amp, 1), I_MUTE_IND));
+    EXPECT_FALSE(boolAt(channel(kP38Amp, 2), I_MUTE_IND));
+    EXPECT_TRUE(boolAt(channel(kP38Amp, 3), I_MUTE_IND));
 
     // Download: the configuration goes to the amplifier.
-    setAt(devices[kP1], I_DESIRED_PWR_ON, false);
-    setAt(channel(kP1, 2), I_MUTE_IND, true);
-    setAt(channel(kP34, 8), I_SOLO_IND, true);
-    ASSERT_TRUE(net->downloadNode(devices[kP1], false));
-    ASSERT_TRUE(net->downloadNode(devices[kP34], false));
+    setAt(devices[kP1Amp], I_DESIRED_PWR_ON, false);
+    setAt(channel(kP1Amp, 2), I_MUTE_IND, true);
+    setAt(channel(kP34Amp, 8), I_SOLO_IND, true);
+    ASSERT_TRUE(net->downloadNode(devices[kP1Amp], false));
+    ASSERT_TRUE(net->downloadNode(devices[kP34Amp], false));
     EXPECT_EQ(ampField(1001, "powered"), 0);
     EXPECT_EQ(ampField(1001, "mute"), 0x2);
     EXPECT_EQ(ampField(1004, "solo"), 0x7F) << "1 = not soloed";
-    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), 2);
+    EXPECT_EQ(intAt(devices[kP1Amp], I_CONN_STATE), 2);
 
     // While online, changes in the tree reach the amplifiers without a synchronisation.
-    setAt(channel(kP1, 4), I_MUTE_IND, true);
-    setAt(channel(kP34, 7), I_SOLO_IND, true);
-    setAt(devices[kP38], I_DESIRED_PWR_ON, true);
+    setAt(channel(kP1Amp, 4), I_MUTE_IND, true);
+    setAt(channel(kP34Amp, 7), I_SOLO_IND, true);
+    setAt(devices[kP38Amp], I_DESIRED_PWR_ON, true);
     EXPECT_TRUE(waitFor([&] { return ampField(1001, "mute") == 0xA; }));
     EXPECT_TRUE(waitFor([&] { return ampField(1004, "solo") == 0xBF; })) << "solo is exclusive: 8 gave way to 7";
     EXPECT_TRUE(waitFor([&] { return ampField(1003, "powered") == 1; }));
 
     // The amplifier has no solo to report: an upload takes every solo of the device back.
-    ASSERT_TRUE(net->uploadNode(devices[kP34], false));
-    EXPECT_FALSE(boolAt(channel(kP34, 7), I_SOLO_IND));
+    ASSERT_TRUE(net->uploadNode(devices[kP34Amp], false));
+    EXPECT_FALSE(boolAt(channel(kP34Amp, 7), I_SOLO_IND));
 }
 
 TEST_F(DeviceDriversEndToEnd, ASynchronisationWaitingForItsRepliesLeavesTheTreeToOtherThreads)
@@ -268,18 +268,18 @@ TEST_F(DeviceDriversEndToEnd, ASynchronisationWaitingForItsRepliesLeavesTheTreeT
     using namespace std::chrono;
     ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
     command("fault drop,what=reply");
-    std::future<bool> upload = std::async(std::launch::async, [&] { return net->uploadNode(devices[kP1], true); });
+    std::future<bool> upload = std::async(std::launch::async, [&] { return net->uploadNode(devices[kP1Amp], true); });
     ASSERT_TRUE(waitFor([&] { return simulatorCount("fault_drop") > 0; })) << "the upload waits for a reply";
 
     // The user interface's readers go on while the synchronisation waits for the bridge ...
     CSTLVector<PA> listed;
     EXPECT_TRUE(net->getDevices(listed, bridge));
     EXPECT_EQ(listed.size(), devices.size());
-    EXPECT_EQ(intAt(devices[kP1Second], I_CONN_STATE), 2);
+    EXPECT_EQ(intAt(devices[kP1SecondAmp], I_CONN_STATE), 2);
     // ... while the device and its bridge stay in place, and the device synchronises once at a time.
-    EXPECT_FALSE(net->removeDevice(devices[kP1]));
+    EXPECT_FALSE(net->removeDevice(devices[kP1Amp]));
     EXPECT_FALSE(net->removeBridge(bridge));
-    EXPECT_FALSE(net->uploadNode(devices[kP1], true));
+    EXPECT_FALSE(net->uploadNode(devices[kP1Amp], true));
     EXPECT_EQ(upload.wait_for(seconds(0)), std::future_status::timeout)
         << "the calls above waited until the synchronisation had ended";
 
@@ -287,25 +287,25 @@ TEST_F(DeviceDriversEndToEnd, ASynchronisationWaitingForItsRepliesLeavesTheTreeT
     ASSERT_EQ(upload.wait_for(seconds(30)), std::future_status::ready);
     upload.get();
     // Whatever the held-up upload came to, the next one synchronises as before.
-    ASSERT_TRUE(net->uploadNode(devices[kP1], true));
-    EXPECT_EQ(intAt(devices[kP1], I_CONN_STATE), 3);
-    EXPECT_TRUE(net->removeDevice(devices[kP1])) << "an ordinary node once the synchronisation has ended";
+    ASSERT_TRUE(net->uploadNode(devices[kP1Amp], true));
+    EXPECT_EQ(intAt(devices[kP1Amp], I_CONN_STATE), 3);
+    EXPECT_TRUE(net->removeDevice(devices[kP1Amp])) << "an ordinary node once the synchronisation has ended";
 }
 
 TEST_F(DeviceDriversEndToEnd, ADownloadDuringAMuteUpdateInFlightSendsTheWholeConfiguration)
 {
     ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
-    ASSERT_TRUE(net->downloadNode(devices[kP34], false));
+    ASSERT_TRUE(net->downloadNode(devices[kP34Amp], false));
     command("fault delay,what=reply,id=2,ms=300,next=1");
     const int commands = simulatorCount("request_2");
 
-    setAt(channel(kP34, 1), I_MUTE_IND, true);
+    setAt(channel(kP34Amp, 1), I_MUTE_IND, true);
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") == commands + 1; })) << "the update went out";
-    setAt(channel(kP34, 8), I_MUTE_IND, true);
-    EXPECT_TRUE(net->downloadNode(devices[kP34], false));
+    setAt(channel(kP34Amp, 8), I_MUTE_IND, true);
+    EXPECT_TRUE(net->downloadNode(devices[kP34Amp], false));
     EXPECT_EQ(simulatorCount("fault_delay"), 1);
     EXPECT_EQ(ampField(1004, "mute"), 0x81) << "the download sent the whole configured mask";
-    EXPECT_EQ(intAt(devices[kP34], I_CONN_STATE), 2);
+    EXPECT_EQ(intAt(devices[kP34Amp], I_CONN_STATE), 2);
 }
 
 TEST_F(DeviceDriversEndToEnd, ADroppedConnectionTakesTheBridgeAndItsAmplifiersOffline)
@@ -315,7 +315,7 @@ TEST_F(DeviceDriversEndToEnd, ADroppedConnectionTakesTheBridgeAndItsAmplifiersOf
     command("close");
     EXPECT_TRUE(waitFor([&] { return intAt(bridge, I_CONN_STATE) == 1; })) << "the loss is reported";
     EXPECT_TRUE(waitFor([&] { return allDevicesIn(1); })) << "bound and offline";
-    EXPECT_FALSE(net->uploadNode(devices[kP1], false));
+    EXPECT_FALSE(net->uploadNode(devices[kP1Amp], false));
 
     // Connecting again brings them back.
     ASSERT_EQ(net->connectBridge(bridge, findBridge(), CSTLString("")), CNetwork::RC_CONNECTED);

@@ -36,8 +36,8 @@ constexpr uint32_t kBridgeIp = 0x7F000002;  // 127.0.0.2
 
 // The simulator's amplifiers, in topology order: two P1 and a P38 with four channels, a P34 with
 // eight; and the types configured for them.
-constexpr auto& kAmps = bridgesim::kDefaultAmps;
-constexpr size_t kAmpCount = std::size(kAmps);
+using bridgesim::kDefaultAmps;
+constexpr size_t kAmpCount = std::size(kDefaultAmps);
 
 // The words the stand-in amplifiers decode their records to.
 using Ind = CChannelIndicatorWord;
@@ -83,7 +83,7 @@ protected:
     // One configured device per simulated amplifier, in topology order.
     void configure()
     {
-        for (const bridgesim::SimAmp& a : kAmps)
+        for (const bridgesim::SimAmp& a : kDefaultAmps)
             devices.push_back(assembly.addAmp(bridge, a.type));
     }
     // Starts the simulator, configures, attaches the bridge and binds every device to its
@@ -94,7 +94,7 @@ protected:
         configure();
         ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
         for (size_t i = 0; i < kAmpCount; ++i)
-            ASSERT_TRUE(assembly.bindBySerial(bridge, devices[i], kAmps[i].serial)) << kAmps[i].serial;
+            ASSERT_TRUE(assembly.bindBySerial(bridge, devices[i], kDefaultAmps[i].serial)) << kDefaultAmps[i].serial;
     }
 
     CTestAmp& amp(size_t i) { return assembly.amp(devices[i]); }
@@ -143,20 +143,20 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     EXPECT_EQ(topologyReads(), 1);
 
     for (size_t i = 0; i < kAmpCount; ++i) {
-        SCOPED_TRACE(kAmps[i].serial);
+        SCOPED_TRACE(kDefaultAmps[i].serial);
         EXPECT_EQ(amp(i).state(), 0) << "not bound yet";
-        ASSERT_TRUE(assembly.bindBySerial(bridge, devices[i], kAmps[i].serial));
+        ASSERT_TRUE(assembly.bindBySerial(bridge, devices[i], kDefaultAmps[i].serial));
         EXPECT_EQ(amp(i).state(), 2) << "its amplifier is on the subnet: online";
-        EXPECT_EQ(amp(i).getDeviceNumber(), kAmps[i].serial) << "the modules address it by serial number";
+        EXPECT_EQ(amp(i).getDeviceNumber(), kDefaultAmps[i].serial) << "the modules address it by serial number";
         CUniqueID bound;
         EXPECT_TRUE(bridge.getDeviceBinding(devices[i], bound));
         EXPECT_EQ(bound, topology.getDeviceUID(static_cast<int32_t>(i)));
         CCfgDevInfo info;
         amp(i).getDevInfo(info);
-        EXPECT_EQ(std::string(info.m_strSerialNo.c_str()), "0000" + std::to_string(kAmps[i].serial));
+        EXPECT_EQ(std::string(info.m_strSerialNo.c_str()), "0000" + std::to_string(kDefaultAmps[i].serial));
     }
     // A device of another type takes no amplifier, and a serial the subnet lacks binds nothing.
-    EXPECT_FALSE(assembly.bindBySerial(bridge, otherType, kAmps[0].serial));
+    EXPECT_FALSE(assembly.bindBySerial(bridge, otherType, kDefaultAmps[0].serial));
     EXPECT_FALSE(assembly.bindBySerial(bridge, spare, 1005));
     EXPECT_EQ(assembly.amp(otherType).state(), 0);
     EXPECT_EQ(assembly.amp(spare).state(), 0);
@@ -173,7 +173,7 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     EXPECT_TRUE(bridge.getBindingHub().isBound(devices[1]));
     EXPECT_EQ(amp(1).getDeviceNumber(), 0u);
     for (size_t i : {0, 2, 3})
-        EXPECT_EQ(amp(i).state(), 2) << kAmps[i].serial;
+        EXPECT_EQ(amp(i).state(), 2) << kDefaultAmps[i].serial;
     bridge.getBindingHub().getMsgIssuers(issuers);
     EXPECT_EQ(issuers.size(), static_cast<int32_t>(kAmpCount - 1)) << "an offline device issues nothing";
 
@@ -186,19 +186,19 @@ TEST_F(DriverFlowsEndToEnd, ATopologyReadBindsConfiguredDevicesAndBringsThemOnli
     ASSERT_NO_FATAL_FAILURE(command("close"));
     EXPECT_TRUE(assembly.runUntil([&] { return assembly.state(bridge) == 1; }));
     for (size_t i = 0; i < kAmpCount; ++i) {
-        EXPECT_EQ(amp(i).state(), 1) << kAmps[i].serial;
-        EXPECT_TRUE(bridge.getBindingHub().isBound(devices[i])) << kAmps[i].serial;
+        EXPECT_EQ(amp(i).state(), 1) << kDefaultAmps[i].serial;
+        EXPECT_TRUE(bridge.getBindingHub().isBound(devices[i])) << kDefaultAmps[i].serial;
     }
     ASSERT_EQ(assembly.attach(bridge, kBridgeIp), IBridge::ATTACH_OK);
     for (size_t i = 0; i < kAmpCount; ++i)
-        EXPECT_EQ(amp(i).state(), 2) << kAmps[i].serial;
+        EXPECT_EQ(amp(i).state(), 2) << kDefaultAmps[i].serial;
 }
 
 TEST_F(DriverFlowsEndToEnd, AMuteSetInTheTreeIsSentConfirmedAndReflected)
 {
     ASSERT_NO_FATAL_FAILURE(goOnline({"--bridges", "1", "--rate", "0"}));
     for (size_t i = 0; i < kAmpCount; ++i)
-        ASSERT_TRUE(amp(i).synchronize(false, false)) << "upload from " << kAmps[i].serial;
+        ASSERT_TRUE(amp(i).synchronize(false, false)) << "upload from " << kDefaultAmps[i].serial;
     EXPECT_EQ(amp(0).state(), 2);
     EXPECT_TRUE(boolAt(devices[0], I_DESIRED_PWR_ON)) << "the amplifier's power came into the tree";
     EXPECT_FALSE(boolAt(channel(0, 2), I_MUTE_IND));
@@ -250,7 +250,7 @@ TEST_F(DriverFlowsEndToEnd, QuietPassesAskNoDeviceAndACommandOnTheLastGoesOutOnT
 {
     ASSERT_NO_FATAL_FAILURE(goOnline({"--bridges", "1", "--rate", "0"}));
     for (size_t i = 0; i < kAmpCount; ++i)
-        ASSERT_TRUE(amp(i).synchronize(false, false)) << "upload from " << kAmps[i].serial;
+        ASSERT_TRUE(amp(i).synchronize(false, false)) << "upload from " << kDefaultAmps[i].serial;
     const size_t last = kAmpCount - 1;
     ASSERT_TRUE(assembly.runUntil([&] {
         for (size_t i = 0; i < kAmpCount; ++i)

@@ -28,7 +28,7 @@ namespace {
 using nettest::PA;
 using namespace std::chrono_literals;
 
-constexpr auto& kAmps = bridgesim::kDefaultAmps;
+using bridgesim::kDefaultAmps;
 
 class HostileBridge : public nettest::SimulatedNetwork {
 protected:
@@ -128,7 +128,7 @@ TEST_F(HostileBridge, WrongContentIsRefusedAndTheServiceCarriesOn)
         ASSERT_TRUE(treeAnswers()) << "a thread hangs on the tree lock";
         EXPECT_EQ(intAt(bridge, I_CONN_STATE), 2) << "the connection stays";
         EXPECT_TRUE(allDevicesIn(2)) << "every amplifier stays online";
-        EXPECT_EQ(configuredDevices(), std::size(kAmps)) << "the configuration keeps its devices";
+        EXPECT_EQ(configuredDevices(), std::size(kDefaultAmps)) << "the configuration keeps its devices";
 
         // What the user asks afterwards is still carried out, and by the right amplifier.
         muteMask |= 1u << channel++;
@@ -151,7 +151,7 @@ TEST_F(HostileBridge, IdentitiesThatChangeUnderTheSameTopologyAreNotTakenForTheC
     // reaches no amplifier and must not report success.
     EXPECT_FALSE(net->uploadNode(devices[0], false)) << "an upload from an amplifier that no longer answers";
     ASSERT_TRUE(treeAnswers());
-    EXPECT_EQ(configuredDevices(), std::size(kAmps)) << "the configuration keeps its devices";
+    EXPECT_EQ(configuredDevices(), std::size(kDefaultAmps)) << "the configuration keeps its devices";
     setAt(withChannel(devices[0], 1), I_MUTE_IND, true);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(ampField(101001, "mute"), 0) << "nothing was carried out on an amplifier never bound";

@@ -32,7 +32,7 @@ using PA = tagPROP_ADDR_BF;
 using namespace std::chrono_literals;
 
 // Real-time bound of the waits for the attaching thread; it only matters when a test fails.
-constexpr auto kBound = 5s;
+constexpr auto kAttachBound = 5s;
 
 // A bridge connection whose connect waits until the test lets it go (and then finds no bridge),
 // or until the bound passes, which the test reads as having been held up itself.
@@ -42,7 +42,7 @@ public:
     bool waitUntilConnecting()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kBound, [this] { return m_bConnecting; });
+        return m_changed.wait_for(lock, kAttachBound, [this] { return m_bConnecting; });
     }
     void letGo()
     {
@@ -63,7 +63,7 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_bConnecting = true;
         m_changed.notify_all();
-        m_bGaveUp = !m_changed.wait_for(lock, kBound, [this] { return m_bLetGo; });
+        m_bGaveUp = !m_changed.wait_for(lock, kAttachBound, [this] { return m_bLetGo; });
         return CONNECT_NO_ANSWER;
     }
     int reconnect(const CSTLString&) override { return CONNECT_NO_ANSWER; }
@@ -150,7 +150,7 @@ TEST_F(NetworkAttach, TheTreeStaysOpenWhileABridgeIsSlowToAnswer)
     EXPECT_FALSE(connection.gaveUpWaiting()) << "the calls above waited for the connect's round trip";
 
     connection.letGo();
-    ASSERT_EQ(attach.wait_for(kBound), std::future_status::ready);
+    ASSERT_EQ(attach.wait_for(kAttachBound), std::future_status::ready);
     EXPECT_EQ(attach.get(), CCmdExecuter::CONNECT_RESULT_NO_ANSWER);
     EXPECT_EQ(connState(attached), 1);
     EXPECT_TRUE(service->removeBridge(attached)) << "an ordinary node once the attach has ended";

@@ -38,7 +38,7 @@ using testsupport::eventually;
 using namespace std::chrono_literals;
 using PA = tagPROP_ADDR_BF;
 
-constexpr auto kBound = 10s;
+constexpr auto kSimulatorBound = 10s;
 
 constexpr uint32_t kProgramHost = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kFirstBridgeHost = 0x7F000002;
@@ -135,7 +135,7 @@ TEST_F(NetworkBridgeSim, SearchFindsEveryBridgeWithItsIdentityAndKeepsTheTreeFre
             net().lockAll();
             net().unlockAll();
         });
-        ASSERT_EQ(locked.wait_for(kBound), std::future_status::ready);
+        ASSERT_EQ(locked.wait_for(kSimulatorBound), std::future_status::ready);
         if (search.wait_for(0ms) != std::future_status::ready)
             ++lockedDuringSearch;
     }
@@ -396,7 +396,7 @@ TEST_F(NetworkBridgeSim, ShutdownReturnsWithASilentBridgeConnected)
         net().goOffline();
         net().shutdown();
     });
-    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(kSimulatorBound), std::future_status::ready);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ using testsupport::eventually;
 using namespace std::chrono_literals;
 
 // Real-time bound of the waits for a service thread to answer.
-constexpr auto kBound = 5s;
+constexpr auto kServiceBound = 5s;
 
 CCountingBridge& countingBridge(CNetwork& network, const tagPROP_ADDR_BF& address)
 {
@@ -88,7 +88,7 @@ TEST(NetworkServiceLife, ShutdownReturnsWhileBothLoopsWait)
         return bridge.services > 0 && bridge.processes > 0;
     }));
     auto stopped = std::async(std::launch::async, [&] { service->shutdown(); });
-    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(kServiceBound), std::future_status::ready);
 }
 
 // What a bridge's session saw of the ticker that drives it. The ticker's thread notes its own
@@ -284,7 +284,7 @@ protected:
     {
         const int before = bridge.services;
         service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
-        const bool served = eventually([&] { return bridge.services > before; }, kBound);
+        const bool served = eventually([&] { return bridge.services > before; }, kServiceBound);
         EXPECT_TRUE(served) << what << " was not served";
         return served;
     }
@@ -334,7 +334,7 @@ TEST_F(NetworkServiceWork, NotificationsQueuedTogetherAreServedOnePerPass)
     ASSERT_TRUE(servedOnNextPass(*busy, "the first notification"));
     ASSERT_TRUE(servedOnNextPass(*busy, "the notification behind it"));
     int state = -1;
-    EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kBound));
+    EXPECT_TRUE(eventually([&] { return service->getProperty(makePA(busyAddress, I_CONN_STATE), state) && state == 2; }, kServiceBound));
 }
 
 TEST_F(NetworkServiceWork, ARepeatedStatusIsQueuedOnlyWhileItsTopologyIsStillToBeReadAndAChangeIsApplied)
@@ -384,7 +384,7 @@ TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReache
     ASSERT_TRUE(eventually([&] {
         service.clock.advance(CNetwork::SERVICE_PERIOD_MS);
         return busy->looks > looks;
-    }, kBound));
+    }, kServiceBound));
     EXPECT_EQ(busy->services, services);
 
     ASSERT_TRUE(service->goOnline());
@@ -394,13 +394,13 @@ TEST_F(NetworkServiceWork, WorkNotedWhileOfflineWaitsForTheConnectAndASoloReache
     const int idleServices = idle->services;
     EXPECT_TRUE(service->setProperty(makePA(PA_ROOT, I_SOLO_ACTIVE), true));
     EXPECT_TRUE(servedOnNextPass(*busy, "the solo mirror"));
-    EXPECT_TRUE(eventually([&] { return idle->services > idleServices; }, kBound));
+    EXPECT_TRUE(eventually([&] { return idle->services > idleServices; }, kServiceBound));
 }
 
 TEST_F(NetworkServiceWork, ShutdownReturnsWhileTheLoopSleepsWithoutWork)
 {
     auto stopped = std::async(std::launch::async, [&] { service->shutdown(); });
-    EXPECT_EQ(stopped.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(kServiceBound), std::future_status::ready);
 }
 
 TEST(NetworkServiceLocks, MeterRefreshGivesUpAtOnceWhileTheNetLockIsHeld)
@@ -420,7 +420,7 @@ TEST(NetworkServiceLocks, MeterRefreshGivesUpAtOnceWhileTheNetLockIsHeld)
     });
     held.get_future().wait();
     auto refreshed = std::async(std::launch::async, [&] { return service->refreshMeterSet(handle.setNumber); });
-    ASSERT_EQ(refreshed.wait_for(kBound), std::future_status::ready);
+    ASSERT_EQ(refreshed.wait_for(kServiceBound), std::future_status::ready);
     EXPECT_FALSE(refreshed.get());
     release.set_value();
     holder.join();

@@ -17,8 +17,8 @@ using namespace cmdtest;
 // The memory windows of a four-channel P38 or P1 amplifier and of a P34 one, as the drivers
 // read them.
 using SWindows = CDeviceCommon::SPlatform;
-constexpr const SWindows& kP38 = CDeviceCommon::PLATFORM_P38;
-constexpr const SWindows& kP34 = CDeviceCommon::PLATFORM_P34;
+constexpr const SWindows& kP38Windows = CDeviceCommon::PLATFORM_P38;
+constexpr const SWindows& kP34Windows = CDeviceCommon::PLATFORM_P34;
 
 // Calibration: sensor full scale 200, zero 50 (sensors and reference), byte 2 unused, threshold
 // 100, factor 2, reference full scale 150.
@@ -26,17 +26,17 @@ const Bytes kCalibration{200, 50, 0xEE, 100, 2, 150};
 
 class Temperature : public testing::Test {
 protected:
-    CTemperature make(uint32_t channels, const SWindows& windows = kP38)
+    CTemperature make(uint32_t channels, const SWindows& windows = kP38Windows)
     {
         return CTemperature(number, channels, windows.channelsPerSensor, windows.temperatureAddress,
                             windows.temperatureBytes, windows.calibrationAddress, windows.calibrationBytes,
                             windows.temperatureValidityMs);
     }
-    void answerCalibration(const Bytes& block, const SWindows& windows = kP38)
+    void answerCalibration(const Bytes& block, const SWindows& windows = kP38Windows)
     {
         sender.then(ampAnswer(memoryFrame(3, windows.calibrationAddress, block)));
     }
-    void answerTemperatures(const Bytes& block, const SWindows& windows = kP38)
+    void answerTemperatures(const Bytes& block, const SWindows& windows = kP38Windows)
     {
         sender.then(ampAnswer(memoryFrame(3, windows.temperatureAddress, block)));
     }
@@ -103,8 +103,8 @@ TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAsked
         CScriptedSender::Reply reply;
     } refused[] = {
         {"no answer", noReply()},
-        {"full scale at the zero", ampAnswer(memoryFrame(3, kP38.calibrationAddress, {50, 50, 0, 100, 2, 150}))},
-        {"a short block", ampAnswer(memoryFrame(3, kP38.calibrationAddress, {200, 50, 0}))},
+        {"full scale at the zero", ampAnswer(memoryFrame(3, kP38Windows.calibrationAddress, {50, 50, 0, 100, 2, 150}))},
+        {"a short block", ampAnswer(memoryFrame(3, kP38Windows.calibrationAddress, {200, 50, 0}))},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -115,9 +115,9 @@ TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAsked
     }
 
     ASSERT_TRUE(temperature.requestRead());
-    ASSERT_TRUE(cmdtest::answerPrepared(calibration, ampAnswer(memoryFrame(3, kP38.calibrationAddress, kCalibration))));
+    ASSERT_TRUE(cmdtest::answerPrepared(calibration, ampAnswer(memoryFrame(3, kP38Windows.calibrationAddress, kCalibration))));
     ASSERT_TRUE(cmdtest::answerPrepared(temperatures,
-                                        ampAnswer(memoryFrame(3, kP38.temperatureAddress, {60, 10, 200, 110, 120}))));
+                                        ampAnswer(memoryFrame(3, kP38Windows.temperatureAddress, {60, 10, 200, 110, 120}))));
     EXPECT_EQ(values(temperature, 4), (std::vector<unsigned>{33, 0, 126, 66}));
     ASSERT_TRUE(temperature.requestRead());
     EXPECT_EQ(calibration.hasMessage(), 0u) << "calibrated once for good";
@@ -127,16 +127,16 @@ TEST_F(Temperature, AskedForReadsGoCalibrationFirstAndARefusedCalibrationIsAsked
 
 TEST_F(Temperature, TwoChannelsShareASensorOnP34)
 {
-    CTemperature temperature = make(8, kP34);
-    answerCalibration(kCalibration, kP34);
-    answerTemperatures({65, 80, 95, 200, 90}, kP34);
+    CTemperature temperature = make(8, kP34Windows);
+    answerCalibration(kCalibration, kP34Windows);
+    answerTemperatures({65, 80, 95, 200, 90}, kP34Windows);
     ASSERT_TRUE(temperature.readTemperatures(&sender));
     EXPECT_EQ(values(temperature, 8), (std::vector<unsigned>{10, 10, 20, 20, 30, 30, 100, 100}));
     // The reads went to the P34 windows.
     ASSERT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[2], 0);
-    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[3], kP34.calibrationAddress);
-    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[1]))[3], kP34.temperatureAddress);
+    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[0]))[3], kP34Windows.calibrationAddress);
+    EXPECT_EQ(cmdtest::requestFrame(cmdtest::sentCommand(sender.sent[1]))[3], kP34Windows.temperatureAddress);
 }
 
 TEST_F(Temperature, UnusableCalibrationIsAFailedReadAndIsReadAgain)
@@ -237,10 +237,10 @@ TEST_F(Temperature, ChannelsWithoutASensorReportNothing)
         std::vector<unsigned> expected;  // channels 0 to channels + 1
     };
     const Case cases[] = {
-        {"four channels", 4, kP38, {80, 95, 110, 200, 90}, {0, 20, 30, 40, 100, 0}},
+        {"four channels", 4, kP38Windows, {80, 95, 110, 200, 90}, {0, 20, 30, 40, 100, 0}},
         // An odd channel count leaves the last channel without a sensor of its own: one sensor
         // byte, the reference, and the rest of the block unused.
-        {"three channels, two per sensor", 3, kP34, {80, 90, 0, 0, 0}, {0, 20, 20, 0, 0}},
+        {"three channels, two per sensor", 3, kP34Windows, {80, 90, 0, 0, 0}, {0, 20, 20, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

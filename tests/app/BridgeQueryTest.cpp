@@ -21,8 +21,8 @@
 namespace apptest {
 namespace {
 
-constexpr int kOnline = 2;
-constexpr unsigned kAutomatic = 0x10000;
+constexpr int kOnlineState = 2;
+constexpr unsigned kAutomaticRequest = 0x10000;
 
 class BridgeQueryTest : public DialogTest {
 protected:
@@ -141,7 +141,7 @@ TEST_F(BridgeQueryTest, ARefreshAskedForWhileTheQueryRunsStartsNoSecondQuery)
 TEST_F(BridgeQueryTest, AQueryThatSpansASynchronisationBatchLeavesTheDialogUsable)
 {
     const tagPROP_ADDR_BF synchronised = addBridge(2);
-    network.connectionStates = {{synchronised.raw, kOnline}};
+    network.connectionStates = {{synchronised.raw, kOnlineState}};
     uitest::RecordingWnd mainWindow;
     mainWindow.show();
     CSynchronizeDlg synchronisation(&mainWindow, &doc);
@@ -152,7 +152,7 @@ TEST_F(BridgeQueryTest, AQueryThatSpansASynchronisationBatchLeavesTheDialogUsabl
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     CConnectBridgeDlg dialog(&doc, &mainWindow);
-    ui::postMessage(synchronisation.handle(), ui::WM_APP_SYNC_REQUEST, 1 | kAutomatic, synchronised.raw);
+    ui::postMessage(synchronisation.handle(), ui::WM_APP_SYNC_REQUEST, 1 | kAutomaticRequest, synchronised.raw);
     ASSERT_TRUE(waitFor([&] { return synchronisation.isShown(); }));
     ASSERT_FALSE(dialog.isEnabled());
 

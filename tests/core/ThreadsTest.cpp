@@ -76,13 +76,13 @@ int takeAll(SemaphoreHandle* holder)
 }
 
 // Collects trace lines for one test.
-class TraceCapture {
+class TraceLineCapture {
 public:
-    TraceCapture()
+    TraceLineCapture()
     {
         setTraceSink([this](const char* line) { m_lines.emplace_back(line); });
     }
-    ~TraceCapture() { setTraceSink({}); }
+    ~TraceLineCapture() { setTraceSink({}); }
     const std::vector<std::string>& lines() const { return m_lines; }
 
 private:
@@ -121,7 +121,7 @@ TEST(SemaphoreTest, ReleaseBeyondTheMaximumFailsAndKeepsTheCount)
     for (int release = 1; release < SEMAPHORE_MAX_COUNT; ++release)
         ASSERT_EQ(signalSempaphore(semaphore.handle()), SEM_OK) << "release " << release;
 
-    TraceCapture trace;
+    TraceLineCapture trace;
     EXPECT_EQ(signalSempaphore(semaphore.handle()), SEM_ERR_RELEASE);
     ASSERT_EQ(trace.lines().size(), 1u);
     const std::string& line = trace.lines()[0];

@@ -171,8 +171,6 @@ TEST_F(SortPropAddrTest, NothingToSort)
     EXPECT_EQ(list[0], a2);
 }
 
-} // namespace
-
 TEST_F(SortPropAddrTest, ChannelsTakeTheirDevicesKeysWhateverTheOrderOfTheList)
 {
     for (const PA& device : {a1, a2, b1})
@@ -195,3 +193,5 @@ TEST_F(SortPropAddrTest, ChannelsTakeTheirDevicesKeysWhateverTheOrderOfTheList)
     for (const auto& c : cases)
         EXPECT_EQ(sorted(interleaved, c.type, c.ascending), c.expected) << c.type << (c.ascending ? " up" : " down");
 }
+
+} // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kInfoTextColour = 1006;  // "DevViewInfoTextCol"
-constexpr int kTextPoints = 8;
+constexpr int kInfoPageTextColour = 1006;  // "DevViewInfoTextCol"
+constexpr int kInfoPageTextPoints = 8;
 
 } // namespace
 
@@ -51,5 +51,5 @@ ui::LRESULT CInfoPage::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM
 
 bool CInfoPage::addTextItem(int itemId, int face, const char* text, bool wordWrap)
 {
-    return addText(itemId, face, text, kTextPoints, ui::getBitmapPool()->getColor(kInfoTextColour), wordWrap);
+    return addText(itemId, face, text, kInfoPageTextPoints, ui::getBitmapPool()->getColor(kInfoPageTextColour), wordWrap);
 }

@@ -12,8 +12,8 @@ namespace {
 
 // Skin elements: the page's background and Back button, then the faces of the text rows
 // 2-7 and 8-13.
-constexpr int kBackground = 2000;
-constexpr int kBack = 2004, kBackPressed = 2005;
+constexpr int kMatchBackground = 2000;
+constexpr int kMatchBack = 2004, kMatchBackPressed = 2005;
 constexpr int kFirstUpperRowFace = 2042;
 constexpr int kFirstLowerRowFace = 2058;
 
@@ -24,8 +24,8 @@ std::string unsignedText(long long value) { return std::to_string(static_cast<un
 bool CUIMatchDevice::onInitDialog()
 {
     CDialog::onInitDialog();
-    setBackground(kBackground);
-    addButton(kBackItem, kBack, kBackPressed, -1, -1, false);
+    setBackground(kMatchBackground);
+    addButton(kBackItem, kMatchBack, kMatchBackPressed, -1, -1, false);
     for (int row = kConfName; row <= kPhysSoftwareVer; ++row)
         addTextItem(row, kFirstUpperRowFace + row - kConfName, "");
     for (int row = kConfSerial; row <= kPhysDevice; ++row)

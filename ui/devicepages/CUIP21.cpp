@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kBackground = 4000;
-constexpr int kBack = 4001, kBackPressed = 4002;
+constexpr int kP21Background = 4000;
+constexpr int kP21Back = 4001, kP21BackPressed = 4002;
 constexpr int kRowFaceOffset = 4001;
 
 // Online states 0 and 1 mean the bridge is not connected.
@@ -23,8 +23,8 @@ bool isConnected(int state) { return state != 0 && state != 1; }
 bool CUIP21::onInitDialog()
 {
     CDialog::onInitDialog();
-    setBackground(kBackground);
-    addButton(kBackItem, kBack, kBackPressed, -1, -1, false);
+    setBackground(kP21Background);
+    addButton(kBackItem, kP21Back, kP21BackPressed, -1, -1, false);
     for (int row = kConfName; row <= kPhysSecure; ++row)
         addTextItem(row, row + kRowFaceOffset, "");
     refill();

@@ -18,8 +18,8 @@
 namespace {
 
 // Skin elements.
-constexpr int kBackground = 4019;
-constexpr int kBack = 4020, kBackPressed = 4021;
+constexpr int kP21CtrlBackground = 4019;
+constexpr int kP21CtrlBack = 4020, kP21CtrlBackPressed = 4021;
 constexpr int kOffUp = 4022, kOffLit = 4023, kOffDown = 4024, kOffDisabled = 4025;
 constexpr int kOnUp = 4026, kOnLit = 4027, kOnDown = 4028, kOnDisabled = 4029;
 constexpr int kFrontLockFirstFace = 4030, kEthernetLockFirstFace = 4037;  // text, 3 up, 3 down
@@ -67,8 +67,8 @@ bool CUIP21Ctrl::create(const tagPROP_ADDR_BF& address, IDevUI* parent)
 bool CUIP21Ctrl::onInitDialog()
 {
     CDialog::onInitDialog();
-    setBackground(kBackground);
-    addButton(kBackItem, kBack, kBackPressed, -1, -1, false);
+    setBackground(kP21CtrlBackground);
+    addButton(kBackItem, kP21CtrlBack, kP21CtrlBackPressed, -1, -1, false);
     addButton(kPowerOff, kOffUp, kOffDown, kOffDisabled, kOffDisabled, false);
     addButton(kPowerOn, kOnUp, kOnDown, kOnDisabled, kOnDisabled, false);
     // Locks the bridge does not offer: shown, never usable.

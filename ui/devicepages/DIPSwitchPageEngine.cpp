@@ -31,7 +31,7 @@ COLORREF skinColour(int id)
     return pool ? pool->getColor(id) : 0;
 }
 
-std::string format(const char* pattern, double value)
+std::string formatFigure(const char* pattern, double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
@@ -216,7 +216,7 @@ void DIPSwitchPageEngine::fillGainStepper(const DipItem& row, const DipSwitchVal
     s->clearOptions();
     int selected = kGainIndexWhenUnlisted;
     for (std::size_t i = 0; i < configured.gainValues.size(); ++i) {
-        s->addOption(format(" %.0f", configured.gainValues[i]).c_str());
+        s->addOption(formatFigure(" %.0f", configured.gainValues[i]).c_str());
         if (configured.gainValues[i] == configured.gainDb[DipSwitchValues::groupOf(row.channel)])
             selected = static_cast<int>(i);
     }
@@ -346,7 +346,7 @@ void DIPSwitchPageEngine::fillVplLists()
         s->clearOptions();
         int selected = -1;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            s->addOption(format(" %.0f", values[i]).c_str());
+            s->addOption(formatFigure(" %.0f", values[i]).c_str());
             if (values[i] == volts && selected < 0)
                 selected = static_cast<int>(i);
         }
@@ -393,12 +393,13 @@ void DIPSwitchPageEngine::showPhysical()
             break;
         case DipRole::PhysGainText:
             if (auto* t = dynamic_cast<CTextIndicatorBlock*>(item(&row)))
-                t->setText(format(" %.0f", physical.gainDb[DipSwitchValues::groupOf(row.channel)]).c_str());
+                t->setText(formatFigure(" %.0f", physical.gainDb[DipSwitchValues::groupOf(row.channel)]).c_str());
             break;
         case DipRole::PhysVplText:
             if (auto* t = dynamic_cast<CTextIndicatorBlock*>(item(&row))) {
                 const int i = row.channel - 1;
-                t->setText(physical.vplAllowed[i] ? format(" %.0f", physical.vplPeak[i]).c_str() : notAvailable.c_str());
+                t->setText(physical.vplAllowed[i] ? formatFigure(" %.0f", physical.vplPeak[i]).c_str()
+                                                  : notAvailable.c_str());
             }
             break;
         default:

@@ -22,25 +22,26 @@ namespace {
 
 // Skin elements of the group strip.
 enum : int {
-    kLabelFont = 2,
-    kBackground = 3007, kSelectedBackground = 3008,
-    kFocusedIcon = 3014, kLabel = 3015,
-    kSoloLit = 3017, kSoloDisabled = 3018,
-    kClearSoloUp = 3019, kClearSoloDown = 3020, kClearSoloDisabled = 3021,
-    kFaultLit = 3023,
-    kExpandDisabled = 3024, kExpandUp = 3025, kExpandDown = 3026,
-    kWarningLit = 3028, kClipLit = 3030,
-    kHighBar = 3031, kLowBar = 3032,
-    kMuteLit = 3036, kMuteDisabled = 3037,
-    kMembersUp = 3038, kMembersDown = 3039,
-    kDetailsUp = 3040, kDetailsDown = 3041,
-    kSmallOkSign = 3042, kSmallFaultSign = 3043, kSmallWarningSign = 3044,
+    kGroupLabelFont = 2,
+    kGroupBackground = 3007, kGroupSelectedBackground = 3008,
+    kGroupFocusedIcon = 3014, kGroupLabel = 3015,
+    kGroupSoloLit = 3017, kGroupSoloDisabled = 3018,
+    kGroupClearSoloUp = 3019, kGroupClearSoloDown = 3020, kGroupClearSoloDisabled = 3021,
+    kGroupFaultLit = 3023,
+    kGroupExpandDisabled = 3024, kGroupExpandUp = 3025, kGroupExpandDown = 3026,
+    kGroupWarningLit = 3028, kGroupClipLit = 3030,
+    kGroupHighBar = 3031, kGroupLowBar = 3032,
+    kGroupMuteLit = 3036, kGroupMuteDisabled = 3037,
+    kGroupMembersUp = 3038, kGroupMembersDown = 3039,
+    kGroupDetailsUp = 3040, kGroupDetailsDown = 3041,
+    kGroupSmallOkSign = 3042, kGroupSmallFaultSign = 3043, kGroupSmallWarningSign = 3044,
 };
 
 // Count signs: the picture for a count n >= 1 is the row's first + min(n - 1, 8).
 enum : int {
     kFaultsSigns = 1523, kMatchFaultsSigns = 1532, kWarningsSigns = 1541, kMatchWarningsSigns = 1550,
-    kCommFaultSign = 1502, kCurrentLimitFaultSign = 1503, kClosedLoopWarningSign = 1504, kOfflineSign = 1514,
+    kCommFaultSign = 1502, kCurrentLimitFaultSign = 1503, kClosedLoopWarningSign = 1504,
+    kGroupOfflineSign = 1514,
 };
 int countSign(int row, uint32_t count) { return row + static_cast<int>(std::min<uint32_t>(count - 1, 8)); }
 
@@ -79,43 +80,44 @@ bool CGroupIndicatorBlock::createItems(QPoint origin, IStripHost* view)
 {
     attachView(view);
     if (!m_created) {
-        if (!setBackground(kBackground, kSelectedBackground))
+        if (!setBackground(kGroupBackground, kGroupSelectedBackground))
             return false;
         try {
             auto* icon = new CIconIndicatorBlock(this);
             icon->setTransparent(true);
-            icon->setFaces(-1, kFocusedIcon, -1, -1);
+            icon->setFaces(-1, kGroupFocusedIcon, -1, -1);
             addItem(ID_ICON, icon);
 
-            m_label = addLabel(ID_LABEL, kLabel, kLabelFont);
+            m_label = addLabel(ID_LABEL, kGroupLabel, kGroupLabelFont);
 
             const bool soloValid = m_properties.isAddrValid(makePA(m_address, I_SOLO_GRP_IND));
             if (m_isAllGroup) {
-                m_clearSolo = addButton(ID_CLEAR_SOLO, kClearSoloUp, kClearSoloDown, kClearSoloDisabled,
-                                        kClearSoloDisabled, true);
+                m_clearSolo = addButton(ID_CLEAR_SOLO, kGroupClearSoloUp, kGroupClearSoloDown, kGroupClearSoloDisabled,
+                                        kGroupClearSoloDisabled, true);
                 m_hasClearSolo = soloValid;
             } else {
-                m_solo = addButton(ID_SOLO, -1, kSoloLit, kSoloDisabled, kSoloDisabled, true);
+                m_solo = addButton(ID_SOLO, -1, kGroupSoloLit, kGroupSoloDisabled, kGroupSoloDisabled, true);
                 m_hasSolo = soloValid;
                 m_solo->setDisabled(!m_hasSolo);
             }
-            m_faultLed = addLed(ID_FAULT, kFaultLit);
-            m_expand = addButton(ID_EXPAND, kExpandUp, kExpandDown, kExpandDisabled, -1, true);
-            m_warningLed = addLed(ID_WARNING, kWarningLit);
-            m_clip = addLed(ID_CLIP, kClipLit);
-            m_meter = addMeter(ID_METER, kHighBar, kLowBar);
-            m_mute = addButton(ID_MUTE, -1, kMuteLit, kMuteDisabled, kMuteDisabled, true);
+            m_faultLed = addLed(ID_FAULT, kGroupFaultLit);
+            m_expand = addButton(ID_EXPAND, kGroupExpandUp, kGroupExpandDown, kGroupExpandDisabled, -1, true);
+            m_warningLed = addLed(ID_WARNING, kGroupWarningLit);
+            m_clip = addLed(ID_CLIP, kGroupClipLit);
+            m_meter = addMeter(ID_METER, kGroupHighBar, kGroupLowBar);
+            m_mute = addButton(ID_MUTE, -1, kGroupMuteLit, kGroupMuteDisabled, kGroupMuteDisabled, true);
             m_hasMute = m_properties.isAddrValid(makePA(m_address, I_MUTE_GRP_IND));
             m_mute->setDisabled(!m_hasMute);
-            m_members = addButton(ID_MEMBERS, -1, kMembersDown, kMembersUp, kMembersDown, true);
+            m_members = addButton(ID_MEMBERS, -1, kGroupMembersDown, kGroupMembersUp, kGroupMembersDown, true);
             if (m_isSubnetGroup) {
-                auto* details = addButton(ID_DETAILS, kDetailsUp, kDetailsDown, kDetailsUp, kDetailsDown, false);
+                auto* details = addButton(ID_DETAILS, kGroupDetailsUp, kGroupDetailsDown, kGroupDetailsUp,
+                                          kGroupDetailsDown, false);
                 details->setTransparent(false);
             }
-            m_signOrigin = addSign(ID_SIGN_ORIGIN, kSmallOkSign);
+            m_signOrigin = addSign(ID_SIGN_ORIGIN, kGroupSmallOkSign);
             for (int n = 0; n < kSignsPerList; ++n) {
-                m_warningSigns.push_back(addSign(ID_FIRST_WARNING_SIGN + n, kSmallWarningSign));
-                m_faultSigns.push_back(addSign(ID_FIRST_FAULT_SIGN + n, kSmallFaultSign));
+                m_warningSigns.push_back(addSign(ID_FIRST_WARNING_SIGN + n, kGroupSmallWarningSign));
+                m_faultSigns.push_back(addSign(ID_FIRST_FAULT_SIGN + n, kGroupSmallFaultSign));
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -276,7 +278,7 @@ void CGroupIndicatorBlock::layoutSigns(const Counts* given)
 
     Faces warnings;
     if (m_bridgeOffline) {
-        warnings.add(kOfflineSign);
+        warnings.add(kGroupOfflineSign);
     } else if (counts.warnings || counts.matchWarnings || hasWarning()) {
         if (m_bridgeClosedLoopWarning)
             warnings.add(kClosedLoopWarningSign);
@@ -292,7 +294,7 @@ void CGroupIndicatorBlock::setSelected(bool selected)
 {
     m_selected = selected;
     const QPoint origin = getOrigin();
-    const int background = kBackground + 2 * (m_expanded ? 1 : 0) + (selected ? 1 : 0);
+    const int background = kGroupBackground + 2 * (m_expanded ? 1 : 0) + (selected ? 1 : 0);
     setBackground(background, background);
     moveTo(origin);
     layoutSigns();

@@ -7,17 +7,17 @@ namespace ui {
 
 namespace {
 enum : int {
-    kBackground = 3000,
-    kHideSoloUp = 3001, kHideSoloDown = 3002, kExpandFwUp = 3003, kExpandFwDown = 3004,
-    kHideMuteUp = 3005, kHideMuteDown = 3006,
+    kGroupBackground = 3000,
+    kGroupHideSoloUp = 3001, kGroupHideSoloDown = 3002, kGroupExpandFwUp = 3003, kGroupExpandFwDown = 3004,
+    kGroupHideMuteUp = 3005, kGroupHideMuteDown = 3006,
 };
 }
 
 CAmpGroupTextView::CAmpGroupTextView(CDocumentBase* document, QWidget* parent)
-    : CMeterHeader(kTemplate, document, parent, kBackground,
-                   {{ID_HIDE_SOLO, kHideSoloUp, kHideSoloDown},
-                    {ID_EXPAND_FAULT_WARNING, kExpandFwUp, kExpandFwDown},
-                    {ID_HIDE_MUTE, kHideMuteUp, kHideMuteDown}},
+    : CMeterHeader(kTemplate, document, parent, kGroupBackground,
+                   {{ID_HIDE_SOLO, kGroupHideSoloUp, kGroupHideSoloDown},
+                    {ID_EXPAND_FAULT_WARNING, kGroupExpandFwUp, kGroupExpandFwDown},
+                    {ID_HIDE_MUTE, kGroupHideMuteUp, kGroupHideMuteDown}},
                    ID_HIDE_SOLO, ID_HIDE_MUTE, {"GroupTextView", "Hide Solo", "Hide Mute"})
 {
 }

@@ -11,7 +11,7 @@ namespace {
 
 using PA = tagPROP_ADDR_BF;
 
-PA deviceOf(const PA& channel) { return withChannel(channel, 0); }
+PA deviceOfChannel(const PA& channel) { return withChannel(channel, 0); }
 PA bridgeOf(const PA& address) { return PA(address.raw & tagPROP_ADDR_BF::BRIDGE_MASK); }
 char letter(uint32_t channel) { return static_cast<char>(64 + channel); }
 
@@ -83,7 +83,7 @@ bool CChListCtrlCache::fillRow(CListCtrlRow& row, const PA& channel)
     else
         letters.format("%c", letter(channel.channel()));
     CCfgDevInfo device;
-    m_pDevices->getDevInfo(device, deviceOf(channel));
+    m_pDevices->getDevInfo(device, deviceOfChannel(channel));
     CCfgBridgeInfo bridge;
     m_pDevices->getBridgeInfo(bridge, bridgeOf(channel));
     CSTLString position;

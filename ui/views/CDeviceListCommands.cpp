@@ -39,7 +39,7 @@ constexpr unsigned kListCommands[] = {
     res::ID_EDIT_REPLACE_WITH_NEW_DEVICE, res::ID_EDIT_COPY,     res::ID_EDIT_CUT,
     res::ID_EDIT_PASTE};
 
-constexpr unsigned kColumnToggles[] = {res::ID_COLUMN_DEVICE_NAME, res::ID_COLUMN_ON, res::ID_COLUMN_MODEL,
+constexpr unsigned kDeviceColumnToggles[] = {res::ID_COLUMN_DEVICE_NAME, res::ID_COLUMN_ON, res::ID_COLUMN_MODEL,
                                        res::ID_COLUMN_SERIAL, res::ID_COLUMN_POSITION};
 
 template <size_t N>
@@ -83,7 +83,7 @@ void CDeviceListView::registerCommands()
     onCommand(res::ID_GROUP_RENAME, [this] { renamePowerGroup(); });
     onCommand(res::ID_GROUP_CLEAR, [this] { clearPowerGroup(); });
     onCommand(res::ID_GROUP_DELETE, [this] { deletePowerGroup(); });
-    for (unsigned id : kColumnToggles) {
+    for (unsigned id : kDeviceColumnToggles) {
         onCommand(id, [this, id] { toggleColumnSetting(id); });
         onUpdateCommand(id, [this, id](ui::CmdUI& state) {
             state.enable();
@@ -155,7 +155,7 @@ void CDeviceListView::updatePopupMenu(QMenu& menu, unsigned menuId)
         const unsigned id = ui::commandIdOf(action);
         if (id == 0)
             continue;
-        if (menuId == MENU_COLUMN && contains(kColumnToggles, id)) {
+        if (menuId == MENU_COLUMN && contains(kDeviceColumnToggles, id)) {
             action->setCheckable(true);
             action->setChecked(isColumnCommandChecked(id));
             action->setEnabled(true);

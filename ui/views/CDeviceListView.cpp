@@ -34,14 +34,14 @@ namespace {
 
 using PA = tagPROP_ADDR_BF;
 
-constexpr const char* kSection = "ListViews";
+constexpr const char* kDeviceListSection = "ListViews";
 // The key under which the list keeps its column widths in the profile.
-constexpr unsigned long kListId = 0xFABCFFC4;
+constexpr unsigned long kDeviceListId = 0xFABCFFC4;
 // Property 15 of a node: a change of it makes the list rebuild.
-constexpr int I_CHANGED_STRUCTURE = 15;
+constexpr int I_DEVICE_LIST_STRUCTURE = 15;
 // Layout: a band around the list and the captions of the column groups above it.
-constexpr int kBand = 3;
-constexpr int kCaptionHeight = 16;
+constexpr int kDeviceBand = 3;
+constexpr int kDeviceCaptionHeight = 16;
 
 struct SColumn {
     const char* title;
@@ -49,7 +49,7 @@ struct SColumn {
     int width;
     const char* tip;
 };
-constexpr SColumn kColumns[CDeviceListView::FIXED_COLUMNS] = {
+constexpr SColumn kDeviceColumns[CDeviceListView::FIXED_COLUMNS] = {
     {"Device name", ui::LVCFMT_LEFT, 140, "Device name"},
     {"On", ui::LVCFMT_LEFT, 32, "Configured power"},
     {"Model", ui::LVCFMT_LEFT, 75, "Configured model name"},
@@ -81,7 +81,7 @@ std::shared_ptr<const ui::ImageList> makeDeviceListImages()
     return images;
 }
 
-PA deviceOf(const PA& address)
+PA deviceAddressOf(const PA& address)
 {
     return PA(address.raw & (tagPROP_ADDR_BF::BRIDGE_MASK | tagPROP_ADDR_BF::DEVICE_MASK));
 }
@@ -157,13 +157,13 @@ void CDeviceListView::setUpList()
     const auto images = makeDeviceListImages();
     m_list->setImageList(images, images);
     for (int column = 0; column < FIXED_COLUMNS; ++column) {
-        const SColumn& heading = kColumns[column];
+        const SColumn& heading = kDeviceColumns[column];
         m_list->insertColumn(column, heading.title, heading.format, heading.width, column, true, heading.tip);
     }
     for (int column : {1, 5, 6})
         m_list->setImageColumn(column);
     applyListSkinColours(*m_list);
-    m_list->loadColumnWidths(kListId);
+    m_list->loadColumnWidths(kDeviceListId);
     m_list->setSortIndicator(m_settings.sortColumn, m_settings.ascending);
     m_cache->setSortOrder(static_cast<uint32_t>(m_settings.sortKey), m_settings.ascending);
     layoutControls();
@@ -478,7 +478,7 @@ void CDeviceListView::onPropertyChanged(const PA& address, uint32_t /*reserved*/
     // A row's texts and its configured power are made again only when they change: a poll
     // cycle brings the live images alone.
     const int index = address.propIndex();
-    if (index == I_CONN_STATE || index == I_CHANGED_STRUCTURE ||
+    if (index == I_CONN_STATE || index == I_DEVICE_LIST_STRUCTURE ||
         (isDeviceOrChannelAddr(address.nodeAddr()) && address.channel() == 0 &&
          (index == I_CANVAS_LABEL || index == I_DESIRED_PWR_ON)))
         ui::postMessage(handle(), ui::WM_APP_PROP_CHANGED, 0, static_cast<ui::LPARAM>(address.raw));
@@ -502,10 +502,10 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
         return 0;
     case ui::WM_APP_LIST_UPDATE_ROW: refreshRow(address.nodeAddr()); return 0;
     case ui::WM_APP_PROP_CHANGED:
-        if (address.propIndex() == I_CHANGED_STRUCTURE)
+        if (address.propIndex() == I_DEVICE_LIST_STRUCTURE)
             postRebuild();
         else
-            refreshRow(deviceOf(address));
+            refreshRow(deviceAddressOf(address));
         return 0;
     case ui::WM_APP_LIST_CELL_CLICK: {
         const int row = static_cast<int>(wParam);
@@ -535,7 +535,7 @@ ui::LRESULT CDeviceListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
             }
             m_pDoc->getFacade().network().unsubscribeAll(this);
             m_bSubscribed = false;
-            m_list->saveColumnWidths(kListId);
+            m_list->saveColumnWidths(kDeviceListId);
         }
         return 0;
     default: return CFormView::onMessage(message, wParam, lParam);
@@ -615,9 +615,11 @@ void CDeviceListView::bindPhysicalDevice(int sourceRow, int targetRow)
 
 void CDeviceListView::readSettings()
 {
-    const auto flag = [](const char* entry, bool fallback) { return ui::Profile::getInt(kSection, entry, fallback) != 0; };
-    m_settings.sortKey = ui::Profile::getInt(kSection, "Dev Sort Order", 0);
-    m_settings.sortColumn = ui::Profile::getInt(kSection, "Dev Sort Column", 0);
+    const auto flag = [](const char* entry, bool fallback) {
+        return ui::Profile::getInt(kDeviceListSection, entry, fallback) != 0;
+    };
+    m_settings.sortKey = ui::Profile::getInt(kDeviceListSection, "Dev Sort Order", 0);
+    m_settings.sortColumn = ui::Profile::getInt(kDeviceListSection, "Dev Sort Column", 0);
     m_settings.ascending = flag("Dev Sort Ascending", true);
     m_settings.showName = flag("Show Device Name", true);
     m_settings.showOn = flag("Show On", true);
@@ -630,16 +632,16 @@ void CDeviceListView::readSettings()
 
 void CDeviceListView::writeSettings() const
 {
-    ui::Profile::writeInt(kSection, "Dev Sort Order", m_settings.sortKey);
-    ui::Profile::writeInt(kSection, "Dev Sort Column", m_settings.sortColumn);
-    ui::Profile::writeInt(kSection, "Dev Sort Ascending", m_settings.ascending);
-    ui::Profile::writeInt(kSection, "Show Device Name", m_settings.showName);
-    ui::Profile::writeInt(kSection, "Show On", m_settings.showOn);
-    ui::Profile::writeInt(kSection, "Show Power Group", m_settings.showPowerGroup);
-    ui::Profile::writeInt(kSection, "Show Model", m_settings.showModel);
-    ui::Profile::writeInt(kSection, "Show Serial", m_settings.showSerial);
-    ui::Profile::writeInt(kSection, "Show Rack", m_settings.showRack);
-    ui::Profile::writeInt(kSection, "Show Device", m_settings.showDevice);
+    ui::Profile::writeInt(kDeviceListSection, "Dev Sort Order", m_settings.sortKey);
+    ui::Profile::writeInt(kDeviceListSection, "Dev Sort Column", m_settings.sortColumn);
+    ui::Profile::writeInt(kDeviceListSection, "Dev Sort Ascending", m_settings.ascending);
+    ui::Profile::writeInt(kDeviceListSection, "Show Device Name", m_settings.showName);
+    ui::Profile::writeInt(kDeviceListSection, "Show On", m_settings.showOn);
+    ui::Profile::writeInt(kDeviceListSection, "Show Power Group", m_settings.showPowerGroup);
+    ui::Profile::writeInt(kDeviceListSection, "Show Model", m_settings.showModel);
+    ui::Profile::writeInt(kDeviceListSection, "Show Serial", m_settings.showSerial);
+    ui::Profile::writeInt(kDeviceListSection, "Show Rack", m_settings.showRack);
+    ui::Profile::writeInt(kDeviceListSection, "Show Device", m_settings.showDevice);
 }
 
 void CDeviceListView::resizeEvent(QResizeEvent* event)
@@ -652,22 +654,22 @@ void CDeviceListView::layoutControls()
 {
     if (height() < 30 || width() < 8)
         return;
-    const int top = kBand + kCaptionHeight;
-    m_list->setGeometry(kBand, top, width() - 2 * kBand, height() - top - kBand);
+    const int top = kDeviceBand + kDeviceCaptionHeight;
+    m_list->setGeometry(kDeviceBand, top, width() - 2 * kDeviceBand, height() - top - kDeviceBand);
     // The captions mark the column groups: configuration, match and physical, and the power
     // groups, following the list's sideways scrolling.
-    const int offset = kBand - m_list->horizontalScrollBar()->value();
+    const int offset = kDeviceBand - m_list->horizontalScrollBar()->value();
     const auto edge = [&](int column) {
         int x = 0;
         for (int c = 0; c < column && c < m_list->getColumnCount(); ++c)
             x += m_list->getColumnWidth(c);
         return offset + x;
     };
-    const int bounds[4] = {kBand, edge(5), edge(FIXED_COLUMNS), width() - kBand};
+    const int bounds[4] = {kDeviceBand, edge(5), edge(FIXED_COLUMNS), width() - kDeviceBand};
     for (int i = 0; i < 3; ++i) {
-        const int left = std::max(kBand, bounds[i]);
-        const int right = std::min(width() - kBand, std::max(left, bounds[i + 1]));
-        m_frames[i]->setGeometry(left, kBand, right - left, kCaptionHeight - 1);
+        const int left = std::max(kDeviceBand, bounds[i]);
+        const int right = std::min(width() - kDeviceBand, std::max(left, bounds[i + 1]));
+        m_frames[i]->setGeometry(left, kDeviceBand, right - left, kDeviceCaptionHeight - 1);
     }
 }
 

@@ -24,7 +24,7 @@ constexpr int kGroupHeader = 3000;    // "GrpLeftBackgrnd"
 constexpr int kChannelStrip = 3509;   // "ChRightBackgrnd"
 // Room kept free below the rows on the screen (title, menu and tool bars).
 constexpr int kFrameAllowance = 80;
-constexpr char kSection[] = "GroupView";
+constexpr char kGroupViewSection[] = "GroupView";
 constexpr char kSelectedEntry[] = "Selected Group";
 
 QSize skinSize(int id)
@@ -127,7 +127,7 @@ tagPROP_ADDR_BF CGroupView::getGroupToShow()
         return subnetGroup.nodeAddr();
     CSTLVector<tagPROP_ADDR_BF> groups;
     facade.getGroups(groups);
-    const tagPROP_ADDR_BF stored(static_cast<uint32_t>(Profile::getInt(kSection, kSelectedEntry, 0)));
+    const tagPROP_ADDR_BF stored(static_cast<uint32_t>(Profile::getInt(kGroupViewSection, kSelectedEntry, 0)));
     for (int32_t i = 0; i < groups.size(); ++i)
         if (groups[i] == stored)
             return stored;
@@ -164,7 +164,7 @@ LRESULT CGroupView::onMessage(unsigned message, WPARAM wParam, LPARAM lParam)
         }
         m_channelPanes.clear();
         m_groupPane = nullptr;
-        Profile::writeInt(kSection, kSelectedEntry, static_cast<int>(m_selected.raw));
+        Profile::writeInt(kGroupViewSection, kSelectedEntry, static_cast<int>(m_selected.raw));
         return CFormView::onMessage(message, wParam, lParam);
     default:
         return CFormView::onMessage(message, wParam, lParam);

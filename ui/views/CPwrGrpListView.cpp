@@ -30,11 +30,11 @@ namespace {
 
 using PA = tagPROP_ADDR_BF;
 
-constexpr const char* kSection = "ListViews";
+constexpr const char* kPwrGrpListSection = "ListViews";
 // The key under which the list keeps its column widths in the profile.
-constexpr unsigned long kListId = 0xFABCFFC6;
+constexpr unsigned long kPwrGrpListId = 0xFABCFFC6;
 // Property 15 of a node, and the bridging of channels: changes of either rebuild the list.
-constexpr int I_CHANGED_STRUCTURE = 15;
+constexpr int I_PWR_GRP_LIST_STRUCTURE = 15;
 // Layout: the band around the list and the caption box above it.
 constexpr int kBand = 3;
 constexpr int kCaptionHeight = 18;
@@ -66,7 +66,7 @@ CPwrGrpListView::CPwrGrpListView(CDocumentBase* document, QWidget* parent)
 {
     m_list->setOwnerData(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_bAscending = ui::Profile::getInt(kSection, "Pwr Grp Sort Ascending", 1) != 0;
+    m_bAscending = ui::Profile::getInt(kPwrGrpListSection, "Pwr Grp Sort Ascending", 1) != 0;
 
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == 0)
@@ -104,7 +104,7 @@ CPwrGrpListView::CPwrGrpListView(CDocumentBase* document, QWidget* parent)
 CPwrGrpListView::~CPwrGrpListView()
 {
     destroyWindow();
-    ui::Profile::writeInt(kSection, "Pwr Grp Sort Ascending", m_bAscending ? 1 : 0);
+    ui::Profile::writeInt(kPwrGrpListSection, "Pwr Grp Sort Ascending", m_bAscending ? 1 : 0);
 }
 
 void CPwrGrpListView::onInitialUpdate()
@@ -173,7 +173,7 @@ void CPwrGrpListView::rebuildList()
     {
         CPollPause pause(m_pDoc);
         if (m_bInitialised)
-            m_list->saveColumnWidths(kListId);
+            m_list->saveColumnWidths(kPwrGrpListId);
         m_list->setRedraw(false);
         CSTLVector<PA> groups;
         m_pPwrAccess->getPwrGroups(groups);
@@ -183,7 +183,7 @@ void CPwrGrpListView::rebuildList()
         m_list->setSortIndicator(m_sortColumn, m_bAscending);
         m_cache->setSortOrder(static_cast<uint32_t>(m_sortKey), m_bAscending);
         m_bInitialised = true;
-        m_list->loadColumnWidths(kListId);
+        m_list->loadColumnWidths(kPwrGrpListId);
         m_list->setRedraw(true);
         update();
     }
@@ -279,7 +279,7 @@ ui::LRESULT CPwrGrpListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
     case ui::WM_APP_LIST_UPDATE: rebuildList(); return 0;
     case ui::WM_APP_PROP_CHANGED: {
         const int index = PA(static_cast<uint32_t>(lParam)).propIndex();
-        if (index == I_CHANGED_STRUCTURE || index == I_BRIDGE)
+        if (index == I_PWR_GRP_LIST_STRUCTURE || index == I_BRIDGE)
             postUpdate();
         return 0;
     }
@@ -306,7 +306,7 @@ ui::LRESULT CPwrGrpListView::onMessage(unsigned message, ui::WPARAM wParam, ui::
             }
             m_pDoc->getFacade().network().unsubscribeAll(this);
             m_bSubscribed = false;
-            m_list->saveColumnWidths(kListId);
+            m_list->saveColumnWidths(kPwrGrpListId);
         }
         return 0;
     default: return CFormView::onMessage(message, wParam, lParam);

@@ -18,7 +18,7 @@ using PA = tagPROP_ADDR_BF;
 using Kind = CObjectTree::EKind;
 
 constexpr unsigned kQuestion = ui::MB_YESNO | ui::MB_ICONQUESTION;
-constexpr unsigned kError = ui::MB_OK | ui::MB_ICONSTOP;
+constexpr unsigned kTreeError = ui::MB_OK | ui::MB_ICONSTOP;
 
 bool isFolder(int kind)
 {
@@ -192,7 +192,7 @@ std::optional<CTreeView::PA> CTreeView::createGroup(bool power)
     const CSTLString name = nextGroupName(power ? Kind::E_POWER_GROUP : Kind::E_CHANNEL_GROUP);
     const bool created = power ? m_pPwrGroups->addPwrGroup(name, group) : m_pGroups->addGroup(name, group);
     if (!created) {
-        message(res::IDS_FAILED_CREATE_GROUP, kError);
+        message(res::IDS_FAILED_CREATE_GROUP, kTreeError);
         return std::nullopt;
     }
     return group;
@@ -255,14 +255,14 @@ void CTreeView::onDelete()
     case Kind::E_POWER_GROUP: {
         const bool power = node->m_nKind == Kind::E_POWER_GROUP;
         if (isReadOnlyGroup(address)) {
-            message(res::IDS_THIS_GROUP_READ_ONLY, kError);
+            message(res::IDS_THIS_GROUP_READ_ONLY, kTreeError);
             return;
         }
         if (message(res::IDS_DO_WANT_DELETE_GROUP, kQuestion, &name) != ui::IDYES)
             return;
         const bool removed = power ? m_pPwrGroups->removePwrGroup(address) : m_pGroups->removeGroup(address);
         if (!removed)
-            message(res::IDS_THIS_GROUP_READ_ONLY, kError);
+            message(res::IDS_THIS_GROUP_READ_ONLY, kTreeError);
         else
             configurationChanged(NodeRef{power ? Kind::E_POWER_GROUPS : Kind::E_CHANNEL_GROUPS, PA_ROOT});
         return;
@@ -274,7 +274,7 @@ void CTreeView::onDelete()
                                  ? m_pGroups->setGroupMember(group->m_address, address, false)
                                  : m_pPwrGroups->removePwrGroupMember(group->m_address, address);
         if (!removed)
-            message(res::IDS_THIS_GROUP_READ_ONLY, kError);
+            message(res::IDS_THIS_GROUP_READ_ONLY, kTreeError);
         else
             configurationChanged(NodeRef{group->m_nKind, group->m_address});
         return;
@@ -295,15 +295,15 @@ void CTreeView::onClear()
     const bool power = kind == Kind::E_POWER_GROUP;
     CSTLString name = label(group);
     if (m_pGroups->isAllGroup(group)) {
-        message(res::IDS_ALL_GROUP_WHICH_READ, kError);
+        message(res::IDS_ALL_GROUP_WHICH_READ, kTreeError);
         return;
     }
     if (m_pPwrGroups->isSystemPwrGroup(group)) {
-        message(res::IDS_SYSTEM_GROUP_WHICH_READ, kError);
+        message(res::IDS_SYSTEM_GROUP_WHICH_READ, kTreeError);
         return;
     }
     if (m_pGroups->isSubnetGroup(group) || m_pPwrGroups->isSubnetPwrGroup(group)) {
-        message(res::IDS_GROUP_SUBNET_GROUP_WHICH, kError, &name);
+        message(res::IDS_GROUP_SUBNET_GROUP_WHICH, kTreeError, &name);
         return;
     }
     if (message(res::IDS_DO_WANT_CLEAR_GROUP, kQuestion, &name) != ui::IDYES)
@@ -317,7 +317,7 @@ void CTreeView::onClear()
         const bool removed = power ? m_pPwrGroups->removePwrGroupMember(group, members[i])
                                    : m_pGroups->setGroupMember(group, members[i], false);
         if (!removed) {
-            message(res::IDS_NAMED_GROUP_READ_ONLY, kError, &name);
+            message(res::IDS_NAMED_GROUP_READ_ONLY, kTreeError, &name);
             break;
         }
     }

@@ -25,7 +25,7 @@ using cmdtest::requestFrame;
 using cmdtest::sentCommand;
 using cmdtest::statusFrame;
 
-constexpr uint32_t kSerial = 31337;
+constexpr uint32_t kAmplifierSerial = 31337;
 
 class CDipsCallback : public IMemoryReadCallback {
 public:
@@ -44,7 +44,7 @@ protected:
 
     tagPROP_ADDR_BF bridge = addBridge(1);
     tagPROP_ADDR_BF device = addDevice(bridge, cmdtest::TYPE_4CH);
-    uint32_t number = kSerial;
+    uint32_t number = kAmplifierSerial;
     CDipsCallback callback;
     CPower power{deviceAt(device), number};
     CMute mute{deviceAt(device), CCmdModuleChannels::SELECTOR_P1, 4, number, 0, 1};

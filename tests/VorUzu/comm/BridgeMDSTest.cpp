@@ -71,8 +71,6 @@ protected:
 const DeviceWords FAST_A = {{fastWord(0x01, 3), fastWord(0x00, 7)}, {fastWord(0x10, 31), fastWord(0x02, 0)}};
 const DeviceWords IND_A = {{0x0081, 0x0100}, {0x2000, 0x0001}};
 
-} // namespace
-
 TEST_F(BridgeMDSTest, APairIsOfferedOnceWithEveryWord)
 {
     EXPECT_EQ(read(), IMeterDataSupplier::CHANGE_NONE);
@@ -510,3 +508,5 @@ TEST(BridgeMDSThreadTest, OneWriterAndOneReader)
     EXPECT_EQ(lastLevel, 31u);
     EXPECT_GT(takes, 0u);
 }
+
+} // namespace

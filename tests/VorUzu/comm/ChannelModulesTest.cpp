@@ -22,7 +22,7 @@ using cmdtest::requestFrame;
 using cmdtest::sentCommand;
 using cmdtest::statusFrame;
 
-constexpr uint32_t kSerial = 0x00ABCDEF;
+constexpr uint32_t kModuleAmpSerial = 0x00ABCDEF;
 
 // The modules with their state open to the tests, which put them online without a send.
 class CTestMute : public CMute {
@@ -62,7 +62,7 @@ protected:
     CCmdModuleChannels& module(bool isMute) { return isMute ? static_cast<CCmdModuleChannels&>(*mute) : *solo; }
     Bytes preparedFrame(CCmdModuleChannels& m) { return requestFrame(m.getMessage().getCommands().front()); }
 
-    uint32_t number = kSerial;
+    uint32_t number = kModuleAmpSerial;
     tagPROP_ADDR_BF bridge = addBridge(1);
     tagPROP_ADDR_BF device = PA_NONE;
     std::unique_ptr<CTestMute> mute;
@@ -99,7 +99,7 @@ TEST_F(ChannelModules, ModelChangePreparesTheMaskAndAnAcceptedReplyConfirmsIt)
         EXPECT_EQ(preparedFrame(m), c.frame);
         const CP1NLDevCmd& prepared = m.getMessage().getCommands().front();
         EXPECT_EQ(prepared.getKind(), CP1NLDevCmd::KIND_FRAME);
-        EXPECT_EQ(prepared.getFrame().getTarget(), kSerial);
+        EXPECT_EQ(prepared.getFrame().getTarget(), kModuleAmpSerial);
 
         ASSERT_TRUE(answerPrepared(m, ampAnswer(statusFrame(0))));
         EXPECT_EQ(flags(m.getActual()), c.confirmed);
@@ -152,7 +152,7 @@ TEST_F(ChannelModules, NothingIsPreparedOfflineUnboundOrInFlight)
     number = 0;
     EXPECT_EQ(mute->hasMessage(), 0u) << "not bound to an amplifier";
 
-    number = kSerial;
+    number = kModuleAmpSerial;
     ASSERT_NE(mute->takeMessage(), nullptr);
     set(channel(device, 2), I_MUTE_IND, true);
     EXPECT_EQ(mute->hasMessage(), 0u) << "a message in flight";
@@ -217,7 +217,7 @@ TEST_F(ChannelModules, DownloadTakesTheStateOnlyWhenTheAmplifierAccepted)
             ASSERT_EQ(sender.sent.size(), 1u);
             EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])),
                       isMute ? (Bytes{0x83, 0x4C, 0xA6, 0x02}) : (Bytes{0x83, 0x4C, 0x96, 0x0D}));
-            EXPECT_EQ(sentCommand(sender.sent[0]).getFrame().getTarget(), kSerial);
+            EXPECT_EQ(sentCommand(sender.sent[0]).getFrame().getTarget(), kModuleAmpSerial);
             EXPECT_EQ(flags(m.getActual()), (c.succeeds ? std::vector<bool>{0, 1, 0, 0} : std::vector<bool>(4, false)))
                 << "only a mask the amplifier accepted is confirmed";
         }
@@ -424,7 +424,7 @@ TEST_F(ChannelModules, MuteUploadReadsTheMuteByte)
     // Data frame: N, type 3, address 0x0000, 1 byte, check byte.
     const uint8_t check = CSHIP::checksum(std::vector<uint8_t>{0x23, 0x00, 0x00, 0x01}.data(), 3);
     EXPECT_EQ(requestFrame(read), (Bytes{0x05, 0x23, 0x00, 0x00, 0x01, check}));
-    EXPECT_EQ(read.getFrame().getTarget(), kSerial);
+    EXPECT_EQ(read.getFrame().getTarget(), kModuleAmpSerial);
 
     EXPECT_EQ(flags(mute->getActual()), (std::vector<bool>{1, 0, 1, 0}));
     const bool expected[] = {true, false, true, false};

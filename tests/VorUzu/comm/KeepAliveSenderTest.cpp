@@ -103,15 +103,15 @@ private:
     int m_bridge = -1;
 };
 
-const std::string kRequest(CKeepAliveWatch::REQUEST, CKeepAliveWatch::REQUEST_LENGTH);
+const std::string kKeepAliveRequest(CKeepAliveWatch::REQUEST, CKeepAliveWatch::REQUEST_LENGTH);
 
 TEST_F(KeepAliveSenderTest, ARequestGoesOutAtOnceAndThenEveryPeriod)
 {
     link.lastAnswer = clock.tickCount();
     ASSERT_TRUE(sender.add(link));
-    EXPECT_EQ(nextRequest(), kRequest);  // already sent when add returned
-    EXPECT_EQ(nextRequest(), kRequest);
-    EXPECT_EQ(nextRequest(), kRequest);
+    EXPECT_EQ(nextRequest(), kKeepAliveRequest);  // already sent when add returned
+    EXPECT_EQ(nextRequest(), kKeepAliveRequest);
+    EXPECT_EQ(nextRequest(), kKeepAliveRequest);
     EXPECT_FALSE(link.lost);
 }
 
@@ -119,11 +119,11 @@ TEST_F(KeepAliveSenderTest, TheConnectionIsToldOfItsLossOnlyAfterMoreThanTenSeco
 {
     link.lastAnswer = clock.tickCount();
     ASSERT_TRUE(sender.add(link));
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     clock.advance(10009);  // 1000 units of 10 ms: not yet lost
     // Two more rounds have looked at the link with the clock advanced.
-    ASSERT_EQ(nextRequest(), kRequest);
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     EXPECT_FALSE(link.lost);
     EXPECT_FALSE(readableWithin(link.wake.fd(), 0));
     clock.advance(1);
@@ -147,7 +147,7 @@ TEST_P(KeepAliveAnswerTest, OnlyAnAnswerIsNotedAndTheConnectionIsNotWokenForIt)
     const uint32_t connected = clock.tickCount();
     link.lastAnswer = connected;
     ASSERT_TRUE(sender.add(link));
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     clock.advance(4000);
     bridgeSends(GetParam().bytes);
     // On the loopback the bytes are in the stream when the send returns; read once none are left.
@@ -174,7 +174,7 @@ TEST_F(KeepAliveSenderTest, TheBridgeEndingTheStreamIsToldAtOnceAndSentNothingMo
 {
     link.lastAnswer = clock.tickCount();
     ASSERT_TRUE(sender.add(link));
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     bridgeCloses();
     // Told long before any loss: the clock does not move.
     EXPECT_TRUE(readableWithin(link.wake.fd(), kWaitMs));
@@ -186,7 +186,7 @@ TEST_F(KeepAliveSenderTest, ALinkAddedAgainWithANewStreamIsWatchedAfresh)
 {
     link.lastAnswer = clock.tickCount();
     ASSERT_TRUE(sender.add(link));
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     bridgeCloses();
     ASSERT_TRUE(readableWithin(link.wake.fd(), kWaitMs));
     sender.remove(link);
@@ -196,7 +196,7 @@ TEST_F(KeepAliveSenderTest, ALinkAddedAgainWithANewStreamIsWatchedAfresh)
     // The connection made again: the same link with a new stream.
     connectLink();
     ASSERT_TRUE(sender.add(link));
-    ASSERT_EQ(nextRequest(), kRequest);
+    ASSERT_EQ(nextRequest(), kKeepAliveRequest);
     EXPECT_FALSE(link.ended);
     clock.advance(2000);
     bridgeSends(std::string("@P21@", 6));

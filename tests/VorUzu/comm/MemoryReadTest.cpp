@@ -15,10 +15,10 @@ namespace {
 
 using namespace cmdtest;
 
-constexpr uint32_t kSerial = 0x010203;
+constexpr uint32_t kReadAmpSerial = 0x010203;
 constexpr int32_t kContext = 42;
 
-Bytes toBytes(const CSHIP::CBytes& vector)
+Bytes bytesOf(const CSHIP::CBytes& vector)
 {
     return Bytes(vector.begin(), vector.end());
 }
@@ -31,7 +31,7 @@ public:
         contexts.push_back(context);
         failures.push_back(failed);
         CSHIP::CBytes bytes;
-        fetched.push_back(module && module->getReadData(bytes) ? toBytes(bytes) : Bytes{});
+        fetched.push_back(module && module->getReadData(bytes) ? bytesOf(bytes) : Bytes{});
     }
 
     CMemoryRead* module = nullptr;
@@ -50,7 +50,7 @@ class MemoryRead : public testing::Test {
 protected:
     MemoryRead() { callback.module = &dips; }
 
-    uint32_t number = kSerial;
+    uint32_t number = kReadAmpSerial;
     CRecordingCallback callback;
     // The switch window of a four-channel amplifier.
     CTestMemoryRead dips{&callback, number, 3, 20, 3, false, kContext};
@@ -67,7 +67,7 @@ TEST_F(MemoryRead, RequestedReadIsPreparedReportedAndFetched)
     const CP1NLDevCmd& prepared = dips.getMessage().getCommands().front();
     // Type 3, address 20, 3 bytes; check byte 0xB7.
     EXPECT_EQ(requestFrame(prepared), (Bytes{0x05, 0x23, 0x00, 0x14, 0x03, 0xB7}));
-    EXPECT_EQ(prepared.getFrame().getTarget(), kSerial);
+    EXPECT_EQ(prepared.getFrame().getTarget(), kReadAmpSerial);
 
     ASSERT_TRUE(answerPrepared(dips, ampAnswer(memoryFrame(3, 20, {0x11, 0x22, 0x33}))));
     EXPECT_EQ(callback.contexts, std::vector<int32_t>{kContext});
@@ -144,10 +144,10 @@ TEST_F(MemoryRead, ReadSyncGivesTheDataOfAnAcceptedRead)
         CScriptedSender::Reply reply;  // null: nothing may be sent
         bool succeeds;
     } cases[] = {
-        {"data", kSerial, ampAnswer(memoryFrame(3, 23, {30, 31, 32, 33, 90})), true},
-        {"amplifier status", kSerial, ampAnswer(statusFrame(1)), false},
-        {"not memory data", kSerial, ampAnswer({0x83, 0x4C, 0x96, 0x00}), false},
-        {"session failed", kSerial, noReply(), false},
+        {"data", kReadAmpSerial, ampAnswer(memoryFrame(3, 23, {30, 31, 32, 33, 90})), true},
+        {"amplifier status", kReadAmpSerial, ampAnswer(statusFrame(1)), false},
+        {"not memory data", kReadAmpSerial, ampAnswer({0x83, 0x4C, 0x96, 0x00}), false},
+        {"session failed", kReadAmpSerial, noReply(), false},
         {"unbound", 0, nullptr, false},
     };
     for (const auto& c : cases) {
@@ -160,7 +160,7 @@ TEST_F(MemoryRead, ReadSyncGivesTheDataOfAnAcceptedRead)
             sender.then(c.reply);
         CSHIP::CBytes bytes;
         EXPECT_EQ(temperatures.readSync(sender, bytes), c.succeeds);
-        EXPECT_EQ(toBytes(bytes), c.succeeds ? (Bytes{30, 31, 32, 33, 90}) : Bytes{});
+        EXPECT_EQ(bytesOf(bytes), c.succeeds ? (Bytes{30, 31, 32, 33, 90}) : Bytes{});
         ASSERT_EQ(sender.sent.size(), c.reply ? 1u : 0u);
         if (c.reply) {
             EXPECT_EQ(requestFrame(sentCommand(sender.sent[0])), (Bytes{0x05, 0x23, 0x00, 23, 5, 0xBF}));
@@ -181,7 +181,7 @@ TEST_F(MemoryRead, UploadReadsOnlyWhenAsked)
               (Bytes{0x05, 0x22, 0x01, 0x40, 0x06, CSHIP::checksum(Bytes{0x22, 0x01, 0x40, 0x06}.data(), 3)}));
     CSHIP::CBytes bytes;
     ASSERT_TRUE(label.getReadData(bytes));
-    EXPECT_EQ(toBytes(bytes), (Bytes{0x02, 'A', 'M', 'P', 0xB1, 0x00}));
+    EXPECT_EQ(bytesOf(bytes), (Bytes{0x02, 'A', 'M', 'P', 0xB1, 0x00}));
 
     sender.then(ampAnswer(statusFrame(9)));
     EXPECT_FALSE(label.execute(sender, ICmdGenModule::DIRECTION_UPLOAD, ICmdGenModule::STATE_ONLINE_SYNC));
@@ -204,9 +204,9 @@ TEST_F(MemoryRead, SynchronousCommandWithoutRead)
         bool succeeds;
         int32_t state;
     } cases[] = {
-        {"upload takes the state", kSerial, 1, ICmdGenModule::DIRECTION_UPLOAD, true, 3},
-        {"download takes the state", kSerial, 1, ICmdGenModule::DIRECTION_DOWNLOAD, true, 3},
-        {"unknown direction", kSerial, 2, 5, false, 1},
+        {"upload takes the state", kReadAmpSerial, 1, ICmdGenModule::DIRECTION_UPLOAD, true, 3},
+        {"download takes the state", kReadAmpSerial, 1, ICmdGenModule::DIRECTION_DOWNLOAD, true, 3},
+        {"unknown direction", kReadAmpSerial, 2, 5, false, 1},
         {"unbound keeps the state", 0, 2, ICmdGenModule::DIRECTION_DOWNLOAD, false, 2},
     };
     for (const auto& c : cases) {

@@ -82,8 +82,6 @@ protected:
     const Summary& summary(size_t i) const { return *(*handle.summaries)[i]; }
 };
 
-} // namespace
-
 TEST_F(MeterDataServiceTest, SetNumbersCountUpAndUnknownSetsAreRefused)
 {
     const AddressList none;
@@ -1067,3 +1065,5 @@ TEST(MeterDataServiceThreadTest, FeedingRefreshingAndEditingAtOnce)
     EXPECT_EQ(lastLevel, 31u);
     EXPECT_EQ(levelOf((*poll.values)[15]->fastMeterWord), 31u);
 }
+
+} // namespace

@@ -18,7 +18,7 @@ uint32_t bytewise(const std::vector<uint8_t>& bytes, size_t n)
     return b;
 }
 
-using Version = uint32_t (*)(const uint8_t*, size_t, uint8_t*);
+using ChecksumVersion = uint32_t (*)(const uint8_t*, size_t, uint8_t*);
 
 TEST(PacketChecksum, EveryVersionAgreesWithTheBytewiseSum)
 {
@@ -28,7 +28,7 @@ TEST(PacketChecksum, EveryVersionAgreesWithTheBytewiseSum)
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<uint8_t>(0xFF - (i * 37) % 256);
 
-    std::vector<std::pair<const char*, Version>> versions = {{"portable", packetchecksum::computePortable},
+    std::vector<std::pair<const char*, ChecksumVersion>> versions = {{"portable", packetchecksum::computePortable},
                                                              {"chosen", packetchecksum::compute}};
     if (packetchecksum::hasVectorVersion())
         versions.emplace_back("vector", packetchecksum::computeVector);

@@ -18,7 +18,7 @@ using cmdtest::noReply;
 using cmdtest::powerAnswer;
 using cmdtest::sentCommand;
 
-constexpr uint32_t kSerial = 4711;
+constexpr uint32_t kPoweredAmpSerial = 4711;
 constexpr int32_t kOn = CP1NLDevCmd::POWER_IS_ON;
 constexpr int32_t kOff = 0;
 
@@ -39,7 +39,7 @@ protected:
     void setDesired(bool on) { set(device, I_DESIRED_PWR_ON, on); }
     bool desired() { return boolAt(device, I_DESIRED_PWR_ON); }
 
-    uint32_t number = kSerial;
+    uint32_t number = kPoweredAmpSerial;
     tagPROP_ADDR_BF bridge = addBridge(1);
     tagPROP_ADDR_BF device = addDevice(bridge, cmdtest::TYPE_4CH);
     std::unique_ptr<CTestPower> power;
@@ -55,7 +55,7 @@ TEST_F(PowerModule, DesiredPowerIsSentWithTheLastTokenUntilConfirmed)
     setDesired(true);
     ASSERT_NE(power->hasMessage(), 0u);
     EXPECT_EQ(prepared().getKind(), CP1NLDevCmd::KIND_POWER_SET);
-    EXPECT_EQ(prepared().getPower().getDevice(), kSerial);
+    EXPECT_EQ(prepared().getPower().getDevice(), kPoweredAmpSerial);
     EXPECT_EQ(prepared().getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_ON);
     EXPECT_EQ(prepared().getPower().getToken(), 0u);
     EXPECT_EQ(prepared().getPower().getStatus(), CP1NLDevCmd::POWER_NO_ANSWER);
@@ -97,7 +97,7 @@ TEST_F(PowerModule, APreparedCommandGoesOutWithTheStateAndTokenOfItsTurn)
         ASSERT_NE(power->takeMessage(), nullptr);
         EXPECT_EQ(prepared().getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_OFF);
         EXPECT_EQ(prepared().getPower().getToken(), token);
-        EXPECT_EQ(prepared().getPower().getDevice(), kSerial);
+        EXPECT_EQ(prepared().getPower().getDevice(), kPoweredAmpSerial);
         EXPECT_EQ(prepared().getPower().getStatus(), CP1NLDevCmd::POWER_NO_ANSWER);
 
         ASSERT_TRUE(powerAnswer(43, kOff, 0)(power->getMessage()));
@@ -144,7 +144,7 @@ TEST_F(PowerModule, NothingIsPreparedOfflineOrUnbound)
     power->setState(ICmdGenModule::STATE_ONLINE);
     number = 0;
     EXPECT_EQ(power->hasMessage(), 0u) << "unbound";
-    number = kSerial;
+    number = kPoweredAmpSerial;
     EXPECT_NE(power->hasMessage(), 0u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(PowerModule, DownloadSucceedsOnlyWithStatusZero)
         const CP1NLDevCmd sent = sentCommand(sender.sent[0]);
         EXPECT_EQ(sent.getKind(), CP1NLDevCmd::KIND_POWER_SET);
         EXPECT_EQ(sent.getPower().getValue(), CP1NLDevCmd::POWER_SWITCH_ON);
-        EXPECT_EQ(sent.getPower().getDevice(), kSerial);
+        EXPECT_EQ(sent.getPower().getDevice(), kPoweredAmpSerial);
         EXPECT_TRUE(desired()) << "a download never changes the model";
     }
 }
@@ -226,7 +226,7 @@ TEST_F(PowerModule, UploadAsksAgainWhileTheAmplifierDoesNotAnswer)
         for (const auto& sent : sender.sent) {
             const CP1NLDevCmd query = sentCommand(sent);
             EXPECT_EQ(query.getKind(), CP1NLDevCmd::KIND_POWER_QUERY);
-            EXPECT_EQ(query.getPower().getDevice(), kSerial);
+            EXPECT_EQ(query.getPower().getDevice(), kPoweredAmpSerial);
         }
         EXPECT_EQ(power->getState(), c.succeeds ? ICmdGenModule::STATE_ONLINE_SYNC : ICmdGenModule::STATE_IDLE);
         EXPECT_EQ(power->getActual(), c.succeeds);
@@ -244,7 +244,7 @@ TEST_F(PowerModule, UnboundDeviceFailsWithoutSending)
         EXPECT_FALSE(power->execute(sender, direction, ICmdGenModule::STATE_ONLINE));
         EXPECT_EQ(power->getState(), ICmdGenModule::STATE_IDLE);
     }
-    number = kSerial;
+    number = kPoweredAmpSerial;
     EXPECT_FALSE(power->execute(sender, 7, ICmdGenModule::STATE_ONLINE)) << "no such direction";
     EXPECT_TRUE(sender.sent.empty());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Version = void (*)(const uint8_t*, uint8_t*, size_t, size_t);
+using CopyVersion = void (*)(const uint8_t*, uint8_t*, size_t, size_t);
 
 // Records of varied bytes, so that a head turned wrongly, a byte moved within a record or a
 // record taken from the wrong place shows.
@@ -36,7 +36,7 @@ std::vector<uint8_t> expected(const std::vector<uint8_t>& wire, size_t stride)
 
 TEST(RecordHeads, EveryVersionTurnsEachHeadAndKeepsTheRest)
 {
-    std::vector<std::pair<const char*, Version>> versions = {{"portable", recordheads::copyPortable},
+    std::vector<std::pair<const char*, CopyVersion>> versions = {{"portable", recordheads::copyPortable},
                                                              {"chosen", recordheads::copyInHostOrder}};
     if (recordheads::hasVectorVersion())
         versions.emplace_back("vector", recordheads::copyVector);

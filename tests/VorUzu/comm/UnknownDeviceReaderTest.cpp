@@ -16,7 +16,7 @@ namespace {
 
 using namespace cmdtest;
 
-constexpr uint32_t kSerial = 0x0A0B0C;
+constexpr uint32_t kUnknownDeviceSerial = 0x0A0B0C;
 constexpr uint16_t kLabelAddress = 0x0123;
 constexpr uint8_t kLabelLength = 8;
 
@@ -41,9 +41,9 @@ protected:
     {
         Bytes bytes(CDeviceInfoF4::RECORD_LENGTH, 0);
         bytes[0] = CDeviceInfoF4::FORMAT;
-        bytes[1] = static_cast<uint8_t>(kSerial >> 16);
-        bytes[2] = static_cast<uint8_t>(kSerial >> 8);
-        bytes[3] = static_cast<uint8_t>(kSerial);
+        bytes[1] = static_cast<uint8_t>(kUnknownDeviceSerial >> 16);
+        bytes[2] = static_cast<uint8_t>(kUnknownDeviceSerial >> 8);
+        bytes[3] = static_cast<uint8_t>(kUnknownDeviceSerial);
         bytes[5] = 1 << 5;  // platform 1
         bytes[11] = kLabelLength;
         bytes[12] = static_cast<uint8_t>(kLabelAddress >> 8);
@@ -86,7 +86,7 @@ TEST_F(UnknownDeviceReader, AnUploadReadsTheLabelWindowOfTheBoundDevice)
     EXPECT_EQ(askedFor, &bridgeAt(bridge));
     ASSERT_EQ(sender.sent.size(), 1u);
     const CP1NLDevCmd command = sentCommand(sender.sent[0]);
-    EXPECT_EQ(command.getFrame().getTarget(), kSerial);
+    EXPECT_EQ(command.getFrame().getTarget(), kUnknownDeviceSerial);
     // Memory space 2 at the identity's address, over its length; the last byte is the check.
     const Bytes frame = requestFrame(command);
     ASSERT_EQ(frame.size(), 6u);

@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Switch bytes that set almost every switch away from its default.
-const uint8_t THREE_BYTES[] = {0x2E, 0xD1, 0x45};
-const uint8_t SIX_BYTES[] = {0x2D, 0x9C, 0x8E, 0x31, 0x79, 0x06};
+const uint8_t THREE_SWITCH_BYTES[] = {0x2E, 0xD1, 0x45};
+const uint8_t SIX_SWITCH_BYTES[] = {0x2D, 0x9C, 0x8E, 0x31, 0x79, 0x06};
 
 // Every value of a switch set, through its public face.
 std::string dipsText(CDIPSwitchSet& set)
@@ -148,14 +148,14 @@ TEST_F(ConfigRoundTrip, EveryPlatformWithItsSwitchesLoadsBackEqualAndSavesTheSam
     ASSERT_TRUE(setText(mystery, I_CANVAS_LABEL, "Rack 7"));
 
     CDIPSwitchesP1& p1Dips = dipsOf<CDIPSwitchesP1>(p1);
-    p1Dips.decodeSwitchBytes(THREE_BYTES);
+    p1Dips.decodeSwitchBytes(THREE_SWITCH_BYTES);
     p1Dips.setOptionActive(true);
     CDIPSwitchesP34& p34Dips = dipsOf<CDIPSwitchesP34>(p34);
-    p34Dips.decodeSwitchBytes(SIX_BYTES);
+    p34Dips.decodeSwitchBytes(SIX_SWITCH_BYTES);
     p34Dips.setDIPGain(1, 6);
     p34Dips.setHPFilterMode(true, 8);
     CDIPSwitchesP38& p38Dips = dipsOf<CDIPSwitchesP38>(p38);
-    p38Dips.decodeSwitchBytes(THREE_BYTES);
+    p38Dips.decodeSwitchBytes(THREE_SWITCH_BYTES);
     p38Dips.setBridged(true, 3);
 
     // Subnet AA, all-muted: the smaller models of each platform.
@@ -166,7 +166,7 @@ TEST_F(ConfigRoundTrip, EveryPlatformWithItsSwitchesLoadsBackEqualAndSavesTheSam
     twoChannels.setBridged(true, 1);
     twoChannels.setMode(true, 2);
     CDIPSwitchesP34& fourChannels = dipsOf<CDIPSwitchesP34>(addDevice(hall, DEVICE_TYPE_NS::E_P34_M14_4));
-    fourChannels.decodeSwitchBytes(SIX_BYTES);
+    fourChannels.decodeSwitchBytes(SIX_SWITCH_BYTES);
     fourChannels.setGPIMode(false);
     CDIPSwitchesP1& smallP1 = dipsOf<CDIPSwitchesP1>(addDevice(hall, DEVICE_TYPE_NS::E_P1_M18_4));
     smallP1.setDIPVPL(2, 4);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class CRecordingOwner : public CUcaContainer {
+class CRecordingInfoOwner : public CUcaContainer {
 public:
     void propertyChanged(int index) override { changes.push_back(index); }
     std::vector<int> changes;
@@ -45,7 +45,7 @@ protected:
     std::string fileText() { return test_support::TempFolder::read(m_path); }
 
     modeltest::CTestServices services;
-    CRecordingOwner owner;
+    CRecordingInfoOwner owner;
     test_support::TempFolder m_folder;
     const std::filesystem::path m_path = m_folder.path() / "infoblock.cfa";
 };
@@ -113,7 +113,7 @@ TEST_F(InfoBlockTest, DeviceBlockSurvivesAConfigurationFile)
     ASSERT_EQ(document.loadFile(m_path), CXMLDocument::LOAD_VERIFIED);
     INode* node = document.findNode("device");
     ASSERT_NE(node, nullptr);
-    CRecordingOwner loadedOwner;
+    CRecordingInfoOwner loadedOwner;
     CCfgDevInfoBlock loaded(&loadedOwner, deviceType(DEVICE_TYPE_NS::E_P1_M70_4), 1);
     loaded.load(*node);
     const CCfgDevInfo a = saved.getDevInfo();

@@ -6,8 +6,6 @@ namespace {
 
 using namespace modeltest;
 
-constexpr tagPROP_ADDR_BF A(uint32_t raw) { return tagPROP_ADDR_BF(raw); }
-
 class NotificationTest : public TreeFixture {
 protected:
     void SetUp() override

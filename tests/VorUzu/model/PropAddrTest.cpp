@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr tagPROP_ADDR_BF A(uint32_t raw) { return tagPROP_ADDR_BF(raw); }
+constexpr tagPROP_ADDR_BF rawAddr(uint32_t raw) { return tagPROP_ADDR_BF(raw); }
 
 TEST(PropAddr, MakePAKeepsTheNodePartAndTakesTenBitsOfIndex)
 {
-    const tagPROP_ADDR_BF channel = A(0x04000000 | 0x00020000 | 0x00000400);
+    const tagPROP_ADDR_BF channel = rawAddr(0x04000000 | 0x00020000 | 0x00000400);
     const tagPROP_ADDR_BF solo = makePA(channel, I_SOLO_IND);
     EXPECT_EQ(solo.raw, 0x04020400u + 23);
     EXPECT_EQ(makePA(solo, I_MUTE_IND).raw, 0x04020400u + 3);
@@ -27,7 +27,7 @@ TEST(PropAddr, NodeShapes)
     EXPECT_EQ(makeBridgeAddr(63).raw, 0xFC000000u);
     EXPECT_EQ(withDevice(makeBridgeAddr(1), 1).raw, 0x04020000u);
     EXPECT_EQ(withDevice(makeBridgeAddr(2), 511).raw, 0x0BFE0000u);
-    EXPECT_EQ(withChannel(A(0x04020000), 127).raw, 0x0403FC00u);
+    EXPECT_EQ(withChannel(rawAddr(0x04020000), 127).raw, 0x0403FC00u);
     EXPECT_EQ(makeGroupAddr(GROUP_KIND_OUTPUT, 1).raw, 0x00020400u);
     EXPECT_EQ(makeGroupAddr(GROUP_KIND_POWER, 1).raw, 0x00040400u);
     EXPECT_EQ(makeGroupAddr(GROUP_KIND_POWER, 126).raw, 0x00040000u + 126 * 0x400);
@@ -40,8 +40,8 @@ TEST(PropAddr, KindTestsAreExact)
         uint32_t address;
         bool bridge, deviceOfBridge1, channelOfDevice1, outputGroup, powerGroup;
     };
-    const tagPROP_ADDR_BF bridge1 = A(0x04000000);
-    const tagPROP_ADDR_BF device1 = A(0x04020000);
+    const tagPROP_ADDR_BF bridge1 = rawAddr(0x04000000);
+    const tagPROP_ADDR_BF device1 = rawAddr(0x04020000);
     const Case cases[] = {
         {0x00000000, false, false, false, false, false},  // the root
         {0x04000000, true, false, false, false, false},
@@ -61,11 +61,11 @@ TEST(PropAddr, KindTestsAreExact)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.address);
-        EXPECT_EQ(isBridgeAddr(A(c.address)), c.bridge);
-        EXPECT_EQ(isDeviceOfBridge(A(c.address), bridge1), c.deviceOfBridge1);
-        EXPECT_EQ(isChannelOfDevice(A(c.address), device1), c.channelOfDevice1);
-        EXPECT_EQ(isOutputGroupAddr(A(c.address)), c.outputGroup);
-        EXPECT_EQ(isPwrGroupAddr(A(c.address)), c.powerGroup);
+        EXPECT_EQ(isBridgeAddr(rawAddr(c.address)), c.bridge);
+        EXPECT_EQ(isDeviceOfBridge(rawAddr(c.address), bridge1), c.deviceOfBridge1);
+        EXPECT_EQ(isChannelOfDevice(rawAddr(c.address), device1), c.channelOfDevice1);
+        EXPECT_EQ(isOutputGroupAddr(rawAddr(c.address)), c.outputGroup);
+        EXPECT_EQ(isPwrGroupAddr(rawAddr(c.address)), c.powerGroup);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(PropAddr, FilterRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.filter << " hears " << c.address);
-        EXPECT_EQ(CRoot::filterMatches(A(c.filter), A(c.address)), c.heard);
+        EXPECT_EQ(CRoot::filterMatches(rawAddr(c.filter), rawAddr(c.address)), c.heard);
     }
 }
 

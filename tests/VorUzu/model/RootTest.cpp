@@ -11,8 +11,6 @@ namespace {
 
 using namespace modeltest;
 
-constexpr tagPROP_ADDR_BF A(uint32_t raw) { return tagPROP_ADDR_BF(raw); }
-
 std::vector<uint32_t> raw(const CSTLVector<tagPROP_ADDR_BF>& list)
 {
     std::vector<uint32_t> values;

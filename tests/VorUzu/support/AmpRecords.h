@@ -13,6 +13,10 @@ namespace amptest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The device status bytes of a healthy powered P1/P38 amplifier: DC OK and VHF OK on every
+// channel, average limiter off, powered.
+inline constexpr uint8_t D0_OK = 0x0F, D1_OK = 0xF0, D2_ON = 0x50;
+
 // One channel's 6-bit field of a level triple.
 struct SLevel {
     bool limiterOff = true;

@@ -16,7 +16,7 @@ using uitest::ListHost;
 
 namespace {
 
-const std::vector<std::string> kHeadings{"Name", "Address", "Model"};
+const std::vector<std::string> kThreeHeadings{"Name", "Address", "Model"};
 const std::vector<std::vector<std::string>> kRows{
     {"Amp 1", "1.1", "P38"}, {"Amp 2", "1.2", "P34"}, {"Amp 3", "1.3", "P1"}};
 
@@ -60,7 +60,7 @@ TEST(HarvikListCtrlTest, EditsCommitOrCancelAndReportToTheParent)
         SCOPED_TRACE(c.name);
         ListHost<CHarvikListCtrl> host;
         CHarvikListCtrl& list = *host.list;
-        uitest::fillList(list, kHeadings, kRows);
+        uitest::fillList(list, kThreeHeadings, kRows);
         const std::string before = shownText(list, c.row, c.column);
 
         list.beginEdit(c.row, c.column);
@@ -94,7 +94,7 @@ TEST(HarvikListCtrlTest, LeavingTheBoxAcceptsTheEditOnce)
 {
     ListHost<CHarvikListCtrl> host;
     CHarvikListCtrl& list = *host.list;
-    uitest::fillList(list, kHeadings, kRows);
+    uitest::fillList(list, kThreeHeadings, kRows);
     list.beginEdit(2, 1);
     QTest::keyClicks(list.editBox(), "9.9");
     list.setFocus();
@@ -108,7 +108,7 @@ TEST(HarvikListCtrlTest, EditsOpenOnlyOnExistingRowsAndOneAtATime)
 {
     ListHost<CHarvikListCtrl> host;
     CHarvikListCtrl& list = *host.list;
-    uitest::fillList(list, kHeadings, kRows);
+    uitest::fillList(list, kThreeHeadings, kRows);
     list.beginEdit(3, 0);
     EXPECT_FALSE(list.isEditing()) << "row at the item count";
     list.beginEdit(0, 7);
@@ -139,7 +139,7 @@ TEST(HarvikListCtrlTest, ClicksMarkTheRowEvenBelowTheLastOne)
 {
     ListHost<CListCtrl4Ch> host;
     CListCtrl4Ch& list = *host.list;
-    uitest::fillList(list, kHeadings, {kRows[0], kRows[1]});
+    uitest::fillList(list, kThreeHeadings, {kRows[0], kRows[1]});
     ASSERT_EQ(list.rowHeight(0), 17);
 
     struct Case {

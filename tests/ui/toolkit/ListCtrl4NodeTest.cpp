@@ -29,7 +29,7 @@ struct ScriptedDragControl : CListCtrl4Node::IDragAndDropCtrl {
     void drop(int source, int target) override { drops.emplace_back(source, target); }
 };
 
-std::vector<std::vector<std::string>> numberedRows(int count)
+std::vector<std::vector<std::string>> addressedRows(int count)
 {
     std::vector<std::vector<std::string>> rows;
     for (int row = 0; row < count; ++row)
@@ -80,7 +80,7 @@ TEST(ListCtrl4NodeTest, DropsFollowTheOwnersRules)
         control.dropRule = c.dropRule;
         ListHost<CListCtrl4Node> host(c.withControl ? &control : nullptr);
         CListCtrl4Node& list = *host.list;
-        uitest::fillList(list, {"Name", "Address"}, numberedRows(6));
+        uitest::fillList(list, {"Name", "Address"}, addressedRows(6));
 
         const QPoint target = c.target >= 0 ? uitest::cellCentre(list, c.target, 1) : QPoint(40, 17 * 6 + 20);
         dragFromTo(list, c.source, target);
@@ -104,7 +104,7 @@ TEST(ListCtrl4NodeTest, EscapeAndCtrlEndADragWithoutDropAndRightClicksWait)
         ScriptedDragControl control;
         ListHost<CListCtrl4Node> host(&control);
         CListCtrl4Node& list = *host.list;
-        uitest::fillList(list, {"Name", "Address"}, numberedRows(6));
+        uitest::fillList(list, {"Name", "Address"}, addressedRows(6));
         dragFromTo(list, 0, uitest::cellCentre(list, 3, 0));
         ASSERT_TRUE(list.isDragging());
 
@@ -126,7 +126,7 @@ TEST(ListCtrl4NodeTest, DragNearTheBottomScrollsUntilTheEnd)
     ScriptedDragControl control;
     ListHost<CListCtrl4Node> host(&control);
     CListCtrl4Node& list = *host.list;
-    uitest::fillList(list, {"Name", "Address"}, numberedRows(16));
+    uitest::fillList(list, {"Name", "Address"}, addressedRows(16));
     const int visibleRows = list.viewport()->height() / 17;
     ASSERT_LT(visibleRows, 16);
 
@@ -164,7 +164,7 @@ TEST(ListCtrl4NodeTest, DeleteKeyGoesToTheParentAtOnce)
 {
     ListHost<CListCtrl4Node> host(nullptr);
     CListCtrl4Node& list = *host.list;
-    uitest::fillList(list, {"Name"}, numberedRows(2));
+    uitest::fillList(list, {"Name"}, addressedRows(2));
     QTest::keyClick(&list, Qt::Key_Delete);
     // Sent, not posted: it is there before anything is pumped.
     EXPECT_EQ(host.window.received, (std::vector<uitest::ReceivedMessage>{{ui::WM_APP_LIST_DELETE_KEY, 0, 0}}));
@@ -175,7 +175,7 @@ TEST(ListCtrl4NodeTest, WorkAreasSpanTheRowsAndFormatsAreRegisteredOnce)
     CListCtrl4Node list(nullptr);
     list.updateWorkAreas();
     EXPECT_TRUE(list.workAreas().empty()) << "an empty list has none";
-    uitest::fillList(list, {"Name", "Address"}, numberedRows(3));
+    uitest::fillList(list, {"Name", "Address"}, addressedRows(3));
     list.updateWorkAreas();
     ui::Rect first;
     ui::Rect last;

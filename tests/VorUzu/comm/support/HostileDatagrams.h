@@ -6,7 +6,6 @@
 #include "VorUzu/comm/ByteOrder.h"
 #include "VorUzu/comm/ComMsgPacket.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +20,7 @@ constexpr uint16_t MESSAGE_TYPE = 1;
 inline Bytes message(uint32_t seqNr, uint32_t msgId, uint8_t kind, uint8_t payloadType, bool unsolicited,
                      const Bytes& payload = {})
 {
-    Bytes bytes(CComMsgPacket::HEADER_SIZE + payload.size());
+    Bytes bytes(CComMsgPacket::HEADER_SIZE);
     byteorder::storeBe32(&bytes[0], CComMsgPacket::HEADER_SIZE);
     bytes[4] = unsolicited ? 1 : 0;
     byteorder::storeBe32(&bytes[5], seqNr);
@@ -29,7 +28,7 @@ inline Bytes message(uint32_t seqNr, uint32_t msgId, uint8_t kind, uint8_t paylo
     bytes[13] = kind;
     bytes[14] = payloadType;
     byteorder::storeBe32(&bytes[15], static_cast<uint32_t>(payload.size()));
-    std::copy(payload.begin(), payload.end(), bytes.begin() + CComMsgPacket::HEADER_SIZE);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
 

@@ -23,6 +23,9 @@ inline constexpr int TYPE_4CH = DEVICE_TYPE_NS::E_P1_M70_4;
 inline constexpr int TYPE_8CH = DEVICE_TYPE_NS::E_P34_M30_8;
 inline constexpr int TYPE_BRIDGE = DEVICE_TYPE_NS::E_P21_RBX24E;
 
+// An address spelt out by its raw bits.
+inline constexpr tagPROP_ADDR_BF A(uint32_t raw) { return tagPROP_ADDR_BF(raw); }
+
 // Services: the network service, installed while it lives, with root(); Bridge and Device: the
 // node classes its factory creates.
 template <class Services, class Bridge, class Device>
