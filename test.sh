@@ -47,16 +47,12 @@ step() {   # flavour, what (build or test), command...
   timings+=("$(printf '%-6s %-5s %4d s' "$flavour" "$what" $((SECONDS - start)))")
 }
 
-# The sanitizer flavours build with clang, whose precompiled headers halve their compile; the
-# optimiser's first level keeps the instrumented tests quick to build and to run.
-configure_clang() {   # folder, cmake arguments...
-  CC=clang CXX=clang++ configure "$@" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DVOLMARA_BENCHMARKS=OFF
-}
-
-# The clang build that serves the asan and fuzz flavours, configured the same for both.
+# The clang build that serves the asan and fuzz flavours, configured the same for both; its
+# precompiled headers halve its compile.
 configure_clang_sanitizers() {
-  configure_clang "$root/build/asan" -DVOLMARA_SANITIZE=address,undefined -DVOLMARA_FUZZ=ON \
+  CC=clang CXX=clang++ configure "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOLMARA_BENCHMARKS=OFF \
+    -DVOLMARA_SANITIZE=address,undefined -DVOLMARA_FUZZ=ON \
     -DVOLMARA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 }
 
@@ -74,7 +70,10 @@ run_flavour() {
       step asan test env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE '^fuzz$' "${filter[@]}" ;;
     tsan)
-      configure_clang "$dir" -DVOLMARA_SANITIZE=thread -DVOLMARA_TEST_LABELS=threaded
+      # gcc's: clang links its ThreadSanitizer's allocator statically, where the tests' own
+      # allocation counter must take its place.
+      configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+        -DVOLMARA_BENCHMARKS=OFF -DVOLMARA_SANITIZE=thread -DVOLMARA_TEST_LABELS=threaded
       step tsan build cmake --build "$dir" -j "$jobs"
       # ThreadSanitizer needs the narrow address layout that a randomised one may not give.
       step tsan test env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -9,6 +9,7 @@
 # loads the whole of it (260 MB with Qt and GoogleTest): a test file parses in half the time but
 # compiles in no less, so the gcc build (the plain one) compiles each file on its own includes.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/ProjectTargets.cmake)
 
 option(VOLMARA_PRECOMPILE "Precompile the common headers of each target of several sources" ON)
 
@@ -89,14 +90,8 @@ function(volmara_precompile_headers)
   if(NOT VOLMARA_PRECOMPILE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  set(folders ${PROJECT_SOURCE_DIR})
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      _volmara_precompile_target(${target})
-    endforeach()
-    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
-  endwhile()
+  volmara_project_targets(targets)
+  foreach(target IN LISTS targets)
+    _volmara_precompile_target(${target})
+  endforeach()
 endfunction()

@@ -25,17 +25,17 @@ bool isLoopback(uint32_t ip)
 {
     return (ip >> 24) == 127;
 }
-
-// How often an adapter's listener has read its socket empty, for those who wait on it. Shared
-// with them, so that a closing adapter never takes it from under a waiter.
-struct CReadsToEmpty {
-    std::mutex lock;
-    std::condition_variable changed;
-    uint64_t count = 0;  // under lock
-};
 } // namespace
 
 struct CEthServer::CAdapter {
+    // How often the listener has read its socket empty, for those who wait on it. Shared with
+    // them, so that a closing adapter never takes it from under a waiter.
+    struct CReadsToEmpty {
+        std::mutex lock;
+        std::condition_variable changed;
+        uint64_t count = 0;  // under lock
+    };
+
     CAdapterInfo info;
     std::shared_ptr<CReadsToEmpty> readsToEmpty = std::make_shared<CReadsToEmpty>();
     CEthServer* server = nullptr;
@@ -260,7 +260,7 @@ void CEthServer::replyAwaited(int32_t adapterId)
 
 bool CEthServer::awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit)
 {
-    std::shared_ptr<CReadsToEmpty> reads;
+    std::shared_ptr<CAdapter::CReadsToEmpty> reads;
     {
         std::lock_guard<CGenericMutex> lock(m_adapterLock);
         for (const auto& adapter : m_adapters)
@@ -466,7 +466,7 @@ int CEthServer::drain(CAdapter& adapter, platform::DatagramSlot* slots)
         }
         // A short read has emptied the socket: no further call to find nothing.
         if (read < kBatchSlots) {
-            CReadsToEmpty& reads = *adapter.readsToEmpty;
+            CAdapter::CReadsToEmpty& reads = *adapter.readsToEmpty;
             {
                 std::lock_guard<std::mutex> lock(reads.lock);
                 ++reads.count;

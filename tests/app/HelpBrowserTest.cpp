@@ -14,7 +14,6 @@
 
 #include "app/HelpFile.h"
 #include "res/Strings.h"
-#include "tests/SanitizerBuild.h"
 #include "tests/platform/support/TempFolder.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 #include "ui/platform/QtUiServices.h"
@@ -43,7 +42,7 @@ bool openerRunning()
 
 TEST(HelpBrowserTest, APageNoBrowserTookIsReportedWithItsPath)
 {
-#if defined(VOLMARA_THREAD_SANITIZER)
+#if defined(__SANITIZE_THREAD__)
     // The opener is started from a child of this multi-threaded process, which ThreadSanitizer
     // cannot follow; the plain and AddressSanitizer runs cover it.
     GTEST_SKIP() << "a multi-threaded fork under ThreadSanitizer";

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "app/COtherInstance.h"
-#include "tests/SanitizerBuild.h"
 #include "tests/app/support/AppFixture.h"
 
 namespace {
@@ -139,7 +138,7 @@ TEST(SingleInstanceTest, ASecondProcessOfTheSameFileNameCountsWhateverTheLetterC
 
 TEST(SingleInstanceTest, AProgramSharingTheSettingsFolderIsRefusedUntilTheFirstEndsHoweverItEnds)
 {
-#if defined(VOLMARA_THREAD_SANITIZER)
+#if defined(__SANITIZE_THREAD__)
     // The second process takes the lock in a child of this multi-threaded one, which
     // ThreadSanitizer cannot follow; the plain and AddressSanitizer runs cover it.
     GTEST_SKIP() << "a multi-threaded fork under ThreadSanitizer";

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "tests/SanitizerBuild.h"
-
 namespace {
 // Constant-initialised: reading it neither allocates nor calls back into the counter.
 thread_local long t_allocations = 0;
@@ -15,12 +13,21 @@ namespace uitest {
 long threadAllocations() { return t_allocations; }
 } // namespace uitest
 
-#if defined(VOLMARA_THREAD_SANITIZER) || defined(VOLMARA_ADDRESS_SANITIZER)
+// gcc tells a sanitizer build by a macro, clang by a feature.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ALLOCATIONS_WATCHED_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ALLOCATIONS_WATCHED_BY_SANITIZER 1
+#endif
+#endif
+
+#if defined(ALLOCATIONS_WATCHED_BY_SANITIZER)
 
 // Qt's libraries call these too, and hand what they allocate to their own threads out of the
 // thread checker's sight: an allocation is published to whichever thread frees it, as the
 // library's own allocator calls are when the checker leaves them unwatched.
-#if defined(VOLMARA_THREAD_SANITIZER)
+#if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 static void publishAllocation(void* memory) { __tsan_release(memory); }
 static void takeUpAllocation(void* memory) { __tsan_acquire(memory); }
