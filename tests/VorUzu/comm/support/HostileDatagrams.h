@@ -21,6 +21,7 @@ inline Bytes message(uint32_t seqNr, uint32_t msgId, uint8_t kind, uint8_t paylo
                      const Bytes& payload = {})
 {
     Bytes bytes(CComMsgPacket::HEADER_SIZE);
+    bytes.reserve(CComMsgPacket::HEADER_SIZE + payload.size());
     byteorder::storeBe32(&bytes[0], CComMsgPacket::HEADER_SIZE);
     bytes[4] = unsolicited ? 1 : 0;
     byteorder::storeBe32(&bytes[5], seqNr);
@@ -28,7 +29,10 @@ inline Bytes message(uint32_t seqNr, uint32_t msgId, uint8_t kind, uint8_t paylo
     bytes[13] = kind;
     bytes[14] = payloadType;
     byteorder::storeBe32(&bytes[15], static_cast<uint32_t>(payload.size()));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    // Byte by byte: gcc 12 takes a block copy of an empty payload past the header for a write
+    // out of bounds.
+    for (const uint8_t byte : payload)
+        bytes.push_back(byte);
     return bytes;
 }
 
