@@ -80,10 +80,10 @@ function(volmara_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} volmara_test_support_platform volmara_core
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # A test file's checks need little of the optimiser: at -O1 it compiles in half the time of
-  # -O2, and the code it tests keeps the build's own level (as do the support libraries, which
-  # benchmarks share).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # A test file's checks need little of the optimiser: a level below the build's own compiles
+  # them in half the time at -O2 and two thirds at -O1 (the sanitizer builds), while the code
+  # they test keeps the build's level (as do the support libraries, which benchmarks share).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0>)
   set(launcher "")
   if(ARG_BRIDGE_PORTS)
     _volmara_bridge_port_launcher(launcher)
