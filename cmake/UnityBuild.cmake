@@ -1,8 +1,9 @@
-# Unity build of the gcc flavour: most of a file's compile time here goes to parsing the
-# standard library, Qt and GoogleTest headers and instantiating their templates, which every file
-# of a target repeats. Compiling a target's files in groups, each group one translation unit,
-# parses and instantiates them once per group. The clang flavours (the sanitizer builds) still
-# compile every file on its own, so each file keeps including what it needs.
+# Unity build: most of a file's compile time here goes to parsing the standard library, Qt and
+# GoogleTest headers and instantiating their templates, which every file of a target repeats.
+# Compiling a target's files in groups, each group one translation unit, parses and instantiates
+# them once per group. The gcc builds (plain, tsan) group every target's files. The clang build
+# (asan and fuzz) groups only the test executables' files: the program's files compile there each
+# on its own, so each keeps including what it needs.
 #
 # CMake's own unity files name their sources by absolute path, so a cached compile would only
 # serve the folder it was made in. These name them from the source root (which every target has
@@ -10,7 +11,7 @@
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ProjectTargets.cmake)
 
-option(VOLMARA_UNITY "Compile each target's files in groups, in builds with gcc" ON)
+option(VOLMARA_UNITY "Compile the files of targets in groups" ON)
 set(VOLMARA_UNITY_BATCH 16 CACHE STRING "Files of a target compiled together in the unity build")
 
 function(_volmara_unity_target target)
@@ -66,11 +67,14 @@ endfunction()
 
 # Groups the files of every target of the project; called once all folders are added.
 function(volmara_unity_build)
-  if(NOT VOLMARA_UNITY OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT VOLMARA_UNITY)
     return()
   endif()
   volmara_project_targets(targets)
   foreach(target IN LISTS targets)
-    _volmara_unity_target(${target})
+    get_target_property(test_executable ${target} VOLMARA_TEST_EXECUTABLE)
+    if(test_executable OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      _volmara_unity_target(${target})
+    endif()
   endforeach()
 endfunction()
