@@ -1,5 +1,5 @@
-# Every target that the project's folders declare, for the settings given to all of them once
-# the folders are added (precompiled headers, unity build).
+# Every target of the project's folders that compiles sources, for the settings given to all of
+# them once the folders are added (precompiled headers, unity build).
 include_guard(GLOBAL)
 
 function(volmara_project_targets out)
@@ -8,7 +8,12 @@ function(volmara_project_targets out)
   while(folders)
     list(POP_FRONT folders folder)
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND all ${targets})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY)$")
+        list(APPEND all ${target})
+      endif()
+    endforeach()
     get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
     list(APPEND folders ${subfolders})
   endwhile()
