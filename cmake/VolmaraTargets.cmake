@@ -93,6 +93,9 @@ function(volmara_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
   if(ARG_BRIDGE_PORTS)
     _volmara_bridge_port_lock(${name})
+    # Against bridges in real time, these take the longest: started first, they end alongside the
+    # rest instead of after it.
+    set_tests_properties(${name} PROPERTIES COST 10)
   endif()
 endfunction()
 
