@@ -47,8 +47,7 @@ step() {   # flavour, what (build or test), command...
   timings+=("$(printf '%-6s %-5s %4d s' "$flavour" "$what" $((SECONDS - start)))")
 }
 
-# The clang build that serves the asan and fuzz flavours, configured the same for both; its
-# precompiled headers halve its compile.
+# The clang build that serves the asan and fuzz flavours, configured the same for both.
 configure_clang_sanitizers() {
   CC=clang CXX=clang++ configure "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOLMARA_BENCHMARKS=OFF \

@@ -1,5 +1,5 @@
 # Every target of the project's folders that compiles sources, for the settings given to all of
-# them once the folders are added (precompiled headers, unity build).
+# them once the folders are added (the unity build).
 include_guard(GLOBAL)
 
 function(volmara_project_targets out)

@@ -1,13 +1,12 @@
 # Unity build: most of a file's compile time here goes to parsing the standard library, Qt and
 # GoogleTest headers and instantiating their templates, which every file of a target repeats.
 # Compiling a target's files in groups, each group one translation unit, parses and instantiates
-# them once per group. The gcc builds (plain, tsan) group every target's files. The clang build
-# (asan and fuzz) groups only the test executables' files: the program's files compile there each
-# on its own, so each keeps including what it needs.
+# them once per group, in every build.
 #
 # CMake's own unity files name their sources by absolute path, so a cached compile would only
-# serve the folder it was made in. These name them from the source root (which every target has
-# on its include path), so that a compiler cache shared across clones serves them all.
+# serve the folder it was made in (as would a precompiled header, which holds the paths of the
+# folder it was made in). These name them from the source root (which every target has on its
+# include path), so that a compiler cache shared across clones serves them all.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ProjectTargets.cmake)
 
@@ -68,9 +67,6 @@ function(volmara_unity_build)
   endif()
   volmara_project_targets(targets)
   foreach(target IN LISTS targets)
-    get_target_property(test_executable ${target} VOLMARA_TEST_EXECUTABLE)
-    if(test_executable OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      _volmara_unity_target(${target})
-    endif()
+    _volmara_unity_target(${target})
   endforeach()
 endfunction()

@@ -80,7 +80,6 @@ function(volmara_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} volmara_test_support_platform volmara_core
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_property(TARGET ${name} PROPERTY VOLMARA_TEST_EXECUTABLE ON)
   # A test file's checks need little of the optimiser: a level below the build's own compiles
   # them in half the time at -O2 and two thirds at -O1 (the sanitizer builds), while the code
   # they test keeps the build's level (as do the support libraries, which benchmarks share).
