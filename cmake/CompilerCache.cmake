@@ -1,8 +1,8 @@
 # The compiler cache, shared by every clone and build folder of the project: the cache folder is
 # ccache's own (outside any tree, ~/.cache/ccache unless CCACHE_DIR names another), paths under
 # the source root are hashed relative to it and the build folder is left out of the hash, so a
-# fresh clone compiles little that another clone compiled before. Precompiled headers are
-# cached too, which needs ccache to accept their definitions and time macros.
+# fresh clone compiles little that another clone compiled before. Files that name __TIMESTAMP__
+# (where exceptions are thrown) are cached too, which needs ccache to accept time macros.
 #
 # A cache that cannot be used (its folder cannot be made or written) is left out with a warning;
 # ccache itself treats a corrupt entry as a miss.
@@ -12,7 +12,7 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(_volmara_ccache_launcher ${CMAKE_COMMAND} -E env
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
-    CCACHE_SLOPPINESS=pch_defines,time_macros
+    CCACHE_SLOPPINESS=time_macros
     ${CCACHE_PROGRAM})
   set(_volmara_ccache_probe ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/ccache-probe)
   file(WRITE ${_volmara_ccache_probe}.cpp "int volmara_ccache_probe() { return 0; }\n")
