@@ -7,7 +7,7 @@
 #   ./test.sh plain asan      only these flavours (plain, asan, tsan, fuzz)
 #   TEST_FILTER=regex ./test.sh plain   only the CTest tests whose names match
 #   FUZZ_SECONDS=60 ./test.sh fuzz      fuzz longer
-#   VOLMARA_JOBS=2 ./test.sh            build and test with 2 jobs (default: every core)
+#   VOLMARA_JOBS=2 ./test.sh            build and test as on 2 cores (default: every core)
 #
 # The asan and fuzz flavours share one clang build (build/asan): its libraries are instrumented
 # for both, the suite runs there under the sanitizers and the fuzz targets fuzz there.
@@ -18,6 +18,11 @@ root=$(pwd)
 scripts/deps.sh
 
 jobs=${VOLMARA_JOBS:-$(nproc)}
+# CTest runs with this many slots per core: a test that mostly waits on simulated bridges in real
+# time takes one, every other test a core's worth (VOLMARA_TEST_SLOTS_PER_CORE), so the waiting
+# tests fill the time the cores would otherwise sit idle.
+slots_per_core=4
+test_jobs=$((jobs * slots_per_core))
 flavours=("$@")
 [ ${#flavours[@]} -eq 0 ] && flavours=(plain asan tsan fuzz)
 filter=()
@@ -29,7 +34,8 @@ configure() {   # folder, cmake arguments...
   local log
   log=$(mktemp)
   # Warnings fail every flavour's build; a failed configure shows what it said.
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DVOLMARA_WERROR=ON "$@" >"$log" 2>&1; then
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DVOLMARA_WERROR=ON \
+      -DVOLMARA_TEST_SLOTS_PER_CORE=$slots_per_core "$@" >"$log" 2>&1; then
     cat "$log" >&2; rm -f "$log"; return 1
   fi
   grep -A3 "CMake Warning" "$log" >&2 || true
@@ -62,12 +68,12 @@ run_flavour() {
     plain)
       configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
       step plain build cmake --build "$dir" -j "$jobs"
-      step plain test ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ;;
+      step plain test ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "${filter[@]}" ;;
     asan)
       configure_clang_sanitizers
       step asan build cmake --build "$dir" -j "$jobs"
       step asan test env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE '^fuzz$' "${filter[@]}" ;;
+        ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" -LE '^fuzz$' "${filter[@]}" ;;
     tsan)
       # gcc's: clang links its ThreadSanitizer's allocator statically, where the tests' own
       # allocation counter must take its place.
@@ -76,12 +82,12 @@ run_flavour() {
       step tsan build cmake --build "$dir" -j "$jobs"
       # ThreadSanitizer needs the narrow address layout that a randomised one may not give.
       step tsan test env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        setarch "$(uname -m)" -R ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threaded "${filter[@]}" ;;
+        setarch "$(uname -m)" -R ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" -L threaded "${filter[@]}" ;;
     fuzz)
       dir="$root/build/asan"
       configure_clang_sanitizers
       step fuzz build cmake --build "$dir" -j "$jobs" --target volmara_fuzzers
-      step fuzz test ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L '^fuzz$' "${filter[@]}" ;;
+      step fuzz test ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" -L '^fuzz$' "${filter[@]}" ;;
     *)
       echo "unknown flavour: $flavour (plain, asan, tsan, fuzz)" >&2; exit 2 ;;
   esac

@@ -62,6 +62,20 @@ function(_volmara_bridge_port_lock name)
   endif()
 endfunction()
 
+# CTest's slots (-j) per core, which test.sh raises. Most end-to-end tests spend their time waiting
+# on the simulated bridges in real time and use a small part of a core (the label "realtime"):
+# such a test takes one slot, every other test a core's worth, so the waiting tests run several to
+# a core beside the busy ones. At 1, every test takes one slot, as CTest has it.
+set(VOLMARA_TEST_SLOTS_PER_CORE 1 CACHE STRING "CTest slots (ctest -j) that each core stands for")
+
+# Gives a test of the current folder a core's worth of CTest's slots, unless it mostly waits.
+function(volmara_test_slots name)
+  get_test_property(${name} LABELS labels)
+  if(NOT "realtime" IN_LIST labels)
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${VOLMARA_TEST_SLOTS_PER_CORE})
+  endif()
+endfunction()
+
 # volmara_add_test(name SOURCES ... LIBS ... [LABELS ...] [BRIDGE_PORTS]): one GoogleTest
 # executable; BRIDGE_PORTS when it binds the bridge protocol's fixed ports.
 function(volmara_add_test name)
@@ -90,6 +104,7 @@ function(volmara_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
+  volmara_test_slots(${name})
   if(ARG_BRIDGE_PORTS)
     _volmara_bridge_port_lock(${name})
     # Against bridges in real time, these take the longest: started first, they end alongside the
@@ -116,6 +131,7 @@ function(volmara_add_fuzzer name)
               ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${work} -DSEED=${corpus}
               -DSECONDS=${VOLMARA_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+    volmara_test_slots(${name})
   endif()
   if(NOT VOLMARA_TESTS)
     return()
@@ -133,6 +149,7 @@ function(volmara_add_fuzzer name)
   target_include_directories(${replay} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME ${replay} COMMAND ${replay} ${corpus})
   set_tests_properties(${replay} PROPERTIES LABELS "unit;fuzz-replay" TIMEOUT 300)
+  volmara_test_slots(${replay})
 endfunction()
 
 # volmara_add_benchmark(name SOURCES ... LIBS ...): a Google Benchmark target, never run by CTest.
