@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "app/BuildSkinsFolder.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/COtherInstance.h"
@@ -59,9 +60,7 @@ std::vector<std::filesystem::path> skinFolders()
     const std::filesystem::path program(programFolder());
     folders.push_back(program / "skins");
     folders.push_back(program.parent_path() / "share" / "volmara" / "skins");
-#ifdef VOLMARA_BUILD_SKINS_DIR
-    folders.emplace_back(VOLMARA_BUILD_SKINS_DIR);
-#endif
+    folders.emplace_back(app::kBuildSkinsFolder);
     return folders;
 }
 

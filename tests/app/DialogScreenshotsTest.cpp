@@ -27,6 +27,7 @@
 #include "app/CUploadConfigDlg.h"
 #include "app/ISettingsPasswords.h"
 #include "tests/app/support/DialogTestBed.h"
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/support/RecordingWnd.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CCustomListCtrl.h"
@@ -42,7 +43,7 @@ protected:
                                     ScriptedNetwork::found(2, "192.168.1.23", false)};
         network.bridgesOnNetwork[0].m_bProtected = true;
         network.bridgesOnNetwork[0].m_strExtra = "Stage";
-        std::filesystem::create_directories(VOLMARA_SCREENSHOT_DIR);
+        std::filesystem::create_directories(uitest::kScreenshotFolder);
     }
     // Grabs the window; it must hold more than its background.
     static void keep(QWidget& window, const std::string& name)
@@ -59,7 +60,7 @@ protected:
                     ++colours;
                 }
         EXPECT_GE(colours, 3) << name << " looks empty";
-        const std::string path = std::string(VOLMARA_SCREENSHOT_DIR) + "/dialog-" + name + ".png";
+        const std::string path = std::string(uitest::kScreenshotFolder) + "/dialog-" + name + ".png";
         EXPECT_TRUE(image.save(QString::fromStdString(path))) << path;
     }
     void grabBridgeDialog(ui::CDialog& dialog, const std::string& name, const std::function<int()>& run)

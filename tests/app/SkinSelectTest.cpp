@@ -10,6 +10,7 @@
 #include "app/CSkinSelect.h"
 #include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/toolkit/support/SkinFiles.h"
 #include "ui/platform/Profile.h"
 #include "ui/toolkit/CBitmapPool.h"
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         // The other tests of the program draw with LightBlue.
-        pool->setSkinsFolder(VOLMARA_SKINS_DIR);
+        pool->setSkinsFolder(uitest::kSkinsFolder);
         EXPECT_TRUE(pool->loadSkin("LightBlue"));
     }
 

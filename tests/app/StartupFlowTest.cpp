@@ -10,6 +10,7 @@
 #include "res/ProgramImages.h"
 #include "res/ResourceIds.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/platform/Profile.h"
 
@@ -124,8 +125,8 @@ TEST(StartupChoiceTest, ButtonsShowTheirPicturesDrawnAtTheSizeTheyAreShown)
                               {res::ID_STARTUP_UPLOAD, 238, 240}};
     CStartup dialog(nullptr);
     dialog.create();
-    std::filesystem::create_directories(VOLMARA_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(VOLMARA_SCREENSHOT_DIR "/dialog-startup.png"));
+    std::filesystem::create_directories(uitest::kScreenshotFolder);
+    EXPECT_TRUE(dialog.grab().save(QString(uitest::kScreenshotFolder) + "/dialog-startup.png"));
     auto shows = [](QAbstractButton& button, unsigned picture) {
         return button.grab().toImage().convertToFormat(QImage::Format_RGB32) ==
                res::programBitmap(picture, button.size()).convertToFormat(QImage::Format_RGB32);

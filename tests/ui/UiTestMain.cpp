@@ -3,6 +3,7 @@
 // the same defaults here.
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/Application.h"
 
 int main(int argc, char** argv)
@@ -10,7 +11,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
-        qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
+        qputenv("FONTCONFIG_FILE", uitest::kFontConfig);
     ui::Application application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CDeviceListView.h"
@@ -30,7 +31,7 @@ double median(std::vector<double> values)
 void DeviceList(benchmark::State& state)
 {
     offscreenApplication();
-    ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+    ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
     require(ui::getBitmapPool()->loadSkin("LightBlue"));
     LargestShow show("volmara-bench-devicelist");
     CTarnixDoc& doc = show.doc();

@@ -25,6 +25,7 @@
 
 #include "core/STLVector.h"
 #include "platform/Clock.h"
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/Dc.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CAmpChView.h"
@@ -47,7 +48,7 @@ public:
     Scene() : clockInUse(clock)
     {
         viewbench::offscreenApplication();
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
         loaded = ui::getBitmapPool()->loadSkin("LightBlue");
         CVorUzuFacade& facade = doc.getFacade();
         for (int b = 1; b <= BRIDGES; ++b) {

@@ -35,6 +35,7 @@
 #include "VorUzu/model/IMeterDataConcentrator.h"
 #include "VorUzu/model/Root.h"
 #include "benchmarks/document/support/PollFeed.h"
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/support/allocations/ThreadAllocations.h"
 #include "document/AppState.h"
 #include "ui/platform/MessageQueue.h"
@@ -138,7 +139,7 @@ void PollCycle(benchmark::State& state)
 {
     using Bridge = pollfeed::FedBridge<DecodeWords<changing>>;
     offscreenApplication();
-    ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+    ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
     require(ui::getBitmapPool()->loadSkin("LightBlue"));
     LargestShow show("volmara-bench-pollcycle");
     CTarnixDoc& doc = show.doc();

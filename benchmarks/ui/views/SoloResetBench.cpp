@@ -22,6 +22,7 @@
 #include <QInputDevice>
 #include <QWidget>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CChannelListView.h"
@@ -70,7 +71,7 @@ double settle()
 void SoloReset(benchmark::State& state)
 {
     offscreenApplication();
-    ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+    ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
     require(ui::getBitmapPool()->loadSkin("LightBlue"));
     LargestShow show("volmara-bench-soloreset");
     auto host = std::make_unique<QWidget>();

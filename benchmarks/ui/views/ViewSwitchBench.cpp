@@ -18,6 +18,7 @@
 #include <QInputDevice>
 #include <QWidget>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/platform/MessageQueue.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/views/CChannelListView.h"
@@ -58,7 +59,7 @@ std::unique_ptr<QWidget> makeView(int kind, CTarnixDoc& doc, QWidget& host)
 void ViewSwitch(benchmark::State& state)
 {
     offscreenApplication();
-    ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+    ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
     require(ui::getBitmapPool()->loadSkin("LightBlue"));
     LargestShow show("volmara-bench-viewswitch");
     auto host = std::make_unique<QWidget>();

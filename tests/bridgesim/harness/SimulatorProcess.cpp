@@ -18,6 +18,9 @@ extern char** environ;
 
 namespace bridgesim {
 
+// The simulator in this clone's source tree; the build writes its path.
+extern const char* const kSimulatorScript;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -104,7 +107,7 @@ std::vector<std::string> SimulatorProcess::commandLine() const
         return line;
     }
     // -B: no bytecode caches in the source tree.
-    line = {VOLMARA_BRIDGESIM_PYTHON, "-B", VOLMARA_BRIDGESIM_SCRIPT, "--exit-on-eof"};
+    line = {"/usr/bin/python3", "-B", kSimulatorScript, "--exit-on-eof"};
     line.insert(line.end(), m_arguments.begin(), m_arguments.end());
     return line;
 }

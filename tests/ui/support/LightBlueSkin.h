@@ -1,6 +1,7 @@
 #pragma once
 // The generated LightBlue skin in the program's bitmap pool, loaded once per test program: for
-// the test folders that build the skin and name its folder in VOLMARA_SKINS_DIR.
+// the test folders that build the skin.
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/toolkit/CBitmapPool.h"
 
 namespace uitest {
@@ -9,7 +10,7 @@ namespace uitest {
 inline bool loadLightBlue()
 {
     static const bool loaded = [] {
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
         return ui::getBitmapPool()->loadSkin("LightBlue");
     }();
     return loaded;

@@ -15,6 +15,14 @@ if(VOLMARA_SANITIZE MATCHES "thread")
 endif()
 set_property(GLOBAL PROPERTY VOLMARA_UI_TEST_ENVIRONMENT "${_volmara_ui_environment}")
 
+# The paths the user-interface tests and benchmarks take from the build: the generated skins, the
+# project's fontconfig file and the folder of the dialogs' pictures (tests/app/screenshots).
+add_library(volmara_test_build_folders STATIC EXCLUDE_FROM_ALL)
+volmara_build_folders(volmara_test_build_folders NAMESPACE uitest
+  kSkinsFolder "${VOLMARA_SKINS_DIR}"
+  kFontConfig "${VOLMARA_UI_FONTCONFIG}"
+  kScreenshotFolder "${PROJECT_BINARY_DIR}/tests/app/screenshots")
+
 # The user interface's shared test support (a recording window, scripted message boxes), free
 # of GoogleTest like every layer's, so the fuzz targets of the folders above may link it too; it
 # stands on the document layer's.
@@ -23,15 +31,14 @@ file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(volmara_test_support_ui STATIC EXCLUDE_FROM_ALL ${_volmara_ui_support})
 target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(volmara_test_support_ui PUBLIC volmara_uiplatform volmara_test_support_document
-                      Qt6::Widgets Qt6::Test)
+                      volmara_test_build_folders Qt6::Widgets Qt6::Test)
 
 if(VOLMARA_TESTS)
   find_package(GTest REQUIRED)
   # An object library: its main replaces GoogleTest's own, and fuzz targets never see it.
   add_library(volmara_ui_test_main OBJECT ${PROJECT_SOURCE_DIR}/tests/ui/UiTestMain.cpp)
   target_include_directories(volmara_ui_test_main PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(volmara_ui_test_main PUBLIC volmara_uiplatform GTest::gtest)
-  target_compile_definitions(volmara_ui_test_main PRIVATE VOLMARA_UI_FONTCONFIG="${VOLMARA_UI_FONTCONFIG}")
+  target_link_libraries(volmara_ui_test_main PUBLIC volmara_uiplatform volmara_test_build_folders GTest::gtest)
 endif()
 
 # Counting each thread's allocations replaces the process's allocation functions, so only the

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/SkinKeys.h"
 
@@ -17,7 +18,7 @@ protected:
     static void SetUpTestSuite()
     {
         pool = new CBitmapPool;
-        pool->setSkinsFolder(VOLMARA_SKINS_DIR);
+        pool->setSkinsFolder(uitest::kSkinsFolder);
         accepted = pool->loadSkin("LightBlue");
     }
     static void TearDownTestSuite() { delete pool; }

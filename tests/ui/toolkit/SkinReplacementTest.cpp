@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/toolkit/support/SkinFiles.h"
 #include "ui/toolkit/CBitmapPool.h"
 #include "ui/toolkit/CIndicatorItem.h"
@@ -198,7 +199,7 @@ public:
     explicit LentProgramPool(const std::filesystem::path& folder) { pool.setSkinsFolder(folder); }
     ~LentProgramPool()
     {
-        pool.setSkinsFolder(VOLMARA_SKINS_DIR);
+        pool.setSkinsFolder(uitest::kSkinsFolder);
         EXPECT_TRUE(pool.loadSkin("LightBlue"));
     }
     CBitmapPool& pool = *getBitmapPool();

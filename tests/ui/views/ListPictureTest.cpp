@@ -2,6 +2,7 @@
 // show: bound amplifiers with live status, one not yet bound, one device outside the
 // configuration and one that reports a malfunction. With VOLMARA_SCREENSHOTS set to a folder,
 // the pictures are saved there (docs/screenshots/device-list.png and power-view.png).
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/views/support/ListsShow.h"
 
 #include <QImage>
@@ -36,7 +37,7 @@ class ListPictureTest : public ListsShow {
 public:
     ListPictureTest()
     {
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
         EXPECT_TRUE(ui::getBitmapPool()->loadSkin("LightBlue"));
         const PA stage = addBridge(1, {"Stage left", "Stage right", "Sub bass", "Front fill"});
         const PA tower = addBridge(2, {"Delay tower A", "Delay tower B"});

@@ -2,6 +2,7 @@
 // VOLMARA_SCREENSHOTS set to a folder it is saved there as config-tree.png (the documentation's
 // copy is made that way); without, the test only checks that the tree draws on the skin's
 // background.
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/views/support/TreeShow.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ class TreeViewScreenshot : public TreeShow {};
 
 TEST_F(TreeViewScreenshot, DrawsARealisticConfiguration)
 {
-    ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+    ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
     ASSERT_TRUE(ui::getBitmapPool()->loadSkin("LightBlue"));
     makeShow();
     const PA stageLeft = addBridge(3, {"Stage left", "Stage right", "Monitors"});

@@ -8,6 +8,7 @@
 
 #include "VorUzu/model/DeviceType.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
+#include "tests/ui/support/BuildFolders.h"
 
 namespace viewbench {
 
@@ -17,7 +18,7 @@ QApplication& offscreenApplication()
     static char name[] = "volmara_view_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("FONTCONFIG_FILE", VOLMARA_UI_FONTCONFIG);
+    qputenv("FONTCONFIG_FILE", uitest::kFontConfig);
     static QApplication app(argc, argv);
     return app;
 }

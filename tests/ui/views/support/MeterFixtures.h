@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include "tests/ui/support/BuildFolders.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 #include "ui/platform/Colorref.h"
 #include "ui/toolkit/IStripHost.h"
@@ -133,7 +134,7 @@ bool holdsColour(const QImage& image, ui::COLORREF colour);
 inline bool loadLightBlue()
 {
     static const bool loaded = [] {
-        ui::getBitmapPool()->setSkinsFolder(VOLMARA_SKINS_DIR);
+        ui::getBitmapPool()->setSkinsFolder(uitest::kSkinsFolder);
         return ui::getBitmapPool()->loadSkin("LightBlue");
     }();
     return loaded;
