@@ -122,8 +122,21 @@ void removeAbandonedTemporariesOf(const fs::path& target)
     }
 }
 
-// Creates a temporary file next to the target that no one else uses, locked for as long as it is
-// open, so that no other process takes it for abandoned.
+// Whether the file just created under name is locked by this write and still there. A clean-up
+// elsewhere that cannot see this process may find it in the moment before the lock, take it for
+// abandoned, lock it and remove it; the write then needs a name of its own again.
+bool lockedUnderItsName(int fd, const fs::path& name)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;  // any other refusal: the folder takes no locks, and the process id tells
+    struct stat byDescriptor;
+    struct stat byName;
+    return ::fstat(fd, &byDescriptor) == 0 && ::lstat(name.c_str(), &byName) == 0 &&
+           byDescriptor.st_dev == byName.st_dev && byDescriptor.st_ino == byName.st_ino;
+}
+
+// Creates a temporary file next to the target that no one else uses, locked for as long as a
+// descriptor of it stays open, so that no other process takes it for abandoned.
 int createTemporary(const fs::path& target, fs::path& temporary)
 {
     static std::atomic<unsigned> counter{0};
@@ -132,10 +145,12 @@ int createTemporary(const fs::path& target, fs::path& temporary)
         temporary.replace_filename(temporaryPrefix(target) + std::to_string(::getpid()) + "-" +
                                    std::to_string(counter.fetch_add(1)));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX | LOCK_NB);  // where the folder takes no locks, the process id tells
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
             return fd;
+        if (fd >= 0 && lockedUnderItsName(fd, temporary))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);  // the clean-up that took it removes its name
     }
     errno = EEXIST;
     return -1;
@@ -241,7 +256,8 @@ void removeAbandonedTemporaries(const fs::path& path)
     removeAbandonedTemporariesOf(replacedFile(path));
 }
 
-FileResult writeFileAtomically(const fs::path& path, std::span<const std::string_view> pieces)
+FileResult writeFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
+                               const BeforeReplace& beforeReplace)
 {
     const fs::path target = replacedFile(path);
     struct stat existing;
@@ -258,9 +274,15 @@ FileResult writeFileAtomically(const fs::path& path, std::span<const std::string
     FileDescriptor fd(createTemporary(target, temporary));
     if (!fd.valid())
         return failure(target, "cannot create a temporary file", errno);
+    // The lock lasts as long as a descriptor of the file's open description: this second one
+    // keeps it past the close (whose error report the write needs) until the rename is done. A
+    // clean-up that cannot see this process would otherwise remove the file in between.
+    FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
 
     const char* step = nullptr;
-    if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
+    if (!lock.valid())
+        step = "cannot lock the temporary file";
+    else if (replacing && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
         step = "cannot set the permissions";
     else if (!std::all_of(pieces.begin(), pieces.end(), [&fd](std::string_view piece) { return writeAll(fd.get(), piece); }))
         step = "cannot write";
@@ -268,7 +290,9 @@ FileResult writeFileAtomically(const fs::path& path, std::span<const std::string
         step = "cannot flush";
     else if (!fd.close())
         step = "cannot write";
-    else if (::rename(temporary.c_str(), target.c_str()) != 0)
+    if (step == nullptr && beforeReplace)
+        beforeReplace(temporary);
+    if (step == nullptr && ::rename(temporary.c_str(), target.c_str()) != 0)
         step = "cannot replace";
     if (step != nullptr) {
         const int cause = errno;

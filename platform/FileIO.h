@@ -54,16 +54,23 @@ FileResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes
 // Replaces the file at path by the bytes, all or nothing: the bytes go to a new temporary file in
 // the same folder, which is flushed to disk and then renamed over the target. On any failure the
 // temporary file is removed and the target is left as it was; the temporary files of earlier
-// writes that were killed midway are removed first (see removeAbandonedTemporaries).
+// writes that were killed midway are removed first (see removeAbandonedTemporaries). The
+// temporary file is locked from its creation until it has replaced the target, so that a
+// clean-up elsewhere never takes it for abandoned.
 // - An existing target that is not writable (no write permission for the user, or no write bit
 //   at all, as a read-only file) is refused without writing: rename could replace it, but the
 //   user marked it read-only.
 // - The new file takes the permissions of the file it replaces; a new file the default ones.
 // - A symbolic link is followed, so the link stays and the file it names is replaced.
 FileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Runs when the temporary file is written, flushed and closed but still locked, just before it
+// replaces the target: the moment a test holds a write at to see what runs beside it.
+using BeforeReplace = std::function<void(const std::filesystem::path& temporary)>;
+
 // The same for bytes given in pieces, written one after the other: a caller that puts a few
 // bytes into a text of megabytes needs no copy of it.
-FileResult writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+FileResult writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                               const BeforeReplace& beforeReplace = {});
 
 // Removes what writes to the file at path left behind when they were killed midway (a killed
 // process cannot remove its temporary file): the temporary files named as these writes name

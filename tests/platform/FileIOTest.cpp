@@ -5,20 +5,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The exit code of runWhereOurProcessesAreUnseen when no namespace could be entered: the machine
+// refuses them, or the forked process has a thread (ThreadSanitizer starts one there), which a
+// process entering a user namespace must not.
+constexpr int kNoNamespace = 125;
+
+int exitCodeOf(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs work in a process that sees none of the test's processes, as a program in another
+// container sharing the folder does: in a process namespace of its own, inside a user namespace
+// (which any user may make where the machine allows it). Returns work's exit code.
+int runWhereOurProcessesAreUnseen(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child < 0 ? -1 : exitCodeOf(child);
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+        ::_exit(kNoNamespace);
+    // The namespace holds the processes made after the unshare, not the one that made it.
+    const pid_t inside = ::fork();
+    if (inside == 0)
+        ::_exit(work());
+    ::_exit(inside < 0 ? -1 : exitCodeOf(inside));
+}
 
 class FileIOTest : public ::testing::Test {
 protected:
@@ -203,6 +238,43 @@ TEST_F(FileIOTest, RemovesTheTemporaryFilesOfWritesKilledMidway)
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(readBack(target), "newer");
     ::close(lockedFd);
+}
+
+// A clean-up that cannot see the saving process (one in another process namespace, where the
+// process id in the name of the save's temporary file means nothing) has only the file's lock to
+// tell a live save: the lock lasts until the file has replaced the target, also through the
+// moment between its close and its rename. A file named as the save's but not locked goes.
+TEST_F(FileIOTest, ACleanUpThatCannotSeeTheSaverLeavesTheLiveSaveAlone)
+{
+    const fs::path target = m_dir / "show.cfa";
+    write(target, "old");
+    const std::string unlocked = ".show.cfa.tmp" + std::to_string(::getpid()) + "-999999";
+    write(m_dir / unlocked, "left by a save elsewhere");
+    std::string bytes;
+    for (int i = 0; bytes.size() < 100000; ++i)
+        bytes += std::to_string(i) + ' ';
+
+    fs::path live;
+    int cleanUp = -1;
+    std::set<std::string> duringTheSave;
+    const std::string_view pieces[] = {bytes};
+    const platform::FileResult saved = platform::writeFileAtomically(target, pieces, [&](const fs::path& temporary) {
+        live = temporary;
+        cleanUp = runWhereOurProcessesAreUnseen([&target] {
+            platform::removeAbandonedTemporaries(target);
+            return 0;
+        });
+        duringTheSave = names();
+    });
+    if (cleanUp == kNoNamespace)
+        GTEST_SKIP() << "no process namespace to enter: the machine refuses them to users, or a sanitizer's own "
+                        "thread in the forked process keeps it out";
+
+    EXPECT_EQ(cleanUp, 0);
+    EXPECT_EQ(duringTheSave, (std::set<std::string>{"show.cfa", live.filename().string()}));
+    ASSERT_TRUE(saved) << saved.message;
+    EXPECT_EQ(readBack(target), bytes);
+    EXPECT_EQ(names(), std::set<std::string>{"show.cfa"});
 }
 
 }  // namespace
