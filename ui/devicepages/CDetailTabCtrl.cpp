@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 
 #include "document/TarnixDoc.h"
@@ -132,21 +133,41 @@ void CDetailTabCtrl::removeAllPages()
         removePage(0);
 }
 
+void CDetailTabCtrl::setCurSel(int page)
+{
+    // The page just shown is being announced: the selection it announces comes back through
+    // the device view as a selection of this node, which may name another tab of the same node
+    // ("Device Info" announces the device, and the device alone opens on its switches). It is
+    // the shown page's own selection: the tab chosen stays, whole.
+    if (m_bAnnouncing)
+        return;
+    CSTabCtrl::setCurSel(page);
+}
+
 void CDetailTabCtrl::onPageChanged(int index)
 {
     if (index == m_curPage)
         return;
     m_curPage = index;
+    // The change is complete, page and size, before anyone hears of it: nothing of it is left
+    // to do once the announcement has run.
+    sizeToPage(index);
+    const QScopedValueRollback announcing(m_bAnnouncing, true);
     onPageShown(index);
-    if (QWidget* page = getPageWindow(index)) {
-        // Never narrower than the tab strip: every tab stays within reach.
-        const int stripWidth = getItemCount() > 0 ? getItemRect(getItemCount() - 1).right + 4 : 0;
-        resize(std::max(page->width(), stripWidth), page->height() + kStripHeight);
-        if (m_placeholder) {
-            m_placeholder->resize(size());
-            if (QWidget* view = m_placeholder->parentWidget())
-                view->update();
-        }
+}
+
+void CDetailTabCtrl::sizeToPage(int index)
+{
+    QWidget* page = getPageWindow(index);
+    if (!page)
+        return;
+    // Never narrower than the tab strip: every tab stays within reach.
+    const int stripWidth = getItemCount() > 0 ? getItemRect(getItemCount() - 1).right + 4 : 0;
+    resize(std::max(page->width(), stripWidth), page->height() + kStripHeight);
+    if (m_placeholder) {
+        m_placeholder->resize(size());
+        if (QWidget* view = m_placeholder->parentWidget())
+            view->update();
     }
 }
 

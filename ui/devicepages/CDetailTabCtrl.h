@@ -23,6 +23,8 @@ public:
     ~CDetailTabCtrl() override;
 
     void getPageSize(int& cx, int& cy) override;
+    // Refused while a page change is being announced (see onPageChanged).
+    void setCurSel(int page) override;
 
     // The document of the view that hosts the tab control; none before create.
     CTarnixDoc* getDocument() const;
@@ -45,7 +47,8 @@ protected:
     // Every page, from the first.
     void removeAllPages();
 
-    // Resizes to the page shown and repaints the view around it.
+    // Resizes to the page shown and repaints the view around it, then announces the page
+    // (onPageShown).
     void onPageChanged(int index) override;
     // What a derived control does once its page has been sized (the device tab control moves
     // the document's selection).
@@ -63,6 +66,8 @@ protected:
 private:
     bool insertTab(const std::string& caption, QWidget* pageWindow, int index);
     void removeTab(int index);
+    // The tab control and the placeholder take the page's size (the strip's width at least).
+    void sizeToPage(int index);
     // Scrolls the device view so that the tab is wholly in sight.
     void scrollTabIntoSight(int index);
     void drawOutlines(ui::Dc& dc);
@@ -75,4 +80,6 @@ private:
     std::vector<ui::TabDrawItem> m_drawItems;
     int m_maxPageWidth = 0;
     int m_maxPageHeight = 0;
+    // onPageShown is running: a page change it sets off is the announced page's own echo.
+    bool m_bAnnouncing = false;
 };

@@ -20,6 +20,7 @@
 #include "document/TarnixDoc.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/platform/support/TempFolder.h"
+#include "tests/ui/support/FrameShell.h"
 #include "tests/ui/support/ScriptedUiServices.h"
 #include "VorUzu/model/DeviceType.h"
 #include "core/STLString.h"
@@ -65,10 +66,7 @@ private:
 };
 
 // Passes the document's view broadcasts on to the registered views, as the main frame does.
-class FrameShell : public doctest::ScriptedShell {
-public:
-    void broadcastViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address) override;
-};
+using FrameShell = uitest::FrameShell<doctest::ScriptedShell>;
 
 class ListsShow : public ::testing::Test {
 public:
@@ -170,12 +168,6 @@ inline bool ListsNetwork::insertDeviceCopy(PA& address, const PA& target, const 
 inline bool ListsNetwork::insertDeviceMove(PA& address, const PA& target, const PA& source)
 {
     return record("insertMove", address, target, source);
-}
-
-inline void FrameShell::broadcastViewChange(IView* sender, int kind, const tagPROP_ADDR_BF& address)
-{
-    ScriptedShell::broadcastViewChange(sender, kind, address);
-    ::broadcastViewChange(sender, kind, address);
 }
 
 inline ListsShow::ListsShow() : scopedUi(std::make_unique<ui::ScopedUiServices>(ui))
