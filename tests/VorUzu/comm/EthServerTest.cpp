@@ -260,6 +260,8 @@ TEST_F(EthServerTest, ABridgesRepeatsAreAcknowledgedOnceARoundButHoldNoQueryOpen
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_ipAddress, 0x7F00003Cu);
     EXPECT_EQ(found[0].m_identity, 77u);
+    // The second address is told with it, for a connection the first does not accept.
+    EXPECT_EQ(found[0].m_otherAddresses, std::vector<uint32_t>{0x7F00003D});
     // All of it went out before the search returned; the bridge's thread may not have counted it.
     EXPECT_TRUE(eventually([&] { return twice.done() >= 1 && twice.acksAt(0) >= twice.queries(); }));
     // Only a new bridge holds the query open: the repeats end it well before its last round. Each
