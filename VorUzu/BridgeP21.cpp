@@ -5,6 +5,7 @@
 #include "VorUzu/comm/BridgeStatusMsg.h"
 #include "VorUzu/comm/MsgIssuerVec.h"
 #include "VorUzu/comm/ReqMeterDataMsg.h"
+#include "VorUzu/comm/SocketBase.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/IDevice.h"
 #include "VorUzu/model/IRoot.h"
@@ -244,7 +245,9 @@ int CBridgeP21::publishAttach(const CPhysBridgeInfo& bridge, const CBridgeUIDVal
     }
     // The subnet stays the configured one: it names this bridge among the configured bridges.
     configured.m_uniqueID = bridge.m_uniqueID;
-    configured.m_strIPAddress = bridge.m_strIPAddress;
+    // The address that accepted: another address may have answered the search first with the
+    // bridge's identity.
+    configured.m_strIPAddress = CSTLString(CSocketBase::IpToString(m_pExecuter->getBridgeIp()).c_str());
     configured.m_strVersion = bridge.m_strVersion;
     configured.m_strSerialNo = bridge.m_strSerialNo;
     infoBlock().setInfo(configured);

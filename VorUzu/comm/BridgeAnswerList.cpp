@@ -28,7 +28,33 @@ bool CBridgeAnswerList::isProvenAddress(uint32_t address) const
 
 bool CBridgeAnswerList::isExpected(const CKept& kept) const
 {
-    return isExpectedIdentity(kept.answer.getIdentity()) || isProvenAddress(kept.source);
+    const auto others = kept.others.begin();
+    return isExpectedIdentity(kept.answer.getIdentity()) || isProvenAddress(kept.source)
+           || std::any_of(others, others + static_cast<std::ptrdiff_t>(kept.otherCount),
+                          [this](uint32_t address) { return isProvenAddress(address); });
+}
+
+void CBridgeAnswerList::noteClaimant(CKept& kept, uint32_t source) const
+{
+    const auto begin = kept.others.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(kept.otherCount);
+    if (std::find(begin, end, source) != end)
+        return;
+    if (kept.otherCount < kept.others.size()) {
+        kept.others[kept.otherCount++] = source;
+        return;
+    }
+    if (!isProvenAddress(source))
+        return;
+    for (auto latest = end; latest != begin;) {
+        --latest;
+        if (!isProvenAddress(*latest)) {
+            // Kept in the order of first answers: the proven address goes last.
+            std::move(latest + 1, end, latest);
+            *(end - 1) = source;
+            return;
+        }
+    }
 }
 
 void CBridgeAnswerList::countCut()
@@ -46,11 +72,15 @@ CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& ans
         if (kept->answer.getIdentity() != answer.getIdentity())
             continue;
         if (kept->source != source) {
-            if (isProvenAddress(kept->source) || !isProvenAddress(source))
-                return EOutcome::DISOWNED;
-            // Taken over: the proven address is kept below in its stead.
-            m_answers.erase(kept);
-            break;
+            const bool wasExpected = isExpected(*kept);
+            noteClaimant(*kept, source);
+            if (!wasExpected && isExpected(*kept)) {
+                // A proven claimant makes it an expected bridge: it moves ahead of the others.
+                const auto firstUnexpected = std::find_if(m_answers.begin(), kept,
+                                                          [this](const CKept& k) { return !isExpected(k); });
+                std::rotate(firstUnexpected, kept, kept + 1);
+            }
+            return EOutcome::DISOWNED;
         }
         // The first answer stays as it was kept; only its acknowledgement is repeated.
         if (kept->acknowledgedIn == m_round)

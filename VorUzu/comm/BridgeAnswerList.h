@@ -6,22 +6,25 @@
 // nothing on trust:
 // - An answer must come from the address it names: the end-of-query message goes to the address
 //   an answer came from, and never to a third party that a forged answer names.
-// - An identity belongs to the address it was first kept from. A real bridge answers each query
-//   once, until it is acknowledged, so a repeat from that address is acknowledged, once a round;
-//   an identity that answers twice in one round floods and is acknowledged no more in this query.
-//   The same identity from another address is refused. Only a new identity holds the query open,
-//   so repeats, however many, end it after the next round.
+// - An identity is kept with the address it first answered from. A real bridge answers each
+//   query once, until it is acknowledged, so a repeat from that address is acknowledged, once a
+//   round; an identity that answers twice in one round floods and is acknowledged no more in this
+//   query. The same identity from another address is refused, but the address is noted as a
+//   further claimant: anyone can repeat a bridge's identity, and the first to answer need not be
+//   the bridge, so a connection that the first address does not accept tries the others. A few
+//   claimants are noted per identity, those where a bridge accepted a connection before ahead of
+//   the others, so that a flood of claimants costs no more. Only a new identity holds the query
+//   open, so repeats, however many, end it after the next round.
 // - The list is bounded: no more bridges than an address can number (six bits, bridges 1 to 63).
 //   Once it is full a new identity is refused and counted, so that the operator can be told that
 //   the list was cut, unless it is an expected bridge: an identity that the open configuration
-//   names, or an address from which a bridge accepted a connection in this program's life. Such
-//   an answer takes the place of the earliest kept answer that is neither, so a flood of answers
-//   cannot crowd the configured bridges out. A proven address also takes a kept identity over
-//   from an address that is not proven, so a flood that repeats a real bridge's identity from
-//   other addresses cannot take its place either.
+//   names, or an address from which a bridge accepted a connection in this program's life
+//   (proven), as the kept address or a claimant. Such an answer takes the place of the earliest
+//   kept answer that is neither, so a flood of answers cannot crowd the configured bridges out.
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/model/PropAddr.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +32,9 @@
 class CBridgeAnswerList {
 public:
     static constexpr size_t MAX_BRIDGES = tagPROP_ADDR_BF::BRIDGE_MASK >> tagPROP_ADDR_BF::BRIDGE_SHIFT;
+    // Further addresses noted per identity besides the one it is kept with: each costs a
+    // connection's tries (about a second) when the bridge is not there.
+    static constexpr size_t MAX_OTHER_CLAIMANTS = 3;
 
     // The bridges a query expects.
     struct CExpected {
@@ -41,7 +47,7 @@ public:
         REPEATED,  // a kept identity from its address, the first time this round: acknowledged
         QUIET,     // a kept identity from its address, acknowledged this round already or flooding
         DISOWNED,  // names another address than it came from, or repeats an identity kept from
-                   // another address: refused, and not counted as a cut
+                   // another address (noted as a claimant): refused, and not counted as a cut
         REFUSED,   // a new identity, and the list is full: counted as a cut
     };
 
@@ -50,6 +56,9 @@ public:
         uint32_t source = 0;          // the address it came from
         uint32_t acknowledgedIn = 0;  // the round of its last acknowledgement
         bool flooding = false;        // it answered twice in one round
+        // Other addresses that answered with the identity, in the order they first did.
+        std::array<uint32_t, MAX_OTHER_CLAIMANTS> others{};
+        size_t otherCount = 0;
     };
 
     CBridgeAnswerList() { m_answers.reserve(MAX_BRIDGES); }
@@ -71,6 +80,9 @@ private:
     bool isExpectedIdentity(uint32_t identity) const;
     bool isProvenAddress(uint32_t address) const;
     bool isExpected(const CKept& kept) const;
+    // Notes another address that answered with a kept identity, room permitting; a proven
+    // address takes the place of the latest that is not.
+    void noteClaimant(CKept& kept, uint32_t source) const;
     void countCut();
 
     std::vector<CKept> m_answers;

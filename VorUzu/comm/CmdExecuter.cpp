@@ -90,6 +90,11 @@ bool CCmdExecuter::isConnected() const
     return m_pNode && m_pNode->isConnected();
 }
 
+uint32_t CCmdExecuter::getBridgeIp() const
+{
+    return m_pNode ? m_pNode->getBridgeIp() : 0;
+}
+
 // ---- Notifications and meter data -------------------------------------------------------------
 
 CBridgeRefusals CCmdExecuter::getRefusals() const

@@ -90,6 +90,9 @@ public:
     // Tells the bridge ahead that the disconnect follows (ISlot::announceDisconnect).
     void announceDisconnect();
     bool isConnected() const;
+    // The address of the bridge connected last (0 before any connect): of the bridge that
+    // accepted, where several addresses answered with its identity.
+    uint32_t getBridgeIp() const;
 
     // The oldest notification (it stays queued). For a bridge status with a status message given,
     // the message must be a CBridgeStatusMsg and receives the status; false otherwise.

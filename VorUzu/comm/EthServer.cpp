@@ -28,16 +28,18 @@ bool isLoopback(uint32_t ip)
 } // namespace
 
 struct CEthServer::CAdapter {
-    // How often the listener has read its socket empty, for those who wait on it. Shared with
-    // them, so that a closing adapter never takes it from under a waiter.
-    struct CReadsToEmpty {
+    // How far the listener has read its socket, for those who wait until it has caught up.
+    // Shared with them, so that a closing adapter never takes it from under a waiter.
+    struct CCatchUp {
         std::mutex lock;
         std::condition_variable changed;
-        uint64_t count = 0;  // under lock
+        uint64_t readsToEmpty = 0;  // under lock: reads that left the socket empty
+        bool reading = false;       // under lock: a read and the hand-on of what it read go on
+        int socket = -1;            // under lock: the receive socket; -1 once it closes
     };
 
     CAdapterInfo info;
-    std::shared_ptr<CReadsToEmpty> readsToEmpty = std::make_shared<CReadsToEmpty>();
+    std::shared_ptr<CCatchUp> catchUp = std::make_shared<CCatchUp>();
     CEthServer* server = nullptr;
     ThreadHandle thread = INVALID_THREAD_HANDLE;
     platform::WakeEvent stop;
@@ -147,6 +149,7 @@ bool CEthServer::openAdapter(uint32_t address)
         return false;
     }
     info.adapterId = m_nextAdapterId++;
+    adapter->catchUp->socket = info.receiveSocket;
 
     CAdapter* raw = adapter.get();
     {
@@ -180,6 +183,12 @@ void CEthServer::closeAdapter(CAdapter& adapter)
     if (adapter.thread != INVALID_THREAD_HANDLE)
         joinThread(adapter.thread);
     adapter.thread = INVALID_THREAD_HANDLE;
+    {
+        // A waiter stops looking at the socket before it closes.
+        std::lock_guard<std::mutex> lock(adapter.catchUp->lock);
+        adapter.catchUp->socket = -1;
+    }
+    adapter.catchUp->changed.notify_all();
     CloseSocket(adapter.info.receiveSocket);
     CloseSocket(adapter.info.broadcastSocket);
 }
@@ -260,20 +269,32 @@ void CEthServer::replyAwaited(int32_t adapterId)
 
 bool CEthServer::awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit)
 {
-    std::shared_ptr<CAdapter::CReadsToEmpty> reads;
+    std::shared_ptr<CAdapter::CCatchUp> catchUp;
     {
         std::lock_guard<CGenericMutex> lock(m_adapterLock);
         for (const auto& adapter : m_adapters)
             if (adapter->info.adapterId == adapterId)
-                reads = adapter->readsToEmpty;
+                catchUp = adapter->catchUp;
     }
-    if (!reads)
+    if (!catchUp)
         return false;
-    std::unique_lock<std::mutex> lock(reads->lock);
-    const uint64_t before = reads->count;
+    std::unique_lock<std::mutex> lock(catchUp->lock);
+    const uint64_t before = catchUp->readsToEmpty;
+    // Caught up: a read that began after this wait left the socket empty, or no read is going on
+    // and the socket holds nothing, as on a quiet network, where nothing is then waited for. No
+    // read can begin while the lock is held, so nothing read before stays unhanded.
+    const auto caughtUp = [&] {
+        return catchUp->readsToEmpty != before
+               || (catchUp->socket >= 0 && !catchUp->reading
+                   && WaitReadable(catchUp->socket, -1, 0) == platform::WaitResult::TimedOut);
+    };
+    // Whether it waits or not, a listener that lets datagrams gather reads the answers to come
+    // at once.
     replyAwaited(adapterId);
-    // A read that was going on as the wait began counts too: it ended with the socket empty.
-    return reads->changed.wait_for(lock, limit, [&] { return reads->count != before; });
+    if (caughtUp())
+        return true;
+    return catchUp->changed.wait_for(lock, limit, [&] { return catchUp->socket < 0 || caughtUp(); })
+           && catchUp->socket >= 0;
 }
 
 void CEthServer::noteBridgeAddress(uint32_t address)
@@ -455,25 +476,35 @@ void CEthServer::listen(CAdapter& adapter)
 
 int CEthServer::drain(CAdapter& adapter, platform::DatagramSlot* slots)
 {
-    // The processing thread is woken once, when the whole drain has been handed on.
-    servicewake::CBatch batch;
+    CAdapter::CCatchUp& catchUp = *adapter.catchUp;
+    {
+        std::lock_guard<std::mutex> lock(catchUp.lock);
+        catchUp.reading = true;
+    }
+    bool emptied = false;
     int total = 0;
-    for (int call = 0; call < kBatchesPerDrain && !adapter.stopRequested.load(std::memory_order_acquire); ++call) {
-        const int read = ReceiveBatch(adapter.info.receiveSocket, slots, kBatchSlots);
-        if (read > 0) {
-            dispatch(slots, read, adapter.info.adapterId);
-            total += read;
-        }
-        // A short read has emptied the socket: no further call to find nothing.
-        if (read < kBatchSlots) {
-            CAdapter::CReadsToEmpty& reads = *adapter.readsToEmpty;
-            {
-                std::lock_guard<std::mutex> lock(reads.lock);
-                ++reads.count;
+    {
+        // The processing thread is woken once, when the whole drain has been handed on.
+        servicewake::CBatch batch;
+        for (int call = 0; call < kBatchesPerDrain && !adapter.stopRequested.load(std::memory_order_acquire); ++call) {
+            const int read = ReceiveBatch(adapter.info.receiveSocket, slots, kBatchSlots);
+            if (read > 0) {
+                dispatch(slots, read, adapter.info.adapterId);
+                total += read;
             }
-            reads.changed.notify_all();
-            break;
+            // A short read has emptied the socket: no further call to find nothing.
+            if (read < kBatchSlots) {
+                emptied = true;
+                break;
+            }
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(catchUp.lock);
+        catchUp.reading = false;
+        if (emptied)
+            ++catchUp.readsToEmpty;
+    }
+    catchUp.changed.notify_all();
     return total;
 }

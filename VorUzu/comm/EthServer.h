@@ -102,10 +102,12 @@ public:
     // A node on the adapter sent a request: a listener letting datagrams gather stops doing so,
     // so that the reply is read the moment it arrives.
     void replyAwaited(int32_t adapterId);
-    // As replyAwaited, then waits (at most `limit`) until the adapter's listener has read its
-    // socket empty: what piled up while the listener let datagrams gather, which a flood can make
-    // a full receive buffer, is then out of the way, and the replies to a request sent next find
-    // room. False when the listener did not catch up within the limit.
+    // Waits (at most `limit`) until the adapter's listener has caught up: it has read its socket
+    // empty and handed on what it read. What piled up while the listener let datagrams gather,
+    // which a flood can make a full receive buffer, is then out of the way, and the replies to a
+    // request sent next find room. A listener with nothing to read has caught up already and is
+    // not waited for. Either way, as replyAwaited, the listener stops letting datagrams gather.
+    // False when the listener did not catch up within the limit.
     bool awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit);
 
     // The addresses from which a bridge accepted a connection since the server started: a

@@ -175,10 +175,14 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
                         {m_expectedIdentities, server->provenBridgeAddresses()});
     }
     m_nAnswerCounter.store(0, std::memory_order_release);
+    // Querying, the node has the listener read at once; answers count only once the first query
+    // has gone out.
     m_bQuerying.store(true, std::memory_order_release);
     // The first query goes out once the listener has caught up: a flood that filled its socket
     // while it let datagrams gather would otherwise leave no room for the bridges' first answers,
-    // and a bridge's repeat may come too late to hold the query open.
+    // and a bridge's repeat may come too late to hold the query open. What it read meanwhile is
+    // no answer to this search: anyone may send an answer unasked, and one that came before the
+    // query would be kept ahead of the bridges' own.
     server->awaitCaughtUpListener(adapterId, std::chrono::milliseconds(QUERY_INTERVAL * 10));
     const int32_t rounds = server->getQueryCount() > 0 ? server->getQueryCount() : QUERY_ROUNDS;
     const CEthCtrlDatagram query(K_IPMSG_QUERY, adapter.adapterIp, 0);
@@ -186,6 +190,8 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
         if (round > 0) {
             std::lock_guard<CGenericMutex> lock(m_controlLock);
             m_answers.startRound();
+        } else {
+            m_bQuerySent.store(true, std::memory_order_release);
         }
         sendBroadcast(query);
         sleepMs(QUERY_INTERVAL * 10);
@@ -194,6 +200,7 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
             break;
     }
     m_bQuerying.store(false, std::memory_order_release);
+    m_bQuerySent.store(false, std::memory_order_release);
 
     std::vector<CBridgeAnswerList::CKept> answers;
     {
@@ -211,7 +218,13 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
     trace("\nCEthServerNode::queryForBridges() found %zu items on IP %s \n", answers.size(), address);
     for (const CBridgeAnswerList::CKept& kept : answers) {
         out.emplace_back();
-        kept.answer.toBridgeInfo(out.back(), static_cast<uint32_t>(adapterId));
+        CBridgeInfo& bridge = out.back();
+        kept.answer.toBridgeInfo(bridge, static_cast<uint32_t>(adapterId));
+        bridge.m_otherAddresses.assign(kept.others.begin(),
+                                       kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount));
+        if (kept.otherCount > 0)
+            trace("\nCEthServerNode::queryForBridges() bridge %u answered from %zu addresses on IP %s \n",
+                  bridge.m_identity, kept.otherCount + 1, address);
     }
 }
 
@@ -223,7 +236,7 @@ void CEthServerNode::onControlDatagram(const CEthCtrlDatagram& datagram, uint32_
     closeLeftOverSocket();
     const uint32_t code = datagram.getCode();
     if (code == K_IPMSG_BRIDGEAVAILABLE) {
-        if (!isQuerying())
+        if (!isQuerying() || !m_bQuerySent.load(std::memory_order_acquire))
             return;
         trace("\nK_IPMSG_BRIDGEAVAILABLE  ");
         // Only a new bridge holds the query open, and only the bridges kept are acknowledged
@@ -309,11 +322,40 @@ int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& passwor
         std::lock_guard<CGenericMutex> lock(m_controlLock);
         m_nPort = static_cast<uint16_t>(port);
     }
-    m_nBridgeIp.store(bridge.m_ipAddress, std::memory_order_release);
-    m_nResult.store(-1, std::memory_order_release);
-    requestConnection(password);
-    int32_t expected = -1;
-    m_nResult.compare_exchange_strong(expected, CONNECT_NO_ANSWER, std::memory_order_acq_rel);
+    // Anyone can answer with a bridge's identity: when the address the search kept does not
+    // accept the connection, the others that claimed the identity are tried in turn. Without a
+    // connection, the result is that of the first address that answered at all (a wrong password
+    // is told as such), else that of the kept address, which the node keeps.
+    std::vector<uint32_t> claimants{bridge.m_ipAddress};
+    claimants.insert(claimants.end(), bridge.m_otherAddresses.begin(), bridge.m_otherAddresses.end());
+    int32_t result = CONNECT_NO_ANSWER;
+    uint32_t resultFrom = bridge.m_ipAddress;
+    bool connected = false;
+    for (uint32_t address : claimants) {
+        m_nBridgeIp.store(address, std::memory_order_release);
+        m_nResult.store(-1, std::memory_order_release);
+        requestConnection(password);
+        int32_t expected = -1;
+        m_nResult.compare_exchange_strong(expected, CONNECT_NO_ANSWER, std::memory_order_acq_rel);
+        connected = isConnected();
+        if (connected)
+            break;
+        if (result == CONNECT_NO_ANSWER && getConnectResult() != CONNECT_NO_ANSWER) {
+            result = getConnectResult();
+            resultFrom = address;
+        }
+        closeLeftOverSocket();
+    }
+    if (!connected) {
+        m_nBridgeIp.store(resultFrom, std::memory_order_release);
+        m_nResult.store(result, std::memory_order_release);
+    }
+    if (claimants.size() > 1) {
+        char address[16];
+        CSocketBase::IpToString(getBridgeIp(), address, sizeof address);
+        trace("\nCEthServerNode::connect() bridge %u answered from %zu addresses; connect result %d at %s \n",
+              bridge.m_identity, claimants.size(), static_cast<int>(getConnectResult()), address);
+    }
     return getConnectResult();
 }
 

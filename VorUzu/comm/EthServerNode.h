@@ -127,6 +127,8 @@ private:
     std::atomic<uint32_t> m_nConnectedAt{0};
     std::atomic<bool> m_bConnecting{false};
     std::atomic<bool> m_bQuerying{false};
+    // The first query of the search has gone out: answers count from then on.
+    std::atomic<bool> m_bQuerySent{false};
     std::atomic<int32_t> m_nAdapterId{-1};
     // A CONNECTOK that the connecting thread has yet to act on, with the offered TCP port.
     std::atomic<bool> m_bOfferPending{false};

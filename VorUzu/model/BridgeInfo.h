@@ -1,7 +1,9 @@
 #pragma once
 // One bridge as its answer to a discovery query describes it. The fields are filled in this
-// order from the answer; their meaning is the one bridges and the program agree on.
+// order from the answer; their meaning is the one bridges and the program agree on. The search
+// adds the other addresses that answered with the same identity.
 #include <cstdint>
+#include <vector>
 
 #include "core/STLString.h"
 
@@ -24,4 +26,7 @@ public:
     bool m_bVersionMark = false;
     CSTLString m_name;                // also the protection text
     bool m_bProtected = false;        // the bridge offers secure connections
+    // Further addresses that claimed the identity in the same search, after m_ipAddress: a
+    // connection that m_ipAddress does not accept tries them in this order.
+    std::vector<uint32_t> m_otherAddresses;
 };

@@ -3,7 +3,9 @@
 // the search can keep. The real bridge is kept ahead of them when the configuration names its
 // identity (a saved show opened again) or when it accepted a connection before in the program's
 // life, and going online takes the first bridge of the subnet the search found, as the
-// automatic pass of going online does. Real time, bounded.
+// automatic pass of going online does. So it does when a single sender repeats the bridge's
+// identity from its own address, answering before the search or ahead of the bridge: the
+// connection that sender does not accept goes to the bridge. Real time, bounded.
 #include "VorUzu/model/CfgBridgeInfo.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
@@ -47,19 +49,17 @@ protected:
         return settings;
     }
 
-    // Under the running flood: online, the configured bridge connected to the first supported
-    // bridge of its subnet that the search found, every device bound by its serial number and
-    // online.
-    void goOnlineUnder(CAnswerForger& forger)
+    // Online: the configured bridge connected to the first supported bridge of its subnet that
+    // the search found, which the search kept from whichever address answered first with its
+    // identity, yet connected to the simulated bridge; every device bound by its serial number
+    // and online. The search found that many bridges, the first of the subnet kept from that
+    // address when one is named.
+    void goOnlineWithTheFirstFound(size_t expectFound, const char* keptFrom = nullptr)
     {
-        ASSERT_TRUE(forger.ready());
-        forger.start();
-        ASSERT_TRUE(waitFor([&] { return forger.sent() >= 1000; }));
         ASSERT_TRUE(net->goOnline());
         std::vector<CPhysBridgeInfo> found;
         ASSERT_TRUE(net->findBridges(found));
-        // The flood filled the search: the real bridge had to be kept in place of a forged one.
-        EXPECT_EQ(found.size(), 63u);
+        EXPECT_EQ(found.size(), expectFound);
         const CPhysBridgeInfo* taken = nullptr;
         for (const CPhysBridgeInfo& candidate : found) {
             if (candidate.m_bSupported && candidate.m_nSubnet == 1) {
@@ -68,11 +68,36 @@ protected:
             }
         }
         ASSERT_NE(taken, nullptr);
-        ASSERT_STREQ(taken->m_strIPAddress.c_str(), kBridgeIp);
+        if (keptFrom) {
+            EXPECT_STREQ(taken->m_strIPAddress.c_str(), keptFrom);
+        }
         ASSERT_EQ(net->connectBridge(bridge, *taken, CSTLString("")), CNetwork::RC_CONNECTED);
+        CCfgBridgeInfo info;
+        ASSERT_TRUE(net->getBridgeInfo(info, bridge));
+        EXPECT_STREQ(info.m_strIPAddress.c_str(), kBridgeIp);
         for (size_t i = 0; i < devices.size(); ++i)
             ASSERT_TRUE(bindBySerial(devices[i], bridge, bridgesim::kDefaultAmps[i].serial)) << i;
         EXPECT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
+    }
+
+    // The same under the running flood, which filled the search: the real bridge had to be kept
+    // in place of a forged one.
+    void goOnlineUnder(CAnswerForger& forger)
+    {
+        ASSERT_TRUE(forger.ready());
+        forger.start();
+        ASSERT_TRUE(waitFor([&] { return forger.sent() >= 1000; }));
+        goOnlineWithTheFirstFound(63);
+    }
+
+    // A configuration of the simulator's default amplifiers on one bridge that names no
+    // identity.
+    void configureDefaultAmps()
+    {
+        std::vector<int> types;
+        for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps)
+            types.push_back(amp.type);
+        bridge = addBridge(types);
     }
 };
 
@@ -109,10 +134,7 @@ TEST_F(ForgedAnswers, ABridgeThatConnectedBeforeGoesOnlineAgainWhileForgersRepea
     // knows the bridge.
     ASSERT_TRUE(net->newConfig());
     devices.clear();
-    std::vector<int> types;
-    for (const bridgesim::SimAmp& amp : bridgesim::kDefaultAmps)
-        types.push_back(amp.type);
-    bridge = addBridge(types);
+    configureDefaultAmps();
 
     // Every 63rd forged address claims the real bridge's identity, the others 62 more.
     CAnswerForger::CSettings repeats = flood(CAnswerForger::EMode::REPEATS);
@@ -121,6 +143,45 @@ TEST_F(ForgedAnswers, ABridgeThatConnectedBeforeGoesOnlineAgainWhileForgersRepea
         repeats.identities.push_back(9000000 + forged);
     CAnswerForger forger(repeats);
     goOnlineUnder(forger);
+}
+
+TEST_F(ForgedAnswers, OneSenderRepeatingTheBridgesIdentityCannotTakeItsPlace)
+{
+    // The simulated bridge's identity, which anyone learns by sending a query.
+    constexpr uint32_t kIdentity = 500001;
+    const struct {
+        const char* what;
+        std::vector<std::string> simulator;
+        bool unasked;  // the sender repeats the answer 20 times a second, asked or not
+        const char* keptFrom;
+    } cases[] = {
+        {"it answers before the search and at any time during it", {}, true, nullptr},
+        {"it answers every query ahead of the bridge", {"--impostor", "127.0.0.9"}, false, "127.0.0.9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.simulator);
+        ASSERT_NE(net, nullptr);
+        configureDefaultAmps();
+        CAnswerForger::CSettings repeats;
+        repeats.adapter = CEthServer::LOCAL_HOST;
+        repeats.senders = 1;
+        repeats.perSecond = 20;
+        repeats.mode = CAnswerForger::EMode::REPEATS;
+        repeats.identities = {kIdentity};
+        repeats.seconds = 30;
+        CAnswerForger forger(repeats);
+        if (c.unasked) {
+            ASSERT_TRUE(forger.ready());
+            forger.start();
+            ASSERT_TRUE(waitFor([&] { return forger.sent() >= 3; }));
+        }
+        goOnlineWithTheFirstFound(1, c.keptFrom);
+        forger.stop();
+        net->goOffline();
+        shutDown();
+        devices.clear();
+    }
 }
 
 } // namespace

@@ -74,6 +74,17 @@ class Simulator:
             for rule in args.fault:
                 b.faults.add(rule)
             self.bridges.append(b)
+        # An impostor repeats the first bridge's answer from an address of its own, ahead of the
+        # bridges at every query, and accepts no connection: a forger of that bridge's identity.
+        # The commands do not reach it.
+        self.impostors = []
+        if args.impostor:
+            cfg = copy.deepcopy(configs[0])
+            cfg.ip = config.check_ip(args.impostor, args.allow_non_loopback)
+            impostor_settings = copy.copy(settings)
+            impostor_settings.answer_every_query = True
+            impostor_settings.connect_mode = "ignore"
+            self.impostors.append(bridge.Bridge(self.loop, cfg, impostor_settings, rng))
         self.controller = control.Controller(self.bridges, self.loop)
         self.discovery = None
         self.control_server = None
@@ -81,7 +92,7 @@ class Simulator:
 
     def open(self):
         """Binds every socket; raises OSError when one cannot be bound."""
-        for b in self.bridges:
+        for b in self.impostors + self.bridges:
             b.open()
         if self.args.discovery != "none":
             self._open_discovery(self.args.discovery)
@@ -126,7 +137,7 @@ class Simulator:
             if not wire.is_control(data):
                 continue
             ctrl = wire.parse_control(data)
-            for b in self.bridges:
+            for b in self.impostors + self.bridges:
                 if ctrl.code == wire.QUERY or ctrl.target == b.ip_int:
                     b.receive(data, src_ip)
 
@@ -173,7 +184,7 @@ class Simulator:
         return " ".join(parts)
 
     def close(self):
-        for b in self.bridges:
+        for b in self.impostors + self.bridges:
             b.close()
         for sock in [self.discovery, self.control_server] + self.control_clients:
             if sock:

@@ -113,6 +113,9 @@ def build_parser():
     g = p.add_argument_group("behaviour")
     g.add_argument("--answer-every-query", action="store_true",
                    help="answer every query, also after an ANSWERACK")
+    g.add_argument("--impostor", default=None, metavar="ADDR",
+                   help="one more sender on ADDR that answers every query with the first bridge's "
+                        "identity, ahead of the bridges, and accepts no connection")
     g.add_argument("--rate", type=int, default=25, metavar="N",
                    help="meter pairs per second before the program sends an id-8 request "
                         "(default 25; 0 = none until asked)")
@@ -158,7 +161,7 @@ def build_parser():
     return p
 
 
-def _check_ip(text, allow_non_loopback):
+def check_ip(text, allow_non_loopback):
     addr = ipaddress.IPv4Address(text)
     if not addr.is_loopback and not allow_non_loopback:
         raise ValueError("%s is not a loopback address (use --allow-non-loopback inside a "
@@ -192,12 +195,12 @@ def configs_from_args(args):
         with open(args.config, encoding="utf-8") as f:
             return configs_from_json(json.load(f), args.allow_non_loopback)
     if args.ip:
-        ips = [_check_ip(ip, args.allow_non_loopback) for ip in args.ip]
+        ips = [check_ip(ip, args.allow_non_loopback) for ip in args.ip]
     else:
         if not 1 <= args.bridges <= 200:
             raise ValueError("--bridges is 1..200")
-        first = int(ipaddress.IPv4Address(_check_ip(args.first_ip, args.allow_non_loopback)))
-        ips = [_check_ip(str(ipaddress.IPv4Address(first + i)), args.allow_non_loopback)
+        first = int(ipaddress.IPv4Address(check_ip(args.first_ip, args.allow_non_loopback)))
+        ips = [check_ip(str(ipaddress.IPv4Address(first + i)), args.allow_non_loopback)
                for i in range(args.bridges)]
     models_per_bridge = amps_per_bridge(args.amps, len(ips))
     labels = [l for l in args.labels.split(",")] if args.labels else []
@@ -254,7 +257,7 @@ def configs_from_json(doc, allow_non_loopback):
         unknown = set(obj) - _BRIDGE_KEYS
         if unknown:
             raise ValueError("unknown bridge keys: %s" % ", ".join(sorted(unknown)))
-        cfg = bridge.BridgeConfig(_check_ip(obj["ip"], allow_non_loopback))
+        cfg = bridge.BridgeConfig(check_ip(obj["ip"], allow_non_loopback))
         simple = {"serial": "serial", "subnet": "subnet", "name": "name", "firmware": "firmware",
                   "third_value": "third_value", "variant": "variant", "version_ok": "version_ok",
                   "version_mark": "version_mark", "topology_id": "topology_id",

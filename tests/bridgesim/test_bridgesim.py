@@ -511,6 +511,25 @@ class DiscoveryTest(LiveTestCase):
         self.assertEqual(sorted(self.answers(2)), [B1, B2])
 
 
+class ImpostorTest(LiveTestCase):
+    ARGS = ["--bridges", "1", "--impostor", "127.0.0.9"]
+    IMPOSTOR = "127.0.0.9"
+
+    def test_the_impostor_repeats_the_bridges_answer_first_and_accepts_no_connection(self):
+        for _ in range(2):      # also after an acknowledgement
+            self.program.query()
+            first = self.program.control({wire.BRIDGEAVAILABLE})
+            second = self.program.control({wire.BRIDGEAVAILABLE})
+            self.assertEqual((first[2], second[2]), (self.IMPOSTOR, B1))
+            self.assertEqual(first[0].sender, wire.ip_to_int(self.IMPOSTOR))
+            self.assertEqual(first[1][12:], second[1][12:])       # the bridge's description
+            self.program.send_control(wire.ANSWERACK, self.IMPOSTOR)
+            time.sleep(0.05)
+        self.program.send_control(wire.CONNECT, self.IMPOSTOR, port=50001)
+        self.assertIsNone(self.program.control(set(wire.CODE_NAMES) - {wire.BRIDGEAVAILABLE}, QUIET))
+        self.assertEqual(self.program.connect(B1)[0].code, wire.CONNECTOK)
+
+
 class ConnectTest(LiveTestCase):
     ARGS = ["--bridges", "2"]
 

@@ -1,6 +1,7 @@
 // The answers one discovery query keeps: one per identity from the address it first came from,
-// acknowledged once a round until it floods, bounded by what the network can hold with the
-// refusals counted, and never crowding out the bridges the query expects.
+// with a few other addresses that claimed it, acknowledged once a round until it floods, bounded
+// by what the network can hold with the refusals counted, and never crowding out the bridges the
+// query expects.
 #include "VorUzu/comm/BridgeAnswerList.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 using EOutcome = CBridgeAnswerList::EOutcome;
 
 constexpr uint32_t kAdapter = 0x7F000001;
-constexpr uint32_t kA = 0x7F000002, kB = 0x7F000003, kC = 0x7F000004, kD = 0x7F000005;
+constexpr uint32_t kA = 0x7F000002, kB = 0x7F000003, kC = 0x7F000004, kD = 0x7F000005, kE = 0x7F000006;
 constexpr uint32_t kProven = 0x7F000009;
 
 // An availability answer of the identity naming the address; `description` stands for the rest
@@ -53,8 +54,11 @@ Step naming(uint32_t identity, uint32_t named, uint32_t source, EOutcome outcome
     return {false, identity, named, source, 0, outcome};
 }
 
-// What the list keeps of one answer: identity, source, description.
-using Kept = std::array<uint32_t, 3>;
+// What the list keeps of one answer: identity, source, description, the other claimants.
+struct Kept {
+    uint32_t identity, source, description;
+    std::vector<uint32_t> others = {};
+};
 
 struct Case {
     const char* what;
@@ -81,9 +85,11 @@ void run(const Case& c)
     ASSERT_EQ(list.answers().size(), c.kept.size());
     for (size_t i = 0; i < c.kept.size(); ++i) {
         const CBridgeAnswerList::CKept& kept = list.answers()[i];
-        EXPECT_EQ(kept.source, c.kept[i][1]) << i;
-        const CEthCtrlDatagram expected = answer(c.kept[i][0], c.kept[i][1], c.kept[i][2]);
+        EXPECT_EQ(kept.source, c.kept[i].source) << i;
+        const CEthCtrlDatagram expected = answer(c.kept[i].identity, c.kept[i].source, c.kept[i].description);
         EXPECT_EQ(0, std::memcmp(kept.answer.bytes(), expected.bytes(), CEthCtrlDatagram::SIZE)) << i;
+        EXPECT_EQ(std::vector<uint32_t>(kept.others.begin(), kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount)),
+                  c.kept[i].others) << i;
     }
     EXPECT_EQ(list.refused(), c.refused);
 }
@@ -98,12 +104,39 @@ TEST(BridgeAnswerList, AnIdentityBelongsToItsFirstAnswerWhichARepeatNeverReplace
         {"a repeat from the same address keeps the first description", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED, 1), newRound(), from(7, kA, EOutcome::REPEATED, 2)},
          {{7, kA, 1}}, 0},
-        {"the same identity from another address is refused", room, {},
+        {"the same identity from another address is refused, the address noted", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED, 1), newRound(), from(7, kB, EOutcome::DISOWNED, 2)},
-         {{7, kA, 1}}, 0},
+         {{7, kA, 1, {kB}}}, 0},
         {"an answer that names another address than it came from is refused", room, {},
          {newRound(), naming(7, kC, kA, EOutcome::DISOWNED), from(7, kA, EOutcome::ADDED)},
          {{7, kA, 0}}, 0},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+TEST(BridgeAnswerList, AnIdentityClaimedFromSeveralAddressesNotesAFewOfThem)
+{
+    const size_t room = CBridgeAnswerList::MAX_BRIDGES;
+    const CBridgeAnswerList::CExpected proven{{}, {kProven}};
+    const Case cases[] = {
+        {"a claimant is noted once, however often it answers", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), newRound(),
+          from(7, kB, EOutcome::DISOWNED), from(7, kA, EOutcome::REPEATED)},
+         {{7, kA, 0, {kB}}}, 0},
+        {"claimants in the order they first answered, no more than three", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(7, kC, EOutcome::DISOWNED),
+          from(7, kD, EOutcome::DISOWNED), from(7, kE, EOutcome::DISOWNED), from(7, kProven, EOutcome::DISOWNED)},
+         {{7, kA, 0, {kB, kC, kD}}}, 0},
+        {"a proven claimant takes the place of the latest unproven one", room, proven,
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(7, kC, EOutcome::DISOWNED),
+          from(7, kD, EOutcome::DISOWNED), from(7, kProven, EOutcome::DISOWNED), from(7, kE, EOutcome::DISOWNED)},
+         {{7, kA, 0, {kB, kC, kProven}}}, 0},
+        {"an answer naming another address than it came from is no claimant", room, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), naming(7, kB, kC, EOutcome::DISOWNED)}, {{7, kA, 0}}, 0},
+        {"the identities of a full list claimed elsewhere are noted, nothing more is kept", 1, {},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(8, kB, EOutcome::REFUSED)},
+         {{7, kA, 0, {kB}}}, 1},
     };
     for (const Case& c : cases)
         run(c);
@@ -154,10 +187,11 @@ TEST(BridgeAnswerList, TheBridgesAQueryExpectsAreNeverCrowdedOut)
          {newRound(), from(50, kA, EOutcome::ADDED), from(51, kB, EOutcome::ADDED), from(52, kC, EOutcome::ADDED),
           from(53, kD, EOutcome::REFUSED)},
          {{50, kA, 0}, {51, kB, 0}, {52, kC, 0}}, 1},
-        {"a proven address takes its identity over from an unproven one", 3, expected,
-         then({from(2, kProven, EOutcome::ADDED)}), {{2, kProven, 0}, {1, kA, 0}, {3, kC, 0}}, 0},
-        {"never the other way round", 3, expected,
-         {newRound(), from(7, kProven, EOutcome::ADDED), from(7, kA, EOutcome::DISOWNED)}, {{7, kProven, 0}}, 0},
+        {"a proven address that claims a kept identity makes it expected, and it moves ahead", 3, expected,
+         then({from(2, kProven, EOutcome::DISOWNED)}), {{2, kB, 0, {kProven}}, {1, kA, 0}, {3, kC, 0}}, 0},
+        {"so it is not put out by an expected answer", 3, expected,
+         then({from(2, kProven, EOutcome::DISOWNED), from(50, kD, EOutcome::ADDED)}),
+         {{2, kB, 0, {kProven}}, {50, kD, 0}, {3, kC, 0}}, 1},
         {"a query without room keeps no answer, expected or not", 0, expected,
          {newRound(), from(50, kA, EOutcome::REFUSED), from(60, kProven, EOutcome::REFUSED)}, {}, 2},
     };

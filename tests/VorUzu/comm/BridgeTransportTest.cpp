@@ -208,6 +208,40 @@ TEST_F(BridgeTransportTest, ConnectAnswersFromAnotherAddressAreIgnored)
     EXPECT_EQ(result, CCmdExecuter::CONNECT_RESULT_OK);
 }
 
+TEST_F(BridgeTransportTest, AConnectThatTheKeptAddressDoesNotAcceptTriesTheOthersThatClaimedTheIdentity)
+{
+    // Nothing answers on these addresses: forgers that repeated the bridge's identity.
+    constexpr uint32_t kSilent1 = 0x7F000009, kSilent2 = 0x7F00000A;
+    startSimulator({"--bridges", "1", "--rate", "0"});
+    const CBridgeInfo found = bridgeAt(kBridge1);
+    const struct {
+        const char* what;
+        const char* mode;
+        std::vector<uint32_t> claimants;  // the kept address first
+        int expected;
+        uint32_t at;  // the address the executer is left with
+    } cases[] = {
+        {"the kept address accepts: the others are not tried", "normal", {kBridge1, kSilent1},
+         CCmdExecuter::CONNECT_RESULT_OK, kBridge1},
+        {"the bridge is the third to claim its identity", "normal", {kSilent1, kSilent2, kBridge1},
+         CCmdExecuter::CONNECT_RESULT_OK, kBridge1},
+        {"a refusal is the answer told", "deny", {kSilent1, kBridge1}, CCmdExecuter::CONNECT_RESULT_DENIED,
+         kBridge1},
+        {"nobody answers: the kept address stays", "normal", {kSilent1, kSilent2},
+         CCmdExecuter::CONNECT_RESULT_NO_ANSWER, kSilent1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        command(std::string("connect ") + c.mode);
+        CBridgeInfo claimed = found;
+        claimed.m_ipAddress = c.claimants.front();
+        claimed.m_otherAddresses.assign(c.claimants.begin() + 1, c.claimants.end());
+        CCmdExecuter executer(&server);
+        EXPECT_EQ(executer.connectBridge(claimed, CSTLString("")), c.expected);
+        EXPECT_EQ(executer.getBridgeIp(), c.at);
+    }
+}
+
 // A counter of the simulator's statistics.
 int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
 {

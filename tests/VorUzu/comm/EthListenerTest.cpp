@@ -1,7 +1,8 @@
 // The listener's reads on the loopback: the first datagram after a quiet spell is handed on at
 // once, what arrives while datagrams keep coming is read as one batch after the gathering time,
 // in arrival order, and the processing thread is woken once for the whole batch; while a node
-// awaits a reply, nothing waits for a gathering.
+// awaits a reply, nothing waits for a gathering; and a listener has caught up with its socket
+// at once when nothing is pending, else once it has read it.
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/IEthServerNode.h"
 #include "VorUzu/comm/ServiceWake.h"
@@ -224,6 +225,32 @@ TEST_F(EthListenerTest, ABridgesDataGoesToTheNodeConnectedToItNow)
     EXPECT_TRUE(elsewhere.received().empty());
     server.closeAdapters();
     server.unregisterNode(&elsewhere);
+    server.unregisterNode(&node);
+}
+
+TEST_F(EthListenerTest, AListenerWithNothingToReadHasCaughtUpAtOnceOneWithDatagramsPendingOnlyOnceItReadThem)
+{
+    using std::chrono::milliseconds;
+    // No time to wait at all: only a listener that has caught up already says so. A quiet one
+    // has, once it waits on its empty socket (a discovery's first query then goes out at once).
+    EXPECT_TRUE(eventually([&] { return server.awaitCaughtUpListener(node.adapterId, milliseconds(0)); }));
+
+    // Meter data came: the listener lets the next datagrams gather, far longer than this test
+    // runs, and one arrives meanwhile. It is pending: asked to catch up, the listener ends its
+    // pause and reads it, and the wait ends only once the datagram was handed on.
+    server.setGatherTime(600000);
+    ASSERT_TRUE(bridge.send(1));
+    ASSERT_TRUE(eventually([&] { return node.received().size() == 1; }));
+    ASSERT_TRUE(bridge.send(2));
+    EXPECT_TRUE(server.awaitCaughtUpListener(node.adapterId, std::chrono::minutes(1)));
+    EXPECT_EQ(node.received(), (std::vector<int>{1, 2}));
+    // Caught up, gathering again with nothing pending.
+    EXPECT_TRUE(eventually([&] { return server.awaitCaughtUpListener(node.adapterId, milliseconds(0)); }));
+
+    // A closed adapter has no listener to wait for.
+    const int32_t adapterId = node.adapterId;
+    server.closeAdapters();
+    EXPECT_FALSE(server.awaitCaughtUpListener(adapterId, std::chrono::minutes(1)));
     server.unregisterNode(&node);
 }
 

@@ -260,6 +260,8 @@ TEST_F(EthServerTest, ABridgesRepeatsAreAcknowledgedOnceARoundButHoldNoQueryOpen
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_ipAddress, 0x7F00003Cu);
     EXPECT_EQ(found[0].m_identity, 77u);
+    // The second address is told with it, for a connection the first does not accept.
+    EXPECT_EQ(found[0].m_otherAddresses, std::vector<uint32_t>{0x7F00003D});
     // All of it went out before the search returned; the bridge's thread may not have counted it.
     EXPECT_TRUE(eventually([&] { return twice.done() >= 1 && twice.acksAt(0) >= twice.queries(); }));
     // Only a new bridge holds the query open: the repeats end it well before its last round. Each
@@ -314,26 +316,32 @@ protected:
 
 TEST_F(FloodedEthServerTest, AFloodOfAnswersKeepsAsManyBridgesAsTheNetworkHoldsAndEndsTheQuery)
 {
-    CEthServer server(firstAdapter());
-    CEthServerNode node(nullptr, &server);
-    AnsweringBridge silent(kAdapterA, AnsweringBridge::EAnswers::NONE, {});
-    ASSERT_TRUE(silent.ready());
-    forgery::CAnswerForger forger(flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, 400));
-    ASSERT_TRUE(forger.ready());
-    const FloodedQuery flooded = query(forger, node, silent);
+    // A steady flood, and one as fast as a thread sends (bounded in answers, not in time).
+    for (const uint32_t perSecond : {16000u, 0u}) {
+        SCOPED_TRACE(perSecond);
+        CEthServer server(firstAdapter());
+        CEthServerNode node(nullptr, &server);
+        AnsweringBridge silent(kAdapterA, AnsweringBridge::EAnswers::NONE, {});
+        ASSERT_TRUE(silent.ready());
+        forgery::CAnswerForger::CSettings settings = flood(forgery::CAnswerForger::EMode::NEW_IDENTITIES, 400);
+        settings.perSecond = perSecond;
+        forgery::CAnswerForger forger(settings);
+        ASSERT_TRUE(forger.ready());
+        const FloodedQuery flooded = query(forger, node, silent);
 
-    ASSERT_EQ(flooded.found.size(), 63u);
-    std::set<uint32_t> identities;
-    for (const CBridgeInfo& bridge : flooded.found)
-        identities.insert(bridge.m_identity);
-    EXPECT_EQ(identities.size(), flooded.found.size());
-    EXPECT_GT(node.getRefusedAnswers(), 0u);
-    // Refused answers hold the query open no longer than a quiet round: far below the 32 rounds
-    // that a flood would otherwise keep it running.
-    EXPECT_LE(flooded.rounds, 4);
-    // Only the kept answers were acknowledged: the flood gets nothing back for the rest.
-    EXPECT_TRUE(eventually([&] { return forger.acks() >= 63; }, std::chrono::seconds(2)));
-    EXPECT_EQ(forger.acks(), 63u);
+        ASSERT_EQ(flooded.found.size(), 63u);
+        std::set<uint32_t> identities;
+        for (const CBridgeInfo& bridge : flooded.found)
+            identities.insert(bridge.m_identity);
+        EXPECT_EQ(identities.size(), flooded.found.size());
+        EXPECT_GT(node.getRefusedAnswers(), 0u);
+        // Refused answers hold the query open no longer than a quiet round: far below the 32
+        // rounds that a flood would otherwise keep it running.
+        EXPECT_LE(flooded.rounds, 4);
+        // Only the kept answers were acknowledged: the flood gets nothing back for the rest.
+        EXPECT_TRUE(eventually([&] { return forger.acks() >= 63; }, std::chrono::seconds(2)));
+        EXPECT_EQ(forger.acks(), 63u);
+    }
 }
 
 TEST_F(FloodedEthServerTest, RepeatedIdentitiesNeitherHoldTheQueryOpenNorDrawMoreThanOneAcknowledgementEach)

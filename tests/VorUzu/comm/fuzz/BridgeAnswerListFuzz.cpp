@@ -3,8 +3,9 @@
 // which addresses are proven (second byte), then steps of three bytes: a round starts (first byte
 // 0xFF), else an answer of identity (first byte, 0 to 15) naming an address (second byte) sent
 // from an address (third byte), both among eight loopback addresses. However they come, the list
-// stays within its room, one answer per identity, each from the address it names, the expected
-// bridges ahead of the others and never put out by them.
+// stays within its room, one answer per identity, each from the address it names, with at most a
+// few other claimants, distinct and other than that address, the expected bridges (by identity,
+// by a proven address or a proven claimant) ahead of the others and never put out by them.
 #include "VorUzu/comm/BridgeAnswerList.h"
 #include "VorUzu/comm/ByteOrder.h"
 
@@ -50,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto isExpected = [&expected](const CBridgeAnswerList::CKept& kept) {
         const auto& ids = expected.identities;
         const auto& addresses = expected.addresses;
-        return std::find(ids.begin(), ids.end(), kept.answer.getIdentity()) != ids.end()
-            || std::find(addresses.begin(), addresses.end(), kept.source) != addresses.end();
+        const auto proven = [&addresses](uint32_t address) {
+            return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+        };
+        return std::find(ids.begin(), ids.end(), kept.answer.getIdentity()) != ids.end() || proven(kept.source)
+            || std::any_of(kept.others.begin(), kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount), proven);
     };
     CBridgeAnswerList list;
     list.reset(room, expected);
@@ -77,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const CBridgeAnswerList::CKept& entry : kept) {
             check(identities.insert(entry.answer.getIdentity()).second);
             check(entry.answer.getSender() == entry.source);
+            check(entry.otherCount <= entry.others.size());
+            std::set<uint32_t> claimants{entry.source};
+            for (size_t i = 0; i < entry.otherCount; ++i)
+                check(claimants.insert(entry.others[i]).second);
             if (isExpected(entry)) {
                 check(!unexpectedSeen);
                 ++expectedNow;

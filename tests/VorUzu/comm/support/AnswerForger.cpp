@@ -131,7 +131,8 @@ void CAnswerForger::resetCounts()
 void CAnswerForger::send()
 {
     // At most so many datagrams whatever the rate and the time: a run that goes wrong ends.
-    const size_t most = static_cast<size_t>(m_settings.perSecond) * m_settings.seconds;
+    const bool fullSpeed = m_settings.perSecond == 0;
+    const size_t most = fullSpeed ? m_settings.most : static_cast<size_t>(m_settings.perSecond) * m_settings.seconds;
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = htonl(m_settings.adapter);
@@ -144,7 +145,8 @@ void CAnswerForger::send()
         if (now >= end)
             break;
         const double elapsed = std::chrono::duration<double>(now - begin).count();
-        const size_t due = std::min(most, static_cast<size_t>(elapsed * m_settings.perSecond) + 1);
+        const size_t due = fullSpeed ? std::min(most, answer + m_senders.size())
+                                     : std::min(most, static_cast<size_t>(elapsed * m_settings.perSecond) + 1);
         if (answer >= due) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;

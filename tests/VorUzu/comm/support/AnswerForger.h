@@ -26,7 +26,9 @@ public:
     struct CSettings {
         uint32_t adapter = 0x7F000001;    // where the answers go (its port 65102)
         size_t senders = 400;             // addresses 127.1.0.1 and up
-        uint32_t perSecond = 16000;       // answers a second over all addresses
+        uint32_t perSecond = 16000;       // answers a second over all addresses; 0: as fast as
+                                          // one thread sends, up to `most` answers
+        size_t most = 400000;             // answers at full speed
         EMode mode = EMode::NEW_IDENTITIES;
         std::vector<uint32_t> identities; // for REPEATS
         uint32_t firstIdentity = 9000000; // for new identities
