@@ -9,6 +9,7 @@
 #include "VorUzu/comm/BindingHub.h"
 #include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/comm/EthServerNode.h"
+#include "VorUzu/comm/SocketBase.h"
 #include "VorUzu/model/BridgeUIDValue.h"
 #include "VorUzu/model/DeviceFactory.h"
 #include "VorUzu/model/DeviceUIDValue.h"
@@ -363,6 +364,10 @@ bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
         bridge.m_strVersion = answer.m_version;
         bridge.m_bVersionMark = answer.m_bVersionMark;
         bridge.m_bProtected = answer.m_bProtected;
+        std::string others;
+        for (uint32_t address : answer.m_otherAddresses)
+            others += (others.empty() ? "" : ", ") + CSocketBase::IpToString(address);
+        bridge.m_strOtherAddresses = CSTLString(others.c_str());
         const tagDEV_MODEL_ID model = modelIdOf(answer);
         int type = 0;
         CDeviceFactory::devTypeFromModel(type, model);

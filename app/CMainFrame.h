@@ -148,6 +148,7 @@ private:
     void runUpload(CCDocAppState& state);
     void openFileChosenAtStartup();
     void dropLaterDuplicates(std::vector<CPhysBridgeInfo>& found, std::size_t connected);
+    void logSharedIdentity(const CPhysBridgeInfo& found);
     bool openDocumentFile(const std::string& path);
 
     // Commands (MainFrameCommands.cpp, MainFrameLock.cpp)

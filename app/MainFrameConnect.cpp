@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "app/CLogWindow.h"
 #include "app/CMainFrame.h"
 #include "app/DialogTexts.h"
 #include "app/BlockingCall.h"
@@ -43,6 +44,16 @@ void CMainFrame::dropLaterDuplicates(std::vector<CPhysBridgeInfo>& found, std::s
         formatString(res::stringOf<res::IDS_DUPLICATE_SUBNET_ON_NETWORK>().data(), subnet.c_str()) +
         formatString(res::stringOf<res::IDS_CONNECTED_BRIDGE_IP_ADDRESS>().data(), taken.m_strIPAddress.c_str());
     m_shell.messageBox(text, ui::MB_ICONEXCLAMATION);
+}
+
+void CMainFrame::logSharedIdentity(const CPhysBridgeInfo& found)
+{
+    // Anyone on the network can repeat a bridge's identity: the operator learns that it was
+    // claimed from more than one address, whichever of them accepted the connection.
+    m_logWindow->addLine(formatString(res::stringOf<res::IDS_BRIDGE_IDENTITY_FROM_SEVERAL_ADDRESSES>().data(),
+                                      found.m_nSubnet, found.m_strSerialNo.c_str(), found.m_strIPAddress.c_str(),
+                                      found.m_strOtherAddresses.c_str()));
+    m_logWindow->show();
 }
 
 bool CMainFrame::configurationHasBridge()
@@ -94,6 +105,7 @@ bool CMainFrame::connectConfiguredBridges()
                 continue;
             }
             const CPhysBridgeInfo tried = found[candidate];
+            if (!tried.m_strOtherAddresses.empty()) logSharedIdentity(tried);
             const PA configuredBridge = *bridge;
             const int result = callOffUiThread(this, &waitWindow, connecting,
                                                [&] { return facade.connectBridge(configuredBridge, tried, password); });

@@ -25,4 +25,8 @@ public:
     CSTLString m_strVersion;       // the bridge's firmware version text
     bool m_bVersionMark = false;   // the bridge marks its firmware (a test build)
     bool m_bProtected = false;     // the bridge offers secure connections; m_strExtra is the protection text
+    // The other addresses that answered the same search with this bridge's identity, dotted and
+    // separated by ", "; empty when the bridge answered alone. Anyone on the network can repeat an
+    // identity, so going online tries these when m_strIPAddress does not accept.
+    CSTLString m_strOtherAddresses;
 };

@@ -70,6 +70,7 @@ protected:
         ASSERT_NE(taken, nullptr);
         if (keptFrom) {
             EXPECT_STREQ(taken->m_strIPAddress.c_str(), keptFrom);
+            EXPECT_STREQ(taken->m_strOtherAddresses.c_str(), kBridgeIp) << "the search names every claimant";
         }
         ASSERT_EQ(net->connectBridge(bridge, *taken, CSTLString("")), CNetwork::RC_CONNECTED);
         CCfgBridgeInfo info;

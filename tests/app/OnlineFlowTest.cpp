@@ -11,12 +11,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "VorUzu/model/CfgDevInfo.h"
 #include "app/CConnectBridgeDlg.h"
 #include "app/CEncryptedPasswordValidationDlg.h"
+#include "app/CLogWindow.h"
 #include "app/CMessageDlg.h"
 #include "app/CDestructiveCrypt.h"
 #include "res/ResourceIds.h"
@@ -68,6 +70,7 @@ TEST_F(OnlineFlowTest, EveryConfiguredBridgeIsConnectedToTheBridgeOfItsSubnet)
     const std::vector<std::pair<uint32_t, std::string>> expected = {{first.raw, "127.0.0.2"}, {second.raw, "127.0.0.3"}};
     EXPECT_EQ(triedBridges(), expected);
     EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_FALSE(frame->logWindow().isVisible());
     EXPECT_EQ(ui::Profile::getInt("View Mode", "Online", -1), 1);
 
     EXPECT_TRUE(document->changeMode(CMode(CMode::OFFLINE), true));
@@ -101,6 +104,32 @@ TEST_F(OnlineFlowTest, OfTwoBridgesOnOneSubnetTheFirstIsTakenAndTheUserWarnedOnc
     EXPECT_EQ(ui.messageBoxes[0].text,
               "There are more than one bridge with subnet number 1 on the network. \n"
               "Connected to bridge with IP address 127.0.0.2. ");
+}
+
+// Anyone on the network can repeat a bridge's identity: the operator reads in the log that it
+// came from several addresses, and the log stays shut for a bridge that answered alone.
+TEST_F(OnlineFlowTest, AnIdentityClaimedFromSeveralAddressesIsLogged)
+{
+    const auto logLines = [this] {
+        std::vector<std::string> lines;
+        if (auto* list = frame->logWindow().findChild<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+        return lines;
+    };
+    addBridge(1);
+    addBridge(2);
+    CPhysBridgeInfo claimed = ScriptedNetwork::found(2, "127.0.0.9");
+    claimed.m_strOtherAddresses = "127.0.0.3, 127.0.0.4";
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2"), claimed};
+    EXPECT_TRUE(goOnline());
+    EXPECT_EQ(network.connects.size(), 2u);
+    EXPECT_TRUE(frame->logWindow().isVisible());
+    const std::vector<std::string> expected = {
+        "Subnet # 2: the bridge with serial number " + std::string(claimed.m_strSerialNo.c_str()) +
+        " answered from several addresses: 127.0.0.9, then 127.0.0.3, 127.0.0.4. Another device on the network "
+        "may be repeating its identity."};
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_TRUE(ui.messageBoxes.empty());
 }
 
 TEST_F(OnlineFlowTest, BridgesTheProgramCannotDriveAreNeverTried)
