@@ -5,8 +5,9 @@
 // writer is never used. Canonical text is read by our own reader, which builds the tree and hands
 // the text on in the same pass; any other text is parsed by pugixml.
 //
-// The tree is our own, kept in an arena of the document: the largest configuration has tens of
-// thousands of elements and hundreds of thousands of attributes, and a node or a text allocated
+// The tree is our own, kept in an arena of the document: the largest network's configuration has
+// tens of thousands of elements and hundreds of thousands of attributes (millions when every
+// group holds every channel, see XmlLimits), and a node or a text allocated
 // one by one (or a library's tree searched by name for every value set) cost several times what
 // parsing the whole file does. A parsed tree refers to the parsed text in place.
 //

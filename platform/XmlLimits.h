@@ -25,12 +25,16 @@ struct XmlLargestConfiguration {
     static constexpr std::size_t kDevices = kBridges * kDevicesPerBridge;
     static constexpr std::size_t kChannels = kDevices * kChannelsPerDevice;
 
-    // Attributes as the nodes write them, at most: a bridge, an amplifier (its own, its switch
-    // set's and its channels'), a group and a power group without their member lists, the
-    // facade's element (its roles, a group and a power group per bridge) and the document
-    // element (version and checksum).
+    // Attributes as the nodes write them, at most: a bridge, an amplifier with its switch set (the
+    // eight-channel amplifier's is the longest) and its channels, a group and a power group
+    // without their member lists, the facade's element (its roles, a group and a power group per
+    // bridge) and the document element (version and checksum).
     static constexpr std::size_t kBridgeAttributes = 7;
-    static constexpr std::size_t kDeviceAttributes = 6 + 33 + kChannelsPerDevice * 5;
+    static constexpr std::size_t kAmplifierAttributes = 6;
+    static constexpr std::size_t kSwitchSetAttributes = 33;
+    static constexpr std::size_t kChannelAttributes = 5;
+    static constexpr std::size_t kDeviceAttributes =
+        kAmplifierAttributes + kSwitchSetAttributes + kChannelsPerDevice * kChannelAttributes;
     static constexpr std::size_t kGroupAttributes = 4;
     static constexpr std::size_t kPwrGroupAttributes = 2;
     static constexpr std::size_t kFacadeAttributes = 4 + 2 * kBridges;

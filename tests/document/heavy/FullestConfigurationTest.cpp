@@ -18,6 +18,7 @@
 #include "document/TarnixDoc.h"
 #include "document/XMLDocument.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/XmlDom.h"
 #include "platform/XmlLimits.h"
 #include "tests/VorUzu/comm/support/Loopback.h"
@@ -33,6 +34,26 @@ using Largest = platform::XmlLargestConfiguration;
 fs::path temporaryFile(const char* name)
 {
     return fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".cfa");
+}
+
+// The attributes of a canonical text's elements that hold no more than `shortList`, and of all.
+struct SAttributeCounts {
+    std::size_t ofShortElements = 0;
+    std::size_t all = 0;
+};
+SAttributeCounts attributeCounts(const std::string& text, std::size_t shortList)
+{
+    SAttributeCounts counts;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const std::size_t end = text.find('>', at);
+        std::size_t attributes = 0;
+        for (std::size_t quote = text.find("=\"", at); quote < end; quote = text.find("=\"", quote + 2))
+            ++attributes;
+        counts.all += attributes;
+        if (attributes <= shortList)
+            counts.ofShortElements += attributes;
+    }
+    return counts;
 }
 
 // The number of members of every group, or of every power group, when all have the same; else -1.
@@ -69,6 +90,19 @@ TEST(FullestConfiguration, SavesAndOpensWithEveryMember)
         EXPECT_FALSE(facade.addBridge(refused, DEVICE_TYPE_NS::E_P21_RBX24E, static_cast<int>(Largest::kBridges) + 1));
         EXPECT_FALSE(facade.addDevice(refused, DEVICE_TYPE_NS::E_P34_M30_8, bridges[0]));
         ASSERT_TRUE(doc.OnSaveDocument(file.string())) << (shell.messages.empty() ? "" : shell.messages.back().text);
+        // The file fills the limits as their derivation says: each kind of element holds the
+        // attributes counted for it. Left out here are the short member lists (every list is
+        // long) and the facade's group and power group of each bridge (the automatic groups found
+        // no number).
+        std::string text;
+        ASSERT_TRUE(platform::readWholeFile(file, platform::XmlDocument::kMaxFileBytes, text));
+        const SAttributeCounts counts = attributeCounts(text, platform::XmlLimits::kShortList);
+        const std::size_t absent = 2 * Largest::kGroupsOfEachKind * platform::XmlLimits::kShortList + 2 * Largest::kBridges;
+        EXPECT_EQ(counts.ofShortElements, platform::XmlLimits::kShortListAttributes - absent);
+        EXPECT_EQ(counts.all, platform::XmlLimits::kAttributes - absent);
+        // Its bytes leave the room for labels untouched.
+        EXPECT_LE(text.size(), platform::XmlLimits::kFileBytes - Largest::kTexts * platform::XmlLimits::kTextBytes);
+        text = std::string();
         // Opened into an empty document, so that the copy kept of the one it replaces is small.
         ASSERT_TRUE(doc.OnNewDocument());
         const bool opened = doc.OnOpenDocument(file.string());
