@@ -1,7 +1,7 @@
 // What the limits on opening a configuration file cost: files of attributes only refused, and the
-// largest files the program writes opened. Each case reports its time per open ("ms") and the
+// largest files the program writes opened. Each case reports its time per open ("ms"), the
 // process's peak resident memory while it ran ("peak_MB", the high-water mark reset before each
-// open), with the resident memory before it ("before_MB").
+// open), the resident memory before it ("before_MB") and the file's size ("file_MB", in MiB).
 //   Flood/elements      108,695 elements of 100 attributes each (75 MB), refused
 //   Flood/one_element   one element of 7,450,000 attributes (82 MB), refused
 //   Largest/...         the largest network (63 bridges of 60 eight-channel amplifiers, with the
@@ -182,7 +182,8 @@ const fs::path& fullestFile()
 
 // Times each round's open and takes the highest peak of the rounds; `prepare` runs before each,
 // untimed.
-void measure(benchmark::State& state, const std::function<void()>& open, const std::function<void()>& prepare = {})
+void measure(benchmark::State& state, const fs::path& file, const std::function<void()>& open,
+             const std::function<void()>& prepare = {})
 {
     double seconds = 0;
     double peak = 0;
@@ -198,13 +199,14 @@ void measure(benchmark::State& state, const std::function<void()>& open, const s
         peak = std::max(peak, statusMB("VmHWM"));
     }
     state.counters["ms"] = 1e3 * seconds / static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
     state.counters["before_MB"] = before;
 }
 
 void containerOpens(benchmark::State& state, const fs::path& file, int expected)
 {
-    measure(state, [&] {
+    measure(state, file, [&] {
         CXMLDocument container(5);
         require(container.loadFile(file) == expected);
     });
@@ -214,7 +216,7 @@ void documentOpens(benchmark::State& state, const fs::path& file)
 {
     CDocumentOnService service;
     measure(
-        state, [&] { require(service.document().OnOpenDocument(file.string())); },
+        state, file, [&] { require(service.document().OnOpenDocument(file.string())); },
         [&] { require(service.document().OnNewDocument()); });
 }
 
