@@ -9,6 +9,8 @@ struct SText {
 
 inline constexpr SText EXIT_LOCK_TITLE{531, "Exit Lock Mode"};
 inline constexpr SText EXIT_LOCK_PROMPT{532, "Password is required to exit lock mode."};
+inline constexpr SText SAVE_TOO_LARGE{
+    543, "Failed to save document!\nThe configuration is larger than the program can open again. Shorten its labels and save again."};
 inline constexpr SText OPEN_FAILED{
     544, "Could not open and load the file!\nEither the filetype is not valid or the file is corrupt."};
 inline constexpr SText OPEN_EXCEPTION{545, "Could not open and load the file! Exception occured.\n\n"};

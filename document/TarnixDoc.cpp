@@ -249,6 +249,9 @@ bool CTarnixDoc::OnSaveDocument(const std::string& path)
             message(docstrings::SAVE_FAILED.text, shell::MB_OK);
             return false;
         }
+    } catch (const CXMLDocument::CXMLTooLargeException&) {
+        message(docstrings::SAVE_TOO_LARGE.text, shell::MB_ICONSTOP);
+        return false;
     } catch (...) {
         message(withExceptionText(docstrings::SAVE_EXCEPTION.text, std::current_exception()).c_str(),
                 shell::MB_ICONSTOP);

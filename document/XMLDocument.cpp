@@ -184,6 +184,16 @@ const char* CXMLDocument::CXMLOperationFailureException::what() const noexcept
     return "CXMLOperationFailureException";
 }
 
+CXMLDocument::CXMLTooLargeException::CXMLTooLargeException(int line, const char* timeStamp)
+    : HARVEX::CException("Too large to open again:", kSource, line, timeStamp)
+{
+}
+
+const char* CXMLDocument::CXMLTooLargeException::what() const noexcept
+{
+    return "CXMLTooLargeException";
+}
+
 CXMLDocument::CXMLDocument(unsigned version)
 {
     try {
@@ -262,6 +272,10 @@ bool CXMLDocument::saveFile(const std::filesystem::path& path)
     }
     const std::string_view text = m_pWriter ? finishedText(checkSumAt) : std::string_view(built);
     const std::string checkSum = std::string(" ") + kCheckSum + "=\"" + std::string(SSignedDecimal(checksumOf(text)).view()) + '"';
+    if (text.size() + checkSum.size() > platform::XmlDocument::kMaxFileBytes) {
+        trace("XMLDocument: %zu bytes to save, more than a file that opens", text.size() + checkSum.size());
+        throw CXMLTooLargeException(__LINE__, __TIMESTAMP__);
+    }
     const std::string_view pieces[] = {text.substr(0, checkSumAt), checkSum, text.substr(checkSumAt)};
     const platform::FileResult written = platform::writeFileAtomically(path, pieces);
     if (!written)

@@ -44,6 +44,14 @@ public:
         const char* what() const noexcept override;
     };
 
+    // The text to be saved is longer than any file opening accepts (labels beyond any measure):
+    // it is not written, so that no file is saved that the program would then refuse.
+    class CXMLTooLargeException : public HARVEX::CException {
+    public:
+        CXMLTooLargeException(int line, const char* timeStamp);
+        const char* what() const noexcept override;
+    };
+
     // Results of loadFile and loadBytes.
     enum ELoadResult {
         LOAD_VERIFIED = 1,      // loaded, checksum verified
@@ -65,7 +73,8 @@ public:
     // The same for the file's bytes.
     int loadBytes(std::span<const std::byte> bytes);
     // Writes the document with its checksum, atomically: on failure (false) the file at path is
-    // left as it was. The temporary files of earlier saves killed midway are removed.
+    // left as it was. The temporary files of earlier saves killed midway are removed. A text
+    // longer than opening accepts throws CXMLTooLargeException, writing nothing.
     bool saveFile(const std::filesystem::path& path);
 
     // INode, acting on the document element.

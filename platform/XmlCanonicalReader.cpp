@@ -252,6 +252,8 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     bool asExemplar = expected != nullptr;
     uint32_t agreed = 0;
     bool valuesToEnd = false;
+    // Every attribute counts against the limits, the tap's too, as in the general parser's text.
+    std::size_t attributes = 0;
     char* at = m_at + 1 + name.size();
     while (*at == ' ') {
         char* const blank = at;
@@ -268,7 +270,7 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
             hash = xmlNameHash(attribute);
         }
         at += 1 + attribute.size();
-        if (attribute.empty() || at[0] != '=' || at[1] != '"')
+        if (attribute.empty() || at[0] != '=' || at[1] != '"' || !m_budget.withinElement(++attributes))
             return nullptr;
         // Nearly every value is plain ASCII, read here; anything else goes the long way.
         char* const valueBegin = at + 2;
@@ -309,6 +311,8 @@ XmlNode* XmlCanonicalReader::readStartTag(XmlNode* parent, bool& hasContent)
     } else {
         return nullptr;
     }
+    if (!m_budget.admit(attributes))
+        return nullptr;
     if (!asExemplar) {
         // The names that agreed with the exemplar's differ from each other; a few after them
         // (a member list's count after its members) are compared with all before them.

@@ -8,13 +8,16 @@
 // The reader takes only what it can be sure pugixml would read the same way and the canonical
 // writer would write again byte for byte; at the first byte it is unsure of it gives up, puts the
 // text back as it was and leaves the document to the general parser. So it refuses nothing on
-// its own: every verdict on a bad file is the general parser's.
+// its own but what lies beyond the limits on attributes (XmlLimits), which it counts as the
+// general parser's reading would: every other verdict on a bad file is the general parser's.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/XmlDomNodes.h"
+#include "platform/XmlLimits.h"
 
 namespace platform {
 
@@ -30,6 +33,8 @@ public:
     // True when the whole text was canonical and is now the document. False otherwise, with the
     // source as it was, the content partly built and the tap holding a part of the text.
     bool read();
+    // Why the text was refused, when read gave false at attributes beyond the limits; else empty.
+    const std::string& refusal() const { return m_budget.refusal(); }
 
 private:
     bool readNodes();
@@ -72,6 +77,7 @@ private:
     const char* m_omittedEnd = nullptr;
     bool m_documentElementTagRead = false;
     SSeenNames m_seenNames;
+    XmlAttributeBudget m_budget;
     XmlArena& m_arena;
     struct SExemplar {
         std::string_view name;

@@ -14,6 +14,7 @@
 #include "platform/XmlCanonicalReader.h"
 #include "platform/XmlCanonicalWriter.h"
 #include "platform/XmlDomNodes.h"
+#include "platform/XmlLimits.h"
 #include "platform/XmlNameHash.h"
 #include "platform/TextEncoding.h"
 
@@ -550,12 +551,7 @@ XmlParseResult XmlDocument::parseSource(XmlCanonicalTap* tap, XmlReading reading
 {
     XmlParseResult result{true, {}};
     try {
-        if (reading != XmlReading::kGeneralOnly && XmlCanonicalReader(*this, tap).read())
-            result = {true, {}};
-        else if (reading == XmlReading::kCanonicalOnly)
-            result = {false, "not canonical text"};
-        else
-            result = parseGeneral(tap);
+        result = readSource(tap, reading);
     } catch (const std::bad_alloc&) {
         result = {false, "out of memory"};
     }
@@ -567,9 +563,27 @@ XmlParseResult XmlDocument::parseSource(XmlCanonicalTap* tap, XmlReading reading
     return result;
 }
 
+XmlParseResult XmlDocument::readSource(XmlCanonicalTap* tap, XmlReading reading)
+{
+    if (reading != XmlReading::kGeneralOnly) {
+        XmlCanonicalReader reader(*this, tap);
+        if (reader.read())
+            return {true, {}};
+        if (!reader.refusal().empty())
+            return {false, reader.refusal()};
+        if (reading == XmlReading::kCanonicalOnly)
+            return {false, "not canonical text"};
+    }
+    return parseGeneral(tap);
+}
+
 XmlParseResult XmlDocument::parseGeneral(XmlCanonicalTap* tap)
 {
     clearContent();
+    // pugixml builds its whole tree before anything can be checked: the attributes are counted
+    // first.
+    if (std::string refusal = attributesBeyondLimits(m_source.view()); !refusal.empty())
+        return {false, std::move(refusal)};
     m_parsed = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result parsed = m_parsed->load_buffer_inplace(m_source.data(), m_source.size(), kParseOptions);
     if (!parsed)

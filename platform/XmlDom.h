@@ -5,8 +5,9 @@
 // writer is never used. Canonical text is read by our own reader, which builds the tree and hands
 // the text on in the same pass; any other text is parsed by pugixml.
 //
-// The tree is our own, kept in an arena of the document: the largest configuration has tens of
-// thousands of elements and hundreds of thousands of attributes, and a node or a text allocated
+// The tree is our own, kept in an arena of the document: the largest network's configuration has
+// tens of thousands of elements and hundreds of thousands of attributes (millions when every
+// group holds every channel, see XmlLimits), and a node or a text allocated
 // one by one (or a library's tree searched by name for every value set) cost several times what
 // parsing the whole file does. A parsed tree refers to the parsed text in place.
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/FileIO.h"
+#include "platform/XmlLimits.h"
 
 namespace pugi {
 class xml_document;
@@ -125,9 +127,10 @@ enum class XmlReading { kCanonicalFirst, kCanonicalOnly, kGeneralOnly };
 
 class XmlDocument {
 public:
-    // Limits on untrusted input. A configuration of the largest network the program can address
-    // is a few megabytes and five levels deep; anything beyond these is refused, not parsed.
-    static constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
+    // Limits on untrusted input, which every configuration the program can write stays within
+    // (see XmlLimits, which also bounds the attributes); anything beyond them is refused, not
+    // parsed. A configuration is five levels deep.
+    static constexpr std::size_t kMaxFileBytes = XmlLimits::kFileBytes;
     static constexpr int kMaxDepth = 64;
     // The markup a text may hold, counted as its "<" before anything is parsed: each starts a
     // node of the tree, which takes about a hundred bytes for the four of "<a/>", so a text
@@ -184,6 +187,8 @@ private:
     // Replaces the content with the document parsed from m_source, in place; the content is
     // empty on failure.
     XmlParseResult parseSource(XmlCanonicalTap* tap, XmlReading reading);
+    // The canonical reader where it may, else the general parser.
+    XmlParseResult readSource(XmlCanonicalTap* tap, XmlReading reading);
     // Parses m_source with pugixml and takes its tree over, checking what pugixml accepts but the
     // program does not; then hands the tap its attribute and text.
     XmlParseResult parseGeneral(XmlCanonicalTap* tap);

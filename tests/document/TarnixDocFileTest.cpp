@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "document/IView.h"
 #include "document/XMLDocument.h"
 #include "platform/XmlDom.h"
+#include "platform/XmlLimits.h"
 #include "tests/document/support/ScriptedShell.h"
 #include "tests/document/support/TreeNetwork.h"
 
@@ -169,6 +171,17 @@ TEST_F(TarnixDocFileTest, BadFilesLeaveTheDocumentAsItWas)
         for (std::size_t i = 0; i <= platform::XmlDocument::kMaxMarkup; ++i)
             root->addNode("x");
     });
+    // Signed files of attributes only, beyond what any configuration holds: spread over many
+    // elements, and in one element.
+    writeFile(file("attributes.cfa"), 5, [](CXMLDocument& xml) {
+        const std::vector<uint32_t> values(100, 0);
+        INode* root = xml.addNode("root");
+        for (std::size_t i = 0; i <= platform::XmlLimits::kShortListAttributes / values.size(); ++i)
+            root->addNode("x")->setNumberedUInt32s("a", values);
+    });
+    writeFile(file("longelement.cfa"), 5, [](CXMLDocument& xml) {
+        xml.addNode("root")->setNumberedUInt32s("a", std::vector<uint32_t>(platform::XmlLimits::kAttributesPerElement + 1, 0));
+    });
     // The All group's stored address names no group of the file at all.
     writeFile(file("unknowngroup.cfa"), 5, [](CXMLDocument& xml) {
         INode* facade = xml.addNode("VorUzuFacade");
@@ -186,6 +199,8 @@ TEST_F(TarnixDocFileTest, BadFilesLeaveTheDocumentAsItWas)
         {"garbage.cfa", docstrings::OPEN_FAILED.text, false},
         {"checksum.cfa", docstrings::OPEN_FAILED.text, false},
         {"manyelements.cfa", docstrings::OPEN_FAILED.text, false},
+        {"attributes.cfa", docstrings::OPEN_FAILED.text, false},
+        {"longelement.cfa", docstrings::OPEN_FAILED.text, false},
         {"version6.cfa", docstrings::VERSION_UNSUPPORTED.text, false},
         {"version0.cfa", docstrings::VERSION_UNSUPPORTED.text, false},
         {"nofacade.cfa", open545 + "Unexpected exception:", true},

@@ -2,6 +2,7 @@
 // same however a file was laid out, and must read back as the same document.
 #include "platform/XmlDom.h"
 #include "platform/TextEncoding.h"
+#include "platform/XmlLimits.h"
 #include "tests/platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST(XmlDomTest, LongAttributeListsByName)
 // square of the list. When it did, this list took minutes, past the test run's time-out.
 TEST(XmlDomTest, LongListsOfNamesSharingAHash)
 {
-    constexpr int kAttributes = 200000;
+    // As long as a list may be, with room for the one given twice below.
+    constexpr int kAttributes = static_cast<int>(platform::XmlLimits::kAttributesPerElement) - 1;
     const auto nameOf = [](int i) {
         std::string digits = std::to_string(i);
         return "aaaaaaaa" + std::string(8 - digits.size(), '0') + digits + "zzzzzzzz";
@@ -258,6 +260,62 @@ TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
     const platform::XmlParseResult refused = doc.parseFile(beyond);
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.message.find(std::to_string(XmlDocument::kMaxMarkup)), std::string::npos) << refused.message;
+}
+
+// Attributes are counted as the structure of a configuration allows them, before they take
+// memory: up to each limit a text reads, one attribute more and it is refused, whichever way it is
+// read. Every configuration the program can write sits at or below these limits.
+TEST(XmlDomTest, RefusesAttributesBeyondWhatAnyConfigurationHolds)
+{
+    using platform::XmlLimits;
+    const auto element = [](std::size_t attributes) {
+        std::string text = "<b";
+        for (std::size_t i = 0; i < attributes; ++i)
+            text += " a" + std::to_string(i) + "=\"0\"";
+        return text + "/>";
+    };
+    // The document element holding elements of these many attributes.
+    const auto document = [&](const std::vector<std::size_t>& elements) {
+        std::string text = "<a>";
+        for (const std::size_t attributes : elements)
+            text += element(attributes);
+        return text + "</a>\r\n";
+    };
+    // Elements of a hundred attributes (as a flood of short elements has them), the last of the
+    // rest, adding up to `total`.
+    const auto hundreds = [](std::size_t total) {
+        std::vector<std::size_t> elements(total / 100, 100);
+        elements.push_back(total % 100);
+        return elements;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::size_t> atTheLimit;
+        std::vector<std::size_t> beyond;
+        std::string limit;
+    } cases[] = {
+        {"one element's attributes", {XmlLimits::kAttributesPerElement}, {XmlLimits::kAttributesPerElement + 1},
+         std::to_string(XmlLimits::kAttributesPerElement)},
+        {"attributes of short elements", hundreds(XmlLimits::kShortListAttributes),
+         hundreds(XmlLimits::kShortListAttributes + 1), std::to_string(XmlLimits::kShortListAttributes)},
+        {"long lists", std::vector<std::size_t>(XmlLimits::kLongLists, XmlLimits::kShortList + 1),
+         std::vector<std::size_t>(XmlLimits::kLongLists + 1, XmlLimits::kShortList + 1),
+         std::to_string(XmlLimits::kLongLists)},
+    };
+    for (const auto& c : cases) {
+        const std::string atTheLimit = document(c.atTheLimit);
+        const std::string beyond = document(c.beyond);
+        for (const platform::XmlReading reading : {platform::XmlReading::kCanonicalFirst, platform::XmlReading::kGeneralOnly}) {
+            SCOPED_TRACE(std::string(c.name) + (reading == platform::XmlReading::kGeneralOnly ? ", read as any text" : ""));
+            XmlDocument doc;
+            EXPECT_TRUE(doc.parse(std::as_bytes(std::span(atTheLimit.data(), atTheLimit.size())), nullptr, reading));
+            const platform::XmlParseResult refused =
+                doc.parse(std::as_bytes(std::span(beyond.data(), beyond.size())), nullptr, reading);
+            EXPECT_FALSE(refused);
+            EXPECT_NE(refused.message.find(c.limit), std::string::npos) << refused.message;
+            EXPECT_FALSE(doc.documentElement());
+        }
+    }
 }
 
 TEST(XmlDomTest, MakesSetTextsValidUtf8)
