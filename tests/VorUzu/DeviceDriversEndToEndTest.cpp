@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 
 #include "support/SimulatedNetwork.h"
+#include "tests/VorUzu/comm/support/TickerRounds.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
@@ -177,9 +178,15 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
     // Two reads asked for, as the page asks every two seconds, on a thread that the test need not
     // wait for when they wait for the bridge.
     std::future<bool> reads = std::async(std::launch::async, [&] { return p1.readTemperatures() && p1.readTemperatures(); });
-    ASSERT_EQ(reads.wait_for(seconds(10)), std::future_status::ready) << "the caller waited for the silent bridge";
+    const bool returned = reads.wait_for(seconds(10)) == std::future_status::ready;
+    if (!returned)
+        clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);  // lets a waiting caller go
+    ASSERT_TRUE(returned) << "the caller waited for the silent bridge";
     EXPECT_TRUE(reads.get());
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") > asked; })) << "the read went to the bridge";
+    // Its session counts its time from the clock as it stands.
+    transport_test::TickerRounds rounds(net->getTicker());
+    ASSERT_TRUE(rounds.allTicked());
 
     // Another thread reads the tree while the request waits, as the poll thread and the pages do.
     std::future<int> treeReads = std::async(std::launch::async, [&] {
@@ -214,6 +221,9 @@ TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDa
     command("fault drop,what=reply");
     std::future<bool> request = std::async(std::launch::async, [this] { return net->setMeterDataMode(bridge, 7); });
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_8") > askedBefore; }));
+    // Its session counts its time from the clock as it stands.
+    transport_test::TickerRounds rounds(net->getTicker());
+    ASSERT_TRUE(rounds.allTicked());
 
     // The request now waits for its time-out: the tree is read meanwhile, and the bridge stays.
     EXPECT_EQ(intAt(devices[kP1Amp], I_CONN_STATE), intAt(devices[kP1SecondAmp], I_CONN_STATE));

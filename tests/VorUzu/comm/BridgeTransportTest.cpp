@@ -7,7 +7,6 @@
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/comm/IComMsg.h"
 #include "VorUzu/comm/IMsgSession.h"
-#include "VorUzu/comm/ITickable.h"
 #include "VorUzu/comm/TopologyMsg.h"
 #include "VorUzu/model/BridgeInfo.h"
 #include "core/STLString.h"
@@ -16,6 +15,7 @@
 
 #include "support/HostileDatagrams.h"
 #include "support/Loopback.h"
+#include "support/TickerRounds.h"
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/StateField.h"
@@ -51,17 +51,40 @@ void sendToListener(uint32_t from, const void* bytes, size_t length)
     transport_test::CListenerSender(from).send(bytes, length);
 }
 
-// Counts the rounds of the ticker it is registered with, after every tickable registered before
-// it: two more rounds after the test moved the clock mean that each of those has seen the move.
-class RoundCounter : public ITickable {
+// A synchronous session on a thread of its own, so that the test can move the stopped clock while
+// the session waits. A session still waiting when the test ends, or gives up on it, is ended by
+// its time-out.
+class SessionAside {
 public:
-    explicit RoundCounter(ITicker* ticker) : ITickable(ticker) { startTicking(); }
-    ~RoundCounter() override { stopTicking(); }
-    void tick() override { m_rounds.fetch_add(1, std::memory_order_relaxed); }
-    int rounds() const { return m_rounds.load(std::memory_order_relaxed); }
+    SessionAside(CCmdExecuter& executer, IComMsg& message, platform::TestClock& clock)
+        : m_clock(clock),
+          m_result(std::async(std::launch::async, [&executer, &message] { return executer.runSyncSession(message); }))
+    {
+    }
+    ~SessionAside() { release(); }
+    SessionAside(const SessionAside&) = delete;
+    SessionAside& operator=(const SessionAside&) = delete;
+
+    bool running() { return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }
+    // Whether the session ended within the limit of a hung test.
+    bool ended()
+    {
+        if (m_result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return true;
+        release();
+        return false;
+    }
+    int result() { return m_result.get(); }
 
 private:
-    std::atomic<int> m_rounds{0};
+    void release()
+    {
+        if (m_result.valid() && running())
+            m_clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);
+    }
+
+    platform::TestClock& m_clock;
+    std::future<int> m_result;
 };
 
 // True when another process holds the program's port on the loopback (a test run outside CTest,
@@ -121,21 +144,6 @@ protected:
         standingClock.emplace(platform::getTickCount());
         standingClockInUse.emplace(*standingClock);
         return *standingClock;
-    }
-    // A synchronous session on a thread of its own, so that the test can move the clock while the
-    // session waits.
-    static std::future<int> sessionAside(CCmdExecuter& executer, IComMsg& message)
-    {
-        return std::async(std::launch::async, [&executer, &message] { return executer.runSyncSession(message); });
-    }
-    // Whether the session ended within the limit of a hung test; one that did not is then ended by
-    // its time-out, so that the test can go on to fail.
-    bool ended(std::future<int>& session)
-    {
-        if (session.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-            return true;
-        standingClock->advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);
-        return false;
     }
     void command(const std::string& line)
     {
@@ -305,51 +313,52 @@ TEST_F(BridgeTransportTest, SynchronousSessionsGetTheirReplyResendAndTimeOut)
     ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
 
     platform::TestClock& clock = stopClock();
-    RoundCounter rounds(services.getTicker());
-    // The session has seen the clock where the test put it.
-    const auto seen = [&] {
-        const int now = rounds.rounds();
-        return eventually([&] { return rounds.rounds() >= now + 2; });
-    };
+    transport_test::TickerRounds rounds(services.getTicker());
     const auto requests = [&] { return simulatorCount(*sim, "request_4"); };
     const auto resends = [&] { return simulatorCount(*sim, "repeats"); };
+    // The bridge got the session's request, and the session counts its time from there.
+    const auto sent = [&](int total) { return eventually([&] { return requests() == total; }) && rounds.allTicked(); };
 
     CTopologyMsg topology;
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
     EXPECT_EQ(topology.getRecords().getCount(), 4);
+    const int asked = requests();
 
     // A lost reply: the request goes again once more than 400 ms have passed without an answer,
     // and the answer to the resend ends the session.
     command("fault drop,what=reply,next=1");
-    const int asked = requests();
-    CTopologyMsg resent;
-    std::future<int> session = sessionAside(executer, resent);
-    ASSERT_TRUE(eventually([&] { return requests() == asked + 1; }));
-    clock.advance(IMsgSession::RESEND_INTERVAL_MS);
-    ASSERT_TRUE(seen());
-    EXPECT_EQ(resends(), 0) << "resent before 400 ms had passed";
-    clock.advance(1);
-    ASSERT_TRUE(ended(session)) << "the resend's answer did not end the session";
-    EXPECT_EQ(session.get(), CCmdExecuter::SESSION_OK);
-    EXPECT_EQ(resends(), 1);
-    EXPECT_EQ(resent.getRecords().getCount(), 4);
+    {
+        CTopologyMsg resent;
+        SessionAside session(executer, resent, clock);
+        ASSERT_TRUE(sent(asked + 1));
+        clock.advance(IMsgSession::RESEND_INTERVAL_MS);
+        ASSERT_TRUE(rounds.allTicked());
+        EXPECT_EQ(resends(), 0) << "resent before 400 ms had passed";
+        clock.advance(1);
+        ASSERT_TRUE(session.ended()) << "the resend's answer did not end the session";
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_OK);
+        EXPECT_EQ(resends(), 1);
+        EXPECT_EQ(resent.getRecords().getCount(), 4);
+    }
 
     // Every reply lost: resent every 400 ms and more, given up only after more than 1.5 s.
     command("fault drop,what=reply");
-    CTopologyMsg lost;
-    session = sessionAside(executer, lost);
-    ASSERT_TRUE(eventually([&] { return requests() == asked + 3; }));
-    for (int resend = 1; resend <= 3; ++resend) {
-        clock.advance(IMsgSession::RESEND_INTERVAL_MS + 1);
-        ASSERT_TRUE(eventually([&] { return resends() == 1 + resend; })) << "resend " << resend;
+    {
+        CTopologyMsg lost;
+        SessionAside session(executer, lost, clock);
+        ASSERT_TRUE(sent(asked + 3));
+        for (int resend = 1; resend <= 3; ++resend) {
+            clock.advance(IMsgSession::RESEND_INTERVAL_MS + 1);
+            ASSERT_TRUE(eventually([&] { return resends() == 1 + resend; })) << "resend " << resend;
+        }
+        clock.advance(IComMsg::DEFAULT_TIMEOUT_MS - 3 * (IMsgSession::RESEND_INTERVAL_MS + 1));
+        ASSERT_TRUE(rounds.allTicked());
+        EXPECT_TRUE(session.running()) << "given up before its time-out";
+        clock.advance(1);
+        ASSERT_TRUE(session.ended());
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_FAILED);
+        EXPECT_EQ(resends(), 4);
     }
-    clock.advance(IComMsg::DEFAULT_TIMEOUT_MS - 3 * (IMsgSession::RESEND_INTERVAL_MS + 1));
-    ASSERT_TRUE(seen());
-    EXPECT_EQ(session.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "given up before its time-out";
-    clock.advance(1);
-    ASSERT_TRUE(ended(session));
-    EXPECT_EQ(session.get(), CCmdExecuter::SESSION_FAILED);
-    EXPECT_EQ(resends(), 4);
     command("fault clear");
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
 }
@@ -358,15 +367,15 @@ TEST_F(BridgeTransportTest, AConnectionLossEndsAWaitingSynchronousSend)
 {
     CCmdExecuter executer(&server);
     ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
-    stopClock();  // the session cannot time out: only the loss can end it
+    platform::TestClock& clock = stopClock();  // the session cannot time out: only the loss can end it
     command("fault drop,what=reply");
     const int asked = simulatorCount(*sim, "request_4");
     CTopologyMsg topology;
-    std::future<int> session = sessionAside(executer, topology);
+    SessionAside session(executer, topology, clock);
     ASSERT_TRUE(eventually([&] { return simulatorCount(*sim, "request_4") > asked; }));
     command("close");
-    ASSERT_TRUE(ended(session)) << "the session waited on after the connection was lost";
-    EXPECT_EQ(session.get(), CCmdExecuter::SESSION_FAILED);
+    ASSERT_TRUE(session.ended()) << "the session waited on after the connection was lost";
+    EXPECT_EQ(session.result(), CCmdExecuter::SESSION_FAILED);
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_NOT_CONNECTED);
 }
 
@@ -666,12 +675,12 @@ TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddr
     // Once the flood stops, every session gets the answer to its first request: on a stopped
     // clock nothing is resent, so a reply lost behind left-over flood would leave its session
     // waiting for good.
-    stopClock();
+    platform::TestClock& clock = stopClock();
     const int resends = simulatorCount(*sim, "repeats");
     for (int i = 0; i < 5; ++i) {
-        std::future<int> session = sessionAside(executer, topology);
-        ASSERT_TRUE(ended(session)) << "session " << i << " waits for a resend";
-        EXPECT_EQ(session.get(), CCmdExecuter::SESSION_OK);
+        SessionAside session(executer, topology, clock);
+        ASSERT_TRUE(session.ended()) << "session " << i << " waits for a resend";
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_OK);
     }
     EXPECT_EQ(simulatorCount(*sim, "repeats"), resends);
     EXPECT_TRUE(executer.isConnected());
