@@ -17,10 +17,10 @@
 #include "VorUzu/model/PropAddr.h"
 #include "VorUzu/model/UCBridgeP21.h"
 #include "core/STLVector.h"
-#include "platform/Clock.h"
 
 #include "support/SimulatedNetwork.h"
 #include "tests/VorUzu/comm/support/TickerRounds.h"
+#include "tests/platform/support/StoppedClock.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ protected:
         return *face;
     }
     PA channel(size_t amp, uint32_t n) const { return withChannel(devices[amp], n); }
+    // From here on the program's clock moves only when the test moves it, until the service has
+    // been shut down.
+    platform::TestClock& stopClock()
+    {
+        stoppedClock.emplace();
+        return stoppedClock->clock();
+    }
+
+private:
+    std::optional<testsupport::StoppedClock> stoppedClock;
 };
 
 TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
@@ -170,8 +181,7 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
     auto& p1 = ui<IDeviceCommonUI>(devices[kP1Amp]);
     // The clock stands still: the silent bridge's request is never given up, so a caller or a
     // tree that waited for it would wait for good.
-    platform::TestClock clock(platform::getTickCount());
-    platform::ScopedClock scopedClock(clock);
+    platform::TestClock& clock = stopClock();
     command("fault drop,what=reply");
     const int asked = simulatorCount("request_2");
 
@@ -215,8 +225,7 @@ TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDa
     using namespace std::chrono;
     ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0", "--keepalive-timeout", "0"}));
     // The clock stands still: the request waits until the test lets it time out.
-    platform::TestClock clock(platform::getTickCount());
-    platform::ScopedClock scopedClock(clock);
+    platform::TestClock& clock = stopClock();
     const int askedBefore = simulatorCount("request_8");
     command("fault drop,what=reply");
     std::future<bool> request = std::async(std::launch::async, [this] { return net->setMeterDataMode(bridge, 7); });

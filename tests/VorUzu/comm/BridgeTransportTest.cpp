@@ -19,6 +19,7 @@
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/StateField.h"
+#include "tests/platform/support/StoppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,7 @@ protected:
     static inline bool s_busy = false;
 
     // The clock that a test stops (first, so that it outlasts every thread that reads it).
-    std::optional<platform::TestClock> standingClock;
-    std::optional<platform::ScopedClock> standingClockInUse;
+    std::optional<testsupport::StoppedClock> stoppedClock;
     // No real adapter is ever looked at: only the Local Host slot is enabled.
     platform::FixedLocalAdapters noAdapters;
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};
@@ -135,15 +135,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startSimulator({"--bridges", "1", "--rate", "0", "--keepalive-timeout", "0"}));
         ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     }
-    // From here on the program's clock stands still at its present time and moves only when the
-    // test moves it: no resend, time-out or keep-alive loss comes by itself, however slowly a busy
-    // machine runs the test, so a wait for what should end a connection or a session needs no
-    // tight limit to tell it from them.
+    // From here on the program's clock moves only when the test moves it, so a wait for what
+    // should end a connection or a session needs no tight limit to tell it from a time-out.
     platform::TestClock& stopClock()
     {
-        standingClock.emplace(platform::getTickCount());
-        standingClockInUse.emplace(*standingClock);
-        return *standingClock;
+        stoppedClock.emplace();
+        return stoppedClock->clock();
     }
     void command(const std::string& line)
     {
