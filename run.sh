@@ -54,16 +54,24 @@ EOF
   chmod 600 "$settings"
 fi
 # A show that matches the simulated network, opened unless another file is named.
-show="$root/build/demo/show.cfa"
-[ -f "$show" ] || "$dir/tests/app/volmara_showfile" "$show"
-[ $# -gt 0 ] || set -- "$show"
+showfile="$dir/tests/app/volmara_showfile"
+if [ $# -eq 0 ]; then
+  show="$root/build/demo/show.cfa"
+  scripts/demo-show.sh "$showfile" "$show"
+  set -- "$show"
+else
+  echo "Demo show: $1 (named)."
+fi
 echo "Demo: two simulated bridges (subnets 1 and 2), each with two P1, a P38 and a P34 amplifier;"
 echo "the second also with a two-channel P38 and a four-channel P34."
-echo "Go online with F8 (Action > Go Online); the show in $show matches them."
-export XDG_CONFIG_HOME="$config" VOLMARA_DEMO_PROGRAM="$program" VOLMARA_DEMO_SIM="$root/tests/bridgesim/bridgesim.py"
+echo "Go online with F8 (Action > Go Online)."
+# The simulator plays the network the show's writer describes (its options have no blanks).
+sim_options=$("$showfile" --simulator-options)
+export XDG_CONFIG_HOME="$config" VOLMARA_DEMO_PROGRAM="$program" VOLMARA_DEMO_SIM="$root/tests/bridgesim/bridgesim.py" \
+  VOLMARA_DEMO_SIM_OPTIONS="$sim_options"
 exec unshare -rn sh -c '
   ip link set lo up
-  /usr/bin/python3 "$VOLMARA_DEMO_SIM" --bridges 2 --amps 1.1x2,5.3,4.5 --amps 1.1x2,5.3,4.5,5.1,4.3 --name DEMO --no-stdin &
+  /usr/bin/python3 "$VOLMARA_DEMO_SIM" $VOLMARA_DEMO_SIM_OPTIONS --no-stdin &
   simulator=$!
   trap "kill $simulator 2>/dev/null" EXIT INT TERM
   "$VOLMARA_DEMO_PROGRAM" "$@"

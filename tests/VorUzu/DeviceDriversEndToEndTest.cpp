@@ -19,6 +19,8 @@
 #include "core/STLVector.h"
 
 #include "support/SimulatedNetwork.h"
+#include "tests/VorUzu/comm/support/TickerRounds.h"
+#include "tests/platform/support/StoppedClock.h"
 #include "tests/bridgesim/harness/DefaultAmps.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +31,8 @@
 #include <cstdint>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +76,16 @@ protected:
         return *face;
     }
     PA channel(size_t amp, uint32_t n) const { return withChannel(devices[amp], n); }
+    // From here on the program's clock moves only when the test moves it, until the service has
+    // been shut down.
+    platform::TestClock& stopClock()
+    {
+        stoppedClock.emplace();
+        return stoppedClock->clock();
+    }
+
+private:
+    std::optional<testsupport::StoppedClock> stoppedClock;
 };
 
 TEST_F(DeviceDriversEndToEnd, SwitchesReadAfterAnUploadBecomeTheConfiguration)
@@ -164,36 +176,42 @@ TEST_F(DeviceDriversEndToEnd, TemperaturesAreReadThroughTheBridgeAndBadCalibrati
 TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNorTheTree)
 {
     using namespace std::chrono;
-    // Far below the 1.5 s a request waits for its reply before it is given up.
-    constexpr auto kShortBound = milliseconds(500);
-    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0", "--keepalive-timeout", "0"}));
     ASSERT_TRUE(net->uploadNode(devices[kP1Amp], false));
     auto& p1 = ui<IDeviceCommonUI>(devices[kP1Amp]);
+    // The clock stands still: the silent bridge's request is never given up, so a caller or a
+    // tree that waited for it would wait for good.
+    platform::TestClock& clock = stopClock();
     command("fault drop,what=reply");
+    const int asked = simulatorCount("request_2");
 
-    // Another thread reads the tree all through the read's life, as the poll thread and the
-    // pages do.
-    std::atomic<bool> reading{true};
-    std::atomic<long long> longestTreeWaitMs{0};
-    std::thread treeReader([&] {
-        while (reading) {
-            const auto asked = steady_clock::now();
+    // Two reads asked for, as the page asks every two seconds, on a thread that the test need not
+    // wait for when they wait for the bridge.
+    std::future<bool> reads = std::async(std::launch::async, [&] { return p1.readTemperatures() && p1.readTemperatures(); });
+    const bool returned = reads.wait_for(seconds(10)) == std::future_status::ready;
+    if (!returned)
+        clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);  // lets a waiting caller go
+    ASSERT_TRUE(returned) << "the caller waited for the silent bridge";
+    EXPECT_TRUE(reads.get());
+    ASSERT_TRUE(waitFor([&] { return simulatorCount("request_2") > asked; })) << "the read went to the bridge";
+    // Its session counts its time from the clock as it stands.
+    transport_test::TickerRounds rounds(net->getTicker());
+    ASSERT_TRUE(rounds.allTicked());
+
+    // Another thread reads the tree while the request waits, as the poll thread and the pages do.
+    std::future<int> treeReads = std::async(std::launch::async, [&] {
+        int done = 0;
+        while (done < 20) {
             intAt(devices[kP1Amp], I_CONN_STATE);
-            const long long waited = duration_cast<milliseconds>(steady_clock::now() - asked).count();
-            longestTreeWaitMs = std::max(longestTreeWaitMs.load(), waited);
-            std::this_thread::sleep_for(milliseconds(5));
+            ++done;
         }
+        return done;
     });
-    for (int tick = 0; tick < 2; ++tick) {
-        const auto asked = steady_clock::now();
-        EXPECT_TRUE(p1.readTemperatures());
-        EXPECT_LT(steady_clock::now() - asked, kShortBound) << "the caller waited for the silent bridge";
-    }
-    // Past the request's time-out: the read has failed, and the tree stayed free all along.
-    std::this_thread::sleep_for(milliseconds(IComMsg::DEFAULT_TIMEOUT_MS) + kShortBound);
-    reading = false;
-    treeReader.join();
-    EXPECT_LT(longestTreeWaitMs.load(), duration_cast<milliseconds>(kShortBound).count());
+    const bool treeFree = treeReads.wait_for(seconds(10)) == std::future_status::ready;
+    // Past the request's time-out: the read has failed (and a tree held by it is free again).
+    clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);
+    EXPECT_TRUE(treeFree) << "the tree waited for the silent bridge";
+    EXPECT_EQ(treeReads.get(), 20);
     unsigned value = 99;
     EXPECT_FALSE(p1.getChannelTemperature(value, 1));
 
@@ -205,11 +223,16 @@ TEST_F(DeviceDriversEndToEnd, ASilentBridgeHoldsUpNeitherTheTemperatureReaderNor
 TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDataRequest)
 {
     using namespace std::chrono;
-    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0"}));
+    ASSERT_NO_FATAL_FAILURE(bringDefaultAmpsOnline({"--rate", "0", "--keepalive-timeout", "0"}));
+    // The clock stands still: the request waits until the test lets it time out.
+    platform::TestClock& clock = stopClock();
     const int askedBefore = simulatorCount("request_8");
     command("fault drop,what=reply");
     std::future<bool> request = std::async(std::launch::async, [this] { return net->setMeterDataMode(bridge, 7); });
     ASSERT_TRUE(waitFor([&] { return simulatorCount("request_8") > askedBefore; }));
+    // Its session counts its time from the clock as it stands.
+    transport_test::TickerRounds rounds(net->getTicker());
+    ASSERT_TRUE(rounds.allTicked());
 
     // The request now waits for its time-out: the tree is read meanwhile, and the bridge stays.
     EXPECT_EQ(intAt(devices[kP1Amp], I_CONN_STATE), intAt(devices[kP1SecondAmp], I_CONN_STATE));
@@ -219,6 +242,7 @@ TEST_F(DeviceDriversEndToEnd, TheTreeStaysOpenWhileABridgeIsSlowToAnswerAMeterDa
     EXPECT_FALSE(net->removeBridge(bridge)) << "the request still uses the bridge";
     EXPECT_EQ(request.wait_for(seconds(0)), std::future_status::timeout)
         << "the calls above waited for the request's round trip";
+    clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);
     EXPECT_FALSE(request.get()) << "unanswered";
 
     command("fault clear");

@@ -40,7 +40,7 @@ protected:
             auto& addDialog = dynamic_cast<CAddDeviceBase&>(dialog);
             dialog.setResult(-1);
             steps(addDialog);
-            waitFor([&] { return dialog.result() != -1; }, 500);
+            waitFor([&] { return dialog.result() != -1; });
             return dialog.result();
         });
     }

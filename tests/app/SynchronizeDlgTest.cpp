@@ -176,21 +176,23 @@ TEST_F(SynchronizeDlgTest, TheUserInterfaceTakesARequestWithoutReadingTheTree)
 
 TEST_F(SynchronizeDlgTest, ShutdownInTheMiddleOfABatchStopsBeforeTheNextItem)
 {
-    // The first item goes on only once the shutdown has begun (bounded).
+    // The first item goes on only once the shutdown has begun: a shutdown that waited for the
+    // item before saying it stops would hold it until the bound, which only ends a hung test.
     std::atomic<bool> inFirst{false};
+    std::atomic<bool> sawStopping{false};
     network.beforeSync = [&](const tagPROP_ADDR_BF&) {
         if (inFirst.exchange(true))
             return;
-        for (int wait = 0; !dialog.isStopping() && wait < 500; ++wait)
+        for (int wait = 0; !dialog.isStopping() && wait < 3000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sawStopping = dialog.isStopping();
     };
     request(bridge);
     request(devices[0]);
     request(devices[1]);
     ASSERT_TRUE(waitFor([&] { return inFirst.load(); }));
-    const auto before = std::chrono::steady_clock::now();
     dialog.destroyWindow();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_TRUE(sawStopping.load()) << "the item in progress was not told of the shutdown";
     EXPECT_EQ(network.syncs.size(), 1u);
     EXPECT_TRUE(frame.isEnabled());
     EXPECT_FALSE(doc.isSynchronising());

@@ -135,7 +135,9 @@ EOF
 
 # The bridges, as the show file has them: the default amplifiers on both, and on the second also
 # a two-channel P38 and a four-channel P34.
-/usr/bin/python3 "$bridgesim" --bridges 2 --amps 1.1x2,5.3,4.5 --amps 1.1x2,5.3,4.5,5.1,4.3 \
+mapfile -t sim_options < <("$showfile" --simulator-options)
+[ ${#sim_options[@]} -gt 0 ] || fail "no simulator options from $showfile"
+/usr/bin/python3 "$bridgesim" "${sim_options[@]}" \
   --control-port 0 --no-stdin >"$work/sim.out" 2>"$work/sim.err" &
 pids+=($!)
 wait_for 100 grep -q '^READY' "$work/sim.out" || fail "the simulator did not start: $(cat "$work/sim.err")"

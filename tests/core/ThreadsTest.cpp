@@ -205,14 +205,15 @@ TEST(SemaphoreTest, SignalFromAnotherThreadCutsASleepShort)
         TestThread sleeper([&] {
             sleeping = true;
             return unlimited ? waitSemaphore(semaphore.handle())
-                             : waitSemaphoreTimed(semaphore.handle(), 1000);  // 10 s
+                             : waitSemaphoreTimed(semaphore.handle(), 6000);  // a minute
         });
         ASSERT_NE(sleeper.handle(), INVALID_THREAD_HANDLE);
         ASSERT_TRUE(eventually([&] { return sleeping.load(); }));
         const auto start = steady_clock::now();
         EXPECT_EQ(signalSempaphore(semaphore.handle()), SEM_OK);
         EXPECT_EQ(sleeper.join(), SEM_OK);
-        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
+        // Half the timed sleep: a wait that the signal did not end would run it out.
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "VorUzu/comm/EthServer.h"
 #include "VorUzu/comm/EthServerNode.h"
 #include "VorUzu/comm/IComMsg.h"
+#include "VorUzu/comm/IMsgSession.h"
 #include "VorUzu/comm/TopologyMsg.h"
 #include "VorUzu/model/BridgeInfo.h"
 #include "core/STLString.h"
@@ -14,10 +15,11 @@
 
 #include "support/HostileDatagrams.h"
 #include "support/Loopback.h"
+#include "support/TickerRounds.h"
 #include "support/TransportFixtures.h"
 #include "tests/bridgesim/harness/BridgePortsBusy.h"
 #include "tests/bridgesim/harness/StateField.h"
-#include "tests/platform/support/JumpingClock.h"
+#include "tests/platform/support/StoppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +51,42 @@ void sendToListener(uint32_t from, const void* bytes, size_t length)
 {
     transport_test::CListenerSender(from).send(bytes, length);
 }
+
+// A synchronous session on a thread of its own, so that the test can move the stopped clock while
+// the session waits. A session still waiting when the test ends, or gives up on it, is ended by
+// its time-out.
+class SessionAside {
+public:
+    SessionAside(CCmdExecuter& executer, IComMsg& message, platform::TestClock& clock)
+        : m_clock(clock),
+          m_result(std::async(std::launch::async, [&executer, &message] { return executer.runSyncSession(message); }))
+    {
+    }
+    ~SessionAside() { release(); }
+    SessionAside(const SessionAside&) = delete;
+    SessionAside& operator=(const SessionAside&) = delete;
+
+    bool running() { return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; }
+    // Whether the session ended within the limit of a hung test.
+    bool ended()
+    {
+        if (m_result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return true;
+        release();
+        return false;
+    }
+    int result() { return m_result.get(); }
+
+private:
+    void release()
+    {
+        if (m_result.valid() && running())
+            m_clock.advance(IComMsg::DEFAULT_TIMEOUT_MS + 1);
+    }
+
+    platform::TestClock& m_clock;
+    std::future<int> m_result;
+};
 
 // True when another process holds the program's port on the loopback (a test run outside CTest,
 // whose lock keeps such runs apart).
@@ -73,6 +112,8 @@ protected:
     }
     static inline bool s_busy = false;
 
+    // The clock that a test stops (first, so that it outlasts every thread that reads it).
+    std::optional<testsupport::StoppedClock> stoppedClock;
     // No real adapter is ever looked at: only the Local Host slot is enabled.
     platform::FixedLocalAdapters noAdapters;
     platform::ScopedLocalAdapters scopedAdapters{noAdapters};
@@ -87,11 +128,19 @@ protected:
         sim = std::make_unique<bridgesim::SimulatorProcess>(std::move(arguments));
         ASSERT_TRUE(sim->start()) << sim->error();
     }
-    // One bridge that sends no meter data, with the executer connected to it.
+    // One bridge that sends no meter data and never drops a silent program on its own, with the
+    // executer connected to it.
     void connectQuietBridge(CCmdExecuter& executer)
     {
-        ASSERT_NO_FATAL_FAILURE(startSimulator({"--bridges", "1", "--rate", "0"}));
+        ASSERT_NO_FATAL_FAILURE(startSimulator({"--bridges", "1", "--rate", "0", "--keepalive-timeout", "0"}));
         ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    }
+    // From here on the program's clock moves only when the test moves it, so a wait for what
+    // should end a connection or a session needs no tight limit to tell it from a time-out.
+    platform::TestClock& stopClock()
+    {
+        stoppedClock.emplace();
+        return stoppedClock->clock();
     }
     void command(const std::string& line)
     {
@@ -250,20 +299,19 @@ int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
 
 TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
 {
-    testsupport::JumpingClock clock;
-    platform::ScopedClock scopedClock(clock);
-    startSimulator({"--bridges", "1"});
+    startSimulator({"--bridges", "1", "--keepalive-timeout", "0"});
     CCmdExecuter executer(&server);
     ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     EXPECT_EQ(popEvents(executer, CCmdExecuter::EVENT_CONNECTED), CCmdExecuter::EVENT_CONNECTED);
+    // The requests still go out in real time; only the loss is judged on the stopped clock.
+    platform::TestClock& clock = stopClock();
 
-    // Answers keep coming: 8.5 s skipped twice, each time followed by fresh answers, is no loss
-    // (the loss is checked at its time, so a skip leaves the next answer half a second to come).
+    // Answers keep coming: 8.5 s skipped twice, each time followed by fresh answers, is no loss.
     // The second answer after a skip comes a period after the first, which the program has read
     // by then.
     const auto answers = [&] { return simulatorCount(*sim, "keepalive_answers"); };
     for (int i = 0; i < 2; ++i) {
-        clock.jump(8500);
+        clock.advance(8500);
         const int before = answers();
         ASSERT_TRUE(eventually([&] { return answers() >= before + 2; }));
         EXPECT_TRUE(executer.isConnected());
@@ -272,19 +320,19 @@ TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)
     command("keepalive stop");
     const int requests = simulatorCount(*sim, "keepalives");
     ASSERT_TRUE(eventually([&] { return simulatorCount(*sim, "keepalives") > requests; }));
-    clock.jump(10100);
-    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    clock.advance(10100);
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }));
     EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
     EXPECT_FALSE(executer.isTicking());
 }
 
 TEST_F(BridgeTransportTest, ABridgeClosingTheConnectionEndsItAtOnce)
 {
-    startSimulator({"--bridges", "1"});
     CCmdExecuter executer(&server);
-    ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
+    stopClock();  // the keep-alive's loss cannot end the connection in its stead
     command("close");
-    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }));
     // And it connects again afterwards.
     command("connect normal");
     EXPECT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
@@ -295,24 +343,53 @@ TEST_F(BridgeTransportTest, SynchronousSessionsGetTheirReplyResendAndTimeOut)
     CCmdExecuter executer(&server);
     ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
 
+    platform::TestClock& clock = stopClock();
+    transport_test::TickerRounds rounds(services.getTicker());
+    const auto requests = [&] { return simulatorCount(*sim, "request_4"); };
+    const auto resends = [&] { return simulatorCount(*sim, "repeats"); };
+    // The bridge got the session's request, and the session counts its time from there.
+    const auto sent = [&](int total) { return eventually([&] { return requests() == total; }) && rounds.allTicked(); };
+
     CTopologyMsg topology;
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
     EXPECT_EQ(topology.getRecords().getCount(), 4);
+    const int asked = requests();
 
+    // A lost reply: the request goes again once more than 400 ms have passed without an answer,
+    // and the answer to the resend ends the session.
     command("fault drop,what=reply,next=1");
-    auto start = std::chrono::steady_clock::now();
-    CTopologyMsg resent;
-    EXPECT_EQ(executer.runSyncSession(resent), CCmdExecuter::SESSION_OK);
-    const auto resendTook = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(resendTook, std::chrono::milliseconds(400));
-    EXPECT_LT(resendTook, std::chrono::milliseconds(1400));
-    EXPECT_EQ(resent.getRecords().getCount(), 4);
+    {
+        CTopologyMsg resent;
+        SessionAside session(executer, resent, clock);
+        ASSERT_TRUE(sent(asked + 1));
+        clock.advance(IMsgSession::RESEND_INTERVAL_MS);
+        ASSERT_TRUE(rounds.allTicked());
+        EXPECT_EQ(resends(), 0) << "resent before 400 ms had passed";
+        clock.advance(1);
+        ASSERT_TRUE(session.ended()) << "the resend's answer did not end the session";
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_OK);
+        EXPECT_EQ(resends(), 1);
+        EXPECT_EQ(resent.getRecords().getCount(), 4);
+    }
 
+    // Every reply lost: resent every 400 ms and more, given up only after more than 1.5 s.
     command("fault drop,what=reply");
-    start = std::chrono::steady_clock::now();
-    CTopologyMsg lost;
-    EXPECT_EQ(executer.runSyncSession(lost), CCmdExecuter::SESSION_FAILED);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    {
+        CTopologyMsg lost;
+        SessionAside session(executer, lost, clock);
+        ASSERT_TRUE(sent(asked + 3));
+        for (int resend = 1; resend <= 3; ++resend) {
+            clock.advance(IMsgSession::RESEND_INTERVAL_MS + 1);
+            ASSERT_TRUE(eventually([&] { return resends() == 1 + resend; })) << "resend " << resend;
+        }
+        clock.advance(IComMsg::DEFAULT_TIMEOUT_MS - 3 * (IMsgSession::RESEND_INTERVAL_MS + 1));
+        ASSERT_TRUE(rounds.allTicked());
+        EXPECT_TRUE(session.running()) << "given up before its time-out";
+        clock.advance(1);
+        ASSERT_TRUE(session.ended());
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_FAILED);
+        EXPECT_EQ(resends(), 4);
+    }
     command("fault clear");
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
 }
@@ -321,16 +398,15 @@ TEST_F(BridgeTransportTest, AConnectionLossEndsAWaitingSynchronousSend)
 {
     CCmdExecuter executer(&server);
     ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
+    platform::TestClock& clock = stopClock();  // the session cannot time out: only the loss can end it
     command("fault drop,what=reply");
-    std::thread closer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        command("close");
-    });
-    const auto start = std::chrono::steady_clock::now();
+    const int asked = simulatorCount(*sim, "request_4");
     CTopologyMsg topology;
-    EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_FAILED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
-    closer.join();
+    SessionAside session(executer, topology, clock);
+    ASSERT_TRUE(eventually([&] { return simulatorCount(*sim, "request_4") > asked; }));
+    command("close");
+    ASSERT_TRUE(session.ended()) << "the session waited on after the connection was lost";
+    EXPECT_EQ(session.result(), CCmdExecuter::SESSION_FAILED);
     EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_NOT_CONNECTED);
 }
 
@@ -381,28 +457,39 @@ TEST_F(BridgeTransportTest, ABridgeThatRefusesTcpDoesNotStallAnotherBridgesData)
     CCmdExecuter streaming(&server);
     ASSERT_EQ(streaming.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
     command("@127.0.0.3 connect no-tcp");
+    const CBridgeInfo refusing = bridgeAt(kBridge2);
+    // Meter data of the first bridge keep arriving while the second one's connect fails (eight
+    // tries of 150 ms): the program reads at least half of what the bridge sends meanwhile, where
+    // a data path held up by the connect would read nothing of it until the connect had ended.
+    // Read means queued or, when this thread was slow to take it, dropped from the full queue.
+    CFastMeterDataMsg fast;
+    const auto takeAll = [&] {
+        int taken = 0;
+        while (streaming.frontFastMeterData(fast) && taken < 1000) {
+            streaming.popFastMeterData();
+            ++taken;
+        }
+        return taken;
+    };
+    ASSERT_TRUE(eventually([&] { return takeAll() > 0; }));
+    const uint32_t droppedBefore = streaming.getDroppedMeterData();
+    const int sentBefore = simulatorCount(*sim, "meter_pairs");
     std::atomic<bool> connecting{true};
     std::thread other([&] {
         CCmdExecuter refused(&server);
-        EXPECT_EQ(refused.connectBridge(bridgeAt(kBridge2), CSTLString("")), CCmdExecuter::CONNECT_RESULT_NO_ANSWER);
+        EXPECT_EQ(refused.connectBridge(refusing, CSTLString("")), CCmdExecuter::CONNECT_RESULT_NO_ANSWER);
         connecting = false;
     });
-    // Meter data of the first bridge keep arriving while the second one's connect fails.
-    int rounds = 0;
-    CFastMeterDataMsg fast;
-    auto lastArrival = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestGap{};
-    while (connecting && rounds++ < 1000) {
-        if (streaming.frontFastMeterData(fast)) {
-            streaming.popFastMeterData();
-            const auto now = std::chrono::steady_clock::now();
-            longestGap = std::max(longestGap, now - lastArrival);
-            lastArrival = now;
-        }
+    int read = 0;
+    for (int round = 0; connecting && round < 100'000; ++round) {
+        read += takeAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    read += static_cast<int>(streaming.getDroppedMeterData() - droppedBefore);
+    const int sent = simulatorCount(*sim, "meter_pairs") - sentBefore;
     other.join();
-    EXPECT_LT(longestGap, std::chrono::milliseconds(300));
+    ASSERT_GT(sent, 0);
+    EXPECT_GE(2 * read, sent) << read << " of " << sent << " meter messages read while the other bridge's connect failed";
 }
 
 TEST_F(BridgeTransportTest, DisconnectTellsTheBridgeTwiceAndReconnectUsesTheLastPort)
@@ -456,15 +543,14 @@ TEST_F(BridgeTransportTest, AnAnnouncedDisconnectSendsOnlyItsSecondNoticeAndSend
 
 TEST_F(BridgeTransportTest, ALostKeepAliveClosesTheConnectionOnTheProgramsSide)
 {
-    testsupport::JumpingClock clock;
-    platform::ScopedClock scopedClock(clock);
     startSimulator({"--bridges", "1", "--rate", "0", "--keepalive-timeout", "0", "--keepalive", "stop"});
     CCmdExecuter executer(&server);
     ASSERT_EQ(executer.connectBridge(bridgeAt(kBridge1), CSTLString("")), CCmdExecuter::CONNECT_RESULT_OK);
-    clock.jump(10100);
-    ASSERT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
-    // The bridge sees the TCP connection close at once, not only at the next connect.
-    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+    stopClock().advance(10100);
+    ASSERT_TRUE(eventually([&] { return !executer.isConnected(); }));
+    // The bridge sees the TCP connection close at once, not only at the next connect (it never
+    // drops a silent program itself).
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }));
 }
 
 TEST_F(BridgeTransportTest, APortErrorForAPortFreeHereRepeatsTheSamePort)
@@ -575,10 +661,11 @@ TEST_F(BridgeTransportTest, ClosingTheAdaptersEndsEveryConnection)
 {
     CCmdExecuter executer(&server);
     ASSERT_NO_FATAL_FAILURE(connectQuietBridge(executer));
+    stopClock();  // the keep-alive's loss cannot end the connection in its stead
     server.closeAdapters();
-    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return !executer.isConnected(); }));
     EXPECT_TRUE(eventually([&] { return popEvents(executer, CCmdExecuter::EVENT_DISCONNECTED) == 1; }));
-    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }));
 }
 
 TEST_F(BridgeTransportTest, AServerDestroyedBeforeItsConnectionsLeavesNoneBehind)
@@ -590,7 +677,7 @@ TEST_F(BridgeTransportTest, AServerDestroyedBeforeItsConnectionsLeavesNoneBehind
     CTopologyMsg topology;
     EXPECT_EQ(executer->runSyncSession(topology), CCmdExecuter::SESSION_NOT_CONNECTED);
     executer.reset();  // a sanitizer build reports any use of the destroyed server
-    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(eventually([&] { return simulatorCount(*sim, "connections_ended") == 1; }));
 }
 
 TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddress)
@@ -616,15 +703,17 @@ TEST_F(BridgeTransportTest, TheConnectedDataPathOutlastsAFloodFromTheBridgesAddr
             executer.runSyncSession(topology);
         ASSERT_TRUE(eventually([&] { return flood.sent() >= 1500; }, std::chrono::seconds(10)));
     }
-    // Once the flood stops, every session succeeds again at once: well within the reply time-out
-    // (1.5 s), which a session waiting behind left-over flood or for a resend would run past. The
-    // margin is for a sanitizer build on a loaded machine.
+    // Once the flood stops, every session gets the answer to its first request: on a stopped
+    // clock nothing is resent, so a reply lost behind left-over flood would leave its session
+    // waiting for good.
+    platform::TestClock& clock = stopClock();
+    const int resends = simulatorCount(*sim, "repeats");
     for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(executer.runSyncSession(topology), CCmdExecuter::SESSION_OK);
-        EXPECT_LT(std::chrono::steady_clock::now() - start,
-                  std::chrono::milliseconds(IComMsg::DEFAULT_TIMEOUT_MS * 2 / 3));
+        SessionAside session(executer, topology, clock);
+        ASSERT_TRUE(session.ended()) << "session " << i << " waits for a resend";
+        EXPECT_EQ(session.result(), CCmdExecuter::SESSION_OK);
     }
+    EXPECT_EQ(simulatorCount(*sim, "repeats"), resends);
     EXPECT_TRUE(executer.isConnected());
     // About 300 datagrams of a status that 1,360 PDUs inherit: one record waits, and memory stays
     // flat.

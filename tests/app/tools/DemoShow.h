@@ -16,8 +16,8 @@ class CTarnixDoc;
 
 namespace demoshow {
 
-// The simulator's command-line options for the show's network. run.sh (--demo) and
-// whole_program_test.sh start the simulator with the same bridges and amplifiers.
+// The simulator's command-line options for the show's network. run.sh (--demo), the README's
+// by-hand lines and whole_program_test.sh take them from volmara_showfile --simulator-options.
 std::vector<std::string> simulatorOptions();
 
 // Builds the show in the document (which must be empty) and saves it at the path; false when

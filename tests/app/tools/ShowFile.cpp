@@ -1,8 +1,10 @@
-// Writes the show of the demo and of the whole-program test (DemoShow.h), which matches the
-// network that the bridge simulator plays with
-//   --bridges 2 --amps 1.1x2,5.3,4.5 --amps 1.1x2,5.3,4.5,5.1,4.3
+// Writes the show of the demo and of the whole-program test (DemoShow.h), or prints the bridge
+// simulator's options that play its network, one a line, so that run.sh, the whole-program test
+// and the README's by-hand lines start the simulator as the show expects it.
 // Usage: volmara_showfile OUT.cfa
+//        volmara_showfile --simulator-options
 #include <cstdio>
+#include <cstring>
 
 #include "VorUzu/Network.h"
 #include "document/NetworkSession.h"
@@ -12,8 +14,13 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.cfa\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.cfa | --simulator-options\n", argv[0]);
         return 1;
+    }
+    if (std::strcmp(argv[1], "--simulator-options") == 0) {
+        for (const std::string& option : demoshow::simulatorOptions())
+            std::printf("%s\n", option.c_str());
+        return 0;
     }
     CNetwork network;
     network.init();

@@ -77,11 +77,12 @@ TEST(SimulatorProcess, EnvironmentReplacesTheCommandLine)
 
 TEST(SimulatorProcess, ChildWithoutReadyIsStoppedAtTheTimeOut)
 {
-    ScopedOverride env("/bin/sleep 30");
+    // A start that waited for the child instead would take the child's whole minute.
+    ScopedOverride env("/bin/sleep 60");
     SimulatorProcess sim({});
     const auto start = Clock::now();
     EXPECT_FALSE(sim.start(200ms));
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 30s);
     EXPECT_NE(sim.error().find("no READY"), std::string::npos) << sim.error();
     EXPECT_FALSE(sim.running());
 }
