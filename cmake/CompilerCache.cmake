@@ -2,7 +2,10 @@
 # ccache's own (outside any tree, ~/.cache/ccache unless CCACHE_DIR names another), paths under
 # the source root are hashed relative to it and the build folder is left out of the hash, so a
 # fresh clone compiles little that another clone compiled before. Files that name __TIMESTAMP__
-# (where exceptions are thrown) are cached too, which needs ccache to accept time macros.
+# (where exceptions are thrown) are cached too, which needs ccache to accept time macros: such an
+# object may carry the modification time its file had in the clone that compiled it, a detail of
+# an exception's text. Nothing else takes a time from the compiler: the build's year comes from a
+# file the build writes (BuildYear.cmake).
 #
 # A cache that cannot be used (its folder cannot be made or written) is left out with a warning;
 # ccache itself treats a corrupt entry as a miss.
