@@ -4,6 +4,7 @@
 #   source fixture.sh FIXTURE_DIR GENERATOR MAKE_PROGRAM CXX
 fixture=$1 generator=$2 make_program=$3 cxx=$4
 source_root=$(cd "$fixture/../../.." && pwd)
+fixture_name=$(basename "$fixture")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,14 +23,14 @@ clone_fixture() {   # CLONE
 
 # The clone's build folder, inside its tree as in every clone of the project.
 build_folder() {   # CLONE
-  echo "$work/$1/tests/cmake/fixture/build"
+  echo "$work/$1/tests/cmake/$fixture_name/build"
 }
 
 # Configures a clone of the fixture (what CMake said lands in CLONE.log in the work folder),
 # through the command prefix PREFIX... where one is given (a namespace to run in).
 configure_fixture() {   # CLONE [PREFIX...]
   local clone=$1; shift
-  "$@" cmake -S "$work/$clone/tests/cmake/fixture" -B "$(build_folder "$clone")" -G "$generator" \
+  "$@" cmake -S "$work/$clone/tests/cmake/$fixture_name" -B "$(build_folder "$clone")" -G "$generator" \
     -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" >"$work/$clone.log" 2>&1 ||
     { cat "$work/$clone.log" >&2; fail "configuring $clone"; }
 }
