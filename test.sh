@@ -68,6 +68,8 @@ run_flavour() {
     plain)
       configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
       step plain build cmake --build "$dir" -j "$jobs"
+      # Every source file parsed alone, outside its unity group (cmake/FilesAlone.cmake).
+      step plain alone cmake --build "$dir" -j "$jobs" --target volmara_files_alone
       step plain test ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "${filter[@]}" ;;
     asan)
       configure_clang_sanitizers

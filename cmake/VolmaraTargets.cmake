@@ -97,6 +97,9 @@ function(volmara_add_test name)
   # A test file's checks need little of the optimiser: a level below the build's own compiles
   # them in half the time at -O2 and two thirds at -O1 (the sanitizer builds), while the code
   # they test keeps the build's level (as do the support libraries, which benchmarks share).
+  # Not all of it: the program's inline and template functions that a test file uses are
+  # compiled there too, at the lower level, and the linker keeps one copy of each, which in a
+  # test executable may be the lower level's. The shipped program keeps its level throughout.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0>)
   set(launcher "")
   if(ARG_BRIDGE_PORTS)

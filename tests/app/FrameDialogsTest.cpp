@@ -1,11 +1,13 @@
 // The main frame opens the settings sheet and the add-device dialog over its own document; the
 // About box over it.
 #include <algorithm>
+#include <string>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 
+#include "app/BuildYear.h"
 #include "app/CAboutDlg.h"
 #include "app/CAddDevice.h"
 #include "app/CPropertyPage.h"
@@ -65,15 +67,9 @@ TEST_F(FrameDialogsTest, TheAboutBoxShowsTheProgramsIconNameVersionAndTheYearOfI
     CAboutDlg dialog(frame.get());
     EXPECT_EQ(dialog.doModal(), QDialog::Accepted);
     EXPECT_EQ(version.toStdString(), "Volmara  Version 2.1.0");
-    EXPECT_EQ(notice.toStdString(), "Copyright (C) " + CAboutDlg::buildYear(__DATE__) + " HARVIK");
+    // The year the build wrote (tests/build/build_year_test.sh checks that it follows the clock).
+    EXPECT_EQ(notice.toStdString(), "Copyright (C) " + std::string(app::kBuildYear) + " HARVIK");
     EXPECT_EQ(icon.size(), res::applicationIcon().size());
-
-    const struct {
-        const char* date;
-        const char* year;
-    } dates[] = {{"Feb  6 2009", "2009"}, {"Dec 13 2026", "2026"}, {"99", "99"}};
-    for (const auto& d : dates)
-        EXPECT_EQ(CAboutDlg::buildYear(d.date), d.year) << d.date;
 }
 
 } // namespace

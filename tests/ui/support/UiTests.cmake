@@ -27,6 +27,13 @@ volmara_build_folders(volmara_test_build_folders NAMESPACE uitest
 # of GoogleTest like every layer's, so the fuzz targets of the folders above may link it too; it
 # stands on the document layer's.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+# Qt's test module defines the folders of each target that links it (QT_TESTCASE_BUILDDIR and
+# QT_TESTCASE_SOURCEDIR, which only QFINDTESTDATA and QTEST_MAIN read, and no test here uses):
+# definitions that name the clone make every user-interface test group miss a compiler cache that
+# another clone filled.
+get_target_property(_volmara_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _volmara_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_volmara_qt_test_definitions}")
 file(GLOB _volmara_ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(volmara_test_support_ui STATIC EXCLUDE_FROM_ALL ${_volmara_ui_support})
 target_include_directories(volmara_test_support_ui PUBLIC ${PROJECT_SOURCE_DIR})
