@@ -355,7 +355,13 @@ TEST(MessageQueueTest, AWakeUpFromAnotherThreadIsNeverLost)
                 std::this_thread::yield();
         }
     });
-    const bool all = pumpUntil([&] { return delivered.load() == kRounds; }, 20000);
+    // A lost wake-up stalls the delivery for good; a busy machine only slows it. So the wait
+    // fails only when no message at all arrives for a long while, however long the whole takes.
+    bool all = true;
+    while (all && delivered.load() < kRounds) {
+        const int before = delivered.load();
+        all = pumpUntil([&] { return delivered.load() > before; }, 10000);
+    }
     stuck = !all;
     poster.join();
     EXPECT_TRUE(all) << "delivered " << delivered.load() << " of " << kRounds;
