@@ -61,32 +61,6 @@ configure_clang_sanitizers() {
     -DVOLMARA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 }
 
-# Every source file parsed alone, outside its unity group (cmake/FilesAlone.cmake). The parse
-# runs beside the later steps at the lowest priority, so that it takes the time the cores would
-# otherwise sit idle (configures, links, tests that wait on simulated bridges), yielding the cores
-# at once to every build and test; the run waits for it at the end, and its failure fails the run.
-alone_pid=
-start_files_alone() {   # build folder
-  alone_log="$1/files-alone.log"
-  alone_started=$SECONDS
-  setsid nice -n 19 cmake --build "$1" -j "$jobs" --target volmara_files_alone >"$alone_log" 2>&1 &
-  alone_pid=$!
-}
-finish_files_alone() {
-  [ -n "$alone_pid" ] || return 0
-  local waited=$SECONDS
-  if ! wait "$alone_pid"; then
-    alone_pid=
-    grep -v '^\[' "$alone_log" >&2 || true
-    echo "FAILED: the plain flavour's files parsed alone (whole log: $alone_log)" >&2
-    exit 1
-  fi
-  alone_pid=
-  timings+=("$(printf '%-6s %-5s %4d s, of which %d s waited for at the end' plain alone \
-    $((SECONDS - alone_started)) $((SECONDS - waited)))")
-}
-trap '[ -z "$alone_pid" ] || kill -- -"$alone_pid" 2>/dev/null' EXIT
-
 run_flavour() {
   local flavour=$1 dir="$root/build/$1"
   echo "=== $flavour ==="
@@ -94,7 +68,8 @@ run_flavour() {
     plain)
       configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
       step plain build cmake --build "$dir" -j "$jobs"
-      start_files_alone "$dir"
+      # Every source file parsed alone, outside its unity group (cmake/FilesAlone.cmake).
+      step plain alone cmake --build "$dir" -j "$jobs" --target volmara_files_alone
       step plain test ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "${filter[@]}" ;;
     asan)
       configure_clang_sanitizers
@@ -123,6 +98,5 @@ run_flavour() {
 for f in "${flavours[@]}"; do
   run_flavour "$f"
 done
-finish_files_alone
 printf '%s\n' "${timings[@]}"
 echo "All tests passed: ${flavours[*]}"
