@@ -68,12 +68,13 @@ run_flavour() {
     plain)
       configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
       step plain build cmake --build "$dir" -j "$jobs"
-      # Every source file parsed alone, outside its unity group (cmake/FilesAlone.cmake).
-      step plain alone cmake --build "$dir" -j "$jobs" --target volmara_files_alone
       step plain test ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "${filter[@]}" ;;
     asan)
       configure_clang_sanitizers
       step asan build cmake --build "$dir" -j "$jobs"
+      # Every source file parsed alone, outside its unity group (cmake/FilesAlone.cmake): here,
+      # because clang parses them in less time than gcc.
+      step asan alone cmake --build "$dir" -j "$jobs" --target volmara_files_alone
       step asan test env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" -LE '^fuzz$' "${filter[@]}" ;;
     tsan)

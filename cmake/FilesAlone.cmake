@@ -3,8 +3,9 @@
 # Each file that follows another in a group is parsed alone (-fsyntax-only, which the compiler
 # cache serves, so a clone after the first parses almost nothing) with its target's flags; the
 # first of a group is compiled alone by the build itself, and a file that several targets share is
-# parsed once. The target volmara_files_alone parses them all (test.sh's plain flavour builds it);
-# a file that does not compile alone fails it with the compiler's error at its line.
+# parsed once. The target volmara_files_alone parses them all; test.sh builds it in the asan
+# flavour, whose clang parses these files in about a seventh less time than gcc. A file that does
+# not compile alone fails it with the compiler's error at its line.
 include_guard(GLOBAL)
 
 add_custom_target(volmara_files_alone)
