@@ -368,6 +368,8 @@ bool CNetwork::findBridges(std::vector<CPhysBridgeInfo>& bridges)
         for (uint32_t address : answer.m_otherAddresses)
             others += (others.empty() ? "" : ", ") + CSocketBase::IpToString(address);
         bridge.m_strOtherAddresses = CSTLString(others.c_str());
+        bridge.m_nAddressCount = answer.m_addressCount;
+        bridge.m_bMoreAddresses = answer.m_bMoreAddresses;
         const tagDEV_MODEL_ID model = modelIdOf(answer);
         int type = 0;
         CDeviceFactory::devTypeFromModel(type, model);

@@ -49,10 +49,27 @@ void CMainFrame::dropLaterDuplicates(std::vector<CPhysBridgeInfo>& found, std::s
 void CMainFrame::logSharedIdentity(const CPhysBridgeInfo& found)
 {
     // Anyone on the network can repeat a bridge's identity: the operator learns that it was
-    // claimed from more than one address, whichever of them accepted the connection.
-    m_logWindow->addLine(formatString(res::stringOf<res::IDS_BRIDGE_IDENTITY_FROM_SEVERAL_ADDRESSES>().data(),
-                                      found.m_nSubnet, found.m_strSerialNo.c_str(), found.m_strIPAddress.c_str(),
-                                      found.m_strOtherAddresses.c_str()));
+    // claimed from more than one address, whichever of them accepted the connection, and how
+    // many claimed it when the search named only a few.
+    const std::size_t named = 2 + static_cast<std::size_t>(std::count(found.m_strOtherAddresses.c_str(),
+                                                                       found.m_strOtherAddresses.c_str() +
+                                                                           found.m_strOtherAddresses.size(),
+                                                                       ','));
+    std::string line;
+    if (found.m_nAddressCount > named || found.m_bMoreAddresses) {
+        const std::string count =
+            found.m_bMoreAddresses
+                ? formatString(res::stringOf<res::IDS_AT_LEAST_COUNT>().data(), found.m_nAddressCount)
+                : formatString("%u", found.m_nAddressCount);
+        line = formatString(res::stringOf<res::IDS_BRIDGE_IDENTITY_FROM_MANY_ADDRESSES>().data(), found.m_nSubnet,
+                            found.m_strSerialNo.c_str(), count.c_str(), found.m_strIPAddress.c_str(),
+                            found.m_strOtherAddresses.c_str());
+    } else {
+        line = formatString(res::stringOf<res::IDS_BRIDGE_IDENTITY_FROM_SEVERAL_ADDRESSES>().data(), found.m_nSubnet,
+                            found.m_strSerialNo.c_str(), found.m_strIPAddress.c_str(),
+                            found.m_strOtherAddresses.c_str());
+    }
+    m_logWindow->addLine(line);
     m_logWindow->show();
 }
 

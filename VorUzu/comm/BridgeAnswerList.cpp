@@ -10,6 +10,8 @@ void CBridgeAnswerList::reset(size_t room, CExpected expected)
     m_answers.clear();
     m_room = std::min(room, MAX_BRIDGES);
     m_expected = std::move(expected);
+    std::sort(m_expected.proven.begin(), m_expected.proven.end());
+    m_claims.clear();
     m_round = 0;
     m_refused = 0;
 }
@@ -20,41 +22,38 @@ bool CBridgeAnswerList::isExpectedIdentity(uint32_t identity) const
     return std::find(identities.begin(), identities.end(), identity) != identities.end();
 }
 
-bool CBridgeAnswerList::isProvenAddress(uint32_t address) const
+bool CBridgeAnswerList::isProven(uint32_t identity, uint32_t address) const
 {
-    const std::vector<uint32_t>& addresses = m_expected.addresses;
-    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+    return std::binary_search(m_expected.proven.begin(), m_expected.proven.end(), CProven{identity, address});
 }
 
 bool CBridgeAnswerList::isExpected(const CKept& kept) const
 {
-    const auto others = kept.others.begin();
-    return isExpectedIdentity(kept.answer.getIdentity()) || isProvenAddress(kept.source)
-           || std::any_of(others, others + static_cast<std::ptrdiff_t>(kept.otherCount),
-                          [this](uint32_t address) { return isProvenAddress(address); });
+    return kept.proven != 0 || isExpectedIdentity(kept.answer.getIdentity());
 }
 
-void CBridgeAnswerList::noteClaimant(CKept& kept, uint32_t source) const
+void CBridgeAnswerList::countClaimant(CKept& kept, uint32_t source)
 {
+    const uint64_t claim = uint64_t{kept.answer.getIdentity()} << 32 | source;
+    if (m_claims.size() < MAX_COUNTED_CLAIMS) {
+        if (m_claims.insert(claim).second && kept.claimants != std::numeric_limits<uint32_t>::max())
+            ++kept.claimants;
+    } else if (!m_claims.contains(claim)) {
+        kept.countCut = true;
+    }
+}
+
+void CBridgeAnswerList::noteClaimant(CKept& kept, uint32_t source)
+{
+    countClaimant(kept, source);
+    if (kept.proven == 0 && isProven(kept.answer.getIdentity(), source)) {
+        kept.proven = source;
+        return;
+    }
     const auto begin = kept.others.begin();
     const auto end = begin + static_cast<std::ptrdiff_t>(kept.otherCount);
-    if (std::find(begin, end, source) != end)
-        return;
-    if (kept.otherCount < kept.others.size()) {
+    if (source != kept.proven && std::find(begin, end, source) == end && kept.otherCount < kept.others.size())
         kept.others[kept.otherCount++] = source;
-        return;
-    }
-    if (!isProvenAddress(source))
-        return;
-    for (auto latest = end; latest != begin;) {
-        --latest;
-        if (!isProvenAddress(*latest)) {
-            // Kept in the order of first answers: the proven address goes last.
-            std::move(latest + 1, end, latest);
-            *(end - 1) = source;
-            return;
-        }
-    }
 }
 
 void CBridgeAnswerList::countCut()
@@ -67,7 +66,6 @@ CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& ans
 {
     if (answer.getSender() != source)
         return EOutcome::DISOWNED;
-    const CKept offered{answer, source, m_round};
     for (auto kept = m_answers.begin(); kept != m_answers.end(); ++kept) {
         if (kept->answer.getIdentity() != answer.getIdentity())
             continue;
@@ -90,6 +88,9 @@ CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& ans
         kept->acknowledgedIn = m_round;
         return EOutcome::REPEATED;
     }
+    CKept offered{answer, source, m_round};
+    if (isProven(answer.getIdentity(), source))
+        offered.proven = source;
     if (!isExpected(offered)) {
         if (m_answers.size() >= m_room) {
             countCut();

@@ -12,21 +12,27 @@
 //   query. The same identity from another address is refused, but the address is noted as a
 //   further claimant: anyone can repeat a bridge's identity, and the first to answer need not be
 //   the bridge, so a connection that the first address does not accept tries the others. A few
-//   claimants are noted per identity, those where a bridge accepted a connection before ahead of
-//   the others, so that a flood of claimants costs no more. Only a new identity holds the query
-//   open, so repeats, however many, end it after the next round.
+//   claimants are noted per identity, so that a flood of claimants costs no more, and all of
+//   them are counted (up to a bound), so that the operator learns how many there were.
+// - Proof belongs to an identity: an address where a bridge of that identity accepted a
+//   connection before (proven) is noted however many others claim the identity first, and a
+//   connection tries it ahead of them. An address that accepted as one bridge proves nothing for
+//   another. Only a new identity holds the query open, so repeats, however many, end it after the
+//   next round.
 // - The list is bounded: no more bridges than an address can number (six bits, bridges 1 to 63).
 //   Once it is full a new identity is refused and counted, so that the operator can be told that
 //   the list was cut, unless it is an expected bridge: an identity that the open configuration
-//   names, or an address from which a bridge accepted a connection in this program's life
-//   (proven), as the kept address or a claimant. Such an answer takes the place of the earliest
-//   kept answer that is neither, so a flood of answers cannot crowd the configured bridges out.
+//   names, or one that answered from an address proven for it in this program's life, as the
+//   kept address or a claimant. Such an answer takes the place of the earliest kept answer that
+//   is neither, so a flood of answers cannot crowd the configured bridges out.
 #include "VorUzu/comm/EthCtrlDatagram.h"
 #include "VorUzu/model/PropAddr.h"
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CBridgeAnswerList {
@@ -35,11 +41,21 @@ public:
     // Further addresses noted per identity besides the one it is kept with: each costs a
     // connection's tries (about a second) when the bridge is not there.
     static constexpr size_t MAX_OTHER_CLAIMANTS = 3;
+    // Claims (an identity from an address other than the kept one) counted in one query, over
+    // all identities: beyond them a claimant may already have been counted, so counting stops.
+    static constexpr size_t MAX_COUNTED_CLAIMS = 4096;
+
+    // An address where a bridge of the identity accepted a connection.
+    struct CProven {
+        uint32_t identity = 0;
+        uint32_t address = 0;
+        auto operator<=>(const CProven&) const = default;
+    };
 
     // The bridges a query expects.
     struct CExpected {
         std::vector<uint32_t> identities;  // named by the open configuration
-        std::vector<uint32_t> addresses;   // proven: a bridge there accepted a connection
+        std::vector<CProven> proven;       // accepted a connection before
     };
 
     enum class EOutcome {
@@ -56,9 +72,17 @@ public:
         uint32_t source = 0;          // the address it came from
         uint32_t acknowledgedIn = 0;  // the round of its last acknowledgement
         bool flooding = false;        // it answered twice in one round
-        // Other addresses that answered with the identity, in the order they first did.
+        // Other addresses that answered with the identity, in the order they first did; a
+        // proven one is not among them.
         std::array<uint32_t, MAX_OTHER_CLAIMANTS> others{};
         size_t otherCount = 0;
+        // An address proven for the identity that answered, the kept one or a claimant; 0 when
+        // none did.
+        uint32_t proven = 0;
+        // The addresses that answered with the identity, the kept one included; `countCut` when
+        // counting stopped at MAX_COUNTED_CLAIMS, so that there may have been more.
+        uint32_t claimants = 1;
+        bool countCut = false;
     };
 
     CBridgeAnswerList() { m_answers.reserve(MAX_BRIDGES); }
@@ -78,16 +102,19 @@ public:
 
 private:
     bool isExpectedIdentity(uint32_t identity) const;
-    bool isProvenAddress(uint32_t address) const;
+    bool isProven(uint32_t identity, uint32_t address) const;
     bool isExpected(const CKept& kept) const;
-    // Notes another address that answered with a kept identity, room permitting; a proven
-    // address takes the place of the latest that is not.
-    void noteClaimant(CKept& kept, uint32_t source) const;
+    // Notes another address that answered with a kept identity: the proven one always, the
+    // others room permitting; counts it once.
+    void noteClaimant(CKept& kept, uint32_t source);
+    void countClaimant(CKept& kept, uint32_t source);
     void countCut();
 
     std::vector<CKept> m_answers;
     size_t m_room = MAX_BRIDGES;
-    CExpected m_expected;
+    CExpected m_expected;  // its proven addresses sorted
+    // The claims counted in this query, identity and address in one value.
+    std::unordered_set<uint64_t> m_claims;
     uint32_t m_round = 0;
     uint32_t m_refused = 0;
 };

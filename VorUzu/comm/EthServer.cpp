@@ -297,15 +297,16 @@ bool CEthServer::awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseco
            && catchUp->socket >= 0;
 }
 
-void CEthServer::noteBridgeAddress(uint32_t address)
+void CEthServer::noteBridgeAddress(uint32_t identity, uint32_t address)
 {
+    const CBridgeAnswerList::CProven proven{identity, address};
     std::lock_guard<std::mutex> lock(m_provenLock);
     if (m_provenAddresses.size() < MAX_PROVEN_ADDRESSES
-        && std::find(m_provenAddresses.begin(), m_provenAddresses.end(), address) == m_provenAddresses.end())
-        m_provenAddresses.push_back(address);
+        && std::find(m_provenAddresses.begin(), m_provenAddresses.end(), proven) == m_provenAddresses.end())
+        m_provenAddresses.push_back(proven);
 }
 
-std::vector<uint32_t> CEthServer::provenBridgeAddresses() const
+std::vector<CBridgeAnswerList::CProven> CEthServer::provenBridgeAddresses() const
 {
     std::lock_guard<std::mutex> lock(m_provenLock);
     return m_provenAddresses;

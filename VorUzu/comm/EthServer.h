@@ -110,11 +110,12 @@ public:
     // False when the listener did not catch up within the limit.
     bool awaitCaughtUpListener(int32_t adapterId, std::chrono::milliseconds limit);
 
-    // The addresses from which a bridge accepted a connection since the server started: a
-    // discovery keeps their answers however many others arrive (CBridgeAnswerList). At most as
-    // many as the adapters can hold bridges; the first ones stay.
-    void noteBridgeAddress(uint32_t address);
-    std::vector<uint32_t> provenBridgeAddresses() const;
+    // The addresses at which each bridge (its identity) accepted a connection since the server
+    // started: a discovery notes and keeps them however many others claim the identity, and a
+    // connection tries them first (CBridgeAnswerList). At most as many as the adapters can hold
+    // bridges; the first ones stay.
+    void noteBridgeAddress(uint32_t identity, uint32_t address);
+    std::vector<CBridgeAnswerList::CProven> provenBridgeAddresses() const;
     static constexpr size_t MAX_PROVEN_ADDRESSES = MAX_ADAPTERS * CBridgeAnswerList::MAX_BRIDGES;
 
 private:
@@ -171,7 +172,7 @@ private:
     std::vector<CRoute>::iterator findRoute(uint32_t bridgeIp, int32_t adapterId);
     CMeterReadyList m_meterReady;
     mutable std::mutex m_provenLock;
-    std::vector<uint32_t> m_provenAddresses;  // under m_provenLock
+    std::vector<CBridgeAnswerList::CProven> m_provenAddresses;  // under m_provenLock
     // Last, so that it goes first: its thread is joined before the sockets it sends on go.
     CKeepAliveSender m_keepAlives{*this};
 };

@@ -220,11 +220,17 @@ void CEthServerNode::queryOnAdapter(int32_t adapterId, std::vector<CBridgeInfo>&
         out.emplace_back();
         CBridgeInfo& bridge = out.back();
         kept.answer.toBridgeInfo(bridge, static_cast<uint32_t>(adapterId));
-        bridge.m_otherAddresses.assign(kept.others.begin(),
+        // The proven claimant, tried first, is named first among the others.
+        if (kept.proven != 0 && kept.proven != kept.source)
+            bridge.m_otherAddresses.push_back(kept.proven);
+        bridge.m_otherAddresses.insert(bridge.m_otherAddresses.end(), kept.others.begin(),
                                        kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount));
-        if (kept.otherCount > 0)
-            trace("\nCEthServerNode::queryForBridges() bridge %u answered from %zu addresses on IP %s \n",
-                  bridge.m_identity, kept.otherCount + 1, address);
+        bridge.m_provenAddress = kept.proven;
+        bridge.m_addressCount = kept.claimants;
+        bridge.m_bMoreAddresses = kept.countCut;
+        if (kept.claimants > 1)
+            trace("\nCEthServerNode::queryForBridges() bridge %u answered from %u addresses on IP %s \n",
+                  bridge.m_identity, kept.claimants, address);
     }
 }
 
@@ -322,12 +328,19 @@ int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& passwor
         std::lock_guard<CGenericMutex> lock(m_controlLock);
         m_nPort = static_cast<uint16_t>(port);
     }
-    // Anyone can answer with a bridge's identity: when the address the search kept does not
-    // accept the connection, the others that claimed the identity are tried in turn. Without a
-    // connection, the result is that of the first address that answered at all (a wrong password
-    // is told as such), else that of the kept address, which the node keeps.
-    std::vector<uint32_t> claimants{bridge.m_ipAddress};
+    // Anyone can answer with a bridge's identity. An address where this bridge accepted a
+    // connection before goes first, and when it answers, accepting or refusing, it is the only
+    // one tried: the password, which goes in clear, reaches no other address. Otherwise the
+    // address the search kept, then the others that claimed the identity while none accepts.
+    // Without a connection, the result is that of the first address that answered at all (a
+    // wrong password is told as such), else that of the kept address, which the node keeps.
+    std::vector<uint32_t> claimants;
+    if (bridge.m_provenAddress != 0)
+        claimants.push_back(bridge.m_provenAddress);
+    claimants.push_back(bridge.m_ipAddress);
     claimants.insert(claimants.end(), bridge.m_otherAddresses.begin(), bridge.m_otherAddresses.end());
+    claimants.erase(std::remove(claimants.begin() + 1, claimants.end(), claimants.front()), claimants.end());
+    m_nIdentity.store(bridge.m_identity, std::memory_order_release);
     int32_t result = CONNECT_NO_ANSWER;
     uint32_t resultFrom = bridge.m_ipAddress;
     bool connected = false;
@@ -345,6 +358,8 @@ int CEthServerNode::connect(const CBridgeInfo& bridge, const CSTLString& passwor
             resultFrom = address;
         }
         closeLeftOverSocket();
+        if (address == bridge.m_provenAddress && result != CONNECT_NO_ANSWER)
+            break;
     }
     if (!connected) {
         m_nBridgeIp.store(resultFrom, std::memory_order_release);
@@ -463,7 +478,7 @@ bool CEthServerNode::completeConnection(uint16_t bridgePort)
         std::lock_guard<std::mutex> threadLock(m_threadLock);
         m_hConnection = thread;
     }
-    server->noteBridgeAddress(getBridgeIp());
+    server->noteBridgeAddress(m_nIdentity.load(std::memory_order_acquire), getBridgeIp());
     // The owner hears "connected" before anything the bridge sends: the listener passes data on
     // only once the result says connected.
     notify(IServerSlotOwner::EV_CONNECTED, getStatusText().c_str());

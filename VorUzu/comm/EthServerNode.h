@@ -122,6 +122,9 @@ private:
 
     std::atomic<int> m_nTcpSocket{-1};
     std::atomic<uint32_t> m_nBridgeIp{0};
+    // The identity of the bridge connect() was last asked for: the address that accepts is
+    // proven for it.
+    std::atomic<uint32_t> m_nIdentity{0};
     uint16_t m_nPort = 0;                  // under the control lock
     std::atomic<int32_t> m_nResult{-1};
     std::atomic<uint32_t> m_nConnectedAt{0};

@@ -26,7 +26,15 @@ public:
     bool m_bVersionMark = false;
     CSTLString m_name;                // also the protection text
     bool m_bProtected = false;        // the bridge offers secure connections
-    // Further addresses that claimed the identity in the same search, after m_ipAddress: a
-    // connection that m_ipAddress does not accept tries them in this order.
+    // Further addresses that claimed the identity in the same search, after m_ipAddress.
     std::vector<uint32_t> m_otherAddresses;
+    // An address where this bridge accepted a connection before, which answered the search:
+    // m_ipAddress or one of m_otherAddresses; 0 when none did. A connection tries it first, and
+    // when it answers, accepting or refusing, no other address; otherwise m_ipAddress, then the
+    // other addresses in turn.
+    uint32_t m_provenAddress = 0;
+    // How many addresses answered with the identity, m_ipAddress included: may be more than
+    // those named; at least that many when m_bMoreAddresses (counting stopped at a bound).
+    uint32_t m_addressCount = 1;
+    bool m_bMoreAddresses = false;
 };

@@ -29,4 +29,9 @@ public:
     // separated by ", "; empty when the bridge answered alone. Anyone on the network can repeat an
     // identity, so going online tries these when m_strIPAddress does not accept.
     CSTLString m_strOtherAddresses;
+    // How many addresses answered with the identity, m_strIPAddress included: more than it and
+    // m_strOtherAddresses name when a flood claimed it; at least that many when
+    // m_bMoreAddresses.
+    uint32_t m_nAddressCount = 1;
+    bool m_bMoreAddresses = false;
 };

@@ -7,6 +7,7 @@
 // identity from its own address, answering before the search or ahead of the bridge: the
 // connection that sender does not accept goes to the bridge. Real time, bounded.
 #include "VorUzu/model/CfgBridgeInfo.h"
+#include "VorUzu/comm/CmdExecuter.h"
 #include "VorUzu/model/PropAddr.h"
 #include "core/STLVector.h"
 #include "document/XMLDocument.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -49,6 +51,36 @@ protected:
         return settings;
     }
 
+    // Goes online and connects the configured bridge to the first supported bridge of its subnet
+    // that the search found, as the automatic pass of going online does: the result, with the
+    // search's record of that bridge and the address the configured bridge was connected at.
+    struct CConnected {
+        int result = -1;
+        CPhysBridgeInfo taken;
+        std::string at;
+    };
+    CConnected connectTheFirstFound(size_t expectFound)
+    {
+        CConnected connected;
+        EXPECT_TRUE(net->goOnline());
+        std::vector<CPhysBridgeInfo> found;
+        EXPECT_TRUE(net->findBridges(found));
+        EXPECT_EQ(found.size(), expectFound);
+        const auto taken = std::find_if(found.begin(), found.end(), [](const CPhysBridgeInfo& candidate) {
+            return candidate.m_bSupported && candidate.m_nSubnet == 1;
+        });
+        if (taken == found.end()) {
+            ADD_FAILURE() << "no bridge of subnet 1 found";
+            return connected;
+        }
+        connected.taken = *taken;
+        connected.result = net->connectBridge(bridge, *taken, CSTLString(""));
+        CCfgBridgeInfo info;
+        EXPECT_TRUE(net->getBridgeInfo(info, bridge));
+        connected.at = info.m_strIPAddress.c_str();
+        return connected;
+    }
+
     // Online: the configured bridge connected to the first supported bridge of its subnet that
     // the search found, which the search kept from whichever address answered first with its
     // identity, yet connected to the simulated bridge; every device bound by its serial number
@@ -56,26 +88,13 @@ protected:
     // address when one is named.
     void goOnlineWithTheFirstFound(size_t expectFound, const char* keptFrom = nullptr)
     {
-        ASSERT_TRUE(net->goOnline());
-        std::vector<CPhysBridgeInfo> found;
-        ASSERT_TRUE(net->findBridges(found));
-        EXPECT_EQ(found.size(), expectFound);
-        const CPhysBridgeInfo* taken = nullptr;
-        for (const CPhysBridgeInfo& candidate : found) {
-            if (candidate.m_bSupported && candidate.m_nSubnet == 1) {
-                taken = &candidate;
-                break;
-            }
-        }
-        ASSERT_NE(taken, nullptr);
+        const CConnected connected = connectTheFirstFound(expectFound);
         if (keptFrom) {
-            EXPECT_STREQ(taken->m_strIPAddress.c_str(), keptFrom);
-            EXPECT_STREQ(taken->m_strOtherAddresses.c_str(), kBridgeIp) << "the search names every claimant";
+            EXPECT_STREQ(connected.taken.m_strIPAddress.c_str(), keptFrom);
+            EXPECT_STREQ(connected.taken.m_strOtherAddresses.c_str(), kBridgeIp) << "the search names every claimant";
         }
-        ASSERT_EQ(net->connectBridge(bridge, *taken, CSTLString("")), CNetwork::RC_CONNECTED);
-        CCfgBridgeInfo info;
-        ASSERT_TRUE(net->getBridgeInfo(info, bridge));
-        EXPECT_STREQ(info.m_strIPAddress.c_str(), kBridgeIp);
+        ASSERT_EQ(connected.result, CNetwork::RC_CONNECTED);
+        EXPECT_EQ(connected.at, kBridgeIp);
         for (size_t i = 0; i < devices.size(); ++i)
             ASSERT_TRUE(bindBySerial(devices[i], bridge, bridgesim::kDefaultAmps[i].serial)) << i;
         EXPECT_TRUE(waitFor([&] { return allDevicesIn(2); })) << "every amplifier online";
@@ -179,6 +198,83 @@ TEST_F(ForgedAnswers, OneSenderRepeatingTheBridgesIdentityCannotTakeItsPlace)
         }
         goOnlineWithTheFirstFound(1, c.keptFrom);
         forger.stop();
+        net->goOffline();
+        shutDown();
+        devices.clear();
+    }
+}
+
+TEST_F(ForgedAnswers, ABridgeThatConnectedBeforeKeepsItsPlaceWhateverElseClaimsItsIdentity)
+{
+    // The simulated bridge's identity, which anyone learns by sending a query.
+    constexpr uint32_t kIdentity = 500001;
+    const struct {
+        const char* what;
+        std::vector<std::string> impostors;  // answer every query ahead of the bridge
+        const char* impostorsConnect;        // how they answer a connect request
+        size_t senders;                      // repeat the identity 16,000 times a second, unasked
+        // Against a bridge that never connected, whether the search's first claimant for it
+        // connects, and at which address; not checked where which answer comes first decides.
+        bool neverConnectedChecked;
+        int neverConnectedResult;
+        const char* neverConnectedAt;
+    } cases[] = {
+        {"an impostor that accepts", {"127.0.0.9"}, "normal", 0, true, CNetwork::RC_CONNECTED, "127.0.0.9"},
+        {"an impostor that stays silent", {"127.0.0.9"}, "ignore", 0, true, CNetwork::RC_CONNECTED, kBridgeIp},
+        {"four that answer every query at once", {"127.0.0.9", "127.0.0.10", "127.0.0.11", "127.0.0.12"}, "ignore", 0,
+         true, CCmdExecuter::CONNECT_RESULT_NO_ANSWER, nullptr},
+        {"a few hundred senders", {}, "ignore", 300, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> simulator = {"--impostor-connect", c.impostorsConnect};
+        for (const std::string& impostor : c.impostors)
+            simulator.insert(simulator.end(), {"--impostor", impostor});
+        CAnswerForger::CSettings repeats;
+        repeats.adapter = CEthServer::LOCAL_HOST;
+        repeats.senders = std::max<size_t>(c.senders, 1);
+        repeats.perSecond = 16000;
+        repeats.mode = CAnswerForger::EMode::REPEATS;
+        repeats.identities = {kIdentity};
+        repeats.seconds = 30;
+
+        // A program that never saw the bridge: the search takes the first to answer.
+        if (c.neverConnectedChecked) {
+            start(simulator);
+            ASSERT_NE(net, nullptr);
+            configureDefaultAmps();
+            const CConnected connected = connectTheFirstFound(1);
+            EXPECT_EQ(connected.taken.m_nAddressCount, c.impostors.size() + 1);
+            EXPECT_EQ(connected.result, c.neverConnectedResult);
+            if (c.neverConnectedAt) {
+                EXPECT_EQ(connected.at, c.neverConnectedAt);
+            }
+            shutDown();
+            devices.clear();
+        }
+
+        // The bridge connected before, while nobody else claimed its identity.
+        start(simulator);
+        ASSERT_NE(net, nullptr);
+        for (const std::string& impostor : c.impostors)
+            command("@" + impostor + " down");
+        configureDefaultAmps();
+        ASSERT_NO_FATAL_FAILURE(goOnlineWithTheFirstFound(1));
+        net->goOffline();
+        for (const std::string& impostor : c.impostors)
+            command("@" + impostor + " up");
+        CAnswerForger forger(repeats);
+        if (c.senders > 0) {
+            ASSERT_TRUE(forger.ready());
+            forger.start();
+            ASSERT_TRUE(waitFor([&] { return forger.sent() >= 1000; }));
+        }
+        ASSERT_NO_FATAL_FAILURE(goOnlineWithTheFirstFound(1));
+        // The connect request carries the password: none went anywhere but to the bridge.
+        for (const std::string& impostor : c.impostors)
+            EXPECT_EQ(simulatorCount("got_CONNECT", impostor), 0) << impostor;
+        forger.stop();
+        EXPECT_EQ(forger.connectRequests(), 0u);
         net->goOffline();
         shutDown();
         devices.clear();

@@ -107,7 +107,8 @@ TEST_F(OnlineFlowTest, OfTwoBridgesOnOneSubnetTheFirstIsTakenAndTheUserWarnedOnc
 }
 
 // Anyone on the network can repeat a bridge's identity: the operator reads in the log that it
-// came from several addresses, and the log stays shut for a bridge that answered alone.
+// came from several addresses, and how many when the search named fewer, and the log stays shut
+// for a bridge that answered alone.
 TEST_F(OnlineFlowTest, AnIdentityClaimedFromSeveralAddressesIsLogged)
 {
     const auto logLines = [this] {
@@ -116,18 +117,34 @@ TEST_F(OnlineFlowTest, AnIdentityClaimedFromSeveralAddressesIsLogged)
             for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
         return lines;
     };
+    const struct {
+        uint32_t count;
+        bool more;
+        const char* answered;
+    } claims[] = {
+        {3, false, "answered from several addresses: "},
+        {400, false, "answered from 400 addresses, among them "},
+        {4097, true, "answered from at least 4097 addresses, among them "},
+    };
     addBridge(1);
-    addBridge(2);
-    CPhysBridgeInfo claimed = ScriptedNetwork::found(2, "127.0.0.9");
-    claimed.m_strOtherAddresses = "127.0.0.3, 127.0.0.4";
-    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2"), claimed};
+    network.bridgesOnNetwork = {ScriptedNetwork::found(1, "127.0.0.2")};
+    std::vector<std::string> expected;
+    for (int32_t subnet = 2; subnet <= 4; ++subnet) {
+        const auto& claim = claims[subnet - 2];
+        addBridge(subnet);
+        CPhysBridgeInfo claimed = ScriptedNetwork::found(subnet, "127.0.0.9");
+        claimed.m_strOtherAddresses = "127.0.0.3, 127.0.0.4";
+        claimed.m_nAddressCount = claim.count;
+        claimed.m_bMoreAddresses = claim.more;
+        network.bridgesOnNetwork.push_back(claimed);
+        expected.push_back("Subnet # " + std::to_string(subnet) + ": the bridge with serial number " +
+                           claimed.m_strSerialNo.c_str() + " " + claim.answered +
+                           "127.0.0.9, then 127.0.0.3, 127.0.0.4. Another device on the network may be repeating "
+                           "its identity.");
+    }
     EXPECT_TRUE(goOnline());
-    EXPECT_EQ(network.connects.size(), 2u);
+    EXPECT_EQ(network.connects.size(), 4u);
     EXPECT_TRUE(frame->logWindow().isVisible());
-    const std::vector<std::string> expected = {
-        "Subnet # 2: the bridge with serial number " + std::string(claimed.m_strSerialNo.c_str()) +
-        " answered from several addresses: 127.0.0.9, then 127.0.0.3, 127.0.0.4. Another device on the network "
-        "may be repeating its identity."};
     EXPECT_EQ(logLines(), expected);
     EXPECT_TRUE(ui.messageBoxes.empty());
 }

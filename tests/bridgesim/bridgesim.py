@@ -75,17 +75,17 @@ class Simulator:
                 b.faults.add(rule)
             self.bridges.append(b)
         # An impostor repeats the first bridge's answer from an address of its own, ahead of the
-        # bridges at every query, and accepts no connection: a forger of that bridge's identity.
-        # The commands do not reach it.
+        # bridges at every query, and answers a connect request as told (by default not at all):
+        # a forger of that bridge's identity. Only commands addressed to it reach it.
         self.impostors = []
-        if args.impostor:
+        for address in args.impostor:
             cfg = copy.deepcopy(configs[0])
-            cfg.ip = config.check_ip(args.impostor, args.allow_non_loopback)
+            cfg.ip = config.check_ip(address, args.allow_non_loopback)
             impostor_settings = copy.copy(settings)
             impostor_settings.answer_every_query = True
-            impostor_settings.connect_mode = "ignore"
+            impostor_settings.connect_mode = args.impostor_connect
             self.impostors.append(bridge.Bridge(self.loop, cfg, impostor_settings, rng))
-        self.controller = control.Controller(self.bridges, self.loop)
+        self.controller = control.Controller(self.bridges, self.loop, self.impostors)
         self.discovery = None
         self.control_server = None
         self.control_clients = []

@@ -113,9 +113,14 @@ def build_parser():
     g = p.add_argument_group("behaviour")
     g.add_argument("--answer-every-query", action="store_true",
                    help="answer every query, also after an ANSWERACK")
-    g.add_argument("--impostor", default=None, metavar="ADDR",
-                   help="one more sender on ADDR that answers every query with the first bridge's "
-                        "identity, ahead of the bridges, and accepts no connection")
+    g.add_argument("--impostor", action="append", default=[], metavar="ADDR",
+                   help="one more sender on ADDR (may be given again) that answers every query "
+                        "with the first bridge's identity, ahead of the bridges; commands reach "
+                        "it only as @ADDR")
+    g.add_argument("--impostor-connect", default="ignore", metavar="MODE",
+                   help="how the impostors answer a connect request, as --connect (default "
+                        "ignore: no answer; normal accepts and serves the first bridge's "
+                        "amplifiers)")
     g.add_argument("--rate", type=int, default=25, metavar="N",
                    help="meter pairs per second before the program sends an id-8 request "
                         "(default 25; 0 = none until asked)")

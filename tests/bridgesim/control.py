@@ -1,6 +1,6 @@
 """The line-based control commands a test sends at run time (on stdin or the TCP control port).
 Each command gives one line: "OK ..." or "ERR ...". A leading "@ADDR" sends a bridge command
-to that bridge only; without it, it goes to every bridge."""
+to that bridge (or impostor) only; without it, it goes to every bridge."""
 
 import json
 
@@ -21,9 +21,11 @@ FLAG_NAMES = {"line": 0, "current": 1, "loop": 2}
 
 
 class Controller:
-    def __init__(self, bridges, loop):
+    def __init__(self, bridges, loop, impostors=()):
         self.bridges = bridges
         self.loop = loop
+        # Reached only by commands addressed to one of them.
+        self.impostors = list(impostors)
 
     def execute(self, line):
         try:
@@ -37,7 +39,7 @@ class Controller:
             return "ERR empty command; " + HELP
         targets = self.bridges
         if words[0].startswith("@"):
-            targets = [b for b in self.bridges if b.cfg.ip == words[0][1:]]
+            targets = [b for b in self.bridges + self.impostors if b.cfg.ip == words[0][1:]]
             if not targets:
                 return "ERR no bridge on %s" % words[0][1:]
             words = words[1:]

@@ -530,6 +530,28 @@ class ImpostorTest(LiveTestCase):
         self.assertEqual(self.program.connect(B1)[0].code, wire.CONNECTOK)
 
 
+class AcceptingImpostorsTest(LiveTestCase):
+    IMPOSTORS = ("127.0.0.9", "127.0.0.10")
+    ARGS = ["--bridges", "1", "--impostor", IMPOSTORS[0], "--impostor", IMPOSTORS[1],
+            "--impostor-connect", "normal"]
+
+    def test_impostors_answer_ahead_accept_and_hear_only_their_own_commands(self):
+        first = self.IMPOSTORS[0]
+        self.sim.command("@%s down" % first)
+        self.program.query()
+        sources = [self.program.control({wire.BRIDGEAVAILABLE})[2] for _ in range(2)]
+        self.assertEqual(sources, [self.IMPOSTORS[1], B1])
+        self.sim.command("@%s up" % first)
+        self.program.query()
+        sources = [self.program.control({wire.BRIDGEAVAILABLE})[2] for _ in range(3)]
+        self.assertEqual(sources, [first, self.IMPOSTORS[1], B1])
+        self.assertEqual(self.program.connect(first)[0].code, wire.CONNECTOK)
+        self.program.send_control(wire.DISCONNECT, first, 50001)
+        stats = json.loads(self.sim.command("@%s stats" % first))
+        self.assertEqual(stats[first]["got_CONNECT"], 1)
+        self.assertNotIn(first, json.loads(self.sim.command("stats")))
+
+
 class ConnectTest(LiveTestCase):
     ARGS = ["--bridges", "2"]
 

@@ -1,7 +1,7 @@
 // The answers one discovery query keeps: one per identity from the address it first came from,
-// with a few other addresses that claimed it, acknowledged once a round until it floods, bounded
-// by what the network can hold with the refusals counted, and never crowding out the bridges the
-// query expects.
+// with a few other addresses that claimed it and the one proven for it, acknowledged once a
+// round until it floods, bounded by what the network can hold with the refusals counted, and
+// never crowding out the bridges the query expects.
 #include "VorUzu/comm/BridgeAnswerList.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,13 @@ Step naming(uint32_t identity, uint32_t named, uint32_t source, EOutcome outcome
     return {false, identity, named, source, 0, outcome};
 }
 
-// What the list keeps of one answer: identity, source, description, the other claimants.
+// What the list keeps of one answer: identity, source, description, the other claimants, the
+// address proven for the identity that answered, and how many addresses answered.
 struct Kept {
     uint32_t identity, source, description;
     std::vector<uint32_t> others = {};
+    uint32_t proven = 0;
+    uint32_t claimants = 1;
 };
 
 struct Case {
@@ -90,6 +93,9 @@ void run(const Case& c)
         EXPECT_EQ(0, std::memcmp(kept.answer.bytes(), expected.bytes(), CEthCtrlDatagram::SIZE)) << i;
         EXPECT_EQ(std::vector<uint32_t>(kept.others.begin(), kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount)),
                   c.kept[i].others) << i;
+        EXPECT_EQ(kept.proven, c.kept[i].proven) << i;
+        EXPECT_EQ(kept.claimants, c.kept[i].claimants) << i;
+        EXPECT_FALSE(kept.countCut) << i;
     }
     EXPECT_EQ(list.refused(), c.refused);
 }
@@ -106,7 +112,7 @@ TEST(BridgeAnswerList, AnIdentityBelongsToItsFirstAnswerWhichARepeatNeverReplace
          {{7, kA, 1}}, 0},
         {"the same identity from another address is refused, the address noted", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED, 1), newRound(), from(7, kB, EOutcome::DISOWNED, 2)},
-         {{7, kA, 1, {kB}}}, 0},
+         {{7, kA, 1, {kB}, 0, 2}}, 0},
         {"an answer that names another address than it came from is refused", room, {},
          {newRound(), naming(7, kC, kA, EOutcome::DISOWNED), from(7, kA, EOutcome::ADDED)},
          {{7, kA, 0}}, 0},
@@ -115,31 +121,62 @@ TEST(BridgeAnswerList, AnIdentityBelongsToItsFirstAnswerWhichARepeatNeverReplace
         run(c);
 }
 
-TEST(BridgeAnswerList, AnIdentityClaimedFromSeveralAddressesNotesAFewOfThem)
+TEST(BridgeAnswerList, AnIdentityClaimedFromSeveralAddressesNotesAFewOfThemAndItsProvenOneAlways)
 {
     const size_t room = CBridgeAnswerList::MAX_BRIDGES;
-    const CBridgeAnswerList::CExpected proven{{}, {kProven}};
+    const CBridgeAnswerList::CExpected proven{{}, {{7, kProven}}};
+    const std::vector<Step> fourClaimFirst = {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED),
+                                              from(7, kC, EOutcome::DISOWNED), from(7, kD, EOutcome::DISOWNED),
+                                              from(7, kE, EOutcome::DISOWNED), from(7, kProven, EOutcome::DISOWNED)};
     const Case cases[] = {
-        {"a claimant is noted once, however often it answers", room, {},
+        {"a claimant is noted and counted once, however often it answers", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), newRound(),
           from(7, kB, EOutcome::DISOWNED), from(7, kA, EOutcome::REPEATED)},
-         {{7, kA, 0, {kB}}}, 0},
-        {"claimants in the order they first answered, no more than three", room, {},
-         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(7, kC, EOutcome::DISOWNED),
-          from(7, kD, EOutcome::DISOWNED), from(7, kE, EOutcome::DISOWNED), from(7, kProven, EOutcome::DISOWNED)},
-         {{7, kA, 0, {kB, kC, kD}}}, 0},
-        {"a proven claimant takes the place of the latest unproven one", room, proven,
-         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(7, kC, EOutcome::DISOWNED),
-          from(7, kD, EOutcome::DISOWNED), from(7, kProven, EOutcome::DISOWNED), from(7, kE, EOutcome::DISOWNED)},
-         {{7, kA, 0, {kB, kC, kProven}}}, 0},
+         {{7, kA, 0, {kB}, 0, 2}}, 0},
+        {"claimants in the order they first answered, no more than three, all counted", room, {}, fourClaimFirst,
+         {{7, kA, 0, {kB, kC, kD}, 0, 6}}, 0},
+        {"the address proven for the identity is noted however many claimed it first", room, proven,
+         fourClaimFirst, {{7, kA, 0, {kB, kC, kD}, kProven, 6}}, 0},
+        {"an address proven for another identity proves nothing for this one", room, {{}, {{8, kProven}}},
+         fourClaimFirst, {{7, kA, 0, {kB, kC, kD}, 0, 6}}, 0},
+        {"the proven address that answered first is kept as proven", room, proven,
+         {newRound(), from(7, kProven, EOutcome::ADDED), from(7, kA, EOutcome::DISOWNED)},
+         {{7, kProven, 0, {kA}, kProven, 2}}, 0},
         {"an answer naming another address than it came from is no claimant", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED), naming(7, kB, kC, EOutcome::DISOWNED)}, {{7, kA, 0}}, 0},
         {"the identities of a full list claimed elsewhere are noted, nothing more is kept", 1, {},
          {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(8, kB, EOutcome::REFUSED)},
-         {{7, kA, 0, {kB}}}, 1},
+         {{7, kA, 0, {kB}, 0, 2}}, 1},
     };
     for (const Case& c : cases)
         run(c);
+}
+
+TEST(BridgeAnswerList, ClaimantsAreCountedUpToABoundAndTheProvenOneNotedBeyondIt)
+{
+    // More addresses claim the identity than the list counts, each twice, the proven one last.
+    CBridgeAnswerList list;
+    list.reset(CBridgeAnswerList::MAX_BRIDGES, {{}, {{7, kProven}}});
+    ASSERT_EQ(list.offer(answer(7, kA), kA), EOutcome::ADDED);
+    const uint32_t claimants = CBridgeAnswerList::MAX_COUNTED_CLAIMS + 100;
+    for (int twice = 0; twice < 2; ++twice)
+        for (uint32_t i = 0; i < claimants; ++i)
+            list.offer(answer(7, 0x7F010000 + i), 0x7F010000 + i);
+    list.offer(answer(7, kProven), kProven);
+    const CBridgeAnswerList::CKept& kept = list.answers().at(0);
+    EXPECT_EQ(kept.claimants, 1 + CBridgeAnswerList::MAX_COUNTED_CLAIMS);
+    EXPECT_TRUE(kept.countCut);
+    EXPECT_EQ(kept.proven, kProven);
+    EXPECT_EQ(kept.otherCount, CBridgeAnswerList::MAX_OTHER_CLAIMANTS);
+
+    // Below the bound the count is exact and not cut.
+    list.reset(CBridgeAnswerList::MAX_BRIDGES, {});
+    ASSERT_EQ(list.offer(answer(7, kA), kA), EOutcome::ADDED);
+    for (int twice = 0; twice < 2; ++twice)
+        for (uint32_t i = 0; i < 400; ++i)
+            list.offer(answer(7, 0x7F010000 + i), 0x7F010000 + i);
+    EXPECT_EQ(list.answers().at(0).claimants, 401u);
+    EXPECT_FALSE(list.answers().at(0).countCut);
 }
 
 TEST(BridgeAnswerList, AKeptBridgeIsAcknowledgedOnceARoundUntilItFloods)
@@ -165,7 +202,7 @@ TEST(BridgeAnswerList, AKeptBridgeIsAcknowledgedOnceARoundUntilItFloods)
 
 TEST(BridgeAnswerList, TheBridgesAQueryExpectsAreNeverCrowdedOut)
 {
-    const CBridgeAnswerList::CExpected expected{{50, 51, 52, 53}, {kProven}};
+    const CBridgeAnswerList::CExpected expected{{50, 51, 52, 53}, {{60, kProven}, {2, kProven}}};
     const std::vector<Step> full = {newRound(), from(1, kA, EOutcome::ADDED), from(2, kB, EOutcome::ADDED),
                                     from(3, kC, EOutcome::ADDED)};
     const auto then = [&full](std::vector<Step> more) {
@@ -178,8 +215,10 @@ TEST(BridgeAnswerList, TheBridgesAQueryExpectsAreNeverCrowdedOut)
          {{1, kA, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
         {"an identity the configuration names takes the place of the earliest unexpected one", 3, expected,
          then({from(50, kD, EOutcome::ADDED)}), {{50, kD, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
-        {"so does an answer from an address a bridge connected from", 3, expected,
-         then({from(60, kProven, EOutcome::ADDED)}), {{60, kProven, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
+        {"so does an answer from an address where its identity connected before", 3, expected,
+         then({from(60, kProven, EOutcome::ADDED)}), {{60, kProven, 0, {}, kProven}, {2, kB, 0}, {3, kC, 0}}, 1},
+        {"not one from an address where another identity connected", 3, expected,
+         then({from(61, kProven, EOutcome::REFUSED)}), {{1, kA, 0}, {2, kB, 0}, {3, kC, 0}}, 1},
         {"expected bridges come ahead of the others also when there is room", 5, expected,
          then({from(51, kD, EOutcome::ADDED), from(50, kProven, EOutcome::ADDED)}),
          {{51, kD, 0}, {50, kProven, 0}, {1, kA, 0}, {2, kB, 0}, {3, kC, 0}}, 0},
@@ -188,10 +227,10 @@ TEST(BridgeAnswerList, TheBridgesAQueryExpectsAreNeverCrowdedOut)
           from(53, kD, EOutcome::REFUSED)},
          {{50, kA, 0}, {51, kB, 0}, {52, kC, 0}}, 1},
         {"a proven address that claims a kept identity makes it expected, and it moves ahead", 3, expected,
-         then({from(2, kProven, EOutcome::DISOWNED)}), {{2, kB, 0, {kProven}}, {1, kA, 0}, {3, kC, 0}}, 0},
+         then({from(2, kProven, EOutcome::DISOWNED)}), {{2, kB, 0, {}, kProven, 2}, {1, kA, 0}, {3, kC, 0}}, 0},
         {"so it is not put out by an expected answer", 3, expected,
          then({from(2, kProven, EOutcome::DISOWNED), from(50, kD, EOutcome::ADDED)}),
-         {{2, kB, 0, {kProven}}, {50, kD, 0}, {3, kC, 0}}, 1},
+         {{2, kB, 0, {}, kProven, 2}, {50, kD, 0}, {3, kC, 0}}, 1},
         {"a query without room keeps no answer, expected or not", 0, expected,
          {newRound(), from(50, kA, EOutcome::REFUSED), from(60, kProven, EOutcome::REFUSED)}, {}, 2},
     };

@@ -257,6 +257,12 @@ TEST_F(BridgeTransportTest, ConnectAnswersFromAnotherAddressAreIgnored)
     EXPECT_EQ(result, CCmdExecuter::CONNECT_RESULT_OK);
 }
 
+// A counter of the simulator's statistics, over every bridge or of the one on that address.
+int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name, const std::string& address = {})
+{
+    return static_cast<int>(bridgesim::statsCount(sim.command(address.empty() ? "stats" : "@" + address + " stats"), name));
+}
+
 TEST_F(BridgeTransportTest, AConnectThatTheKeptAddressDoesNotAcceptTriesTheOthersThatClaimedTheIdentity)
 {
     // Nothing answers on these addresses: forgers that repeated the bridge's identity.
@@ -291,10 +297,49 @@ TEST_F(BridgeTransportTest, AConnectThatTheKeptAddressDoesNotAcceptTriesTheOther
     }
 }
 
-// A counter of the simulator's statistics.
-int simulatorCount(bridgesim::SimulatorProcess& sim, const std::string& name)
+
+TEST_F(BridgeTransportTest, AnAddressWhereTheBridgeConnectedBeforeIsTriedFirstAndAloneWhenItAnswers)
 {
-    return static_cast<int>(bridgesim::statsCount(sim.command("stats"), name));
+    // Bridge 2 stands for a forger that claimed bridge 1's identity first and accepts whatever
+    // it is sent, the password too.
+    constexpr uint32_t kSilent = 0x7F000009;
+    startSimulator({"--bridges", "2", "--rate", "0"});
+    const CBridgeInfo found = bridgeAt(kBridge1);
+    const struct {
+        const char* what;
+        const char* bridge1;  // how bridge 1 answers a connect request
+        std::vector<uint32_t> claimants;  // the kept address first
+        uint32_t proven;
+        int expected;
+        uint32_t at;
+        int connectsAtBridge2;
+    } cases[] = {
+        {"it accepts: the forger kept first is never asked", "normal", {kBridge2, kBridge1}, kBridge1,
+         CCmdExecuter::CONNECT_RESULT_OK, kBridge1, 0},
+        {"it refuses: the refusal is told, and the password goes nowhere else", "deny", {kBridge2, kBridge1},
+         kBridge1, CCmdExecuter::CONNECT_RESULT_DENIED, kBridge1, 0},
+        {"also when it was kept itself", "deny", {kBridge1, kBridge2}, kBridge1, CCmdExecuter::CONNECT_RESULT_DENIED,
+         kBridge1, 0},
+        {"it is silent: the others are tried as for a bridge never connected", "normal", {kBridge2, kBridge1}, kSilent,
+         CCmdExecuter::CONNECT_RESULT_OK, kBridge2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        command(std::string("@127.0.0.2 connect ") + c.bridge1);
+        const int connectsBefore = simulatorCount(*sim, "got_CONNECT", "127.0.0.3");
+        CBridgeInfo claimed = found;
+        claimed.m_ipAddress = c.claimants.front();
+        claimed.m_otherAddresses.assign(c.claimants.begin() + 1, c.claimants.end());
+        if (c.proven == kSilent)
+            claimed.m_otherAddresses.insert(claimed.m_otherAddresses.begin(), kSilent);
+        claimed.m_provenAddress = c.proven;
+        {
+            CCmdExecuter executer(&server);
+            EXPECT_EQ(executer.connectBridge(claimed, CSTLString("")), c.expected);
+            EXPECT_EQ(executer.getBridgeIp(), c.at);
+        }
+        EXPECT_EQ(simulatorCount(*sim, "got_CONNECT", "127.0.0.3") - connectsBefore, c.connectsAtBridge2);
+    }
 }
 
 TEST_F(BridgeTransportTest, TheKeepAliveHoldsTheConnectionAndNoticesItsLoss)

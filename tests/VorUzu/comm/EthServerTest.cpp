@@ -163,6 +163,8 @@ public:
             ok = ok && fd >= 0;
         return ok;
     }
+    // Sends the answer now, asked or not.
+    void answerNow() { answer(); }
     int queries() const { return m_queries; }
     int acks() const { return m_acks; }
     int done() const { return m_done; }
@@ -271,6 +273,35 @@ TEST_F(EthServerTest, ABridgesRepeatsAreAcknowledgedOnceARoundButHoldNoQueryOpen
     EXPECT_EQ(twice.acksAt(0), twice.queries());
     EXPECT_EQ(twice.acksAt(1), 0);
     EXPECT_EQ(twice.done(), 1);
+}
+
+TEST_F(EthServerTest, AnAnswerThatCameBeforeTheSearchsFirstQueryIsNoAnswerToIt)
+{
+    CEthServer::CEthSettings settings;
+    settings.slots[0] = {true, false};
+    CEthServer server(settings);
+    // Once it has read something, the listener lets datagrams gather for longer than the test
+    // takes, so an answer sent then is still unread when the search begins: it is read while the
+    // search waits for the listener to catch up, before the first query goes out.
+    server.setGatherTime(60000);
+    AnsweringBridge unasked(kAdapterA, AnsweringBridge::EAnswers::NONE, {0x7F00003C});
+    ASSERT_TRUE(unasked.ready());
+    CEthServerNode node(nullptr, &server);
+    const int listened = server.getAdapters().at(0).receiveSocket;
+    const auto readByTheListener = [listened] {
+        pollfd waiting{listened, POLLIN, 0};
+        return poll(&waiting, 1, 0) == 0;
+    };
+    unasked.answerNow();
+    ASSERT_TRUE(eventually(readByTheListener));
+    unasked.answerNow();
+    ASSERT_FALSE(readByTheListener());
+
+    std::vector<CBridgeInfo> found;
+    ASSERT_TRUE(node.queryForBridges(found));
+    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(eventually([&] { return unasked.queries() >= 2; }));
+    EXPECT_EQ(unasked.acks(), 0);
 }
 
 // What a query found while a forger flooded it, and in how many rounds.
@@ -419,7 +450,7 @@ TEST_F(FloodedEthServerTest, TheBridgesAQueryExpectsAreKeptUnderAFloodOfNewIdent
         SCOPED_TRACE(c.what);
         CEthServer server(firstAdapter());
         if (c.proven)
-            server.noteBridgeAddress(0x7F00003C);
+            server.noteBridgeAddress(77, 0x7F00003C);
         for (size_t senders : {size_t(400), size_t(40)}) {
             SCOPED_TRACE(senders);
             AnsweringBridge bridge(kAdapterA, AnsweringBridge::EAnswers::EVERY_QUERY, {0x7F00003C});

@@ -23,9 +23,9 @@ void SimulatorBed::command(const std::string& line)
     SUPPORT_ASSERT(answer.rfind("OK", 0) == 0u) << line << ": " << answer;
 }
 
-int SimulatorBed::simulatorCount(const std::string& name)
+int SimulatorBed::simulatorCount(const std::string& name, const std::string& address)
 {
-    return static_cast<int>(bridgesim::statsCount(sim->command("stats"), name));
+    return static_cast<int>(bridgesim::statsCount(sim->command(address.empty() ? "stats" : "@" + address + " stats"), name));
 }
 
 long SimulatorBed::ampField(uint32_t serial, const std::string& field)

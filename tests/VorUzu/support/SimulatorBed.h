@@ -19,8 +19,9 @@ protected:
     bool startSimulator(std::vector<std::string> options);
     // A control command that must answer "OK".
     void command(const std::string& line);
-    // A counter of the simulator's statistics (0 while it counted nothing).
-    int simulatorCount(const std::string& name);
+    // A counter of the simulator's statistics (0 while it counted nothing), over every bridge or
+    // of the one (bridge or impostor) on that address.
+    int simulatorCount(const std::string& name, const std::string& address = {});
     // A number (true: 1, false: 0) of an amplifier's description in the simulator's state; -1
     // when absent.
     long ampField(uint32_t serial, const std::string& field);

@@ -1,11 +1,12 @@
 // Availability answers as anyone on the network can send them during one query, offered to the
 // list a query keeps. Input: the room (first byte), which identities the configuration names and
-// which addresses are proven (second byte), then steps of three bytes: a round starts (first byte
+// which identities are proven at which address (second byte), then steps of three bytes: a round starts (first byte
 // 0xFF), else an answer of identity (first byte, 0 to 15) naming an address (second byte) sent
 // from an address (third byte), both among eight loopback addresses. However they come, the list
 // stays within its room, one answer per identity, each from the address it names, with at most a
-// few other claimants, distinct and other than that address, the expected bridges (by identity,
-// by a proven address or a proven claimant) ahead of the others and never put out by them.
+// few other claimants, distinct and other than that address, a proven address noted only for
+// its own identity, the claimants counted, the expected bridges (by identity, or by an address
+// proven for it, kept or claimant) ahead of the others and never put out by them.
 #include "VorUzu/comm/BridgeAnswerList.h"
 #include "VorUzu/comm/ByteOrder.h"
 
@@ -46,16 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (data[1] & (1u << i))
             expected.identities.push_back(i);
         if (data[1] & (0x10u << i))
-            expected.addresses.push_back(kFirstAddress + i);
+            expected.proven.push_back({i, kFirstAddress + i});
     }
+    const auto isProven = [&expected](uint32_t identity, uint32_t address) {
+        const auto& proven = expected.proven;
+        return std::find(proven.begin(), proven.end(), CBridgeAnswerList::CProven{identity, address}) != proven.end();
+    };
     const auto isExpected = [&expected](const CBridgeAnswerList::CKept& kept) {
         const auto& ids = expected.identities;
-        const auto& addresses = expected.addresses;
-        const auto proven = [&addresses](uint32_t address) {
-            return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
-        };
-        return std::find(ids.begin(), ids.end(), kept.answer.getIdentity()) != ids.end() || proven(kept.source)
-            || std::any_of(kept.others.begin(), kept.others.begin() + static_cast<std::ptrdiff_t>(kept.otherCount), proven);
+        return std::find(ids.begin(), ids.end(), kept.answer.getIdentity()) != ids.end() || kept.proven != 0;
     };
     CBridgeAnswerList list;
     list.reset(room, expected);
@@ -85,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::set<uint32_t> claimants{entry.source};
             for (size_t i = 0; i < entry.otherCount; ++i)
                 check(claimants.insert(entry.others[i]).second);
+            if (entry.proven != 0) {
+                check(isProven(entry.answer.getIdentity(), entry.proven));
+                check(entry.proven == entry.source || claimants.insert(entry.proven).second);
+            }
+            check(entry.claimants >= claimants.size());
             if (isExpected(entry)) {
                 check(!unexpectedSeen);
                 ++expectedNow;

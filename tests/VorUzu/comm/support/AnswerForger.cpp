@@ -125,6 +125,7 @@ void CAnswerForger::resetCounts()
     m_acksByAddress.clear();
     m_acks = 0;
     m_done = 0;
+    m_connects = 0;
     m_thirdPartyDone = 0;
 }
 
@@ -196,6 +197,8 @@ void CAnswerForger::receive()
                     m_acks.fetch_add(1, std::memory_order_acq_rel);
                 } else if (code == K_IPMSG_QUERYDONE) {
                     m_done.fetch_add(1, std::memory_order_acq_rel);
+                } else if (code == K_IPMSG_CONNECT) {
+                    m_connects.fetch_add(1, std::memory_order_acq_rel);
                 }
             }
         }

@@ -1,8 +1,8 @@
 #pragma once
 // A forger of availability answers on the loopback: from many loopback addresses of its own it
 // sends answers to an adapter's listener at a set rate, and counts what the program sends back
-// to each of its addresses (acknowledgements, end-of-query messages) and to the third parties
-// its answers may name. Bounded in datagrams and in time; stopped when destroyed.
+// to each of its addresses (acknowledgements, end-of-query messages, connect requests, which
+// carry the password) and to the third parties its answers may name. Bounded in datagrams and in time; stopped when destroyed.
 //
 // Its answers describe a supported bridge of the given subnet, as a forger copying a real
 // bridge's answer would, so that nothing but discovery's own rules keeps them out.
@@ -53,6 +53,7 @@ public:
     size_t acks() const { return m_acks.load(std::memory_order_acquire); }
     size_t mostAcksToOneAddress() const;
     size_t queryDone() const { return m_done.load(std::memory_order_acquire); }
+    size_t connectRequests() const { return m_connects.load(std::memory_order_acquire); }
     // End-of-query messages to the third parties that the answers named.
     size_t queryDoneToThirdParties() const { return m_thirdPartyDone.load(std::memory_order_acquire); }
     // Zeroes the counts (between two queries).
@@ -72,6 +73,7 @@ private:
     std::atomic<size_t> m_sent{0};
     std::atomic<size_t> m_acks{0};
     std::atomic<size_t> m_done{0};
+    std::atomic<size_t> m_connects{0};
     std::atomic<size_t> m_thirdPartyDone{0};
     mutable std::mutex m_countLock;
     std::unordered_map<uint32_t, size_t> m_acksByAddress;  // under m_countLock
