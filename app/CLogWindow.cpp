@@ -23,6 +23,15 @@ CLogWindow::CLogWindow(QWidget* parent) : ui::CDialog(res::IDD_LOG_WINDOW, paren
     setWindowFlag(Qt::Tool, true);
     setWindowFlag(Qt::WindowSystemMenuHint, false);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    if (QListWidget* logList = list()) {
+        // A log line is a sentence whose end matters as much as its start: wrapped at the
+        // window's width it reads whole, where a sideways scroll bar would hide its end.
+        logList->setWordWrap(true);
+        logList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A wrapped line may be taller than a small window: scrolling by whole lines would
+        // never bring its last rows into view.
+        logList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    }
     // Placed at once, so that the position stored at the end is always a real one, also for a
     // window that was never shown.
     CLogWindow::onInitDialog();
@@ -41,6 +50,13 @@ bool CLogWindow::onInitDialog()
     }
     move(x, y);
     return true;
+}
+
+void CLogWindow::resizeEvent(QResizeEvent* event)
+{
+    ui::CDialog::resizeEvent(event);
+    if (QListWidget* logList = list())
+        logList->setGeometry(rect());
 }
 
 ui::LRESULT CLogWindow::onMessage(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
@@ -75,6 +91,8 @@ void CLogWindow::showPendingLines()
         std::lock_guard<CGenericMutex> hold(*this);
         lines.swap(m_pending);
     }
-    if (auto* list = controls().itemAs<QListWidget>(res::IDC_LOG_LIST))
-        for (const std::string& line : lines) list->addItem(QString::fromStdString(line));
+    if (QListWidget* logList = list())
+        for (const std::string& line : lines) logList->addItem(QString::fromStdString(line));
 }
+
+QListWidget* CLogWindow::list() const { return qobject_cast<QListWidget*>(getDlgItem(res::IDC_LOG_LIST)); }
