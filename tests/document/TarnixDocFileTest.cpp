@@ -1,12 +1,14 @@
 // Opening and saving the configuration through the document: round trip, every kind of bad
 // file leaving the previous configuration, path, title and modified flag as they were, the
-// facade's stored groups translated by kind, old files given their power groups, and the save
-// question whenever something would be lost.
+// facade's stored groups translated by kind, old files given their power groups, the save
+// question whenever something would be lost, and a configuration too large to open again refused
+// without touching the file.
 #include "document/TarnixDoc.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <functional>
 #include <sstream>
@@ -283,6 +285,38 @@ TEST_F(TarnixDocFileTest, FailedSaveKeepsTheFileAndTheModifiedFlag)
     EXPECT_EQ(shell.messages[0].flags, shell::MB_OK);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(readText(file("show.cfa")), saved);
+}
+
+TEST_F(TarnixDocFileTest, SaveTooLargeToOpenAgainIsRefusedWritingNothing)
+{
+    PA group;
+    ASSERT_TRUE(doc.getFacade().addGroup("Stage", group));
+    shell.savePaths.push_back(file("show.cfa").string());
+    ASSERT_TRUE(doc.saveDocument());
+    const std::string saved = readText(file("show.cfa"));
+    // Labels are the one thing the model does not bound. A quote is written as the six bytes
+    // "&quot;", so a label of quotes a sixth as long as the limit makes a text that would not
+    // open again, from a model holding only a sixth of it. The text is built whole before it is
+    // refused, so the test takes a few hundred megabytes while it runs.
+    const PA label = makePA(group, I_CANVAS_LABEL);
+    ASSERT_TRUE(doc.getFacade().setProperty(
+        label, CSTLString(std::string(platform::XmlDocument::kMaxFileBytes / 6 + 1, '"').c_str())));
+
+    EXPECT_FALSE(doc.saveDocument());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, docstrings::SAVE_TOO_LARGE.text);
+    EXPECT_EQ(shell.messages[0].flags, shell::MB_ICONSTOP);
+    EXPECT_TRUE(doc.IsModified());
+    // Compared whole, not printed: a file that was written holds the label.
+    EXPECT_TRUE(readText(file("show.cfa")) == saved);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), {}), 1);  // no temporary left
+
+    // As the message advises: shortened, the label saves and opens again. (This also keeps the
+    // documents after it in this process from reserving a text as long as the refused one.)
+    ASSERT_TRUE(doc.getFacade().setProperty(label, CSTLString("\"Stage\"")));
+    ASSERT_TRUE(doc.saveDocument());
+    ASSERT_TRUE(doc.openDocument(file("show.cfa").string())) << doc.getOpenError();
+    EXPECT_EQ(describe(), "group \"Stage\"\n");
 }
 
 TEST_F(TarnixDocFileTest, UnsavedChangesAreAskedForEvenWithoutBridges)
