@@ -99,6 +99,9 @@ public:
             sortByName();
     }
 
+    // The slots that placing the names stepped over, until the names were sorted.
+    std::size_t probes() const { return m_probes; }
+
 private:
     static std::size_t capacityFor(std::size_t count)
     {
@@ -412,6 +415,14 @@ XmlAttr* XmlDocument::findAttribute(XmlNode* node, std::string_view name)
             index->add(attribute);
     }
     return index->find(name, hash);
+}
+
+std::size_t XmlDocument::attributeIndexProbes() const
+{
+    std::size_t probes = 0;
+    for (const auto& [node, index] : m_attributeIndex)
+        probes += index->probes();
+    return probes;
 }
 
 XmlAttr* XmlDocument::appendAttribute(XmlNode* node, std::string_view name, std::string_view value)

@@ -180,6 +180,11 @@ public:
     // character boundary: a consumer such as a checksum needs no copy of the whole text.
     void canonicalText(const std::function<void(std::string_view)>& sink) const;
 
+    // The slots that building the indexes of the long attribute lists the document holds stepped
+    // over: what tests measure the index's work by, which stays a small multiple of the names
+    // whatever hashes they share.
+    std::size_t attributeIndexProbes() const;
+
 private:
     friend class XmlElement;
     friend class XmlCanonicalReader;

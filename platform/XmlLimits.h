@@ -95,7 +95,10 @@ private:
 // Counts the attributes of every start tag of a text that is not read as canonical text, before
 // the general parser builds anything from it: the count of each element is at least what the
 // parser would find (an "=" outside quotes, in a start tag), and comments, processing
-// instructions, character data and declarations count nothing. The refusal, or empty.
+// instructions, character data and declarations count nothing. The text is read in the code
+// units of the encoding the parser will find in it (UTF-8 or Latin-1, UTF-16 or UTF-32 in either
+// byte order), so that no character of another width hides markup from the count. The refusal,
+// or empty.
 std::string attributesBeyondLimits(std::string_view text);
 
 }  // namespace platform

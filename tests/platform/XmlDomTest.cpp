@@ -4,6 +4,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/XmlLimits.h"
 #include "tests/platform/support/TempFolder.h"
+#include "tests/platform/support/TextInEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,9 @@ TEST(XmlDomTest, LongAttributeListsByName)
 }
 
 // Names that share a hash (all the same at both ends) in a long list, as a hostile file could
-// hold: parsed, checked for a name given twice and searched in time that does not grow with the
-// square of the list. When it did, this list took minutes, past the test run's time-out.
+// hold: parsed, checked for a name given twice and searched through an index whose work does not
+// grow with the square of the list. A file may hold 252 such lists, each of which took seconds
+// when the index kept probing; the index's probes tell that apart deterministically.
 TEST(XmlDomTest, LongListsOfNamesSharingAHash)
 {
     // As long as a list may be, with room for the one given twice below.
@@ -139,6 +141,10 @@ TEST(XmlDomTest, LongListsOfNamesSharingAHash)
         EXPECT_EQ(list.attribute(nameOf(kAttributes)), nullptr);
         EXPECT_TRUE(list.setAttribute(nameOf(kAttributes), "new"));
         EXPECT_STREQ(list.attribute(nameOf(kAttributes)), "new");
+        // Each name steps over every name placed before it with the same hash, until the index
+        // sorts the names instead: a few probes per name, where probing on would take the square
+        // of the list (about 457 million probes here).
+        EXPECT_LE(doc.attributeIndexProbes(), 16 * std::size_t{kAttributes});
 
         const std::string twice = text + " " + nameOf(kAttributes / 3) + "=\"x\"/>\r\n";
         const platform::XmlParseResult refused = parse(doc, twice, reading);
@@ -264,22 +270,39 @@ TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
 
 // Attributes are counted as the structure of a configuration allows them, before they take
 // memory: up to each limit a text reads, one attribute more and it is refused, whichever way it is
-// read. Every configuration the program can write sits at or below these limits.
+// read, in every encoding the parser finds by itself. Every configuration the program can write
+// sits at or below these limits.
+//
+// They are counted in the characters the parser decodes, not in bytes: characters of other widths
+// whose code units hold the bytes of markup ("\u2241" holds a '"', "\u3E41" a '>', and
+// "\U0001003E" a '>' in each of its UTF-16 surrogates and in one half of its UTF-32 unit) must not
+// end a tag or a value. Counted as bytes they did, and the names or values holding them hid every
+// attribute after them: a 144 MiB flood of such elements in UTF-16 was parsed whole, at 1 GB.
 TEST(XmlDomTest, RefusesAttributesBeyondWhatAnyConfigurationHolds)
 {
     using platform::XmlLimits;
-    const auto element = [](std::size_t attributes) {
-        std::string text = "<b";
-        for (std::size_t i = 0; i < attributes; ++i)
-            text += " a" + std::to_string(i) + "=\"0\"";
-        return text + "/>";
+    struct AttributeText {
+        const char* name;
+        std::string namePrefix;
+        std::string value;
     };
-    // The document element holding elements of these many attributes.
-    const auto document = [&](const std::vector<std::size_t>& elements) {
-        std::string text = "<a>";
+    const AttributeText texts[] = {
+        {"ASCII", "a", "0"},
+        {"names and values holding markup bytes", "a\u3E41\u2241\U0001003E", "\u2241\u3E41\U0001003E"},
+    };
+    const auto element = [](const AttributeText& text, std::size_t attributes) {
+        std::string element = "<b";
+        for (std::size_t i = 0; i < attributes; ++i)
+            element += " " + text.namePrefix + std::to_string(i) + "=\"" + text.value + "\"";
+        return element + "/>";
+    };
+    // The document element holding elements of these many attributes, after a comment whose "="
+    // is no attribute.
+    const auto document = [&](const AttributeText& text, const std::vector<std::size_t>& elements) {
+        std::string document = "<!-- x=\"1\" -->\r\n<a>";
         for (const std::size_t attributes : elements)
-            text += element(attributes);
-        return text + "</a>\r\n";
+            document += element(text, attributes);
+        return document + "</a>\r\n";
     };
     // Elements of a hundred attributes (as a flood of short elements has them), the last of the
     // rest, adding up to `total`.
@@ -302,18 +325,30 @@ TEST(XmlDomTest, RefusesAttributesBeyondWhatAnyConfigurationHolds)
          std::vector<std::size_t>(XmlLimits::kLongLists + 1, XmlLimits::kShortList + 1),
          std::to_string(XmlLimits::kLongLists)},
     };
+    // One document for every read: each parse starts it afresh, and reuses the memory it holds.
+    XmlDocument doc;
     for (const auto& c : cases) {
-        const std::string atTheLimit = document(c.atTheLimit);
-        const std::string beyond = document(c.beyond);
-        for (const platform::XmlReading reading : {platform::XmlReading::kCanonicalFirst, platform::XmlReading::kGeneralOnly}) {
-            SCOPED_TRACE(std::string(c.name) + (reading == platform::XmlReading::kGeneralOnly ? ", read as any text" : ""));
-            XmlDocument doc;
-            EXPECT_TRUE(doc.parse(std::as_bytes(std::span(atTheLimit.data(), atTheLimit.size())), nullptr, reading));
-            const platform::XmlParseResult refused =
-                doc.parse(std::as_bytes(std::span(beyond.data(), beyond.size())), nullptr, reading);
-            EXPECT_FALSE(refused);
-            EXPECT_NE(refused.message.find(c.limit), std::string::npos) << refused.message;
-            EXPECT_FALSE(doc.documentElement());
+        for (const AttributeText& text : texts) {
+            const std::string atTheLimitInUtf8 = document(text, c.atTheLimit);
+            const std::string beyondInUtf8 = document(text, c.beyond);
+            for (const test_support::EncodingOfText& encoding : test_support::kDetectedEncodings) {
+                const std::string atTheLimit = test_support::inEncoding(atTheLimitInUtf8, encoding.encoding, encoding.byteOrderMark);
+                const std::string beyond = test_support::inEncoding(beyondInUtf8, encoding.encoding, encoding.byteOrderMark);
+                // Only UTF-8 may be canonical text; any other encoding is read as any text.
+                std::vector<platform::XmlReading> readings{platform::XmlReading::kCanonicalFirst};
+                if (encoding.encoding == test_support::Encoding::kUtf8)
+                    readings.push_back(platform::XmlReading::kGeneralOnly);
+                for (const platform::XmlReading reading : readings) {
+                    SCOPED_TRACE(std::string(c.name) + ", " + text.name + ", " + encoding.name +
+                                 (reading == platform::XmlReading::kGeneralOnly ? ", read as any text" : ""));
+                    EXPECT_TRUE(doc.parse(std::as_bytes(std::span(atTheLimit.data(), atTheLimit.size())), nullptr, reading));
+                    const platform::XmlParseResult refused =
+                        doc.parse(std::as_bytes(std::span(beyond.data(), beyond.size())), nullptr, reading);
+                    EXPECT_FALSE(refused);
+                    EXPECT_NE(refused.message.find(c.limit), std::string::npos) << refused.message;
+                    EXPECT_FALSE(doc.documentElement());
+                }
+            }
         }
     }
 }
