@@ -302,13 +302,18 @@ const XmlAttr* repeatedAttribute(const XmlNode& node, SSeenNames& seenNames)
         } else {
             work += position;
             for (const XmlAttr* earlier = node.firstAttribute; earlier != attribute; earlier = earlier->next) {
-                if (earlier->hash == attribute->hash && earlier->name() == attribute->name())
+                if (earlier->hash == attribute->hash && earlier->name() == attribute->name()) {
+                    seenNames.probes += work;
                     return attribute;
+                }
             }
         }
-        if (work > budget)
+        if (work > budget) {
+            seenNames.probes += work;
             return repeatedAttributeBySorting(node, seenNames);
+        }
     }
+    seenNames.probes += work;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The records of the XML DOM's tree, shared by the document and the readers that build it; not
 // for use outside the XML layer.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,13 @@ struct XmlNode {
 };
 
 // The tables repeatedAttribute uses for long lists, reused from element to element: the names'
-// hashes, or the attributes when it sorts them.
+// hashes, or the attributes when it sorts them; and the slots stepped over and names compared in
+// them before any sorting, over every list checked: what tests measure the check's work by, which
+// stays a small multiple of the names whatever hashes they share.
 struct SSeenNames {
     std::vector<uint32_t> slots;
     std::vector<const XmlAttr*> attributes;
+    std::size_t probes = 0;
 };
 
 // The second of two attributes of a parsed element that share a name, or null.

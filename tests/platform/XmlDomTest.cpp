@@ -1,6 +1,7 @@
 // The DOM's canonical writer and its parser: the text the checksum covers must come out the
 // same however a file was laid out, and must read back as the same document.
 #include "platform/XmlDom.h"
+#include "platform/XmlDomNodes.h"
 #include "platform/TextEncoding.h"
 #include "platform/XmlLimits.h"
 #include "tests/platform/support/TempFolder.h"
@@ -158,6 +159,37 @@ TEST(XmlDomTest, LongListsOfNamesSharingAHash)
         ASSERT_TRUE(parse(doc, mixed + "/>\r\n", reading));
         EXPECT_STREQ(doc.documentElement().attribute(nameOf(60)), "2");
         EXPECT_FALSE(parse(doc, mixed + " " + nameOf(30) + "=\"3\"/>\r\n", reading));
+    }
+}
+
+// The check for a name given twice, which both readings run on every element, over a list as long
+// as a file may hold whose names all share one hash: a few probes per name, where comparing each
+// name with every earlier one would take the square of the list. The same once a list holds a
+// name twice, which is still found.
+TEST(XmlDomTest, TheCheckForANameGivenTwiceStaysWithinAFewProbesPerName)
+{
+    constexpr std::size_t kAttributes = platform::XmlLimits::kAttributesPerElement;
+    constexpr uint32_t kSharedHash = 0x5EED;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kAttributes; ++i)
+        names.push_back("n" + std::to_string(i));
+    for (const std::size_t twice : {kAttributes, kAttributes / 3}) {
+        SCOPED_TRACE(twice);
+        std::vector<platform::XmlAttr> attributes;
+        attributes.reserve(kAttributes);
+        for (std::size_t i = 0; i < kAttributes; ++i)
+            attributes.emplace_back(names[i == kAttributes - 1 && twice < kAttributes ? twice : i], "1", kSharedHash);
+        for (std::size_t i = 0; i + 1 < kAttributes; ++i)
+            attributes[i].next = &attributes[i + 1];
+        platform::XmlNode element{};
+        element.kind = platform::kElement;
+        element.attributeCount = static_cast<uint32_t>(kAttributes);
+        element.firstAttribute = &attributes.front();
+        element.lastAttribute = &attributes.back();
+        platform::SSeenNames seenNames;
+        const platform::XmlAttr* repeated = platform::repeatedAttribute(element, seenNames);
+        EXPECT_EQ(repeated, twice < kAttributes ? &attributes.back() : nullptr);
+        EXPECT_LE(seenNames.probes, 16 * kAttributes);
     }
 }
 
