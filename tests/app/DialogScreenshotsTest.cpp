@@ -17,6 +17,7 @@
 #include "core/STLVector.h"
 #include "app/CConnectBridgeDlg.h"
 #include "app/CLockSelectionDialog.h"
+#include "app/CLogWindow.h"
 #include "app/CMessageDlg.h"
 #include "app/CPropertyPage.h"
 #include "app/CReconnectBridgeDlg.h"
@@ -108,6 +109,18 @@ TEST_F(DialogScreenshotsTest, BridgeDialogs)
     CMessageDlg wait(nullptr);
     wait.setText("Connecting, please wait...");
     keep(wait, "message");
+}
+
+TEST_F(DialogScreenshotsTest, LogWindow)
+{
+    CLogWindow window(nullptr);
+    window.show();
+    window.addLine("Subnet # 1: the bridge with serial number 00500001 answered from 302 addresses, among them "
+                   "127.1.0.7, then 127.0.0.2, 127.1.0.8, 127.1.0.9, 127.1.0.10. Another device on the network may "
+                   "be repeating its identity.");
+    window.addLine("Subnet # 2: the bridge with serial number 00500002 answered from several addresses: 127.0.0.9, "
+                   "then 127.0.0.3. Another device on the network may be repeating its identity.");
+    keep(window, "log-window");
 }
 
 TEST_F(DialogScreenshotsTest, Synchronisation)
