@@ -289,6 +289,11 @@ TEST_F(TarnixDocFileTest, FailedSaveKeepsTheFileAndTheModifiedFlag)
 
 TEST_F(TarnixDocFileTest, SaveTooLargeToOpenAgainIsRefusedWritingNothing)
 {
+#if defined(__SANITIZE_THREAD__)
+    // One thread writing a text of 190 MB: ThreadSanitizer has no race to find and takes twenty
+    // seconds; the plain and AddressSanitizer runs cover it.
+    GTEST_SKIP() << "single-threaded writing of 190 MB under ThreadSanitizer";
+#endif
     PA group;
     ASSERT_TRUE(doc.getFacade().addGroup("Stage", group));
     shell.savePaths.push_back(file("show.cfa").string());

@@ -312,6 +312,11 @@ TEST(XmlDomTest, RefusesMoreMarkupThanAnyConfigurationHolds)
 // attribute after them: a 144 MiB flood of such elements in UTF-16 was parsed whole, at 1 GB.
 TEST(XmlDomTest, RefusesAttributesBeyondWhatAnyConfigurationHolds)
 {
+#if defined(__SANITIZE_THREAD__)
+    // One thread over texts of megabytes: ThreadSanitizer has no race to find and takes over a
+    // minute; the plain and AddressSanitizer runs cover it.
+    GTEST_SKIP() << "single-threaded parsing of megabytes under ThreadSanitizer";
+#endif
     using platform::XmlLimits;
     struct AttributeText {
         const char* name;
