@@ -12,6 +12,7 @@ void CBridgeAnswerList::reset(size_t room, CExpected expected)
     m_expected = std::move(expected);
     std::sort(m_expected.proven.begin(), m_expected.proven.end());
     m_claims.clear();
+    m_nextSerial = 0;
     m_round = 0;
     m_refused = 0;
 }
@@ -32,28 +33,33 @@ bool CBridgeAnswerList::isExpected(const CKept& kept) const
     return kept.proven != 0 || isExpectedIdentity(kept.answer.getIdentity());
 }
 
-void CBridgeAnswerList::countClaimant(CKept& kept, uint32_t source)
+void CBridgeAnswerList::countClaimant(CKept& kept, uint32_t source, bool noted)
 {
-    const uint64_t claim = uint64_t{kept.answer.getIdentity()} << 32 | source;
-    if (m_claims.size() < MAX_COUNTED_CLAIMS) {
-        if (m_claims.insert(claim).second && kept.claimants != std::numeric_limits<uint32_t>::max())
-            ++kept.claimants;
-    } else if (!m_claims.contains(claim)) {
+    const uint64_t claim = uint64_t{kept.serial} << 32 | source;
+    bool counted = noted;
+    if (m_claims.size() < MAX_COUNTED_CLAIMS)
+        counted = m_claims.insert(claim).second || noted;
+    else if (!noted && !m_claims.contains(claim))
         kept.countCut = true;
-    }
+    if (counted && kept.claimants != std::numeric_limits<uint32_t>::max())
+        ++kept.claimants;
 }
 
 void CBridgeAnswerList::noteClaimant(CKept& kept, uint32_t source)
 {
-    countClaimant(kept, source);
-    if (kept.proven == 0 && isProven(kept.answer.getIdentity(), source)) {
-        kept.proven = source;
-        return;
-    }
     const auto begin = kept.others.begin();
     const auto end = begin + static_cast<std::ptrdiff_t>(kept.otherCount);
-    if (source != kept.proven && std::find(begin, end, source) == end && kept.otherCount < kept.others.size())
+    // An address noted already was counted as it was.
+    if ((kept.proven != 0 && source == kept.proven) || std::find(begin, end, source) != end)
+        return;
+    bool noted = true;
+    if (kept.proven == 0 && isProven(kept.answer.getIdentity(), source))
+        kept.proven = source;
+    else if (kept.otherCount < kept.others.size())
         kept.others[kept.otherCount++] = source;
+    else
+        noted = false;
+    countClaimant(kept, source, noted);
 }
 
 void CBridgeAnswerList::countCut()
@@ -89,6 +95,7 @@ CBridgeAnswerList::EOutcome CBridgeAnswerList::offer(const CEthCtrlDatagram& ans
         return EOutcome::REPEATED;
     }
     CKept offered{answer, source, m_round};
+    offered.serial = m_nextSerial++;
     if (isProven(answer.getIdentity(), source))
         offered.proven = source;
     if (!isExpected(offered)) {

@@ -41,8 +41,9 @@ public:
     // Further addresses noted per identity besides the one it is kept with: each costs a
     // connection's tries (about a second) when the bridge is not there.
     static constexpr size_t MAX_OTHER_CLAIMANTS = 3;
-    // Claims (an identity from an address other than the kept one) counted in one query, over
-    // all identities: beyond them a claimant may already have been counted, so counting stops.
+    // Claims (a kept answer's identity from another address) counted in one query, over all
+    // answers: beyond them a claimant may already have been counted, so counting stops, except
+    // for an address noted as it answers, which is new to that answer.
     static constexpr size_t MAX_COUNTED_CLAIMS = 4096;
 
     // An address where a bridge of the identity accepted a connection.
@@ -83,6 +84,9 @@ public:
         // counting stopped at MAX_COUNTED_CLAIMS, so that there may have been more.
         uint32_t claimants = 1;
         bool countCut = false;
+        // Tells this answer's claims from those of an answer of the same identity that an expected
+        // bridge put out of the list earlier in the query.
+        uint32_t serial = 0;
     };
 
     CBridgeAnswerList() { m_answers.reserve(MAX_BRIDGES); }
@@ -107,14 +111,16 @@ private:
     // Notes another address that answered with a kept identity: the proven one always, the
     // others room permitting; counts it once.
     void noteClaimant(CKept& kept, uint32_t source);
-    void countClaimant(CKept& kept, uint32_t source);
+    // Counts a claim; `noted` when the address was noted as it made it, so that it is new.
+    void countClaimant(CKept& kept, uint32_t source, bool noted);
     void countCut();
 
     std::vector<CKept> m_answers;
     size_t m_room = MAX_BRIDGES;
     CExpected m_expected;  // its proven addresses sorted
-    // The claims counted in this query, identity and address in one value.
+    // The claims counted in this query, the answer's serial and the address in one value.
     std::unordered_set<uint64_t> m_claims;
+    uint32_t m_nextSerial = 0;
     uint32_t m_round = 0;
     uint32_t m_refused = 0;
 };

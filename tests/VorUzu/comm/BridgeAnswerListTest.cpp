@@ -144,6 +144,11 @@ TEST(BridgeAnswerList, AnIdentityClaimedFromSeveralAddressesNotesAFewOfThemAndIt
          {{7, kProven, 0, {kA}, kProven, 2}}, 0},
         {"an answer naming another address than it came from is no claimant", room, {},
          {newRound(), from(7, kA, EOutcome::ADDED), naming(7, kB, kC, EOutcome::DISOWNED)}, {{7, kA, 0}}, 0},
+        {"an identity put out by an expected bridge and kept again counts its claimants afresh", 2,
+         {{50}, {{7, kProven}}},
+         {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(8, kC, EOutcome::ADDED),
+          from(50, kD, EOutcome::ADDED), from(7, kProven, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED)},
+         {{50, kD, 0}, {7, kProven, 0, {kB}, kProven, 2}}, 2},
         {"the identities of a full list claimed elsewhere are noted, nothing more is kept", 1, {},
          {newRound(), from(7, kA, EOutcome::ADDED), from(7, kB, EOutcome::DISOWNED), from(8, kB, EOutcome::REFUSED)},
          {{7, kA, 0, {kB}, 0, 2}}, 1},
@@ -164,7 +169,8 @@ TEST(BridgeAnswerList, ClaimantsAreCountedUpToABoundAndTheProvenOneNotedBeyondIt
             list.offer(answer(7, 0x7F010000 + i), 0x7F010000 + i);
     list.offer(answer(7, kProven), kProven);
     const CBridgeAnswerList::CKept& kept = list.answers().at(0);
-    EXPECT_EQ(kept.claimants, 1 + CBridgeAnswerList::MAX_COUNTED_CLAIMS);
+    // The proven address, noted beyond the bound, is new to the answer and counted too.
+    EXPECT_EQ(kept.claimants, 2 + CBridgeAnswerList::MAX_COUNTED_CLAIMS);
     EXPECT_TRUE(kept.countCut);
     EXPECT_EQ(kept.proven, kProven);
     EXPECT_EQ(kept.otherCount, CBridgeAnswerList::MAX_OTHER_CLAIMANTS);
