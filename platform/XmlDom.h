@@ -155,8 +155,8 @@ public:
     // its children, children in order).
     std::vector<XmlElement> elementsInDocumentOrder() const;
 
-    // Replaces the content with the parsed bytes (UTF-8, or UTF-16/32 with a byte order mark,
-    // or an encoding the XML declaration names that pugixml decodes). On failure the document
+    // Replaces the content with the parsed bytes (UTF-8, or UTF-16/32 with or without a byte
+    // order mark, or an encoding the XML declaration names that pugixml decodes). On failure the document
     // is empty and the message says why. Comments and processing instructions are kept (they
     // are part of the checksummed text); the declaration, a DOCTYPE and whitespace between
     // elements are not.

@@ -2,8 +2,8 @@
 // largest files the program writes opened. Each case reports its time per open ("ms"), the
 // process's peak resident memory while it ran ("peak_MB", the high-water mark reset before each
 // open), the resident memory before it ("before_MB") and the file's size ("file_MB", in MiB).
-//   Flood/elements      108,695 elements of 100 attributes each (75 MB), refused
-//   Flood/one_element   one element of 7,450,000 attributes (82 MB), refused
+//   Flood/elements      108,695 elements of 100 attributes each (76 MB), refused
+//   Flood/one_element   one element of 7,450,000 attributes (88 MB), refused
 //   Flood/..._utf16     the same texts in UTF-16 (little-endian, with a byte order mark: 151 and
 //                       176 MB), refused likewise
 //   Largest/...         the largest network (63 bridges of 60 eight-channel amplifiers, with the
